@@ -1,0 +1,41 @@
+# One static library per source folder: every .cpp/.h directly in the folder.
+# Usage: vistel_add_library(<target> [PUBLIC <deps>...] [PRIVATE <deps>...])
+function(vistel_add_library target)
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# One GoogleTest program per test folder: every .cpp directly in the folder.
+# PLATFORM is the Qt platform the tests run on: offscreen (default) or xcb,
+# which needs the private Xvfb that scripts/test starts. xcb tests run serially
+# because they share that X server.
+# Usage: vistel_add_test(<target> [PLATFORM offscreen|xcb] LINKS <deps>...)
+function(vistel_add_test target)
+  cmake_parse_arguments(ARG "" "PLATFORM" "LINKS" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} vistel_test_support GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  set(env "QT_QPA_PLATFORM=${ARG_PLATFORM};VISTEL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};VISTEL_BINARY=$<TARGET_FILE:vistel>")
+  set(props ENVIRONMENT "${env}" TIMEOUT 600)
+  if(ARG_PLATFORM STREQUAL "xcb")
+    list(APPEND props RUN_SERIAL TRUE LABELS x11)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# One Google Benchmark program per source file in bench/<folder>.
+function(vistel_add_benchmark target)
+  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,31 @@
+#include "Platform/InMemoryUserDefaults.h"
+
+std::optional<UserDefaults::Value> InMemoryUserDefaults::object(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = values_.constFind(key);
+    if (it == values_.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void InMemoryUserDefaults::set(const QString& key, const Value& value)
+{
+    std::lock_guard lock(mutex_);
+    values_.insert(key, value);
+}
+
+void InMemoryUserDefaults::remove(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    values_.remove(key);
+}
+
+QStringList InMemoryUserDefaults::keys() const
+{
+    std::lock_guard lock(mutex_);
+    QStringList result = values_.keys();
+    result.sort();
+    return result;
+}

@@ -1,0 +1,305 @@
+#include "Platform/JsonFileUserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// How long a read trusts the cached document before it looks at the file's
+// identity again. Writes from this process update the cache directly.
+constexpr auto kRecheckInterval = std::chrono::milliseconds(50);
+constexpr int kLockTimeoutMs = 10000;
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 mtimeNs = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+QJsonValue encodeDouble(double value)
+{
+    if (std::isnan(value)) {
+        return QStringLiteral("nan");
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    }
+    return value;
+}
+
+double decodeDouble(const QJsonValue& value)
+{
+    if (value.isString()) {
+        const QString s = value.toString();
+        if (s == QLatin1String("inf")) {
+            return INFINITY;
+        }
+        if (s == QLatin1String("-inf")) {
+            return -INFINITY;
+        }
+        return NAN;
+    }
+    return value.toDouble();
+}
+
+QJsonObject encodeValue(const UserDefaults::Value& value)
+{
+    QJsonObject out;
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                out.insert(QStringLiteral("bool"), v);
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                out.insert(QStringLiteral("int"), QJsonValue(v));
+            } else if constexpr (std::is_same_v<T, double>) {
+                out.insert(QStringLiteral("double"), encodeDouble(v));
+            } else if constexpr (std::is_same_v<T, QString>) {
+                out.insert(QStringLiteral("string"), v);
+            } else if constexpr (std::is_same_v<T, QStringList>) {
+                out.insert(QStringLiteral("strings"), QJsonArray::fromStringList(v));
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                out.insert(QStringLiteral("data"), QString::fromLatin1(v.toBase64()));
+            } else if constexpr (std::is_same_v<T, UserDefaults::StringListMap>) {
+                QJsonObject map;
+                for (auto it = v.cbegin(); it != v.cend(); ++it) {
+                    map.insert(it.key(), QJsonArray::fromStringList(it.value()));
+                }
+                out.insert(QStringLiteral("map"), map);
+            } else if constexpr (std::is_same_v<T, QDateTime>) {
+                out.insert(QStringLiteral("date"), v.toUTC().toString(Qt::ISODateWithMs));
+            }
+        },
+        value);
+    return out;
+}
+
+QStringList toStringList(const QJsonValue& value)
+{
+    QStringList list;
+    for (const QJsonValue& item : value.toArray()) {
+        list.append(item.toString());
+    }
+    return list;
+}
+
+std::optional<UserDefaults::Value> decodeValue(const QJsonValue& json)
+{
+    const QJsonObject obj = json.toObject();
+    if (obj.size() != 1) {
+        return std::nullopt;
+    }
+    const QString kind = obj.constBegin().key();
+    const QJsonValue v = obj.constBegin().value();
+    if (kind == QLatin1String("bool")) {
+        return UserDefaults::Value(v.toBool());
+    }
+    if (kind == QLatin1String("int")) {
+        return UserDefaults::Value(static_cast<qint64>(v.toInteger()));
+    }
+    if (kind == QLatin1String("double")) {
+        return UserDefaults::Value(decodeDouble(v));
+    }
+    if (kind == QLatin1String("string")) {
+        return UserDefaults::Value(v.toString());
+    }
+    if (kind == QLatin1String("strings")) {
+        return UserDefaults::Value(toStringList(v));
+    }
+    if (kind == QLatin1String("data")) {
+        return UserDefaults::Value(QByteArray::fromBase64(v.toString().toLatin1()));
+    }
+    if (kind == QLatin1String("map")) {
+        UserDefaults::StringListMap map;
+        const QJsonObject m = v.toObject();
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+            map.insert(it.key(), toStringList(it.value()));
+        }
+        return UserDefaults::Value(map);
+    }
+    if (kind == QLatin1String("date")) {
+        return UserDefaults::Value(QDateTime::fromString(v.toString(), Qt::ISODateWithMs));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct JsonFileUserDefaults::State {
+    QString path;
+    mutable std::mutex mutex;
+    mutable QHash<QString, Value> values;
+    mutable FileIdentity loaded;
+    mutable std::chrono::steady_clock::time_point lastCheck;
+
+    // Keeps a file that cannot be read as settings under another name, so
+    // that the next write starts afresh without destroying it.
+    void keepAside() const
+    {
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        QString target = path + QStringLiteral(".unreadable-") + stamp;
+        for (int n = 2; QFileInfo::exists(target); ++n) {
+            target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        }
+        QFile::rename(path, target);
+    }
+
+    // Reads the file into `values`. Must hold `mutex`.
+    void load() const
+    {
+        values.clear();
+        loaded = identityOf(path);
+        if (!loaded.exists) {
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            keepAside();
+            loaded = identityOf(path);
+            return;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            keepAside();
+            loaded = identityOf(path);
+            return;
+        }
+        const QJsonObject root = doc.object().value(QStringLiteral("values")).toObject();
+        for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+            if (auto value = decodeValue(it.value())) {
+                values.insert(it.key(), std::move(*value));
+            }
+        }
+    }
+
+    void refreshIfChanged() const
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck < kRecheckInterval) {
+            return;
+        }
+        lastCheck = now;
+        if (identityOf(path) != loaded) {
+            load();
+        }
+    }
+
+    bool writeFile() const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::setPermissions(QFileInfo(path).absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QJsonObject root;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            root.insert(it.key(), encodeValue(it.value()));
+        }
+        QJsonObject doc;
+        doc.insert(QStringLiteral("version"), 1);
+        doc.insert(QStringLiteral("values"), root);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
+        if (!file.commit()) {
+            return false;
+        }
+        loaded = identityOf(path);
+        lastCheck = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    // Read-modify-write under the cross-process lock, so that a key written
+    // by another process meanwhile is never lost.
+    template<typename Change>
+    void mutate(Change&& change)
+    {
+        std::lock_guard guard(mutex);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QLockFile lock(path + QStringLiteral(".lock"));
+        const bool locked = lock.tryLock(kLockTimeoutMs);
+        load();
+        change(values);
+        writeFile();
+        if (locked) {
+            lock.unlock();
+        }
+    }
+};
+
+JsonFileUserDefaults::JsonFileUserDefaults(const QString& path)
+    : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    std::lock_guard guard(state_->mutex);
+    state_->load();
+    state_->lastCheck = std::chrono::steady_clock::now();
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults() = default;
+
+std::optional<UserDefaults::Value> JsonFileUserDefaults::object(const QString& key) const
+{
+    std::lock_guard guard(state_->mutex);
+    state_->refreshIfChanged();
+    const auto it = state_->values.constFind(key);
+    if (it == state_->values.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void JsonFileUserDefaults::set(const QString& key, const Value& value)
+{
+    state_->mutate([&](QHash<QString, Value>& values) { values.insert(key, value); });
+}
+
+void JsonFileUserDefaults::remove(const QString& key)
+{
+    state_->mutate([&](QHash<QString, Value>& values) { values.remove(key); });
+}
+
+QString JsonFileUserDefaults::path() const
+{
+    return state_->path;
+}
+
+QString JsonFileUserDefaults::defaultPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return base + QStringLiteral("/vistel/defaults.json");
+}

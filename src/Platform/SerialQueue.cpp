@@ -1,0 +1,55 @@
+#include "Platform/SerialQueue.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+
+SerialQueue::SerialQueue(const QString& label)
+    : label_(label)
+    , thread_(std::make_unique<QThread>())
+    , worker_(std::make_unique<QObject>())
+{
+    thread_->setObjectName(label);
+    worker_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    // Work already queued still runs; the worker is deleted on its own thread.
+    QObject* worker = worker_.release();
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            delete worker;
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    thread_->wait();
+}
+
+void SerialQueue::async(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(worker_.get(), std::move(work), Qt::QueuedConnection);
+}
+
+void SerialQueue::sync(const std::function<void()>& work)
+{
+    QSemaphore done;
+    async([&] {
+        work();
+        done.release();
+    });
+    done.acquire();
+}
+
+void SerialQueue::waitUntilIdle()
+{
+    sync([] {});
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return QThread::currentThread() == thread_.get();
+}

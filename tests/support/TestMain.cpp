@@ -1,0 +1,27 @@
+#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Never touch the developer's own settings, history or runtime folders.
+    QTemporaryDir home;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_STATE_HOME", root + "/state");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    UserDefaults::setStandard(nullptr);
+    return result;
+}
