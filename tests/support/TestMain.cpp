@@ -18,6 +18,9 @@ int main(int argc, char** argv)
     qputenv("XDG_STATE_HOME", root + "/state");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
