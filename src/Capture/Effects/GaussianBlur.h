@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+// A Gaussian-like blur made of three box-blur passes per axis. Large radii are
+// blurred on a reduced copy and scaled back up, which a Gaussian of that width
+// cannot tell apart from the full computation but is many times faster.
+namespace GaussianBlur {
+
+enum class EdgeMode {
+    zero, // pixels outside the buffer count as transparent
+    clamp, // edge pixels repeat outward
+};
+
+// Blurs a plane of 8-bit values in place. Sigmas are in pixels, per axis.
+void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, double sigmaX, double sigmaY,
+    EdgeMode edges);
+
+// Blurs an image in place; it is converted to premultiplied ARGB32 first so
+// colour never bleeds out of transparent pixels.
+void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges);
+
+} // namespace GaussianBlur

@@ -1,0 +1,63 @@
+#include "Capture/Effects/GaussianBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Standard deviation of a blurred line along x, measured from its profile.
+double measuredSigma(const std::vector<std::uint8_t>& plane, int width, int row)
+{
+    double sum = 0, mean = 0, var = 0;
+    for (int x = 0; x < width; ++x) {
+        sum += plane[static_cast<size_t>(row) * width + x];
+        mean += x * double(plane[static_cast<size_t>(row) * width + x]);
+    }
+    mean /= sum;
+    for (int x = 0; x < width; ++x) {
+        var += (x - mean) * (x - mean) * plane[static_cast<size_t>(row) * width + x];
+    }
+    return std::sqrt(var / sum);
+}
+
+} // namespace
+
+TEST(GaussianBlurTest, SpreadMatchesSigmaOnBothPaths)
+{
+    // 3 takes the full-size passes, 12 and 40 the reduced copy.
+    for (double sigma : {3.0, 12.0, 40.0}) {
+        const int w = 600;
+        const int h = 40;
+        std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 296; x < 304; ++x) {
+                plane[static_cast<size_t>(y) * w + x] = 255;
+            }
+        }
+        GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, 0, GaussianBlur::EdgeMode::clamp);
+        // The 8-wide bar itself has a deviation of about 2.3.
+        const double expected = std::sqrt(sigma * sigma + 64.0 / 12.0);
+        EXPECT_NEAR(measuredSigma(plane, w, h / 2), expected, expected * 0.1) << sigma;
+        // Symmetric about the bar's centre.
+        EXPECT_NEAR(plane[20 * w + 300 - 20], plane[20 * w + 299 + 20], 2) << sigma;
+    }
+}
+
+TEST(GaussianBlurTest, EdgeModes)
+{
+    QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (double sigma : {2.0, 20.0}) {
+        image.fill(QColor(200, 100, 50));
+        GaussianBlur::blurImage(image, sigma, sigma, GaussianBlur::EdgeMode::clamp);
+        EXPECT_EQ(image.pixel(0, 0), qRgb(200, 100, 50)) << sigma;
+        EXPECT_EQ(image.pixel(63, 47), qRgb(200, 100, 50)) << sigma;
+
+        image.fill(QColor(200, 100, 50));
+        GaussianBlur::blurImage(image, sigma, sigma, GaussianBlur::EdgeMode::zero);
+        EXPECT_LT(qAlpha(image.pixel(0, 0)), 200) << sigma;
+        // Premultiplied: colour never exceeds alpha.
+        EXPECT_LE(qRed(image.pixel(0, 0)), qAlpha(image.pixel(0, 0)));
+    }
+}
