@@ -1,0 +1,5 @@
+#include "Utilities/CaptureLatencyTrace.h"
+
+CaptureLatencyTrace::CaptureLatencyTrace(const QUuid&, CaptureTriggerContext::Source, double)
+{
+}
