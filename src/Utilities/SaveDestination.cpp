@@ -1,0 +1,152 @@
+#include "Utilities/SaveDestination.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace SaveDestination {
+
+namespace {
+
+constexpr int kLastNumber = 999;
+// Bounds the retries when other writers keep taking the names we pick.
+constexpr int kMaxCreateAttempts = 1100;
+
+bool exists(const QString& path)
+{
+    struct stat info { };
+    // A dangling symbolic link is a taken name too.
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString withExtension(const QString& base, const QString& extension)
+{
+    return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+}
+
+QString randomSuffix()
+{
+    return QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)).toLower().left(8);
+}
+
+[[noreturn]] void throwError(int code, const QString& what, const QString& path)
+{
+    throw std::filesystem::filesystem_error(what.toStdString(),
+        std::filesystem::path(QFile::encodeName(path).toStdString()), std::error_code(code, std::generic_category()));
+}
+
+// Writes everything or reports errno.
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        p += n;
+        left -= n;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+QString uniqueFile(const QString& folder, const QString& fileName)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error) {
+        throw std::filesystem::filesystem_error(
+            "cannot create the folder", std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    }
+    const QString direct = joined(folder, fileName);
+    if (!exists(direct)) {
+        return direct;
+    }
+    FileNameParts parts = splitFileName(fileName);
+    if (parts.base.isEmpty()) {
+        parts.base = QStringLiteral("vistel");
+    }
+    for (int n = 2; n <= kLastNumber; ++n) {
+        const QString candidate
+            = joined(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n), parts.fileExtension));
+        if (!exists(candidate)) {
+            return candidate;
+        }
+    }
+    return joined(folder, withExtension(parts.base + QLatin1Char('-') + randomSuffix(), parts.fileExtension));
+}
+
+QString writeNewFile(const QString& path, const QByteArray& data)
+{
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    const QString name = info.fileName();
+    QString candidate = path;
+    for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
+        const int fd = ::open(
+            QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                candidate = uniqueFile(folder, name);
+                continue;
+            }
+            throwError(errno, QStringLiteral("cannot create the file"), candidate);
+        }
+        const int writeError = writeAll(fd, data);
+        const int closeError = ::close(fd) == 0 ? 0 : errno;
+        if (writeError != 0 || closeError != 0) {
+            // The file is ours and incomplete: take it away again.
+            ::unlink(QFile::encodeName(candidate).constData());
+            throwError(writeError != 0 ? writeError : closeError, QStringLiteral("cannot write the file"), candidate);
+        }
+        return candidate;
+    }
+    throwError(EEXIST, QStringLiteral("no free file name"), path);
+}
+
+FileNameParts splitFileName(const QString& fileName)
+{
+    static const QString compressed = QStringLiteral(".compressed.png");
+    if (fileName.endsWith(compressed, Qt::CaseInsensitive)) {
+        return { fileName.chopped(compressed.size()), QStringLiteral("compressed.png") };
+    }
+    // The extension follows the last dot, unless that dot starts or ends the name.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1) {
+        return { fileName, QString() };
+    }
+    return { fileName.left(dot), fileName.mid(dot + 1) };
+}
+
+QString displayPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (clean == home) {
+        return QStringLiteral("~");
+    }
+    if (clean.startsWith(home + QLatin1Char('/'))) {
+        return QLatin1Char('~') + clean.mid(home.size());
+    }
+    return clean;
+}
+
+} // namespace SaveDestination
