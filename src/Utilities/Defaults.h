@@ -88,6 +88,9 @@ double lastMarkerLineWidth();
 void setLastMarkerLineWidth(double value);
 double lastTextFontSize();
 void setLastTextFontSize(double value);
+// Only a family that is still installed counts.
+std::optional<QString> textFontName();
+void setTextFontName(const std::optional<QString>& value);
 ArrowStyle lastArrowStyle();
 void setLastArrowStyle(ArrowStyle value);
 ShapeFillMode lastShapeFillMode();

@@ -1,6 +1,7 @@
 #include "Utilities/Defaults.h"
 
 #include "Utilities/DefaultsReading.h"
+#include "Utilities/FontCatalog.h"
 
 #include <cmath>
 
@@ -14,6 +15,7 @@ const QString kLastNumberSize = QStringLiteral("lastNumberSize");
 const QString kLastMarkerColorHex = QStringLiteral("lastMarkerColorHex");
 const QString kLastMarkerLineWidth = QStringLiteral("lastMarkerLineWidth");
 const QString kLastTextFontSize = QStringLiteral("lastTextFontSize");
+const QString kTextFontName = QStringLiteral("textFontName");
 const QString kLastArrowStyle = QStringLiteral("lastArrowStyle");
 const QString kLastShapeFillMode = QStringLiteral("lastShapeFillMode");
 const QString kLastShapeFill = QStringLiteral("lastShapeFill");
@@ -113,6 +115,24 @@ double lastTextFontSize()
 void setLastTextFontSize(double value)
 {
     db().setDouble(kLastTextFontSize, clamped(value, 10.0, 100.0));
+}
+
+std::optional<QString> textFontName()
+{
+    const auto name = text(kTextFontName);
+    if (!name || name->isEmpty() || !FontCatalog::isInstalled(*name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void setTextFontName(const std::optional<QString>& value)
+{
+    if (!value || value->isEmpty()) {
+        db().remove(kTextFontName);
+    } else {
+        db().setString(kTextFontName, *value);
+    }
 }
 
 ArrowStyle lastArrowStyle()

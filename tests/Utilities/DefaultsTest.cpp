@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 #include "Utilities/DisplayCapabilities.h"
+#include "Utilities/FontCatalog.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QDir>
@@ -739,6 +740,30 @@ TEST(Defaults, LegacySaveShortcutMovesOnceIntoTheClipboardPair)
         EXPECT_EQ(db.integerForKey(u"saveHotkeyModifiers"_qs), 256);
         EXPECT_TRUE(db.boolForKey(u"clipboardHotkeyMigrated"_qs));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Defaults, TextFontCountsOnlyWhileTheFamilyIsInstalled)
+{
+    TestSupport::ScopedDefaults defaults;
+    EXPECT_FALSE(Defaults::textFontName().has_value());
+    Defaults::setTextFontName(u"No Such Family 4711"_qs);
+    EXPECT_EQ(defaults.db().stringForKey(u"textFontName"_qs), u"No Such Family 4711"_qs);
+    EXPECT_FALSE(Defaults::textFontName().has_value());
+
+    if (!FontCatalog::families().isEmpty()) {
+        const QString installed = FontCatalog::families().first();
+        Defaults::setTextFontName(installed);
+        EXPECT_EQ(Defaults::textFontName(), installed);
+    }
+    Defaults::setTextFontName(QString());
+    EXPECT_FALSE(defaults.db().contains(u"textFontName"_qs));
+    Defaults::setTextFontName(u"x"_qs);
+    Defaults::setTextFontName(std::nullopt);
+    EXPECT_FALSE(defaults.db().contains(u"textFontName"_qs));
 }
 
 } // namespace
