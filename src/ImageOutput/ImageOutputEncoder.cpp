@@ -1,0 +1,160 @@
+#include "ImageOutput/ImageOutputEncoder.h"
+
+#include "ImageOutput/CompressedPng.h"
+#include "ImageOutput/ImageHelpers.h"
+#include "ImageOutput/PngWriter.h"
+#include "Platform/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// Runs the completion on the main thread, unless the caller's context is gone.
+template<typename T>
+void deliver(QPointer<QObject> context, bool hadContext, std::function<void(T)> completion, T result)
+{
+    QObject* app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [context, hadContext, completion = std::move(completion), result = std::move(result)]() mutable {
+            if (hadContext && !context) {
+                return;
+            }
+            completion(std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+SerialQueue& ImageOutputEncoder::queue()
+{
+    // Never released: queued encodes may still be running when the process ends.
+    static SerialQueue* const instance = new SerialQueue(QString::fromLatin1(queueLabel));
+    return *instance;
+}
+
+void ImageOutputEncoder::encodeAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
+                                     Completion completion)
+{
+    const std::optional<ImageOutputSource> source = ImageOutputSource::fromImage(image);
+    if (!source) {
+        completion(ImageOutputEncodingError::missingImage());
+        return;
+    }
+    encodeAsync(*source, quality, context, std::move(completion));
+}
+
+void ImageOutputEncoder::encodeAsync(const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context,
+                                     Completion completion)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    queue().async([source, quality, guard, hadContext, completion = std::move(completion)]() mutable {
+        Result<EncodedImageOutput> result = ImageOutputEncodingError::encodingFailed();
+        try {
+            result = encode(source, quality);
+        } catch (const ImageOutputEncodingError& error) {
+            result = error;
+        } catch (const std::bad_alloc&) {
+            result = ImageOutputEncodingError::encoderUnavailable();
+        }
+        deliver<Result<EncodedImageOutput>>(guard, hadContext, std::move(completion), std::move(result));
+    });
+}
+
+void ImageOutputEncoder::encodeClipboardAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
+                                              ClipboardCompletion completion)
+{
+    const std::optional<ImageOutputSource> found = ImageOutputSource::fromImage(image);
+    if (!found) {
+        completion(ImageOutputEncodingError::missingImage());
+        return;
+    }
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    queue().async([source = *found, quality, guard, hadContext, completion = std::move(completion)]() mutable {
+        Result<EncodedClipboardImageOutput> result = ImageOutputEncodingError::encodingFailed();
+        try {
+            EncodedClipboardImageOutput output;
+            output.primary = encode(source, quality);
+            if (quality == ScreenshotImageQuality::original) {
+                try {
+                    output.tiffData = encodeImage(source.cgImage, TypeIdentifier::tiff, source.pointSize);
+                } catch (const ImageOutputEncodingError&) {
+                    // The clipboard still gets the PNG.
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            result = std::move(output);
+        } catch (const ImageOutputEncodingError& error) {
+            result = error;
+        } catch (const std::bad_alloc&) {
+            result = ImageOutputEncodingError::encoderUnavailable();
+        }
+        deliver<Result<EncodedClipboardImageOutput>>(guard, hadContext, std::move(completion), std::move(result));
+    });
+}
+
+EncodedImageOutput ImageOutputEncoder::encode(const ImageOutputSource& source, ScreenshotImageQuality quality)
+{
+    EncodedImageOutput output;
+    if (quality == ScreenshotImageQuality::compressed) {
+        output.data = compressedPNGData(source);
+        output.fileExtension = QStringLiteral("compressed.png");
+    } else {
+        output.data = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
+        output.fileExtension = QStringLiteral("png");
+    }
+    output.contentType = QStringLiteral("image/png");
+    output.pasteboardType = QStringLiteral("image/png");
+    output.pixelSize = QSizeF(source.cgImage.width(), source.cgImage.height());
+    return output;
+}
+
+QByteArray ImageOutputEncoder::encodeImage(const QImage& image, TypeIdentifier type, QSizeF pointSize)
+{
+    if (image.isNull()) {
+        throw ImageOutputEncodingError::missingImage();
+    }
+    if (type == TypeIdentifier::png) {
+        return PngWriter::encode(image, pointSize);
+    }
+    std::optional<QByteArray> tiff = ImageHelpers::tiffRepresentation(PointImage(image, pointSize));
+    if (!tiff) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    return *std::move(tiff);
+}
+
+QByteArray ImageOutputEncoder::compressedPNGData(const ImageOutputSource& source)
+{
+    using namespace CompressedPng;
+    const RGBAPixelBuffer buffer = rgbaPixelBuffer(source.cgImage);
+    if (buffer.isOpaque) {
+        return indexedPNGData(buffer, paletteLimit);
+    }
+    QByteArray best = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
+    for (int step : posterizeSteps) {
+        std::vector<uint8_t> pixels = buffer.pixels;
+        quantizeRGBA(pixels, step);
+        const QImage posterized(pixels.data(), buffer.width, buffer.height, qsizetype(buffer.width) * 4,
+                                QImage::Format_RGBA8888_Premultiplied);
+        if (posterized.isNull()) {
+            throw ImageOutputEncodingError::encodingFailed();
+        }
+        QByteArray candidate = encodeImage(posterized, TypeIdentifier::png, source.pointSize);
+        if (candidate.size() < best.size()) {
+            best = std::move(candidate);
+        }
+    }
+    return best;
+}
