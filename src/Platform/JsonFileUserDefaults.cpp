@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +34,20 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+// QLockFile's own waiting backs off to 100 ms and more; writes of settings are
+// short, so poll the lock often instead.
+bool acquire(QLockFile& lock)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockTimeoutMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 FileIdentity identityOf(const QString& path)
 {
@@ -157,47 +172,58 @@ struct JsonFileUserDefaults::State {
     QString path;
     mutable std::mutex mutex;
     mutable QHash<QString, Value> values;
+    // Entries of kinds this build does not know (a newer version wrote them):
+    // written back untouched unless their key is set or removed.
+    mutable QJsonObject foreign;
     mutable FileIdentity loaded;
+    // The file on disk is not a settings document; a write must first move it
+    // out of the way.
+    mutable bool unreadable = false;
     mutable std::chrono::steady_clock::time_point lastCheck;
 
     // Keeps a file that cannot be read as settings under another name, so
-    // that the next write starts afresh without destroying it.
-    void keepAside() const
+    // that the next write starts afresh without destroying it. Only under the
+    // cross-process lock: otherwise a good file that another process has just
+    // put in place could be the one moved.
+    bool keepAside() const
     {
         const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         QString target = path + QStringLiteral(".unreadable-") + stamp;
-        for (int n = 2; QFileInfo::exists(target); ++n) {
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
             target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
         }
-        QFile::rename(path, target);
+        return QFile::rename(path, target);
     }
 
     // Reads the file into `values`. Must hold `mutex`.
     void load() const
     {
         values.clear();
+        foreign = {};
+        unreadable = false;
         loaded = identityOf(path);
         if (!loaded.exists) {
             return;
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            keepAside();
-            loaded = identityOf(path);
+            unreadable = true;
             return;
         }
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         file.close();
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            keepAside();
-            loaded = identityOf(path);
+        const QJsonValue root = doc.object().value(QStringLiteral("values"));
+        if (error.error != QJsonParseError::NoError || !doc.isObject() || !root.isObject()) {
+            unreadable = true;
             return;
         }
-        const QJsonObject root = doc.object().value(QStringLiteral("values")).toObject();
-        for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        const QJsonObject entries = root.toObject();
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
             if (auto value = decodeValue(it.value())) {
                 values.insert(it.key(), std::move(*value));
+            } else {
+                foreign.insert(it.key(), it.value());
             }
         }
     }
@@ -216,10 +242,10 @@ struct JsonFileUserDefaults::State {
 
     bool writeFile() const
     {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::setPermissions(QFileInfo(path).absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QJsonObject root;
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QJsonObject root = foreign;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             root.insert(it.key(), encodeValue(it.value()));
         }
@@ -248,10 +274,17 @@ struct JsonFileUserDefaults::State {
         std::lock_guard guard(mutex);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QLockFile lock(path + QStringLiteral(".lock"));
-        const bool locked = lock.tryLock(kLockTimeoutMs);
+        const bool locked = acquire(lock);
         load();
-        change(values);
-        writeFile();
+        if (unreadable && locked && keepAside()) {
+            load();
+        }
+        change(values, foreign);
+        // A file that could not be moved aside is never overwritten; the
+        // change then lives in memory only.
+        if (!unreadable) {
+            writeFile();
+        }
         if (locked) {
             lock.unlock();
         }
@@ -282,12 +315,18 @@ std::optional<UserDefaults::Value> JsonFileUserDefaults::object(const QString& k
 
 void JsonFileUserDefaults::set(const QString& key, const Value& value)
 {
-    state_->mutate([&](QHash<QString, Value>& values) { values.insert(key, value); });
+    state_->mutate([&](QHash<QString, Value>& values, QJsonObject& foreign) {
+        foreign.remove(key);
+        values.insert(key, value);
+    });
 }
 
 void JsonFileUserDefaults::remove(const QString& key)
 {
-    state_->mutate([&](QHash<QString, Value>& values) { values.remove(key); });
+    state_->mutate([&](QHash<QString, Value>& values, QJsonObject& foreign) {
+        foreign.remove(key);
+        values.remove(key);
+    });
 }
 
 QString JsonFileUserDefaults::path() const

@@ -2,6 +2,7 @@
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Utilities/NotificationNames.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void setLanguage(AppLanguage newLanguage)
     const AppLanguage previous = language();
     UserDefaults::standard().setString(kAppLanguageKey, rawValue(newLanguage));
     if (newLanguage != previous) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("vistel.languageDidChange"));
+        NotificationCenter::defaultCenter().post(NotificationNames::languageDidChange);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Utilities/DefaultsLanguage.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
 private:
     int posts_ = 0;
     std::unique_ptr<NotificationCenter::ObserverToken> token_ = NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("vistel.languageDidChange"), [this] { ++posts_; });
+        NotificationNames::languageDidChange, [this] { ++posts_; });
 };
 
 TEST_F(DefaultsLanguageTest, UnrecognisedStoredValueReadsAsSystemDefaultAndStays)

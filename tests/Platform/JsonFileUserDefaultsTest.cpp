@@ -1,0 +1,291 @@
+#include "Platform/JsonFileUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+class JsonFileUserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path() const { return dir_.filePath(QStringLiteral("vistel/defaults.json")); }
+
+    QStringList keptAside() const
+    {
+        return QDir(dir_.filePath(QStringLiteral("vistel")))
+            .entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
+    }
+
+    void writeRaw(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray readRaw(const QString& file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+};
+
+bool sameValue(const UserDefaults::Value& a, const UserDefaults::Value& b)
+{
+    if (a.index() != b.index()) {
+        return false;
+    }
+    if (const auto* x = std::get_if<double>(&a)) {
+        const double y = std::get<double>(b);
+        return (std::isnan(*x) && std::isnan(y)) || *x == y;
+    }
+    return a == b;
+}
+
+TEST_F(JsonFileUserDefaultsTest, ValuesKeepTheirKindThroughAReload)
+{
+    UserDefaults::StringListMap toolbar;
+    toolbar.insert(QStringLiteral("primary"), {QStringLiteral("rect"), QStringLiteral("arrow")});
+    toolbar.insert(QStringLiteral("hidden"), {});
+    const std::vector<std::pair<QString, UserDefaults::Value>> cases = {
+        {"boolTrue", true},
+        {"boolFalse", false},
+        {"intZero", qint64(0)},
+        {"intMax", std::numeric_limits<qint64>::max()},
+        {"intMin", std::numeric_limits<qint64>::min()},
+        {"doubleWhole", 2.0},
+        {"doubleTenth", 0.1},
+        {"doubleHuge", 1e300},
+        {"doubleNegativeZero", -0.0},
+        {"doubleInf", std::numeric_limits<double>::infinity()},
+        {"doubleNan", std::numeric_limits<double>::quiet_NaN()},
+        {"stringNumeric", QStringLiteral("42")},
+        {"stringEmpty", QString()},
+        {"stringUnicode", QStringLiteral("😀 Tiếng Việt \"quoted\"\n")},
+        {"strings", QStringList{QStringLiteral("a"), QString(), QStringLiteral("😀")}},
+        {"stringsEmpty", QStringList{}},
+        {"data", QByteArray("\x00\xff{\"int\":1}", 12)},
+        {"map", toolbar},
+        {"date", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC)},
+    };
+    {
+        JsonFileUserDefaults writer(path());
+        for (const auto& [key, value] : cases) {
+            writer.set(key, value);
+        }
+    }
+    JsonFileUserDefaults reader(path());
+    for (const auto& [key, value] : cases) {
+        const auto read = reader.object(key);
+        ASSERT_TRUE(read.has_value()) << key.toStdString();
+        EXPECT_TRUE(sameValue(*read, value)) << key.toStdString() << " changed kind or value";
+    }
+    EXPECT_FALSE(reader.object(QStringLiteral("neverWritten")).has_value());
+}
+
+TEST_F(JsonFileUserDefaultsTest, FileIsPrivateToTheUser)
+{
+    writeRaw(R"({"version":1,"values":{}})");
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    JsonFileUserDefaults defaults(path());
+    defaults.setBool(QStringLiteral("flag"), true);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path()).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(JsonFileUserDefaultsTest, RemovedKeyStaysRemovedAfterReload)
+{
+    JsonFileUserDefaults defaults(path());
+    defaults.setString(QStringLiteral("a"), QStringLiteral("x"));
+    defaults.setString(QStringLiteral("b"), QStringLiteral("y"));
+    defaults.remove(QStringLiteral("a"));
+    JsonFileUserDefaults reader(path());
+    EXPECT_FALSE(reader.contains(QStringLiteral("a")));
+    EXPECT_EQ(reader.stringForKey(QStringLiteral("b")), QStringLiteral("y"));
+}
+
+TEST_F(JsonFileUserDefaultsTest, FileThatIsNoSettingsDocumentIsKeptAside)
+{
+    const QByteArray cases[] = {
+        "not json at all",
+        "{\"version\":1,\"values\":{\"a\":{\"int\":1}}", // cut short
+        "[1,2,3]",
+        "{\"theme\":\"dark\"}", // JSON, but not our layout
+        "{\"values\":[]}",
+        "",
+    };
+    for (const QByteArray& original : cases) {
+        for (const QString& old : keptAside()) {
+            QFile::remove(dir_.filePath(QStringLiteral("vistel/") + old));
+        }
+        writeRaw(original);
+        JsonFileUserDefaults defaults(path());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+        // Reading alone moves nothing.
+        EXPECT_TRUE(keptAside().isEmpty()) << original.toStdString();
+        defaults.setInteger(QStringLiteral("fresh"), 7);
+
+        const QStringList aside = keptAside();
+        ASSERT_EQ(aside.size(), 1) << original.toStdString();
+        EXPECT_EQ(readRaw(dir_.filePath(QStringLiteral("vistel/") + aside.front())), original);
+        JsonFileUserDefaults reader(path());
+        EXPECT_EQ(reader.integerForKey(QStringLiteral("fresh")), 7) << original.toStdString();
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, EntriesOfUnknownKindsSurviveAWrite)
+{
+    writeRaw(R"({"version":1,"values":{"future":{"url":"file:///tmp"},"odd":{"int":1,"extra":2},"a":{"int":1}}})");
+    JsonFileUserDefaults defaults(path());
+    defaults.setInteger(QStringLiteral("b"), 2);
+    const QJsonObject values
+        = QJsonDocument::fromJson(readRaw(path())).object().value(QStringLiteral("values")).toObject();
+    EXPECT_EQ(values.value(QStringLiteral("future")).toObject().value(QStringLiteral("url")).toString(),
+              QStringLiteral("file:///tmp"));
+    EXPECT_EQ(values.value(QStringLiteral("odd")).toObject().size(), 2);
+    EXPECT_EQ(values.value(QStringLiteral("a")).toObject().value(QStringLiteral("int")).toInt(), 1);
+    EXPECT_TRUE(keptAside().isEmpty());
+
+    // Setting such a key replaces it with a value of a known kind.
+    defaults.setString(QStringLiteral("future"), QStringLiteral("now"));
+    JsonFileUserDefaults reader(path());
+    EXPECT_EQ(reader.stringForKey(QStringLiteral("future")), QStringLiteral("now"));
+}
+
+TEST_F(JsonFileUserDefaultsTest, AnotherProcessesWriteIsSeenByALaterRead)
+{
+    JsonFileUserDefaults defaults(path());
+    defaults.setInteger(QStringLiteral("mine"), 1);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("other0")));
+    QProcess writer;
+    writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "other", "3"});
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 0);
+    // Reads trust memory for a short moment before they look at the file again.
+    QThread::msleep(100);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("other2")), 2);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("mine")), 1);
+}
+
+TEST_F(JsonFileUserDefaultsTest, ConcurrentWritersInTwoProcessesLoseNoKey)
+{
+    constexpr int kKeysPerWriter = 200;
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "first.", QString::number(kKeysPerWriter)});
+    second.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "second.", QString::number(kKeysPerWriter)});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(second.waitForStarted());
+    {
+        // And this process writes meanwhile too.
+        JsonFileUserDefaults defaults(path());
+        for (int i = 0; i < 50; ++i) {
+            defaults.setInteger(QStringLiteral("third.") + QString::number(i), i);
+        }
+    }
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_EQ(first.exitCode(), 0);
+    ASSERT_EQ(second.exitCode(), 0);
+
+    JsonFileUserDefaults reader(path());
+    int missing = 0;
+    for (const QString& prefix : {QStringLiteral("first."), QStringLiteral("second.")}) {
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            const auto value = reader.object(prefix + QString::number(i));
+            missing += value && std::get_if<qint64>(&*value) && std::get<qint64>(*value) == i ? 0 : 1;
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        missing += reader.integerForKey(QStringLiteral("third.") + QString::number(i)) == i ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(keptAside().isEmpty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, WriterKilledMidWriteLeavesTheFileReadable)
+{
+    {
+        JsonFileUserDefaults defaults(path());
+        defaults.setString(QStringLiteral("kept"), QStringLiteral("before"));
+    }
+    for (int round = 0; round < 15; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "churn", "3000000"});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 120));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+
+        JsonFileUserDefaults reader(path());
+        ASSERT_EQ(reader.stringForKey(QStringLiteral("kept")), QStringLiteral("before")) << "round " << round;
+        // The lock of the killed writer does not block the next write.
+        reader.setInteger(QStringLiteral("afterKill"), round);
+        JsonFileUserDefaults again(path());
+        ASSERT_EQ(again.integerForKey(QStringLiteral("afterKill")), round);
+    }
+    EXPECT_TRUE(keptAside().isEmpty());
+}
+
+TEST_F(JsonFileUserDefaultsTest, StrayTempFileDoesNotDisturbLoading)
+{
+    {
+        JsonFileUserDefaults defaults(path());
+        defaults.setBool(QStringLiteral("flag"), true);
+    }
+    QFile stray(path() + QStringLiteral(".Ab12Cd"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("{\"version\":1,\"val");
+    stray.close();
+    JsonFileUserDefaults reader(path());
+    EXPECT_TRUE(reader.boolForKey(QStringLiteral("flag")));
+    reader.setBool(QStringLiteral("other"), true);
+    EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("flag")));
+}
+
+TEST_F(JsonFileUserDefaultsTest, ThreadsOfOneProcessLoseNoKey)
+{
+    JsonFileUserDefaults defaults(path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < 25; ++i) {
+                defaults.setInteger(QStringLiteral("t%1.%2").arg(t).arg(i), i);
+                (void)defaults.integerForKey(QStringLiteral("t0.0"));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    JsonFileUserDefaults reader(path());
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 25; ++i) {
+            EXPECT_EQ(reader.integerForKey(QStringLiteral("t%1.%2").arg(t).arg(i)), i);
+        }
+    }
+}
+
+} // namespace
