@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Capture/History/HistoryCopyPromotionPolicy.h"
+#include "Capture/History/HistoryEntry.h"
+
+#include "Platform/NotificationCenter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class ExtendedAttributes;
+class HistorySettings;
+class HistoryTextDigestCache;
+class QObject;
+class SerialQueue;
+class Trash;
+struct PointImage;
+
+// The capture history: one folder of plain files, one file per entry, with
+// the favourite mark and upload link as extended attributes. Writes, prunes
+// and deletions run on the store's serial queue; listing runs on the caller's
+// thread under the store's lock and is cached until the next change.
+class HistoryManager {
+public:
+    struct Environment {
+        QString directoryPath;
+        std::shared_ptr<HistorySettings> settings;
+        ExtendedAttributes* attributes = nullptr;
+        Trash* trash = nullptr; // where deleted recordings of the recording folders go
+        NotificationCenter* center = nullptr;
+        std::function<HistoryDate()> clock;
+    };
+
+    using RemovalCompletion = std::function<void(int removed, int keptFavorites)>;
+
+    static inline const QString favoriteAttribute = QStringLiteral("com.vistel.favorite");
+    static inline const QString cloudURLAttribute = QStringLiteral("com.vistel.cloudURL");
+    static inline const QString promotionsFileName = QStringLiteral(".copied-entry-promotions.plist");
+    static const QSet<QString>& mediaExtensions();
+    static const QSet<QString>& textExtensions();
+    static const QSet<QString>& historyExtensions();
+    static const QSet<QString>& recordingExtensions();
+
+    explicit HistoryManager(Environment environment);
+    ~HistoryManager();
+    HistoryManager(const HistoryManager&) = delete;
+    HistoryManager& operator=(const HistoryManager&) = delete;
+
+    // The store of this process, over $XDG_DATA_HOME/vistel/History.
+    static HistoryManager& shared();
+    static QString defaultDirectoryPath();
+
+    QUrl cacheDirectoryURL() const;
+    const QString& directoryPath() const { return directoryPath_; }
+
+    // Adding (each returns at once; the write happens on the store's queue).
+    void add(const PointImage& image, const std::optional<QUrl>& cloudURL,
+             const std::optional<QByteArray>& originalPNGData);
+    void addFile(const QUrl& url);
+    void addColor(const QString& hex);
+    void addText(const QString& text);
+    void addFileReferences(const QList<QUrl>& urls);
+
+    // Listing.
+    std::vector<HistoryEntry> entries();
+    int entryCount();
+    std::vector<HistoryEntry> imageEntries();
+    // The whole history in display order (promotions applied).
+    std::vector<HistoryEntry> displayEntries();
+
+    // Removing and clearing; completions run on the main thread after
+    // historyDidUpdate was posted.
+    void remove(const std::vector<HistoryEntry>& entries, RemovalCompletion completion = {});
+    void clearAll(RemovalCompletion completion = {});
+    bool hasFavoriteEntries() const;
+
+    // Promote-on-copy.
+    void promoteCopiedEntryIfNeeded(const HistoryEntry& entry);
+    HistoryPromotionMap copiedEntryPromotionSnapshot(const std::vector<HistoryEntry>& entries);
+
+    // Favourites; safe on any thread.
+    static bool setFavorite(bool favorite, const QUrl& url);
+    static bool setFavorite(bool favorite, const QUrl& url, ExtendedAttributes& attributes);
+    static bool isFavorite(const QUrl& url);
+    static bool isFavorite(const QUrl& url, const ExtendedAttributes& attributes);
+
+    // Waits for the work queued so far (tests and benchmarks).
+    void waitUntilIdle();
+    const HistoryTextDigestCache& textDigests() const { return *textDigests_; }
+
+private:
+    struct Life;
+    struct FolderScan;
+
+    void start();
+    void publishChange();
+    void postUpdate(RemovalCompletion completion = {}, int removed = 0, int kept = 0);
+    QString nextName(const QString& extension, int attempt) const;
+
+    std::vector<QString> recordingDirectoriesToScan() const;
+    std::vector<HistoryEntry> loadRecordingDirectoryEntries() const;
+    std::vector<HistoryEntry> loadCachedEntries() const;
+    std::vector<HistoryEntry> scanEntries(const QString& folder, const QSet<QString>& allowed,
+                                          const QSet<QString>& supported) const;
+    int loadEntryCount() const;
+    std::optional<QUrl> readCloudURL(const QString& path) const;
+
+    int pruneToLimits();
+    int pruneMedia();
+    int pruneTexts();
+    int pruneFileReferences();
+    std::vector<QString> storedHistoryFilePaths() const;
+    std::vector<QString> storedMediaFilePaths(const QString& folder) const;
+    std::vector<QString> filePathsToRemove(bool includeRecordingMedia) const;
+    std::pair<std::vector<QString>, std::vector<QString>> removeUnfavorited(const std::vector<QString>& paths);
+    std::pair<std::vector<QString>, std::vector<QString>> removeStoredHistoryEntries(const QSet<QString>& extensions);
+    bool deleteFile(const QString& path);
+
+    void persistCopiedEntryPromotions(const HistoryPromotionMap& map);
+    void keepCopiedEntryPromotions(const std::vector<QString>& keptPaths);
+    void removeCopiedEntryPromotions(const std::vector<QString>& removedPaths);
+    static HistoryPromotionMap loadCopiedEntryPromotions(const QString& path);
+
+    void runFileReferenceCapture(const QList<QUrl>& urls, quint64 generation, HistoryDate captureDate);
+
+    QString directoryPath_;
+    QString copiedEntryPromotionsPath_;
+    std::shared_ptr<HistorySettings> settings_;
+    ExtendedAttributes* attributes_;
+    Trash* trash_;
+    NotificationCenter* center_;
+    std::function<HistoryDate()> clock_;
+    std::unique_ptr<QObject> mainContext_;
+    std::unique_ptr<HistoryTextDigestCache> textDigests_;
+
+    std::mutex entriesCacheLock_;
+    std::optional<std::vector<HistoryEntry>> cachedEntries_;
+    std::optional<int> cachedEntryCount_;
+    HistoryPromotionMap copiedEntryPromotions_;
+    quint64 fileReferenceGeneration_ = 0;
+
+    std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;
+    std::shared_ptr<Life> life_;
+    // Last, so that it is destroyed (and drained) first.
+    std::unique_ptr<SerialQueue> queue_;
+};

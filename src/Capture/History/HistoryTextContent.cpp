@@ -1,0 +1,302 @@
+#include "Capture/History/HistoryTextContent.h"
+
+#include "Capture/History/HistoryFileSystem.h"
+#include "Platform/ExtendedAttributes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <list>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+// Least recently used texts, bounded by count and by UTF-8 bytes.
+class TextCache {
+public:
+    static constexpr size_t countLimit = 512;
+    static constexpr qint64 costLimit = 8388608;
+
+    std::optional<QString> value(const QString& key)
+    {
+        std::lock_guard guard(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) {
+            return std::nullopt;
+        }
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->text;
+    }
+
+    void insert(const QString& key, const QString& text, qint64 cost)
+    {
+        std::lock_guard guard(mutex_);
+        if (const auto found = index_.find(key); found != index_.end()) {
+            total_ -= found->second->cost;
+            order_.erase(found->second);
+            index_.erase(found);
+        }
+        if (cost > costLimit) {
+            return;
+        }
+        order_.push_front({key, text, cost});
+        index_[key] = order_.begin();
+        total_ += cost;
+        while (order_.size() > countLimit || total_ > costLimit) {
+            total_ -= order_.back().cost;
+            index_.erase(order_.back().key);
+            order_.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        std::lock_guard guard(mutex_);
+        order_.clear();
+        index_.clear();
+        total_ = 0;
+    }
+
+private:
+    struct Item {
+        QString key;
+        QString text;
+        qint64 cost;
+    };
+    std::mutex mutex_;
+    std::list<Item> order_;
+    std::unordered_map<QString, std::list<Item>::iterator> index_;
+    qint64 total_ = 0;
+};
+
+TextCache& sharedCache()
+{
+    static TextCache cache;
+    return cache;
+}
+
+// Runs the completion on the main thread unless the context died meanwhile.
+void deliverOnMain(QObject* context, std::function<void(const QString&)> completion, const QString& text)
+{
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, hasContext, completion = std::move(completion), text] {
+            if (!hasContext || guard) {
+                completion(text);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+HistoryTextSaveError::HistoryTextSaveError(Reason reason, int posixCode)
+    : reason_(reason)
+    , posixCode_(posixCode)
+{
+}
+
+QString HistoryTextSaveError::localizationKey() const
+{
+    switch (reason_) {
+    case Reason::emptyText:
+        return QStringLiteral("historyTextSaveEmpty");
+    case Reason::textTooLong:
+        return QStringLiteral("historyTextSaveTooLong");
+    default:
+        return QStringLiteral("historyTextSaveFailed");
+    }
+}
+
+const char* HistoryTextSaveError::what() const noexcept
+{
+    switch (reason_) {
+    case Reason::emptyText:
+        return "empty text";
+    case Reason::textTooLong:
+        return "text too long";
+    case Reason::entryMissing:
+        return "entry file missing";
+    case Reason::writeFailed:
+        return "write failed";
+    case Reason::attributesNotKept:
+        return "extended attributes could not be kept";
+    case Reason::replaceFailed:
+        return "replace failed";
+    }
+    return "save failed";
+}
+
+HistoryTextContent::HistoryTextContent(QUrl fileURL)
+    : HistoryTextContent(std::move(fileURL), ExtendedAttributes::standard())
+{
+}
+
+HistoryTextContent::HistoryTextContent(QUrl fileURL, ExtendedAttributes& attributes)
+    : fileURL_(std::move(fileURL))
+    , attributes_(&attributes)
+{
+}
+
+QString HistoryTextContent::cacheKey() const
+{
+    return HistoryFileSystem::standardizedPath(fileURL_);
+}
+
+std::optional<QString> HistoryTextContent::loadedValue() const
+{
+    std::lock_guard guard(lock_);
+    return sharedCache().value(cacheKey());
+}
+
+QString HistoryTextContent::value() const
+{
+    std::lock_guard guard(lock_);
+    const QString key = cacheKey();
+    if (auto cached = sharedCache().value(key)) {
+        return *cached;
+    }
+    QString text;
+    QByteArray bytes;
+    if (auto read = HistoryFileSystem::readFile(key)) {
+        bytes = std::move(*read);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            text.clear();
+            bytes.clear();
+        }
+    }
+    sharedCache().insert(key, text, bytes.size());
+    return text;
+}
+
+void HistoryTextContent::load(QObject* context, std::function<void(const QString&)> completion) const
+{
+    if (auto cached = loadedValue()) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            completion(*cached);
+        } else {
+            deliverOnMain(context, std::move(completion), *cached);
+        }
+        return;
+    }
+    // Keep the file URL rather than this object: an entry may die before the read.
+    auto self = std::make_shared<HistoryTextContent>(fileURL_, *attributes_);
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    loadQueue().start([self, guard, hasContext, completion = std::move(completion)]() mutable {
+        const QString text = self->value();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, hasContext, completion = std::move(completion), text] {
+                if (!hasContext || guard) {
+                    completion(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HistoryTextContent::preload() const
+{
+    if (loadedValue()) {
+        return;
+    }
+    auto self = std::make_shared<HistoryTextContent>(fileURL_, *attributes_);
+    loadQueue().start([self] { (void)self->value(); });
+}
+
+void HistoryTextContent::save(const QString& text)
+{
+    using Reason = HistoryTextSaveError::Reason;
+    std::lock_guard guard(lock_);
+    const QByteArray bytes = text.toUtf8();
+    // An empty or oversized text would be an entry that listing hides or
+    // retention deletes: refuse it and keep the entry as it is.
+    if (bytes.isEmpty()) {
+        throw HistoryTextSaveError(Reason::emptyText, 0);
+    }
+    if (bytes.size() > maximumBytes) {
+        throw HistoryTextSaveError(Reason::textTooLong, 0);
+    }
+    const QString path = cacheKey();
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat original {};
+    if (::lstat(nativePath.constData(), &original) != 0 || !S_ISREG(original.st_mode)) {
+        throw HistoryTextSaveError(Reason::entryMissing, errno ? errno : ENOENT);
+    }
+
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString temporaryName = QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".tmp");
+    const QString temporaryPath = folder + QLatin1Char('/') + temporaryName;
+    const QByteArray nativeTemporary = QFile::encodeName(temporaryPath);
+    struct Cleanup {
+        QByteArray path;
+        ~Cleanup() { ::unlink(path.constData()); }
+    } cleanup{nativeTemporary};
+
+    const int fd = ::open(nativeTemporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                          original.st_mode & 0777);
+    if (fd < 0) {
+        throw HistoryTextSaveError(Reason::writeFailed, errno);
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int code = errno;
+            ::close(fd);
+            throw HistoryTextSaveError(Reason::writeFailed, code ? code : EIO);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        throw HistoryTextSaveError(Reason::writeFailed, errno);
+    }
+    // The favourite mark and the cloud link travel with the new content.
+    for (const QString& name : attributes_->names(path)) {
+        const auto value = attributes_->value(path, name);
+        if (!value || !attributes_->setValue(temporaryPath, name, *value)) {
+            throw HistoryTextSaveError(Reason::attributesNotKept, EIO);
+        }
+    }
+    if (::rename(nativeTemporary.constData(), nativePath.constData()) != 0) {
+        throw HistoryTextSaveError(Reason::replaceFailed, errno ? errno : EIO);
+    }
+    sharedCache().insert(path, text, bytes.size());
+}
+
+QThreadPool& HistoryTextContent::loadQueue()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setObjectName(QStringLiteral("vistel.historyTextContent"));
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
+}
+
+void HistoryTextContent::clearCache()
+{
+    sharedCache().clear();
+}
