@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/ScreenCaptureBackend.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// Screen capture on an X server: RandR monitors as displays, MIT-SHM GetImage
+// of the root window (plain GetImage when shared memory is not available),
+// Composite NameWindowPixmap for a window's own pixels, and the window
+// manager's stacking list for the on-screen windows.
+class X11CaptureBackend final : public ScreenCaptureBackend {
+public:
+    enum class GrabMethod { automatic, sharedMemory, getImage };
+    struct Options {
+        // Empty: $DISPLAY.
+        QByteArray displayName;
+        GrabMethod grabMethod = GrabMethod::automatic;
+        // Pixels per point, the same for every display.
+        double scale = 1.0;
+    };
+
+    explicit X11CaptureBackend(const Options& options);
+    ~X11CaptureBackend() override;
+
+    bool isConnected() const;
+    bool usesSharedMemory() const;
+    // The root window's pixels in the given root rectangle (pixels), through the
+    // configured grab method. Throws ScreenCaptureError.
+    QImage grabRoot(const QRect& rootRect);
+
+    ShareableContent shareableContent(const ContentListingOptions& options) override;
+    QImage captureDisplay(const DisplayCaptureRequest& request) override;
+    WindowCaptureResult captureWindow(quint32 windowID) override;
+    WindowListResult onScreenWindowList() override;
+    std::optional<FocusOwner> focusOwner() override;
+    qint64 currentProcessIdentifier() const override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
