@@ -2,6 +2,8 @@
 
 #include "ImageOutput/ImageOutputEncodingError.h"
 
+#include <QRgb>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -75,9 +77,18 @@ RGBAPixelBuffer rgbaPixelBuffer(const QImage& image)
     if (!byteCount || *byteCount > std::numeric_limits<size_t>::max() / 2) {
         throw ImageOutputEncodingError::encoderUnavailable();
     }
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (rgba.isNull()) {
-        throw ImageOutputEncodingError::encoderUnavailable();
+    // The common capture formats are swizzled row by row; anything else goes
+    // through Qt's converter first.
+    QImage source = image;
+    const QImage::Format format = source.format();
+    const bool argb32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+    const bool rgba8888 = format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
+    if (!argb32 && !rgba8888) {
+        source = source.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        if (source.isNull()) {
+            throw ImageOutputEncodingError::encoderUnavailable();
+        }
     }
     RGBAPixelBuffer buffer;
     buffer.width = image.width();
@@ -87,14 +98,33 @@ RGBAPixelBuffer rgbaPixelBuffer(const QImage& image)
     } catch (const std::bad_alloc&) {
         throw ImageOutputEncodingError::encoderUnavailable();
     }
-    const size_t rowBytes = size_t(buffer.width) * 4;
+    const size_t width = size_t(buffer.width);
+    const bool premultiply = format == QImage::Format_ARGB32;
     uint8_t alphaAnd = 0xFF;
     for (int y = 0; y < buffer.height; ++y) {
-        uint8_t* row = buffer.pixels.data() + size_t(y) * rowBytes;
-        std::memcpy(row, rgba.constScanLine(y), rowBytes);
-        if (alphaAnd == 0xFF) {
-            for (size_t i = 3; i < rowBytes; i += 4) {
-                alphaAnd &= row[i];
+        uint8_t* row = buffer.pixels.data() + size_t(y) * width * 4;
+        if (argb32) {
+            const auto* px = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (size_t x = 0; x < width; ++x) {
+                QRgb c = format == QImage::Format_RGB32 ? (px[x] | 0xFF000000u) : px[x];
+                if (premultiply) {
+                    c = qPremultiply(c);
+                }
+                row[x * 4] = uint8_t(c >> 16);
+                row[x * 4 + 1] = uint8_t(c >> 8);
+                row[x * 4 + 2] = uint8_t(c);
+                row[x * 4 + 3] = uint8_t(c >> 24);
+                alphaAnd &= uint8_t(c >> 24);
+            }
+        } else {
+            std::memcpy(row, source.constScanLine(y), width * 4);
+            if (format == QImage::Format_RGBX8888) {
+                for (size_t x = 0; x < width; ++x) {
+                    row[x * 4 + 3] = 0xFF;
+                }
+            }
+            for (size_t x = 0; x < width; ++x) {
+                alphaAnd &= row[x * 4 + 3];
             }
         }
     }
@@ -295,44 +325,27 @@ std::vector<uint8_t> paletteLookup(const std::vector<PaletteColor>& palette)
     return table;
 }
 
-QByteArray indexedPNGData(const RGBAPixelBuffer& buffer, int maxColors)
-{
-    const std::vector<HistogramColor> histogram = colorHistogram(buffer.pixels);
-    if (histogram.empty()) {
-        throw ImageOutputEncodingError::encodingFailed();
-    }
-    const std::vector<PaletteColor> palette = paletteColors(histogram, maxColors);
-    const std::vector<uint8_t> table = paletteLookup(palette);
-    std::vector<uint8_t> indexes;
-    try {
-        indexes.resize(buffer.pixels.size() / 4);
-    } catch (const std::bad_alloc&) {
-        throw ImageOutputEncodingError::encodingFailed();
-    }
-    const uint8_t* p = buffer.pixels.data();
-    for (size_t i = 0; i < indexes.size(); ++i, p += 4) {
-        indexes[i] = table[cellKey(p)];
-    }
-    return indexedPNGData(uint64_t(buffer.width), uint64_t(buffer.height), indexes, palette);
-}
+namespace {
 
-QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8_t> indexes,
-                          const std::vector<PaletteColor>& palette)
+void checkDimensions(uint64_t width, uint64_t height)
 {
     // PNG allows dimensions up to 2^31 - 1.
     if (width < 1 || height < 1 || width > maxPngInteger || height > maxPngInteger) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-    const std::optional<uint64_t> pixelCount = checkedProduct(width, height);
-    if (!pixelCount || *pixelCount != indexes.size() || palette.empty() || palette.size() > 256) {
+}
+
+// Signature, IHDR, PLTE, one IDAT of the compressed scanlines, IEND.
+QByteArray assembleIndexedPNG(uint64_t width, uint64_t height, const ByteBuffer& rows,
+                              const std::vector<PaletteColor>& palette)
+{
+    if (palette.empty() || palette.size() > 256) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-    const std::vector<uint8_t> rows = filteredIndexedRows(indexes, width, height);
     const QByteArray compressed = zlibCompressed(rows);
     if (uint64_t(compressed.size()) > maxPngInteger) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-
     QByteArray out;
     out.reserve(compressed.size() + qsizetype(palette.size()) * 3 + 128);
     out.append(reinterpret_cast<const char*>(pngSignature.data()), pngSignature.size());
@@ -361,14 +374,60 @@ QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8
     return out;
 }
 
-std::vector<uint8_t> filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height)
+} // namespace
+
+QByteArray indexedPNGData(const RGBAPixelBuffer& buffer, int maxColors)
+{
+    const uint64_t width = uint64_t(buffer.width);
+    const uint64_t height = uint64_t(buffer.height);
+    checkDimensions(width, height);
+    const std::vector<HistogramColor> histogram = colorHistogram(buffer.pixels);
+    if (histogram.empty()) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    const std::vector<PaletteColor> palette = paletteColors(histogram, maxColors);
+    const std::vector<uint8_t> table = paletteLookup(palette);
+    // The indices go straight into their scanlines (filter byte None first),
+    // which saves a full-size copy.
+    const std::optional<uint64_t> total = checkedProduct(width + 1, height);
+    if (!total || *total > std::numeric_limits<size_t>::max() / 2 || buffer.pixels.size() / 4 != width * height) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    ByteBuffer rows;
+    try {
+        rows.resize(size_t(*total));
+    } catch (const std::bad_alloc&) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    const uint8_t* p = buffer.pixels.data();
+    uint8_t* out = rows.data();
+    for (uint64_t y = 0; y < height; ++y) {
+        *out++ = 0;
+        for (uint64_t x = 0; x < width; ++x, p += 4) {
+            *out++ = table[cellKey(p)];
+        }
+    }
+    return assembleIndexedPNG(width, height, rows, palette);
+}
+
+QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8_t> indexes,
+                          const std::vector<PaletteColor>& palette)
+{
+    checkDimensions(width, height);
+    if (palette.empty() || palette.size() > 256) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    return assembleIndexedPNG(width, height, filteredIndexedRows(indexes, width, height), palette);
+}
+
+ByteBuffer filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height)
 {
     const std::optional<uint64_t> pixelCount = checkedProduct(width, height);
     const std::optional<uint64_t> total = checkedProduct(width + 1 > width ? width + 1 : 0, height);
     if (!pixelCount || !total || *pixelCount != indexes.size() || *total > std::numeric_limits<size_t>::max() / 2) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-    std::vector<uint8_t> rows;
+    ByteBuffer rows;
     try {
         rows.resize(size_t(*total));
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -20,11 +21,33 @@ inline constexpr int histogramCells = 32768;
 // The largest value a PNG header or chunk length may hold.
 inline constexpr uint64_t maxPngInteger = 0x7FFFFFFFu;
 
+// Leaves new bytes uninitialised: every byte of these buffers is written
+// before it is read, and zero-filling tens of megabytes first is pure cost.
+template<typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template<typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template<typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template<typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ByteBuffer = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
 // The source redrawn as premultiplied RGBA bytes, rows from the top.
 struct RGBAPixelBuffer {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;
+    ByteBuffer pixels;
     bool isOpaque = true;
 };
 
@@ -77,7 +100,7 @@ std::vector<PaletteColor> refinedPalette(std::vector<PaletteColor> palette, cons
 std::vector<uint8_t> paletteLookup(const std::vector<PaletteColor>& palette);
 QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8_t> indexes,
                           const std::vector<PaletteColor>& palette);
-std::vector<uint8_t> filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height);
+ByteBuffer filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height);
 QByteArray zlibCompressed(std::span<const uint8_t> bytes);
 void appendPNGChunk(const char (&type)[5], std::span<const uint8_t> payload, QByteArray& out);
 uint32_t crc32Value(const char (&type)[5], std::span<const uint8_t> payload);

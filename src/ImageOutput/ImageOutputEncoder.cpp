@@ -144,7 +144,7 @@ QByteArray ImageOutputEncoder::compressedPNGData(const ImageOutputSource& source
     }
     QByteArray best = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
     for (int step : posterizeSteps) {
-        std::vector<uint8_t> pixels = buffer.pixels;
+        ByteBuffer pixels = buffer.pixels;
         quantizeRGBA(pixels, step);
         const QImage posterized(pixels.data(), buffer.width, buffer.height, qsizetype(buffer.width) * 4,
                                 QImage::Format_RGBA8888_Premultiplied);
