@@ -91,6 +91,9 @@ public:
         return same != nullptr && self() == *same;
     }
 
+    // The base part of a type's defaulted operator==: no fields of its own.
+    bool operator==(const AnnotationValue&) const { return true; }
+
 protected:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
 
