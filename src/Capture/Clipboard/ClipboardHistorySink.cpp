@@ -1,0 +1,8 @@
+#include "Capture/Clipboard/ClipboardHistorySink.h"
+
+#include "Utilities/Defaults.h"
+
+ClipboardHistorySettings ClipboardHistorySettings::fromDefaults()
+{
+    return { [] { return Defaults::clipboardTextCacheEnabled(); }, [] { return Defaults::historyCacheEnabled(); } };
+}

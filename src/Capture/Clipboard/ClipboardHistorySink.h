@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Where the clipboard text history monitor records what it sees; the
+// application hands in the history store's operations.
+struct ClipboardHistorySink {
+    std::function<void(const QString& text)> addText;
+    std::function<void(const QString& hex)> addColor;
+    std::function<void(const QList<QUrl>& fileURLs)> addFileReferences;
+};
+
+// The two settings the monitor follows, read at each use.
+struct ClipboardHistorySettings {
+    std::function<bool()> clipboardTextCacheEnabled;
+    std::function<bool()> historyCacheEnabled;
+
+    // The user's settings.
+    static ClipboardHistorySettings fromDefaults();
+};

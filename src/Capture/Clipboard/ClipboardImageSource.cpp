@@ -1,0 +1,64 @@
+#include "Capture/Clipboard/ClipboardImageSource.h"
+
+#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Capture/Clipboard/UntrustedImageInput.h"
+
+#include <QMimeDatabase>
+
+#include <algorithm>
+
+bool ClipboardImageSource::isImageFile(const QUrl& fileURL)
+{
+    if (!fileURL.isLocalFile()) {
+        return false;
+    }
+    const QString path = fileURL.toLocalFile();
+    if (!UntrustedImageInput::isRegularFile(path)) {
+        return false;
+    }
+    // By name, as a file manager would show it: the content is only read later, with limits.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (type.name().startsWith(QLatin1String("image/"))) {
+        return true;
+    }
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(),
+        [](const QString& name) { return name.startsWith(QLatin1String("image/")); });
+}
+
+QList<QUrl> ClipboardImageSource::currentImageFileURLs(const Pasteboard& pasteboard)
+{
+    QList<QUrl> result;
+    for (const QUrl& url : PasteboardFileURLs::read(pasteboard)) {
+        if (isImageFile(url)) {
+            result.append(url);
+        }
+    }
+    return result;
+}
+
+std::optional<PointImage> ClipboardImageSource::currentImage(const Pasteboard& pasteboard)
+{
+    const QList<QUrl> files = currentImageFileURLs(pasteboard);
+    if (files.size() == 1) {
+        if (const auto bytes = UntrustedImageInput::readRegularFile(files.front().toLocalFile())) {
+            return UntrustedImageInput::decodeImage(*bytes);
+        }
+    }
+    // Several files, or one that could not be read: which image was meant is unclear.
+    if (!files.isEmpty()) {
+        return std::nullopt;
+    }
+    const QStringList offered = pasteboard.types();
+    for (const QString& type : bitmapPasteboardTypes) {
+        if (!offered.contains(type)) {
+            continue;
+        }
+        if (const auto bytes = pasteboard.data(type)) {
+            if (auto image = UntrustedImageInput::decodeImage(*bytes)) {
+                return image;
+            }
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,47 @@
+#include "Capture/Clipboard/FinderSelection.h"
+
+#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Capture/Clipboard/UntrustedImageInput.h"
+
+namespace {
+
+QList<QUrl> currentSelectionURLs(const Pasteboard& pasteboard)
+{
+    return PasteboardFileURLs::read(pasteboard);
+}
+
+} // namespace
+
+QList<QUrl> FinderSelection::currentFileURLs(const Pasteboard& pasteboard)
+{
+    QList<QUrl> result;
+    for (const QUrl& url : currentSelectionURLs(pasteboard)) {
+        if (UntrustedImageInput::isRegularFile(url.toLocalFile())) {
+            result.append(url);
+        }
+    }
+    return result;
+}
+
+QList<QUrl> FinderSelection::currentImageFileURLs(const Pasteboard& pasteboard)
+{
+    QList<QUrl> result;
+    for (const QUrl& url : currentSelectionURLs(pasteboard)) {
+        if (ClipboardImageSource::isImageFile(url)) {
+            result.append(url);
+        }
+    }
+    return result;
+}
+
+std::optional<QUrl> FinderSelection::currentImageFileURL(const Pasteboard& pasteboard)
+{
+    const QList<QUrl> urls = currentSelectionURLs(pasteboard);
+    if (urls.size() == 1 && ClipboardImageSource::isImageFile(urls.front())) {
+        return urls.front();
+    }
+    return std::nullopt;
+}
+
+void FinderSelection::clearSelection() { }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+// The files the user picked in the file manager. No Linux desktop exposes its
+// file manager's selection, so the files the user copied (the file list on the
+// clipboard) stand for it.
+namespace FinderSelection {
+
+// The selected items that are regular files, in order.
+QList<QUrl> currentFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
+// The selected items that are image files, in order.
+QList<QUrl> currentImageFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
+// The single selected item when it is an image file.
+std::optional<QUrl> currentImageFileURL(const Pasteboard& pasteboard = Pasteboard::general());
+// Does nothing: the selection is the user's clipboard, which is not ours to wipe.
+void clearSelection();
+
+} // namespace FinderSelection

@@ -1,0 +1,115 @@
+#include "Capture/Clipboard/UntrustedImageInput.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+bool UntrustedImageInput::isRegularFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& path)
+{
+    // Checked before opening so that devices are never opened at all, and
+    // again on the open descriptor in case the path was swapped in between.
+    if (!isRegularFile(path)) {
+        return std::nullopt;
+    }
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    struct stat info { };
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes) {
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(info.st_size));
+    qsizetype total = 0;
+    // A file that grows while it is read is refused once it passes the cap.
+    while (true) {
+        if (total == bytes.size()) {
+            if (total > maxFileBytes) {
+                return std::nullopt;
+            }
+            bytes.resize(std::min<qsizetype>(total + 64 * 1024, maxFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += n;
+    }
+    bytes.truncate(total);
+    return bytes;
+}
+
+std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxFileBytes) {
+        return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(allocationLimitMB);
+    // Formats that know their size before decoding are refused here already;
+    // the allocation limit covers the others.
+    const QSize size = reader.size();
+    if (size.isValid() && (size.isEmpty() || qint64(size.width()) * size.height() > maxPixelCount)) {
+        return std::nullopt;
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        return std::nullopt;
+    }
+    if (qint64(image.width()) * image.height() > maxPixelCount) {
+        return std::nullopt;
+    }
+    return PointImage::fromPixels(std::move(image));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Files and bytes that arrive from other applications through the clipboard:
+// only regular files of bounded size are read, and images are decoded with a
+// size check and an allocation limit, so a FIFO, a device or a decompression
+// bomb cannot hang or exhaust the program.
+namespace UntrustedImageInput {
+
+inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
+inline constexpr qint64 maxPixelCount = 16384LL * 16384;
+inline constexpr int allocationLimitMB = 1024;
+
+// Whether the path names a regular file (following symbolic links).
+bool isRegularFile(const QString& path);
+// The bytes of a regular file of at most maxFileBytes; nothing otherwise.
+std::optional<QByteArray> readRegularFile(const QString& path);
+// The image in the bytes at one point per pixel; nothing when the bytes are no
+// image or the image is larger than the limits.
+std::optional<PointImage> decodeImage(const QByteArray& bytes);
+
+} // namespace UntrustedImageInput

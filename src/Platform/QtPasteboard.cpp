@@ -1,0 +1,60 @@
+#include "Platform/QtPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+QtPasteboard::QtPasteboard(QObject* parent)
+    : QObject(parent)
+    , clipboard_(QGuiApplication::clipboard())
+{
+    // Qt reports both our own writes and other clients taking the clipboard.
+    connect(clipboard_, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) {
+            ++changeCount_;
+        }
+    });
+}
+
+QStringList QtPasteboard::types() const
+{
+    const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+    return mime ? mime->formats() : QStringList();
+}
+
+std::optional<QByteArray> QtPasteboard::data(const QString& type) const
+{
+    const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasFormat(type)) {
+        return std::nullopt;
+    }
+    return mime->data(type);
+}
+
+std::optional<QString> QtPasteboard::string() const
+{
+    const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasText()) {
+        return std::nullopt;
+    }
+    return mime->text();
+}
+
+bool QtPasteboard::write(const PasteboardContent& content)
+{
+    if (content.empty()) {
+        return false;
+    }
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : content) {
+        if (type == PasteboardType::plainText) {
+            mime->setText(QString::fromUtf8(bytes));
+        } else {
+            mime->setData(type, bytes);
+        }
+    }
+    // The clipboard takes the data. Whether we really own the selection now is
+    // only known by asking for it back: on X11 the owner is queried.
+    clipboard_->setMimeData(mime, QClipboard::Clipboard);
+    return clipboard_->mimeData(QClipboard::Clipboard) == mime;
+}

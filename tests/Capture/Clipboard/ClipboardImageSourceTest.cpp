@@ -1,0 +1,172 @@
+#include "ClipboardTestImages.h"
+
+#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Capture/Clipboard/ClipboardManager.h"
+#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "Platform/FakePasteboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace ClipboardTestImages;
+
+namespace {
+
+class ClipboardImageSourceTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    void offerFiles(const QStringList& paths, PasteboardContent extra = {})
+    {
+        QByteArray list;
+        for (const QString& path : paths) {
+            list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+        }
+        PasteboardContent content = { { PasteboardType::uriList, list } };
+        content.insert(content.end(), extra.begin(), extra.end());
+        pasteboard.replaceContent(content);
+    }
+
+    QTemporaryDir dir;
+    FakePasteboard pasteboard;
+};
+
+} // namespace
+
+TEST_F(ClipboardImageSourceTest, OneImageFileIsLoadedAtOnePointPerPixel)
+{
+    QImage image = filled(40, 30, Qt::red);
+    image.setDotsPerMeterX(5669); // 144 DPI must not shrink the point size
+    image.setDotsPerMeterY(5669);
+    const QString jpeg = write("photo.jpg", encoded(image, "JPEG"));
+    offerFiles({ jpeg });
+
+    EXPECT_EQ(ClipboardImageSource::currentImageFileURLs(pasteboard), QList<QUrl> { QUrl::fromLocalFile(jpeg) });
+    const auto result = ClipboardImageSource::currentImage(pasteboard);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->pixelSize(), QSize(40, 30));
+    EXPECT_EQ(result->pointSize, QSizeF(40, 30));
+}
+
+TEST_F(ClipboardImageSourceTest, SeveralImageFilesGiveNoImageEvenWithImageData)
+{
+    const QString a = write("a.png", encoded(filled(4, 4, Qt::red), "PNG"));
+    const QString b = write("b.png", encoded(filled(4, 4, Qt::blue), "PNG"));
+    const QString text = write("notes.txt", "hello");
+    offerFiles({ a, text, b }, { { PasteboardType::png, encoded(filled(2, 2, Qt::green), "PNG") } });
+
+    EXPECT_EQ(ClipboardImageSource::currentImageFileURLs(pasteboard),
+        (QList<QUrl> { QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) }));
+    EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+}
+
+TEST_F(ClipboardImageSourceTest, OneImageFileThatIsNoImageGivesNoImage)
+{
+    offerFiles(
+        { write("fake.png", "not an image") }, { { PasteboardType::png, encoded(filled(2, 2, Qt::green), "PNG") } });
+    EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+}
+
+TEST_F(ClipboardImageSourceTest, ImageDataIsTriedInTypeOrderSkippingUndecodableData)
+{
+    const struct {
+        const char* name;
+        PasteboardContent content;
+        std::optional<QSize> expected;
+    } cases[] = {
+        { "tiff only", { { PasteboardType::tiff, encoded(filled(7, 5, Qt::red), "TIFF") } }, QSize(7, 5) },
+        { "png before tiff",
+            { { PasteboardType::tiff, encoded(filled(7, 5, Qt::red), "TIFF") },
+                { PasteboardType::png, encoded(filled(3, 2, Qt::red), "PNG") } },
+            QSize(3, 2) },
+        { "broken png, good tiff",
+            { { PasteboardType::png, "garbage" }, { PasteboardType::tiff, encoded(filled(7, 5, Qt::red), "TIFF") } },
+            QSize(7, 5) },
+        { "webp", { { PasteboardType::webp, encoded(filled(6, 6, Qt::red), "WEBP") } }, QSize(6, 6) },
+        { "text only", { { PasteboardType::plainText, "hello" } }, std::nullopt },
+        { "unlisted image type", { { "image/bmp", encoded(filled(6, 6, Qt::red), "BMP") } }, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        pasteboard.replaceContent(c.content);
+        const auto result = ClipboardImageSource::currentImage(pasteboard);
+        ASSERT_EQ(result.has_value(), c.expected.has_value()) << c.name;
+        if (result) {
+            EXPECT_EQ(result->pixelSize(), *c.expected) << c.name;
+            EXPECT_EQ(result->pointSize, QSizeF(*c.expected)) << c.name;
+        }
+    }
+}
+
+// Files named like images that are no regular files must be neither opened
+// for reading nor waited on; a huge file is not read at all.
+TEST_F(ClipboardImageSourceTest, SpecialAndOversizedFilesAreNeverRead)
+{
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath("zero.png");
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+    const QString huge = write("huge.png", encoded(filled(2, 2, Qt::red), "PNG"));
+    ASSERT_TRUE(QFile::resize(huge, UntrustedImageInput::maxFileBytes + 1)); // sparse
+    QStringList paths = { fifo, zeroLink, huge };
+    // A real device node, where the sandbox allows making one.
+    const QString device = dir.filePath("device.png");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        paths << device;
+    }
+
+    const QByteArray fallback = encoded(filled(3, 3, Qt::green), "PNG");
+    for (const QString& path : paths) {
+        EXPECT_FALSE(UntrustedImageInput::readRegularFile(path)) << path.toStdString();
+        offerFiles({ path }, { { PasteboardType::png, fallback } });
+        const bool regular = UntrustedImageInput::isRegularFile(path);
+        EXPECT_EQ(ClipboardImageSource::currentImageFileURLs(pasteboard).isEmpty(), !regular) << path.toStdString();
+        const auto image = ClipboardImageSource::currentImage(pasteboard);
+        if (regular) {
+            EXPECT_FALSE(image) << path.toStdString(); // one image file that could not be read
+        } else {
+            // Not an image file at all: the clipboard's own image data is used.
+            ASSERT_TRUE(image) << path.toStdString();
+            EXPECT_EQ(image->pixelSize(), QSize(3, 3));
+        }
+    }
+}
+
+TEST_F(ClipboardImageSourceTest, ImagesLargerThanTheLimitAreRefusedBeforeDecoding)
+{
+    const QByteArray bomb = pngHeaderClaiming(100000, 100000);
+    ASSERT_EQ(QImageReader(write("probe.png", bomb)).size(), QSize(100000, 100000));
+    const QByteArray wide = pngHeaderClaiming(20000, 20000);
+
+    for (const QByteArray& bytes : { bomb, wide }) {
+        EXPECT_FALSE(UntrustedImageInput::decodeImage(bytes));
+        pasteboard.replaceContent({ { PasteboardType::png, bytes } });
+        EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+        offerFiles({ write("bomb.png", bytes) });
+        EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+    }
+}
+
+TEST_F(ClipboardImageSourceTest, ASymlinkToARegularImageFileCounts)
+{
+    const QString target = write("real.png", encoded(filled(5, 4, Qt::red), "PNG"));
+    const QString link = dir.filePath("link.png");
+    ASSERT_TRUE(QFile::link(target, link));
+    offerFiles({ link });
+    const auto image = ClipboardImageSource::currentImage(pasteboard);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), QSize(5, 4));
+}

@@ -1,0 +1,285 @@
+#include "Capture/Clipboard/ClipboardManager.h"
+#include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
+#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Platform/FakePasteboard.h"
+#include "Utilities/NotificationNames.h"
+#include "support/TestSupport.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Recorded {
+    QStringList texts;
+    QStringList colors;
+    QList<QList<QUrl>> fileLists;
+    bool empty() const { return texts.isEmpty() && colors.isEmpty() && fileLists.isEmpty(); }
+};
+
+class MonitorTest : public ::testing::Test {
+protected:
+    MonitorTest()
+        : monitor(pasteboard,
+            ClipboardHistorySink {
+                [this](const QString& text) { recorded.texts << text; },
+                [this](const QString& hex) { recorded.colors << hex; },
+                [this](const QList<QUrl>& urls) { recorded.fileLists << urls; },
+            },
+            ClipboardHistorySettings { [this] { return textCacheEnabled; }, [this] { return historyCacheEnabled; } },
+            center)
+    {
+    }
+
+    void setTextCacheEnabled(bool enabled)
+    {
+        textCacheEnabled = enabled;
+        center.post(NotificationNames::clipboardTextCacheEnabledDidChange);
+    }
+    void copyText(const QByteArray& text) { pasteboard.replaceContent({ { PasteboardType::plainText, text } }); }
+
+    bool textCacheEnabled = true;
+    bool historyCacheEnabled = true;
+    NotificationCenter center;
+    FakePasteboard pasteboard;
+    Recorded recorded;
+    ClipboardTextHistoryMonitor monitor;
+};
+
+const QUrl fileA = QUrl::fromLocalFile("/home/u/a.txt");
+const QUrl fileB = QUrl::fromLocalFile("/home/u/b c.png");
+
+} // namespace
+
+TEST_F(MonitorTest, WhatWasThereAtStartIsNotRecordedTheNextCopyIs)
+{
+    copyText("before launch");
+    monitor.start();
+    monitor.pollPasteboard();
+    EXPECT_TRUE(recorded.empty());
+
+    copyText("after launch");
+    monitor.pollPasteboard();
+    monitor.pollPasteboard(); // an unchanged clipboard is not recorded again
+    EXPECT_EQ(recorded.texts, QStringList { "after launch" });
+}
+
+TEST_F(MonitorTest, WhatWasCopiedWhileOffIsNotRecordedWhenSwitchedOn)
+{
+    textCacheEnabled = false;
+    monitor.start();
+    EXPECT_FALSE(monitor.hasTimer());
+    copyText("while off");
+    monitor.pollPasteboard();
+    copyText("still off");
+    setTextCacheEnabled(true);
+    monitor.pollPasteboard();
+    EXPECT_TRUE(recorded.empty());
+
+    copyText("on");
+    monitor.pollPasteboard();
+    EXPECT_EQ(recorded.texts, QStringList { "on" });
+}
+
+// One copy of each kind, and what the history gets from it.
+TEST_F(MonitorTest, EachKindOfCopyIsRecordedOrPassedOver)
+{
+    const PasteboardContent fileCopy
+        = { { PasteboardType::uriList, "file:///home/u/a.txt\r\nfile:///home/u/b%20c.png\r\n" },
+              { PasteboardType::gnomeCopiedFiles, "copy\nfile:///home/u/a.txt\nfile:///home/u/b%20c.png" },
+              { PasteboardType::plainText, "/home/u/a.txt\n/home/u/b c.png" } };
+    const struct {
+        const char* name;
+        std::function<void(FakePasteboard&)> copy;
+        bool historyCacheEnabled;
+        QStringList texts;
+        QStringList colors;
+        QList<QList<QUrl>> fileLists;
+    } cases[] = {
+        { "plain text",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "hello" } });
+            },
+            true, { "hello" }, {}, {} },
+        { "white space is text",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "  \n" } });
+            },
+            true, { "  \n" }, {}, {} },
+        { "empty text",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "" } });
+            },
+            true, {}, {}, {} },
+        { "image only",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::png, "PNG" } });
+            },
+            true, {}, {}, {} },
+        { "colour with history on",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "#00ff00" } });
+            },
+            true, {}, { "#00FF00" }, {} },
+        { "colour with history off",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "#00ff00" } });
+            },
+            false, { "#00ff00" }, {}, {} },
+        { "our colour", [](FakePasteboard& p) { ClipboardManager::copyColorToClipboard("#00ff00", p); }, true, {}, {},
+            {} },
+        { "our text", [](FakePasteboard& p) { ClipboardManager::copyTextSkippingHistory("from history", p); }, true, {},
+            {}, {} },
+        { "our files", [](FakePasteboard& p) { ClipboardManager::copyHistoryFilesToClipboard({ fileA }, p); }, true, {},
+            {}, {} },
+        { "marker with any value",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::plainText, "x" }, { skipClipboardHistoryPasteboardType, "0" } });
+            },
+            true, {}, {}, {} },
+        { "password marked secret",
+            [](FakePasteboard& p) {
+                p.replaceContent(
+                    { { PasteboardType::plainText, "hunter2" }, { PasteboardType::passwordManagerHint, "secret" } });
+            },
+            true, {}, {}, {} },
+        { "password hint that is not secret",
+            [](FakePasteboard& p) {
+                p.replaceContent(
+                    { { PasteboardType::plainText, "user" }, { PasteboardType::passwordManagerHint, "public" } });
+            },
+            true, { "user" }, {}, {} },
+        { "file copy with names as text", [&](FakePasteboard& p) { p.replaceContent(fileCopy); }, true, {}, {},
+            { { fileA, fileB } } },
+        { "gnome file list only",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::gnomeCopiedFiles, "copy\nfile:///home/u/a.txt" } });
+            },
+            true, {}, {}, { { fileA } } },
+        { "gnome list that holds no file",
+            [](FakePasteboard& p) {
+                p.replaceContent(
+                    { { PasteboardType::gnomeCopiedFiles, "copy\n" }, { PasteboardType::plainText, "x" } });
+            },
+            true, {}, {}, { {} } },
+        { "web link list is text",
+            [](FakePasteboard& p) {
+                p.replaceContent({ { PasteboardType::uriList, "https://example.com/\r\n" },
+                    { PasteboardType::plainText, "https://example.com/" } });
+            },
+            true, { "https://example.com/" }, {}, {} },
+        { "promised files",
+            [](FakePasteboard& p) {
+                p.replaceContent(
+                    { { "com.apple.NSFilesPromisePboardType", "x" }, { PasteboardType::plainText, "a.txt" } });
+            },
+            true, {}, {}, {} },
+    };
+    monitor.start();
+    for (const auto& c : cases) {
+        recorded = {};
+        historyCacheEnabled = c.historyCacheEnabled;
+        c.copy(pasteboard);
+        monitor.pollPasteboard();
+        EXPECT_EQ(recorded.texts, c.texts) << c.name;
+        EXPECT_EQ(recorded.colors, c.colors) << c.name;
+        EXPECT_EQ(recorded.fileLists, c.fileLists) << c.name;
+    }
+}
+
+TEST_F(MonitorTest, TheSameTextCopiedTwiceIsRecordedTwice)
+{
+    monitor.start();
+    copyText("again");
+    monitor.pollPasteboard();
+    copyText("again");
+    monitor.pollPasteboard();
+    EXPECT_EQ(recorded.texts, (QStringList { "again", "again" }));
+}
+
+TEST_F(MonitorTest, PollingWhileTheSettingIsOffRecordsNothingLater)
+{
+    monitor.start();
+    textCacheEnabled = false; // changed without the notification having arrived yet
+    copyText("secret-ish");
+    monitor.pollPasteboard();
+    textCacheEnabled = true;
+    monitor.pollPasteboard();
+    EXPECT_TRUE(recorded.empty());
+}
+
+TEST_F(MonitorTest, ContentReplacedWhileBeingReadIsNotRecordedUnderTheOldCount)
+{
+    const struct {
+        const char* name;
+        PasteboardContent first;
+        QString readType;
+    } cases[] = {
+        { "text", { { PasteboardType::plainText, "old" } }, PasteboardType::plainText },
+        { "files", PasteboardFileURLs::contentFor({ fileA }), PasteboardType::uriList },
+    };
+    monitor.start();
+    for (const auto& c : cases) {
+        recorded = {};
+        pasteboard.replaceContent(c.first);
+        bool replaced = false;
+        pasteboard.setOnNextDataRead(c.readType, [&] {
+            replaced = true;
+            copyText("new");
+        });
+        monitor.pollPasteboard();
+        ASSERT_TRUE(replaced) << c.name;
+        EXPECT_TRUE(recorded.empty()) << c.name;
+        monitor.pollPasteboard();
+        EXPECT_EQ(recorded.texts, QStringList { "new" }) << c.name;
+        EXPECT_TRUE(recorded.fileLists.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(MonitorTest, TheTimerFollowsTheSetting)
+{
+    monitor.start();
+    ASSERT_TRUE(monitor.hasTimer());
+    const QTimer* timer = monitor.timer();
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_TRUE(timer->isActive());
+
+    setTextCacheEnabled(true); // no change: the same timer
+    EXPECT_EQ(monitor.timer(), timer);
+
+    setTextCacheEnabled(false);
+    EXPECT_FALSE(monitor.hasTimer());
+    setTextCacheEnabled(true);
+    ASSERT_TRUE(monitor.hasTimer());
+    const QTimer* second = monitor.timer();
+    setTextCacheEnabled(true);
+    EXPECT_EQ(monitor.timer(), second);
+}
+
+TEST_F(MonitorTest, StopEndsPollingAndObservingStartResumes)
+{
+    monitor.start();
+    monitor.start();
+    monitor.stop();
+    EXPECT_FALSE(monitor.isStarted());
+    EXPECT_FALSE(monitor.hasTimer());
+    setTextCacheEnabled(true);
+    EXPECT_FALSE(monitor.hasTimer()); // no longer observing
+
+    copyText("while stopped");
+    monitor.start();
+    EXPECT_TRUE(monitor.hasTimer());
+    monitor.pollPasteboard();
+    EXPECT_TRUE(recorded.empty());
+}
+
+TEST_F(MonitorTest, TheTimerPollsOnItsOwn)
+{
+    monitor.start();
+    copyText("by the timer");
+    const int readsBefore = pasteboard.readCount();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !recorded.texts.isEmpty(); }, 3000));
+    EXPECT_EQ(recorded.texts, QStringList { "by the timer" });
+    EXPECT_GT(pasteboard.readCount(), readsBefore);
+}

@@ -1,0 +1,194 @@
+#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Capture/Clipboard/ClipboardManager.h"
+#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
+#include "Platform/QtPasteboard.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Runs against the private Xvfb, with xclip as the other X client.
+namespace {
+
+constexpr int waitMs = 5000;
+
+class ClipboardX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qgetenv("VISTEL_PRIVATE_XVFB"), "1") << "run with scripts/xvfb";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    }
+
+    void TearDown() override
+    {
+        // xclip keeps serving the selection until another client takes it.
+        const qint64 before = pasteboard.changeCount();
+        bool killed = false;
+        for (auto& process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(2000);
+                killed = true;
+            }
+        }
+        // Let the owner's disappearance arrive here rather than in the next test.
+        if (killed) {
+            TestSupport::waitUntil([&] { return pasteboard.changeCount() > before; }, 2000);
+        }
+    }
+
+    // Another client takes the clipboard and offers the bytes under one target.
+    void offerFromOtherClient(const QByteArray& bytes, const QString& target = {})
+    {
+        const qint64 before = pasteboard.changeCount();
+        QStringList args = { "-quiet", "-selection", "clipboard", "-i" };
+        if (!target.isEmpty()) {
+            args << "-t" << target;
+        }
+        auto& process = processes_.emplace_back(std::make_unique<QProcess>());
+        process->start("xclip", args);
+        ASSERT_TRUE(process->waitForStarted(waitMs));
+        process->write(bytes);
+        process->closeWriteChannel();
+        const QString type = target.isEmpty() ? QStringLiteral("text/plain") : target;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return pasteboard.changeCount() > before && pasteboard.data(type) == bytes; }, waitMs))
+            << "the other client's copy never reached us";
+    }
+
+    // What another client reads from the clipboard under a target.
+    QByteArray readFromOtherClient(const QString& target)
+    {
+        QProcess process;
+        process.start("xclip", { "-selection", "clipboard", "-t", target, "-o" });
+        EXPECT_TRUE(process.waitForStarted(waitMs));
+        // We own the selection: keep answering its requests while xclip asks.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, waitMs));
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+        return process.readAllStandardOutput();
+    }
+
+    QtPasteboard pasteboard;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ClipboardX11Test, OtherClientsSeeTheMarkerBesideOurOwnWrites)
+{
+    const struct {
+        const char* name;
+        std::function<bool(Pasteboard&)> write;
+        QStringList targets;
+        QString plainText;
+    } cases[] = {
+        { "text", [](Pasteboard& p) { return ClipboardManager::copyTextSkippingHistory("own text", p); },
+            { "UTF8_STRING" }, "own text" },
+        { "colour", [](Pasteboard& p) { return ClipboardManager::copyColorToClipboard(" #a0b1c2", p); },
+            { "UTF8_STRING" }, "#A0B1C2" },
+        { "files",
+            [](Pasteboard& p) {
+                return ClipboardManager::copyHistoryFilesToClipboard({ QUrl::fromLocalFile("/tmp/x y.png") }, p);
+            },
+            { "text/uri-list", "x-special/gnome-copied-files" }, {} },
+    };
+    for (const auto& c : cases) {
+        const qint64 before = pasteboard.changeCount();
+        ASSERT_TRUE(c.write(pasteboard)) << c.name;
+        EXPECT_GT(pasteboard.changeCount(), before) << c.name;
+        const QStringList targets = QString::fromUtf8(readFromOtherClient("TARGETS")).split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(targets.contains(skipClipboardHistoryPasteboardType)) << c.name;
+        for (const QString& target : c.targets) {
+            EXPECT_TRUE(targets.contains(target)) << c.name << " " << target.toStdString();
+        }
+        EXPECT_EQ(readFromOtherClient(skipClipboardHistoryPasteboardType), "1") << c.name;
+        if (!c.plainText.isEmpty()) {
+            EXPECT_EQ(QString::fromUtf8(readFromOtherClient("UTF8_STRING")), c.plainText) << c.name;
+        }
+    }
+    EXPECT_EQ(readFromOtherClient("text/uri-list"), "file:///tmp/x%20y.png\r\n");
+}
+
+TEST_F(ClipboardX11Test, MonitorRecordsOtherClientsCopiesOnly)
+{
+    QStringList texts;
+    QList<QList<QUrl>> fileLists;
+    ClipboardTextHistoryMonitor monitor(pasteboard,
+        ClipboardHistorySink {
+            [&](const QString& text) { texts << text; },
+            [&](const QString& hex) { texts << "colour " + hex; },
+            [&](const QList<QUrl>& urls) { fileLists << urls; },
+        },
+        ClipboardHistorySettings { [] { return true; }, [] { return true; } });
+
+    offerFromOtherClient("on the clipboard at start");
+    monitor.start();
+
+    offerFromOtherClient("copied elsewhere");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return texts.size() == 1; }, waitMs));
+
+    // Our own marked writes, each followed by a poll that must pass over it.
+    ASSERT_TRUE(ClipboardManager::copyTextSkippingHistory("our own text", pasteboard));
+    monitor.pollPasteboard();
+    ASSERT_TRUE(ClipboardManager::copyColorToClipboard("#123456", pasteboard));
+    monitor.pollPasteboard();
+    ASSERT_TRUE(ClipboardManager::copyHistoryFilesToClipboard({ QUrl::fromLocalFile("/tmp/ours") }, pasteboard));
+    monitor.pollPasteboard();
+
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt");
+    const QString b = dir.filePath("b c.png");
+    for (const QString& path : { a, b }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QList<QUrl> files = { QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) };
+    offerFromOtherClient(files[0].toEncoded() + "\r\n" + files[1].toEncoded() + "\r\n", "text/uri-list");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !fileLists.isEmpty(); }, waitMs));
+
+    offerFromOtherClient("#00ff00");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return texts.size() == 2; }, waitMs));
+
+    EXPECT_EQ(texts, (QStringList { "copied elsewhere", "colour #00FF00" }));
+    EXPECT_EQ(fileLists, QList<QList<QUrl>> { files });
+    monitor.stop();
+}
+
+TEST_F(ClipboardX11Test, ImagesAndTextFromOtherClientsAreRead)
+{
+    offerFromOtherClient(png(12, 9), "image/png");
+    const auto image = ClipboardImageSource::currentImage(pasteboard);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), QSize(12, 9));
+
+    offerFromOtherClient("  plain  ");
+    EXPECT_EQ(pasteboard.string(), "  plain  ");
+    EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+}
