@@ -1,0 +1,329 @@
+#include "Capture/Screen/ScreenCapturer.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Capture/Screen/WindowCapturePreparation.h"
+#include "Capture/Screen/WindowCaptureSource.h"
+#include "Capture/Screen/WindowDetector.h"
+#include "Platform/X11/X11CaptureBackend.h"
+
+#include "support/TestSupport.h"
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+constexpr quint32 red = 0xff0000, green = 0x00ff00, blue = 0x0000ff, yellow = 0xffff00;
+
+// Two monitors on the 3840x1080 screen: the primary at x=1920 and one left of it.
+class X11CaptureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
+        c = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        primaryName = atom("VistelPrimary");
+        leftName = atom("VistelLeft");
+        // The primary takes the server's one output (its id is the output's);
+        // the left one has none (its id is its name atom).
+        Reply<xcb_randr_get_screen_resources_reply_t> resources(xcb_randr_get_screen_resources_reply(
+            c, xcb_randr_get_screen_resources(c, screen->root), nullptr));
+        ASSERT_TRUE(resources && resources->num_outputs > 0);
+        output = xcb_randr_get_screen_resources_outputs(resources.get())[0];
+        setMonitor(primaryName, true, QRect(1920, 0, 1920, 1080), output);
+        setMonitor(leftName, false, QRect(0, 0, 1920, 1080), 0);
+        sync();
+        backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
+    }
+    static void TearDownTestSuite()
+    {
+        backend.reset();
+        xcb_randr_delete_monitor(c, screen->root, primaryName);
+        xcb_randr_delete_monitor(c, screen->root, leftName);
+        sync();
+        xcb_disconnect(c);
+    }
+    void TearDown() override
+    {
+        for (xcb_window_t w : windows) {
+            xcb_destroy_window(c, w);
+        }
+        xcb_delete_property(c, screen->root, atom("_NET_CLIENT_LIST_STACKING"));
+        sync();
+    }
+
+    static xcb_atom_t atom(const char* name)
+    {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : XCB_ATOM_NONE;
+    }
+    static void sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    // What xrandr --setmonitor sends, built by hand: the generated
+    // xcb_randr_set_monitor trips an assertion in libxcb here.
+    static void setMonitor(xcb_atom_t name, bool primary, QRect r, xcb_randr_output_t outputID)
+    {
+        struct {
+            xcb_randr_set_monitor_request_t request;
+            xcb_randr_monitor_info_t info;
+            xcb_randr_output_t outputs[1];
+        } buffer {};
+        const int outputs = outputID ? 1 : 0;
+        const size_t size = sizeof buffer.request + sizeof buffer.info + size_t(outputs) * 4;
+        buffer.request.length = uint16_t(size / 4);
+        buffer.request.window = screen->root;
+        buffer.info.name = name;
+        buffer.info.primary = primary;
+        buffer.info.nOutput = uint16_t(outputs);
+        buffer.info.x = int16_t(r.x());
+        buffer.info.y = int16_t(r.y());
+        buffer.info.width = uint16_t(r.width());
+        buffer.info.height = uint16_t(r.height());
+        buffer.info.width_in_millimeters = 508;
+        buffer.info.height_in_millimeters = 286;
+        buffer.outputs[0] = outputID;
+        iovec parts[4] {};
+        parts[2].iov_base = &buffer;
+        parts[2].iov_len = size;
+        xcb_protocol_request_t request { 2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1 };
+        xcb_void_cookie_t cookie { xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request) };
+        Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+        ASSERT_FALSE(error) << "SetMonitor failed";
+    }
+
+    // A plain window painted with one colour, at root coordinates.
+    xcb_window_t createWindow(QRect r, quint32 colour, bool overrideRedirect = false, bool redirect = false)
+    {
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = { colour, overrideRedirect ? 1u : 0u };
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()),
+            uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        if (redirect) {
+            xcb_composite_redirect_window(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        }
+        const uint32_t pid = uint32_t(getpid()) + 1; // another application
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_map_window(c, w);
+        windows.push_back(w);
+        sync();
+        return w;
+    }
+    void setProperty32(xcb_window_t w, const char* name, xcb_atom_t type, std::vector<quint32> values)
+    {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(name), type, 32, uint32_t(values.size()), values.data());
+        sync();
+    }
+    void waitForPaint() { QThread::msleep(50); }
+
+    static CaptureScreen screenOf(quint32 index)
+    {
+        const auto content = backend->shareableContent({});
+        const auto& d = content.displays.at(index);
+        return { d.displayID, d.bounds, 1.0 };
+    }
+
+    static inline xcb_connection_t* c = nullptr;
+    static inline xcb_screen_t* screen = nullptr;
+    static inline xcb_atom_t primaryName = 0;
+    static inline xcb_atom_t leftName = 0;
+    static inline xcb_randr_output_t output = 0;
+    static inline std::shared_ptr<X11CaptureBackend> backend;
+    std::vector<xcb_window_t> windows;
+};
+
+QRgb rgb(quint32 colour)
+{
+    return 0xff000000u | colour;
+}
+
+TEST_F(X11CaptureTest, MonitorsBecomeDisplaysRelativeToThePrimary)
+{
+    const auto content = backend->shareableContent({});
+    ASSERT_EQ(content.displays.size(), 2u);
+    EXPECT_EQ(content.displays[0].displayID, output);
+    EXPECT_TRUE(content.displays[0].isPrimary);
+    EXPECT_EQ(content.displays[0].bounds, QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(content.displays[1].displayID, leftName);
+    EXPECT_EQ(content.displays[1].bounds, QRectF(-1920, 0, 1920, 1080));
+}
+
+TEST_F(X11CaptureTest, RectangleCaptureReturnsTheWindowsPixels)
+{
+    createWindow(QRect(1920 + 100, 100, 200, 100), red);
+    createWindow(QRect(1920 + 300, 100, 100, 100), blue);
+    createWindow(QRect(300, 200, 200, 100), green);
+    waitForPaint();
+    const ScreenCapturer::Environment environment { backend, {} };
+
+    auto straddling = ScreenCapturer::capture(environment, QRectF(250, 100, 100, 50), screenOf(0), {}, nullptr, 5.0);
+    ASSERT_TRUE(straddling);
+    ASSERT_EQ(straddling->pixels.size(), QSize(100, 50));
+    EXPECT_EQ(straddling->pixels.pixel(0, 0), rgb(red));
+    EXPECT_EQ(straddling->pixels.pixel(49, 49), rgb(red));
+    EXPECT_EQ(straddling->pixels.pixel(50, 0), rgb(blue));
+    EXPECT_EQ(straddling->pixels.pixel(99, 49), rgb(blue));
+
+    // Left of the primary: negative capture coordinates.
+    auto left = ScreenCapturer::capture(environment, QRectF(-1620, 200, 200, 100), screenOf(1), {}, nullptr, 5.0);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->pixels.size(), QSize(200, 100));
+    EXPECT_EQ(left->pixels.pixel(0, 0), rgb(green));
+    EXPECT_EQ(left->pixels.pixel(199, 99), rgb(green));
+}
+
+TEST_F(X11CaptureTest, GrabMethodsAgree)
+{
+    createWindow(QRect(1920 + 10, 10, 64, 32), yellow);
+    waitForPaint();
+    X11CaptureBackend plain({ {}, X11CaptureBackend::GrabMethod::getImage, 1.0 });
+    X11CaptureBackend shm({ {}, X11CaptureBackend::GrabMethod::sharedMemory, 1.0 });
+    ASSERT_TRUE(shm.usesSharedMemory());
+    ASSERT_FALSE(plain.usesSharedMemory());
+    const QRect rect(1920, 0, 100, 50);
+    const QImage a = plain.grabRoot(rect);
+    const QImage b = shm.grabRoot(rect);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.pixel(10, 10), rgb(yellow));
+}
+
+TEST_F(X11CaptureTest, SnapshotPerMonitorThenFinished)
+{
+    createWindow(QRect(1920 + 100, 100, 200, 100), red);
+    createWindow(QRect(300, 200, 200, 100), green);
+    waitForPaint();
+    ScreenSnapshotProvider provider(backend);
+    const auto content = backend->shareableContent({});
+    std::vector<ScreenSnapshotTarget> targets;
+    for (const auto& d : content.displays) {
+        targets.push_back({ d.displayID, d.bounds, 1.0 });
+    }
+    std::mutex mutex;
+    std::vector<ScreenSnapshotEvent> events;
+    provider.capture(targets, {}, [&](const ScreenSnapshotEvent& e) {
+        std::lock_guard guard(mutex);
+        events.push_back(e);
+    });
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        std::lock_guard guard(mutex);
+        return events.size() == 3;
+    }));
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(events[2].kind, ScreenSnapshotEvent::Kind::finished);
+    for (int i = 0; i < 2; ++i) {
+        const auto& e = events[size_t(i)];
+        ASSERT_EQ(e.kind, ScreenSnapshotEvent::Kind::image);
+        ASSERT_EQ(e.image.size(), QSize(1920, 1080));
+        if (e.displayID == output) {
+            EXPECT_EQ(e.image.pixel(150, 150), rgb(red));
+        } else {
+            EXPECT_EQ(e.displayID, leftName);
+            EXPECT_EQ(e.image.pixel(350, 250), rgb(green));
+        }
+    }
+
+    // A cancelled request delivers nothing.
+    std::atomic<int> late { 0 };
+    auto cancel = provider.capture(targets, {}, [&](const ScreenSnapshotEvent&) { ++late; });
+    cancel();
+    TestSupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(late.load(), 0);
+}
+
+TEST_F(X11CaptureTest, DetectorListsTestWindowsFrontToBack)
+{
+    const xcb_window_t back = createWindow(QRect(1920 + 100, 100, 300, 200), red);
+    const xcb_window_t front = createWindow(QRect(1920 + 200, 150, 300, 200), blue);
+    const xcb_window_t thin = createWindow(QRect(1920 + 600, 100, 1, 300), green);
+    const xcb_window_t menu = createWindow(QRect(1920 + 700, 100, 100, 100), yellow);
+    const xcb_window_t own = createWindow(QRect(1920 + 900, 100, 100, 100), yellow);
+    const xcb_window_t cover = createWindow(QRect(1920, 0, 1900, 1000), green, true);
+    setProperty32(menu, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, { atom("_NET_WM_WINDOW_TYPE_POPUP_MENU") });
+    const uint32_t ownPid = uint32_t(getpid());
+    setProperty32(own, "_NET_WM_PID", XCB_ATOM_CARDINAL, { ownPid });
+    const char wmClass[] = "back\0BackApp";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, back, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    // No window manager runs: publish the stacking list ourselves (bottom to top).
+    setProperty32(screen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, { back, thin, front, menu, own });
+
+    auto result = WindowDetector::snapshot(1920.0 * 1080.0, *backend, { { own, WindowLevel::screenSaver } });
+    ASSERT_FALSE(result.error) << result.error->errorDescription().toStdString();
+    std::vector<quint32> ids;
+    for (const auto& w : result.windows) {
+        ids.push_back(w.windowID);
+    }
+    // The covering override-redirect window (layer 101, > 80 %), the 1-pixel
+    // window and our own overlay-level window are left out.
+    EXPECT_EQ(ids, (std::vector<quint32> { menu, front, back }));
+    ASSERT_EQ(result.windows.size(), 3u);
+    EXPECT_EQ(result.windows[0].layer, WindowLevel::popUpMenu);
+    EXPECT_EQ(result.windows[2].frame, QRectF(100, 100, 300, 200));
+    EXPECT_EQ(result.windows[2].name, "BackApp");
+    (void)cover;
+
+    WindowDetector detector;
+    detector.apply(result.windows);
+    EXPECT_EQ(detector.windowAt(QPointF(250, 175))->windowID, front);
+
+    // Errors of the window list.
+    xcb_delete_property(c, screen->root, atom("_NET_CLIENT_LIST_STACKING"));
+    sync();
+    result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->errorDescription(), "The X server did not return a window list");
+    setProperty32(screen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_CARDINAL, { back });
+    result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->errorDescription(), "The X server returned an unexpected window list payload");
+}
+
+TEST_F(X11CaptureTest, RedirectedWindowGivesItsOwnPixelsEvenWhenCovered)
+{
+    const xcb_window_t window = createWindow(QRect(1920 + 100, 300, 160, 120), blue, false, true);
+    createWindow(QRect(1920 + 80, 280, 100, 100), red); // covers part of it
+    waitForPaint();
+    const ScreenCapturer::Environment environment { backend, {} };
+    auto image = ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pointSize, QSizeF(160, 120));
+    EXPECT_EQ(image->pixels.pixel(5, 5), rgb(blue));
+    EXPECT_EQ(image->pixels.pixel(159, 119), rgb(blue));
+}
+
+TEST_F(X11CaptureTest, UnredirectedWindowFallsBackToTheRoundedSnapshotCrop)
+{
+    const xcb_window_t window = createWindow(QRect(1920 + 400, 300, 160, 120), green);
+    waitForPaint();
+    const ScreenCapturer::Environment environment { backend, {} };
+    EXPECT_FALSE(ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0));
+
+    const QRectF captureRect(400, 300, 160, 120);
+    auto crop = ScreenCapturer::capture(environment, captureRect, screenOf(0), {}, nullptr, 5.0);
+    ASSERT_TRUE(crop);
+    auto loader = WindowCaptureSource::create(backend)->makeLoader();
+    auto task = WindowCapturePreparation::capture(window, captureRect.size(), 2.0, loader,
+        WindowCapturePreparation::Debounce::off);
+    WindowCapturePreparation preparation(*crop, captureRect, QRectF(0, 0, 1920, 1080), task);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preparation.isComplete(); }));
+    const QImage& result = preparation.image()->pixels;
+    EXPECT_EQ(result.pixelColor(80, 60), QColor(Qt::green));
+    EXPECT_EQ(result.pixelColor(0, 0).alpha(), 0);
+}
+
+} // namespace
