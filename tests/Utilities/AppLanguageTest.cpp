@@ -14,6 +14,11 @@ struct PreferenceCase {
     AppLanguage expected;
 };
 
+void PrintTo(const PreferenceCase& c, std::ostream* os)
+{
+    *os << c.preferred.join(QLatin1Char(',')).toStdString();
+}
+
 class SystemDefaultTest : public ::testing::TestWithParam<PreferenceCase> {};
 
 TEST_P(SystemDefaultTest, FirstPreferredLanguageOfOursWins)

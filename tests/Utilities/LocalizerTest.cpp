@@ -33,6 +33,11 @@ struct LookupCase {
     QString expected;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Tables in a temporary tree: English split over two files, Japanese and
 // traditional Chinese partial, French only in the development tree, Korean
 // nowhere.
