@@ -53,12 +53,14 @@ bool everyPixelOpaque(const QImage& image, RowLayout layout)
         return true;
     }
     const bool argb = layout == RowLayout::argb32 || layout == RowLayout::argb32Premultiplied;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* row = image.constScanLine(y);
         if (argb) {
             const auto* px = reinterpret_cast<const uint32_t*>(row);
             uint32_t all = 0xFF000000u;
-            for (int x = 0; x < image.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 all &= px[x];
             }
             if ((all >> 24) != 0xFF) {
@@ -66,7 +68,7 @@ bool everyPixelOpaque(const QImage& image, RowLayout layout)
             }
         } else {
             uint8_t all = 0xFF;
-            for (int x = 0; x < image.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 all &= row[x * 4 + 3];
             }
             if (all != 0xFF) {
