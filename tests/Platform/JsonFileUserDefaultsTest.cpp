@@ -155,6 +155,19 @@ TEST_F(JsonFileUserDefaultsTest, FileThatIsNoSettingsDocumentIsKeptAside)
     }
 }
 
+TEST_F(JsonFileUserDefaultsTest, PathThatCannotBeOpenedIsKeptAside)
+{
+    // Root reads any file whatever its mode, so a folder stands in for a file
+    // that cannot be opened.
+    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral("/inside")));
+    JsonFileUserDefaults defaults(path());
+    defaults.setBool(QStringLiteral("flag"), true);
+    const QStringList aside = keptAside();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("vistel/") + aside.front() + QStringLiteral("/inside"))));
+    EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("flag")));
+}
+
 TEST_F(JsonFileUserDefaultsTest, EntriesOfUnknownKindsSurviveAWrite)
 {
     writeRaw(R"({"version":1,"values":{"future":{"url":"file:///tmp"},"odd":{"int":1,"extra":2},"a":{"int":1}}})");
