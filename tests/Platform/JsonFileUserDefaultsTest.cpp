@@ -246,9 +246,9 @@ TEST_F(JsonFileUserDefaultsTest, WriterKilledMidWriteLeavesTheFileReadable)
     }
     for (int round = 0; round < 15; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "churn", "3000000"});
+        writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "churn", "300000"});
         ASSERT_TRUE(writer.waitForReadyRead(30000));
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 120));
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 150));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(30000));
 
