@@ -1,0 +1,37 @@
+#include "Capture/History/HistoryFileQuickLookPanel.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+HistoryFileQuickLookPanel::HistoryFileQuickLookPanel(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+bool HistoryFileQuickLookPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Give onKeyDown the first look, before any shortcut of the program.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (onKeyDown && onKeyDown(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        emit becameKey();
+    }
+    return QWidget::event(event);
+}
+
+void HistoryFileQuickLookPanel::keyPressEvent(QKeyEvent* event)
+{
+    QWidget::keyPressEvent(event);
+}
+
+void HistoryFileQuickLookPanel::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
+}

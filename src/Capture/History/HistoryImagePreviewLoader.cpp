@@ -1,0 +1,228 @@
+#include "Capture/History/HistoryImagePreviewLoader.h"
+
+#include "Capture/History/HistoryOperationQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <list>
+#include <unordered_map>
+
+namespace {
+
+constexpr int prefetchQueuePriority = -4;
+constexpr int visibleQueuePriority = 8;
+
+int queuePriority(HistoryImagePreviewLoadPriority priority)
+{
+    return priority == HistoryImagePreviewLoadPriority::visible ? visibleQueuePriority : prefetchQueuePriority;
+}
+
+} // namespace
+
+// Least recently used previews bounded by count and pixel bytes.
+struct HistoryImagePreviewLoader::Cache {
+    struct Item {
+        QString key;
+        HistoryImagePreview preview;
+        qint64 cost;
+    };
+    mutable std::mutex mutex;
+    mutable std::list<Item> order;
+    std::unordered_map<QString, std::list<Item>::iterator> index;
+    qint64 total = 0;
+
+    std::optional<HistoryImagePreview> value(const QString& key) const
+    {
+        std::lock_guard guard(mutex);
+        const auto found = index.find(key);
+        if (found == index.end()) {
+            return std::nullopt;
+        }
+        order.splice(order.begin(), order, found->second);
+        return found->second->preview;
+    }
+
+    void insert(const QString& key, const HistoryImagePreview& preview)
+    {
+        const qint64 cost = preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
+        std::lock_guard guard(mutex);
+        if (const auto found = index.find(key); found != index.end()) {
+            total -= found->second->cost;
+            order.erase(found->second);
+            index.erase(found);
+        }
+        order.push_front({key, preview, cost});
+        index[key] = order.begin();
+        total += cost;
+        while (order.size() > size_t(cacheCountLimit) || total > cacheCostLimit) {
+            total -= order.back().cost;
+            index.erase(order.back().key);
+            order.pop_back();
+        }
+    }
+};
+
+struct HistoryImagePreviewLoader::InFlightLoad {
+    struct Waiter {
+        std::shared_ptr<HistoryImagePreviewRequest> request;
+        Completion completion;
+    };
+    std::vector<Waiter> waiters;
+    std::shared_ptr<HistoryOperationQueue::Operation> operation;
+    HistoryImagePreviewLoadPriority priority = HistoryImagePreviewLoadPriority::prefetch;
+};
+
+HistoryImagePreviewLoader::HistoryImagePreviewLoader(Producer imageProducer, Producer videoProducer)
+    : imageProducer_(imageProducer ? std::move(imageProducer)
+                                   : Producer([](const QString& path, int size) {
+                                         return HistoryImagePreview::load(path, size);
+                                     }))
+    , videoProducer_(videoProducer ? std::move(videoProducer)
+                                   : Producer([](const QString& path, int size) {
+                                         return HistoryImagePreview::loadVideoFrame(path, size);
+                                     }))
+    , cache_(std::make_unique<Cache>())
+    , alive_(std::make_shared<bool>(true))
+    , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyPreviewLoader"), 2))
+{
+}
+
+HistoryImagePreviewLoader::~HistoryImagePreviewLoader()
+{
+    queue_.reset();
+}
+
+HistoryImagePreviewLoader& HistoryImagePreviewLoader::shared()
+{
+    static auto* loader = new HistoryImagePreviewLoader();
+    return *loader;
+}
+
+QString HistoryImagePreviewLoader::cacheKey(const QString& prefix, const QUrl& url, int pixelSize)
+{
+    return prefix + QLatin1Char('#') + url.path() + QLatin1Char('#') + QString::number(pixelSize);
+}
+
+std::optional<HistoryImagePreview> HistoryImagePreviewLoader::cachedPreview(const QString& key) const
+{
+    return cache_->value(key);
+}
+
+std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::load(const QUrl& url, int pixelSize,
+                                                                            HistoryImagePreviewLoadPriority priority,
+                                                                            Completion completion)
+{
+    return start(QStringLiteral("image"), url, pixelSize, priority, std::move(completion), imageProducer_);
+}
+
+std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::loadVideoFrame(
+    const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion)
+{
+    return start(QStringLiteral("video"), url, pixelSize, priority, std::move(completion), videoProducer_);
+}
+
+std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(
+    const QString& prefix, const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority,
+    Completion completion, const Producer& producer)
+{
+    auto request = std::make_shared<HistoryImagePreviewRequest>();
+    const QString key = cacheKey(prefix, url, pixelSize);
+    if (auto cached = cache_->value(key)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [request, completion = std::move(completion), preview = *cached] {
+                if (!request->isCancelled()) {
+                    completion(preview);
+                }
+            },
+            Qt::QueuedConnection);
+        return request;
+    }
+
+    std::lock_guard guard(inFlightLock_);
+    if (const auto existing = inFlight_.constFind(key); existing != inFlight_.constEnd()) {
+        (*existing)->waiters.push_back({request, std::move(completion)});
+        if (priority == HistoryImagePreviewLoadPriority::visible
+            && (*existing)->priority == HistoryImagePreviewLoadPriority::prefetch) {
+            (*existing)->priority = priority;
+            (*existing)->operation->setPriority(visibleQueuePriority);
+        }
+        return request;
+    }
+    auto load = std::make_shared<InFlightLoad>();
+    load->waiters.push_back({request, std::move(completion)});
+    load->priority = priority;
+    inFlight_.insert(key, load);
+    const QString path = url.toLocalFile();
+    std::weak_ptr<bool> alive = alive_;
+    load->operation = queue_->add(
+        [this, alive, key, path, pixelSize, producer] {
+            if (alive.lock()) {
+                decode(key, path, pixelSize, producer);
+            }
+        },
+        queuePriority(priority));
+    return request;
+}
+
+void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, int pixelSize,
+                                       const Producer& producer)
+{
+    {
+        std::lock_guard guard(inFlightLock_);
+        const auto found = inFlight_.constFind(key);
+        const bool wanted = found != inFlight_.constEnd()
+            && std::any_of((*found)->waiters.begin(), (*found)->waiters.end(),
+                           [](const auto& waiter) { return !waiter.request->isCancelled(); });
+        if (!wanted) {
+            inFlight_.remove(key);
+            return;
+        }
+    }
+    HistoryImagePreview preview;
+    if (auto cached = cache_->value(key)) {
+        preview = *cached;
+    } else {
+        preview = producer(path, pixelSize);
+        cache_->insert(key, preview);
+    }
+    std::vector<InFlightLoad::Waiter> waiters;
+    {
+        std::lock_guard guard(inFlightLock_);
+        if (auto load = inFlight_.take(key)) {
+            waiters = std::move(load->waiters);
+        }
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiters = std::move(waiters), preview] {
+            for (const auto& waiter : waiters) {
+                if (!waiter.request->isCancelled()) {
+                    waiter.completion(preview);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool HistoryImagePreviewLoader::isInFlight(const QString& key) const
+{
+    std::lock_guard guard(inFlightLock_);
+    return inFlight_.contains(key);
+}
+
+std::optional<int> HistoryImagePreviewLoader::queuedPriority(const QString& key) const
+{
+    std::lock_guard guard(inFlightLock_);
+    const auto found = inFlight_.constFind(key);
+    if (found == inFlight_.constEnd()) {
+        return std::nullopt;
+    }
+    return queuePriority((*found)->priority);
+}
+
+void HistoryImagePreviewLoader::waitUntilIdle()
+{
+    queue_->waitUntilIdle();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Capture/History/HistoryImagePreview.h"
+#include "Capture/History/HistoryImagePreviewRequest.h"
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class HistoryOperationQueue;
+
+enum class HistoryImagePreviewLoadPriority { prefetch = 0, visible = 1 };
+
+// Thumbnails of image and video entries, decoded off the main thread, two at
+// a time, one decode per key however many requests ask for it.
+class HistoryImagePreviewLoader {
+public:
+    using Producer = std::function<HistoryImagePreview(const QString& path, int pixelSize)>;
+    using Completion = std::function<void(const HistoryImagePreview&)>;
+
+    static constexpr int cacheCountLimit = 180;
+    static constexpr qint64 cacheCostLimit = 50331648;
+
+    // The producers default to the real image and video decoders.
+    explicit HistoryImagePreviewLoader(Producer imageProducer = {}, Producer videoProducer = {});
+    ~HistoryImagePreviewLoader();
+
+    static HistoryImagePreviewLoader& shared();
+
+    // Called on the main thread; the completion runs there, at most once,
+    // never after the request was cancelled.
+    std::shared_ptr<HistoryImagePreviewRequest> load(const QUrl& url, int pixelSize,
+                                                     HistoryImagePreviewLoadPriority priority, Completion completion);
+    std::shared_ptr<HistoryImagePreviewRequest> loadVideoFrame(const QUrl& url, int pixelSize,
+                                                               HistoryImagePreviewLoadPriority priority,
+                                                               Completion completion);
+
+    static QString cacheKey(const QString& prefix, const QUrl& url, int pixelSize);
+    std::optional<HistoryImagePreview> cachedPreview(const QString& key) const;
+
+    // Tests: whether a key is loading, and waiting for the queue to drain.
+    bool isInFlight(const QString& key) const;
+    void waitUntilIdle();
+    // Tests: the queue priority of a key's load.
+    std::optional<int> queuedPriority(const QString& key) const;
+
+private:
+    struct InFlightLoad;
+    struct Cache;
+
+    std::shared_ptr<HistoryImagePreviewRequest> start(const QString& prefix, const QUrl& url, int pixelSize,
+                                                      HistoryImagePreviewLoadPriority priority, Completion completion,
+                                                      const Producer& producer);
+    void decode(const QString& key, const QString& path, int pixelSize, const Producer& producer);
+
+    Producer imageProducer_;
+    Producer videoProducer_;
+    std::unique_ptr<Cache> cache_;
+    mutable std::mutex inFlightLock_;
+    QHash<QString, std::shared_ptr<InFlightLoad>> inFlight_;
+    std::shared_ptr<bool> alive_;
+    std::unique_ptr<HistoryOperationQueue> queue_;
+};

@@ -1,0 +1,78 @@
+#include "HistoryTestFixture.h"
+
+#include "Capture/History/HistoryFileQuickLookPanel.h"
+#include "Capture/History/HistoryFileQuickLookWindowController.h"
+#include "Utilities/Localizer.h"
+#include "support/TestSupport.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+bool press(HistoryFileQuickLookWindowController& window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    return window.handleKey(&event);
+}
+
+} // namespace
+
+TEST_F(HistoryTest, QuickLookBrowsesWrapsAndClosesWithKeys)
+{
+    std::vector<HistoryFileReferences::Reference> refs;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        refs.emplace_back(QUrl::fromLocalFile(writeFile(rootPath() + "/files", name, name)));
+    }
+    HistoryFileQuickLookWindowController window(refs, 7);
+    EXPECT_EQ(window.currentIndex(), 2);
+    window.show();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
+    EXPECT_EQ(window.positionText(), "3 / 3");
+    EXPECT_TRUE(press(window, Qt::Key_Right));
+    EXPECT_EQ(window.currentIndex(), 0);
+    EXPECT_TRUE(press(window, Qt::Key_Left));
+    EXPECT_EQ(window.currentIndex(), 2);
+    EXPECT_FALSE(press(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(press(window, Qt::Key_Space, Qt::AltModifier));
+    EXPECT_FALSE(press(window, Qt::Key_Right, Qt::ControlModifier));
+    int closed = 0;
+    window.onClose = [&] { ++closed; };
+    EXPECT_TRUE(press(window, Qt::Key_W, Qt::ControlModifier));
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_EQ(closed, 1);
+    window.finish();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(HistoryTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
+{
+    const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
+    HistoryFileQuickLookWindowController first({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    first.show();
+    EXPECT_FALSE(first.arrowsVisible());
+    EXPECT_TRUE(press(first, Qt::Key_Right)); // consumed, nothing changes
+    EXPECT_EQ(first.currentIndex(), 0);
+    int firstClosed = 0;
+    first.onClose = [&] { ++firstClosed; };
+    HistoryFileQuickLookWindowController second({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    second.show();
+    EXPECT_EQ(firstClosed, 1);
+    EXPECT_EQ(HistoryFileQuickLookWindowController::current(), &second);
+    EXPECT_FALSE(second.filenameHidden());
+    second.close();
+}
+
+TEST_F(HistoryTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
+{
+    const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
+    HistoryFileQuickLookWindowController window({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    window.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
+    QFile::remove(a);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 3000));
+    EXPECT_EQ(window.statusText(), Localizer::string("historyPanelSourceUnavailable"));
+    writeFile(rootPath() + "/files", "a.txt", "back");
+    window.retryCurrentItem();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile() && !window.isRetryVisible(); }));
+    window.close();
+}
