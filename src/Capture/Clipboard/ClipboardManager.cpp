@@ -2,12 +2,30 @@
 
 #include "Capture/Clipboard/ClipboardColorParser.h"
 #include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "ImageOutput/EncodedClipboardImageOutput.h"
+#include "ImageOutput/ImageHelpers.h"
 
 namespace {
 
 const QByteArray markerValue("1");
 
 } // namespace
+
+bool ClipboardManager::copyToClipboard(const EncodedClipboardImageOutput& imageOutput, Pasteboard& pasteboard)
+{
+    return copyToClipboard(imageOutput.primary.data, imageOutput.primary.pasteboardType,
+        imageOutput.tiffData.value_or(QByteArray()), pasteboard);
+}
+
+bool ClipboardManager::copyToClipboard(const PointImage& image, Pasteboard& pasteboard)
+{
+    const QByteArray png = ImageHelpers::pngDataPreservingBacking(image).value_or(QByteArray());
+    QByteArray tiff;
+    if (const auto representation = ImageHelpers::bitmapImageRepPreservingBacking(image)) {
+        tiff = ImageHelpers::tiffRepresentation(*representation).value_or(QByteArray());
+    }
+    return copyToClipboard(png, PasteboardType::png, tiff, pasteboard);
+}
 
 bool ClipboardManager::copyToClipboard(const QByteArray& primaryData, const QString& primaryPasteboardType,
     const QByteArray& tiffData, Pasteboard& pasteboard)

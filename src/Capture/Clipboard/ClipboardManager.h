@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Platform/Pasteboard.h"
+#include "Utilities/PointImage.h"
+
+struct EncodedClipboardImageOutput;
 
 #include <QByteArray>
 #include <QList>
@@ -16,8 +19,14 @@ inline const QString skipClipboardHistoryPasteboardType
 // in one step; a write that cannot be made leaves the previous content as it
 // was and returns false. Main thread only.
 struct ClipboardManager {
-    // An encoded image: the primary bytes under their type, then TIFF bytes
-    // when given. Empty bytes are left out; with nothing left nothing is written.
+    // The encoded image of an edit: its primary bytes under their type, then the TIFF bytes when present.
+    static bool copyToClipboard(
+        const EncodedClipboardImageOutput& imageOutput, Pasteboard& pasteboard = Pasteboard::general());
+    // PNG (keeping the point size), then TIFF of the image. An image that gives
+    // neither leaves the clipboard as it was.
+    static bool copyToClipboard(const PointImage& image, Pasteboard& pasteboard = Pasteboard::general());
+    // Encoded bytes: the primary bytes under their type, then TIFF bytes when
+    // given. Empty bytes are left out; with nothing left nothing is written.
     static bool copyToClipboard(const QByteArray& primaryData, const QString& primaryPasteboardType,
         const QByteArray& tiffData = {}, Pasteboard& pasteboard = Pasteboard::general());
     // PNG bytes (with their DPI), then TIFF bytes of the same image.

@@ -1,5 +1,7 @@
 #include "Capture/Clipboard/UntrustedImageInput.h"
 
+#include "ImageOutput/ImageHelpers.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -97,19 +99,15 @@ std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& byt
     }
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(allocationLimitMB);
     // Formats that know their size before decoding are refused here already;
-    // the allocation limit covers the others.
+    // the decoder's allocation limit covers the others.
     const QSize size = reader.size();
     if (size.isValid() && (size.isEmpty() || qint64(size.width()) * size.height() > maxPixelCount)) {
         return std::nullopt;
     }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    auto image = ImageHelpers::imagePreservingPixelDimensions(bytes);
+    if (!image || qint64(image->pixels.width()) * image->pixels.height() > maxPixelCount) {
         return std::nullopt;
     }
-    if (qint64(image.width()) * image.height() > maxPixelCount) {
-        return std::nullopt;
-    }
-    return PointImage::fromPixels(std::move(image));
+    return image;
 }

@@ -15,7 +15,6 @@ namespace UntrustedImageInput {
 
 inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
 inline constexpr qint64 maxPixelCount = 16384LL * 16384;
-inline constexpr int allocationLimitMB = 1024;
 
 // Whether the path names a regular file (following symbolic links).
 bool isRegularFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "Capture/Clipboard/ClipboardColorParser.h"
 #include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Clipboard/ClipboardTextSource.h"
+#include "ImageOutput/EncodedClipboardImageOutput.h"
 #include "Platform/FakePasteboard.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +76,30 @@ TEST(ClipboardManager, HistoryFilesAreAFileListWithTheMarker)
 TEST(ClipboardManager, EncodedImageKeepsPrimaryThenTiffOrder)
 {
     FakePasteboard pasteboard;
-    ASSERT_TRUE(ClipboardManager::copyToClipboard("PNG", PasteboardType::png, "TIFF", pasteboard));
+    EncodedClipboardImageOutput original { { "PNG", "png", "image/png", PasteboardType::png, QSizeF(1, 1) }, "TIFF" };
+    ASSERT_TRUE(ClipboardManager::copyToClipboard(original, pasteboard));
     EXPECT_EQ(
         pasteboard.content(), (PasteboardContent { { PasteboardType::png, "PNG" }, { PasteboardType::tiff, "TIFF" } }));
 
-    // A compressed output has no TIFF: only the PNG is left, nothing of the previous copy.
-    ASSERT_TRUE(ClipboardManager::copyToClipboard("PNG2", PasteboardType::png, {}, pasteboard));
+    // A compressed output has no TIFF: only its PNG is left, nothing of the previous copy.
+    EncodedClipboardImageOutput compressed {
+        { "PNG2", "compressed.png", "image/png", PasteboardType::png, QSizeF(1, 1) }, std::nullopt
+    };
+    ASSERT_TRUE(ClipboardManager::copyToClipboard(compressed, pasteboard));
     EXPECT_EQ(pasteboard.content(), (PasteboardContent { { PasteboardType::png, "PNG2" } }));
+}
 
-    ASSERT_TRUE(ClipboardManager::copyImageToClipboard("PNG3", "TIFF3", pasteboard));
-    EXPECT_EQ(typesOf(pasteboard), (QStringList { PasteboardType::png, PasteboardType::tiff }));
+TEST(ClipboardManager, ImageIsWrittenAsPngKeepingItsPointSizeThenTiff)
+{
+    FakePasteboard pasteboard;
+    QImage pixels(20, 10, QImage::Format_ARGB32);
+    pixels.fill(Qt::blue);
+    ASSERT_TRUE(ClipboardManager::copyToClipboard(PointImage(pixels, QSizeF(10, 5)), pasteboard));
+    ASSERT_EQ(typesOf(pasteboard), (QStringList { PasteboardType::png, PasteboardType::tiff }));
+    const QImage png = QImage::fromData(*pasteboard.data(PasteboardType::png), "PNG");
+    EXPECT_EQ(png.size(), QSize(20, 10));
+    EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 144.0, 0.5);
+    EXPECT_EQ(QImage::fromData(*pasteboard.data(PasteboardType::tiff), "TIFF").size(), QSize(20, 10));
 }
 
 TEST(ClipboardManager, AFailedOrEmptyWriteLeavesThePreviousContent)
