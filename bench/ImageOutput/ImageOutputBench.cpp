@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +26,9 @@ struct Shape {
     const char* name;
     int width;
     int height;
+    // A window capture: rounded transparent corners and a soft shadow, which
+    // sends compressed quality down its alpha path.
+    bool windowWithShadow = false;
 };
 
 const Shape shapes[] = {
@@ -31,7 +36,29 @@ const Shape shapes[] = {
     {"2880x1800", 2880, 1800},
     {"3840x2160", 3840, 2160},
     {"scroll1600x20000", 1600, 20000},
+    {"window2880x1800", 2880, 1800, true},
 };
+
+QImage withShadow(const QImage& content)
+{
+    const int margin = 80;
+    QImage framed(content.width(), content.height(), QImage::Format_ARGB32_Premultiplied);
+    framed.fill(Qt::transparent);
+    QPainter p(&framed);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF window(margin, margin, content.width() - 2 * margin, content.height() - 2 * margin);
+    for (int i = margin; i > 0; i -= 2) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, std::max(1, 60 * (margin - i) / margin / 8)));
+        p.drawRoundedRect(window.adjusted(-i, -i + 20, i, i + 20), 20 + i, 20 + i);
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(window, 20, 20);
+    p.setClipPath(clip);
+    p.drawImage(window.topLeft(), content, window.translated(-margin, -margin).toRect());
+    p.end();
+    return framed;
+}
 
 uint32_t nextRandom(uint32_t& state)
 {
@@ -110,7 +137,7 @@ QImage screenshot(const Shape& shape)
         }
     }
     p.end();
-    return image;
+    return shape.windowWithShadow ? withShadow(image) : image;
 }
 
 const QImage& cachedScreenshot(int index)
@@ -210,15 +237,16 @@ std::vector<png_bytep> rowPointers(QImage& image)
     return rows;
 }
 
-// The rows are handed to libpng already in its RGB layout (not timed).
+// The rows are handed to libpng already in its RGB or RGBA layout (not timed).
 void BM_LibpngDefault(benchmark::State& state)
 {
     const QImage& image = cachedScreenshot(int(state.range(0)));
-    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const bool alpha = shapes[state.range(0)].windowWithShadow;
+    QImage rgb = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const std::vector<png_bytep> rows = rowPointers(rgb);
     size_t bytes = 0;
     for (auto _ : state) {
-        bytes = libpngWrite(rgb.width(), rgb.height(), PNG_COLOR_TYPE_RGB, rows);
+        bytes = libpngWrite(rgb.width(), rgb.height(), alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, rows);
     }
     addCounters(state, bytes, image);
     state.SetLabel(shapes[state.range(0)].name);
@@ -260,7 +288,9 @@ void shapesArgs(benchmark::internal::Benchmark* b)
     for (int i = 0; i < int(std::size(shapes)); ++i) {
         b->Arg(i);
     }
-    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+    // On a shared machine the fastest of several runs is the steadiest figure.
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <exception>
+#include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -142,18 +146,48 @@ QByteArray ImageOutputEncoder::compressedPNGData(const ImageOutputSource& source
     if (buffer.isOpaque) {
         return indexedPNGData(buffer, paletteLimit);
     }
-    QByteArray best = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
-    for (int step : posterizeSteps) {
+    // The three candidates are independent, so they are written side by side;
+    // they are then compared in their fixed order, so the result (and the
+    // first error, when there is one) is the same as writing them one by one.
+    auto posterized = [&buffer, &source](int step) {
         ByteBuffer pixels = buffer.pixels;
         quantizeRGBA(pixels, step);
-        const QImage posterized(pixels.data(), buffer.width, buffer.height, qsizetype(buffer.width) * 4,
-                                QImage::Format_RGBA8888_Premultiplied);
-        if (posterized.isNull()) {
+        const QImage image(pixels.data(), buffer.width, buffer.height, qsizetype(buffer.width) * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        if (image.isNull()) {
             throw ImageOutputEncodingError::encodingFailed();
         }
-        QByteArray candidate = encodeImage(posterized, TypeIdentifier::png, source.pointSize);
-        if (candidate.size() < best.size()) {
-            best = std::move(candidate);
+        return encodeImage(image, TypeIdentifier::png, source.pointSize);
+    };
+    std::vector<std::future<QByteArray>> candidates;
+    candidates.push_back(std::async(std::launch::async, [&source] {
+        return encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
+    }));
+    for (size_t i = 0; i + 1 < posterizeSteps.size(); ++i) {
+        candidates.push_back(std::async(std::launch::async, posterized, posterizeSteps[i]));
+    }
+    candidates.push_back(std::async(std::launch::deferred, posterized, posterizeSteps.back()));
+    // Every future is waited for before leaving, even when one fails, because
+    // they refer to the buffer.
+    std::vector<std::optional<QByteArray>> results;
+    std::exception_ptr firstError;
+    for (std::future<QByteArray>& candidate : candidates) {
+        try {
+            results.emplace_back(candidate.get());
+        } catch (...) {
+            results.emplace_back(std::nullopt);
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
+        }
+    }
+    if (firstError) {
+        std::rethrow_exception(firstError);
+    }
+    QByteArray best = *std::move(results.front());
+    for (size_t i = 1; i < results.size(); ++i) {
+        if (results[i]->size() < best.size()) {
+            best = *std::move(results[i]);
         }
     }
     return best;
