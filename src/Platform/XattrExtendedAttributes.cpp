@@ -20,6 +20,15 @@ std::optional<QByteArray> XattrExtendedAttributes::value(const QString& path, co
 {
     const QByteArray file = QFile::encodeName(path);
     const QByteArray attr = systemName(name);
+    // Most values (a favourite mark, a link) fit a small buffer: one call.
+    char small[512];
+    const ssize_t direct = ::lgetxattr(file.constData(), attr.constData(), small, sizeof small);
+    if (direct >= 0) {
+        return QByteArray(small, direct);
+    }
+    if (errno != ERANGE) {
+        return std::nullopt;
+    }
     // The value can change between the size query and the read; retry a few times.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const ssize_t size = ::lgetxattr(file.constData(), attr.constData(), nullptr, 0);

@@ -554,10 +554,10 @@ std::vector<QString> HistoryManager::recordingDirectoriesToScan() const
     return result;
 }
 
-std::vector<HistoryEntry> HistoryManager::scanEntries(const QString& folder, const QSet<QString>& allowed,
-                                                      const QSet<QString>& supported) const
+HistoryManager::IdentifiedEntries HistoryManager::scanEntries(const QString& folder, const QSet<QString>& allowed,
+                                                              const QSet<QString>& supported) const
 {
-    std::vector<HistoryEntry> result;
+    IdentifiedEntries result;
     for (const auto& file : HistoryFileSystem::listFolder(folder)) {
         const QString extension = lowerExtension(file.name);
         if (!supported.contains(extension)) {
@@ -604,15 +604,18 @@ std::vector<HistoryEntry> HistoryManager::scanEntries(const QString& folder, con
         } else {
             continue;
         }
-        result.push_back(std::move(entry));
+        QString identity = file.attributesKnown
+            ? QStringLiteral("file:%1:%2").arg(file.device).arg(file.inode)
+            : HistoryFileSystem::fileIdentity(file.path);
+        result.emplace_back(std::move(entry), std::move(identity));
     }
     return result;
 }
 
-std::vector<HistoryEntry> HistoryManager::loadRecordingDirectoryEntries() const
+HistoryManager::IdentifiedEntries HistoryManager::loadRecordingDirectoryEntries() const
 {
     const QSet<QString> allowed = settings_->historyCacheEnabled() ? recordingExtensions() : QSet<QString>();
-    std::vector<HistoryEntry> result;
+    IdentifiedEntries result;
     for (const QString& folder : recordingDirectoriesToScan()) {
         auto found = scanEntries(folder, allowed, recordingExtensions());
         std::move(found.begin(), found.end(), std::back_inserter(result));
@@ -620,7 +623,7 @@ std::vector<HistoryEntry> HistoryManager::loadRecordingDirectoryEntries() const
     return result;
 }
 
-std::vector<HistoryEntry> HistoryManager::loadCachedEntries() const
+HistoryManager::IdentifiedEntries HistoryManager::loadCachedIdentifiedEntries() const
 {
     QSet<QString> allowed;
     if (settings_->historyCacheEnabled()) {
@@ -632,22 +635,32 @@ std::vector<HistoryEntry> HistoryManager::loadCachedEntries() const
     return scanEntries(directoryPath_, allowed, historyExtensions());
 }
 
+std::vector<HistoryEntry> HistoryManager::loadCachedEntries() const
+{
+    std::vector<HistoryEntry> result;
+    for (auto& [entry, identity] : loadCachedIdentifiedEntries()) {
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
 std::vector<HistoryEntry> HistoryManager::entries()
 {
     std::lock_guard guard(entriesCacheLock_);
     if (cachedEntries_) {
         return *cachedEntries_;
     }
-    std::vector<HistoryEntry> joined = loadRecordingDirectoryEntries();
+    IdentifiedEntries joined = loadRecordingDirectoryEntries();
     {
-        auto stored = loadCachedEntries();
+        auto stored = loadCachedIdentifiedEntries();
         std::move(stored.begin(), stored.end(), std::back_inserter(joined));
     }
+    // The first entry of a file wins: a recording hides its hard link.
     std::vector<HistoryEntry> unique;
     unique.reserve(joined.size());
     QSet<QString> seen;
-    for (auto& entry : joined) {
-        const QString identity = HistoryFileSystem::fileIdentity(entry.fileURL.toLocalFile());
+    seen.reserve(qsizetype(joined.size()));
+    for (auto& [entry, identity] : joined) {
         if (!seen.contains(identity)) {
             seen.insert(identity);
             unique.push_back(std::move(entry));

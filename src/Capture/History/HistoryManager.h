@@ -107,10 +107,13 @@ private:
     QString nextName(const QString& extension, int attempt) const;
 
     std::vector<QString> recordingDirectoriesToScan() const;
-    std::vector<HistoryEntry> loadRecordingDirectoryEntries() const;
     std::vector<HistoryEntry> loadCachedEntries() const;
-    std::vector<HistoryEntry> scanEntries(const QString& folder, const QSet<QString>& allowed,
-                                          const QSet<QString>& supported) const;
+    // Entries with the identity of their file (device and inode, else the path).
+    using IdentifiedEntries = std::vector<std::pair<HistoryEntry, QString>>;
+    IdentifiedEntries scanEntries(const QString& folder, const QSet<QString>& allowed,
+                                  const QSet<QString>& supported) const;
+    IdentifiedEntries loadRecordingDirectoryEntries() const;
+    IdentifiedEntries loadCachedIdentifiedEntries() const;
     int loadEntryCount() const;
     std::optional<QUrl> readCloudURL(const QString& path) const;
 
