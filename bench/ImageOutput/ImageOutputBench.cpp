@@ -32,11 +32,11 @@ struct Shape {
 };
 
 const Shape shapes[] = {
-    {"1440x900", 1440, 900},
-    {"2880x1800", 2880, 1800},
-    {"3840x2160", 3840, 2160},
-    {"scroll1600x20000", 1600, 20000},
-    {"window2880x1800", 2880, 1800, true},
+    { "1440x900", 1440, 900 },
+    { "2880x1800", 2880, 1800 },
+    { "3840x2160", 3840, 2160 },
+    { "scroll1600x20000", 1600, 20000 },
+    { "window2880x1800", 2880, 1800, true },
 };
 
 QImage withShadow(const QImage& content)
@@ -84,9 +84,9 @@ QImage screenshot(const Shape& shape)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(int(13 * scale));
     p.setFont(font);
-    const QString words = QStringLiteral(
-        "The quick brown fox jumps over the lazy dog while the settings pane lists every shortcut, "
-        "folder and provider; 0123456789 (copy) [save] {upload} status: ready");
+    const QString words
+        = QStringLiteral("The quick brown fox jumps over the lazy dog while the settings pane lists every shortcut, "
+                         "folder and provider; 0123456789 (copy) [save] {upload} status: ready");
     uint32_t seed = 42;
     const int line = int(20 * scale);
     const int blockHeight = int(900 * scale);
@@ -114,13 +114,13 @@ QImage screenshot(const Shape& shape)
         // flat buttons
         for (int i = 0; i < 4; ++i) {
             p.setBrush(i == 0 ? QColor(10, 132, 255) : QColor(255, 255, 255));
-            p.drawRoundedRect(QRect(textLeft + i * int(110 * scale), card.bottom() + int(24 * scale),
-                                    int(96 * scale), int(28 * scale)),
-                              6 * scale, 6 * scale);
+            p.drawRoundedRect(QRect(textLeft + i * int(110 * scale), card.bottom() + int(24 * scale), int(96 * scale),
+                                  int(28 * scale)),
+                6 * scale, 6 * scale);
         }
         // photo-like picture: smooth colour field plus sensor noise
         const QRect photo(textLeft + int(420 * scale), top + blockHeight / 2 + int(10 * scale),
-                          std::min(int(480 * scale), w - textLeft - int(440 * scale)), int(320 * scale));
+            std::min(int(480 * scale), w - textLeft - int(440 * scale)), int(320 * scale));
         if (photo.width() > 0) {
             QImage picture(photo.size(), QImage::Format_RGB32);
             for (int y = 0; y < picture.height(); ++y) {
@@ -159,7 +159,7 @@ void addCounters(benchmark::State& state, size_t bytes, const QImage& image)
 void encoderBench(benchmark::State& state, ScreenshotImageQuality quality)
 {
     const QImage& image = cachedScreenshot(int(state.range(0)));
-    const ImageOutputSource source{image, QSizeF(image.width() / 2.0, image.height() / 2.0)};
+    const ImageOutputSource source { image, QSizeF(image.width() / 2.0, image.height() / 2.0) };
     size_t bytes = 0;
     for (auto _ : state) {
         const EncodedImageOutput out = ImageOutputEncoder::encode(source, quality);
@@ -191,8 +191,8 @@ struct PngSink {
 };
 
 // png_write_png-style write with every setting left at libpng's default.
-size_t libpngWrite(int width, int height, int colorType, const std::vector<png_bytep>& rows,
-                   const liq_palette* palette = nullptr)
+size_t libpngWrite(
+    int width, int height, int colorType, const std::vector<png_bytep>& rows, const liq_palette* palette = nullptr)
 {
     PngSink sink;
     sink.bytes.reserve(size_t(width) * height);
@@ -204,13 +204,13 @@ size_t libpngWrite(int width, int height, int colorType, const std::vector<png_b
     }
     png_set_write_fn(png, &sink, &PngSink::write, &PngSink::flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) {
         std::vector<png_color> colors(palette->count);
         std::vector<png_byte> alphas(palette->count);
         int lastTranslucent = -1;
         for (unsigned i = 0; i < palette->count; ++i) {
-            colors[i] = {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+            colors[i] = { palette->entries[i].r, palette->entries[i].g, palette->entries[i].b };
             alphas[i] = palette->entries[i].a;
             if (alphas[i] != 255) {
                 lastTranslucent = int(i);
@@ -289,8 +289,11 @@ void shapesArgs(benchmark::internal::Benchmark* b)
         b->Arg(i);
     }
     // On a shared machine the fastest of several runs is the steadiest figure.
-    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ComputeStatistics(
-        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 } // namespace

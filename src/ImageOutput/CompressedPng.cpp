@@ -43,12 +43,12 @@ size_t nearestIndex(int red, int green, int blue, const std::vector<PaletteColor
 
 PaletteColor meanColor(uint64_t redSum, uint64_t greenSum, uint64_t blueSum, uint64_t count)
 {
-    return PaletteColor{uint8_t(redSum / count), uint8_t(greenSum / count), uint8_t(blueSum / count)};
+    return PaletteColor { uint8_t(redSum / count), uint8_t(greenSum / count), uint8_t(blueSum / count) };
 }
 
 int largestRange(const ColorBox& box)
 {
-    return std::max({box.redRange, box.greenRange, box.blueRange});
+    return std::max({ box.redRange, box.greenRange, box.blueRange });
 }
 
 int binOf(const HistogramColor& color, int channel)
@@ -150,8 +150,8 @@ std::vector<HistogramColor> colorHistogram(std::span<const uint8_t> rgbaPixels)
     std::vector<HistogramColor> histogram;
     for (int key = 0; key < histogramCells; ++key) {
         if (counts[key] > 0) {
-            histogram.push_back(HistogramColor{(key >> 10) & 31, (key >> 5) & 31, key & 31, counts[key],
-                                               redSums[key], greenSums[key], blueSums[key]});
+            histogram.push_back(HistogramColor { (key >> 10) & 31, (key >> 5) & 31, key & 31, counts[key], redSums[key],
+                greenSums[key], blueSums[key] });
         }
     }
     return histogram;
@@ -160,8 +160,8 @@ std::vector<HistogramColor> colorHistogram(std::span<const uint8_t> rgbaPixels)
 ColorBox::ColorBox(std::vector<size_t> cellIndices, const std::vector<HistogramColor>& colors)
     : indices(std::move(cellIndices))
 {
-    int lo[3] = {31, 31, 31};
-    int hi[3] = {0, 0, 0};
+    int lo[3] = { 31, 31, 31 };
+    int hi[3] = { 0, 0, 0 };
     for (size_t index : indices) {
         const HistogramColor& c = colors[index];
         pixelCount += c.count;
@@ -185,7 +185,7 @@ std::optional<ColorBox::Halves> ColorBox::split(const std::vector<HistogramColor
     }
     std::vector<size_t> sorted = indices;
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](size_t a, size_t b) { return binOf(colors[a], channel) < binOf(colors[b], channel); });
+        [&](size_t a, size_t b) { return binOf(colors[a], channel) < binOf(colors[b], channel); });
     const size_t n = sorted.size();
     if (n < 2) {
         return std::nullopt;
@@ -209,7 +209,7 @@ std::optional<ColorBox::Halves> ColorBox::split(const std::vector<HistogramColor
     cut = std::min(cut, n - 1);
     std::vector<size_t> left(sorted.begin(), sorted.begin() + std::ptrdiff_t(cut));
     std::vector<size_t> right(sorted.begin() + std::ptrdiff_t(cut), sorted.end());
-    return Halves{ColorBox(std::move(left), colors), ColorBox(std::move(right), colors)};
+    return Halves { ColorBox(std::move(left), colors), ColorBox(std::move(right), colors) };
 }
 
 PaletteColor ColorBox::paletteColor(const std::vector<HistogramColor>& colors) const
@@ -267,16 +267,16 @@ std::vector<PaletteColor> paletteColors(const std::vector<HistogramColor>& histo
         boxes.push_back(std::move(halves->left));
         boxes.push_back(std::move(halves->right));
     }
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const ColorBox& a, const ColorBox& b) { return a.pixelCount > b.pixelCount; });
+    std::stable_sort(
+        boxes.begin(), boxes.end(), [](const ColorBox& a, const ColorBox& b) { return a.pixelCount > b.pixelCount; });
     for (const ColorBox& box : boxes) {
         palette.push_back(box.paletteColor(histogram));
     }
     return refinedPalette(std::move(palette), histogram, 1);
 }
 
-std::vector<PaletteColor> refinedPalette(std::vector<PaletteColor> palette, const std::vector<HistogramColor>& histogram,
-                                         int iterations)
+std::vector<PaletteColor> refinedPalette(
+    std::vector<PaletteColor> palette, const std::vector<HistogramColor>& histogram, int iterations)
 {
     if (palette.size() < 2 || iterations <= 0) {
         return palette;
@@ -336,8 +336,8 @@ void checkDimensions(uint64_t width, uint64_t height)
 }
 
 // Signature, IHDR, PLTE, one IDAT of the compressed scanlines, IEND.
-QByteArray assembleIndexedPNG(uint64_t width, uint64_t height, const ByteBuffer& rows,
-                              const std::vector<PaletteColor>& palette)
+QByteArray assembleIndexedPNG(
+    uint64_t width, uint64_t height, const ByteBuffer& rows, const std::vector<PaletteColor>& palette)
 {
     if (palette.empty() || palette.size() > 256) {
         throw ImageOutputEncodingError::encodingFailed();
@@ -367,9 +367,8 @@ QByteArray assembleIndexedPNG(uint64_t width, uint64_t height, const ByteBuffer&
     }
     appendPNGChunk("PLTE", plte, out);
     appendPNGChunk("IDAT",
-                   std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(compressed.constData()),
-                                            size_t(compressed.size())),
-                   out);
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(compressed.constData()), size_t(compressed.size())),
+        out);
     appendPNGChunk("IEND", {}, out);
     return out;
 }
@@ -410,8 +409,8 @@ QByteArray indexedPNGData(const RGBAPixelBuffer& buffer, int maxColors)
     return assembleIndexedPNG(width, height, rows, palette);
 }
 
-QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8_t> indexes,
-                          const std::vector<PaletteColor>& palette)
+QByteArray indexedPNGData(
+    uint64_t width, uint64_t height, std::span<const uint8_t> indexes, const std::vector<PaletteColor>& palette)
 {
     checkDimensions(width, height);
     if (palette.empty() || palette.size() > 256) {

@@ -16,27 +16,20 @@
 namespace CompressedPng {
 
 inline constexpr int paletteLimit = 104;
-inline constexpr std::array<int, 2> posterizeSteps{6, 10};
+inline constexpr std::array<int, 2> posterizeSteps { 6, 10 };
 inline constexpr int histogramCells = 32768;
 // The largest value a PNG header or chunk length may hold.
 inline constexpr uint64_t maxPngInteger = 0x7FFFFFFFu;
 
 // Leaves new bytes uninitialised: every byte of these buffers is written
 // before it is read, and zero-filling tens of megabytes first is pure cost.
-template<typename T>
-struct UninitializedAllocator : std::allocator<T> {
-    template<typename U>
-    struct rebind {
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
         using other = UninitializedAllocator<U>;
     };
     using std::allocator<T>::allocator;
-    template<typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template<typename U, typename... Args>
-    void construct(U* p, Args&&... args)
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
@@ -95,22 +88,22 @@ RGBAPixelBuffer rgbaPixelBuffer(const QImage& image);
 QByteArray indexedPNGData(const RGBAPixelBuffer& buffer, int maxColors);
 std::vector<HistogramColor> colorHistogram(std::span<const uint8_t> rgbaPixels);
 std::vector<PaletteColor> paletteColors(const std::vector<HistogramColor>& histogram, int maxColors);
-std::vector<PaletteColor> refinedPalette(std::vector<PaletteColor> palette, const std::vector<HistogramColor>& histogram,
-                                         int iterations);
+std::vector<PaletteColor> refinedPalette(
+    std::vector<PaletteColor> palette, const std::vector<HistogramColor>& histogram, int iterations);
 std::vector<uint8_t> paletteLookup(const std::vector<PaletteColor>& palette);
-QByteArray indexedPNGData(uint64_t width, uint64_t height, std::span<const uint8_t> indexes,
-                          const std::vector<PaletteColor>& palette);
+QByteArray indexedPNGData(
+    uint64_t width, uint64_t height, std::span<const uint8_t> indexes, const std::vector<PaletteColor>& palette);
 ByteBuffer filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height);
 QByteArray zlibCompressed(std::span<const uint8_t> bytes);
 void appendPNGChunk(const char (&type)[5], std::span<const uint8_t> payload, QByteArray& out);
 uint32_t crc32Value(const char (&type)[5], std::span<const uint8_t> payload);
 void quantizeRGBA(std::span<uint8_t> rgbaPixels, int colorStep);
 
-inline constexpr std::array<uint8_t, 8> pngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+inline constexpr std::array<uint8_t, 8> pngSignature { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A };
 
 inline void appendBigEndian32(uint32_t value, QByteArray& out)
 {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    const char bytes[4] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
     out.append(bytes, 4);
 }
 

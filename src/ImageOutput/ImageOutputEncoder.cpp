@@ -19,7 +19,7 @@
 namespace {
 
 // Runs the completion on the main thread, unless the caller's context is gone.
-template<typename T>
+template <typename T>
 void deliver(QPointer<QObject> context, bool hadContext, std::function<void(T)> completion, T result)
 {
     QObject* app = QCoreApplication::instance();
@@ -46,8 +46,8 @@ SerialQueue& ImageOutputEncoder::queue()
     return *instance;
 }
 
-void ImageOutputEncoder::encodeAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
-                                     Completion completion)
+void ImageOutputEncoder::encodeAsync(
+    const PointImage& image, ScreenshotImageQuality quality, QObject* context, Completion completion)
 {
     const std::optional<ImageOutputSource> source = ImageOutputSource::fromImage(image);
     if (!source) {
@@ -57,8 +57,8 @@ void ImageOutputEncoder::encodeAsync(const PointImage& image, ScreenshotImageQua
     encodeAsync(*source, quality, context, std::move(completion));
 }
 
-void ImageOutputEncoder::encodeAsync(const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context,
-                                     Completion completion)
+void ImageOutputEncoder::encodeAsync(
+    const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context, Completion completion)
 {
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
@@ -75,8 +75,8 @@ void ImageOutputEncoder::encodeAsync(const ImageOutputSource& source, Screenshot
     });
 }
 
-void ImageOutputEncoder::encodeClipboardAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
-                                              ClipboardCompletion completion)
+void ImageOutputEncoder::encodeClipboardAsync(
+    const PointImage& image, ScreenshotImageQuality quality, QObject* context, ClipboardCompletion completion)
 {
     const std::optional<ImageOutputSource> found = ImageOutputSource::fromImage(image);
     if (!found) {
@@ -153,16 +153,15 @@ QByteArray ImageOutputEncoder::compressedPNGData(const ImageOutputSource& source
         ByteBuffer pixels = buffer.pixels;
         quantizeRGBA(pixels, step);
         const QImage image(pixels.data(), buffer.width, buffer.height, qsizetype(buffer.width) * 4,
-                           QImage::Format_RGBA8888_Premultiplied);
+            QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull()) {
             throw ImageOutputEncodingError::encodingFailed();
         }
         return encodeImage(image, TypeIdentifier::png, source.pointSize);
     };
     std::vector<std::future<QByteArray>> candidates;
-    candidates.push_back(std::async(std::launch::async, [&source] {
-        return encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
-    }));
+    candidates.push_back(std::async(
+        std::launch::async, [&source] { return encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize); }));
     for (size_t i = 0; i + 1 < posterizeSteps.size(); ++i) {
         candidates.push_back(std::async(std::launch::async, posterized, posterizeSteps[i]));
     }

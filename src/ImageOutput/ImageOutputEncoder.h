@@ -24,8 +24,7 @@ class ImageOutputEncoder {
 public:
     enum class TypeIdentifier { png, tiff };
 
-    template<typename T>
-    using Result = std::variant<T, ImageOutputEncodingError>;
+    template <typename T> using Result = std::variant<T, ImageOutputEncodingError>;
     using Completion = std::function<void(Result<EncodedImageOutput>)>;
     using ClipboardCompletion = std::function<void(Result<EncodedClipboardImageOutput>)>;
 
@@ -34,14 +33,14 @@ public:
     // When the image has no bitmap the completion runs with missingImage
     // before this returns. Otherwise it runs later on the main thread, unless
     // `context` (optional) has been destroyed by then.
-    static void encodeAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
-                            Completion completion);
-    static void encodeAsync(const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context,
-                            Completion completion);
+    static void encodeAsync(
+        const PointImage& image, ScreenshotImageQuality quality, QObject* context, Completion completion);
+    static void encodeAsync(
+        const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context, Completion completion);
     // As encodeAsync; at original quality the result also carries TIFF bytes
     // when they could be made.
-    static void encodeClipboardAsync(const PointImage& image, ScreenshotImageQuality quality, QObject* context,
-                                     ClipboardCompletion completion);
+    static void encodeClipboardAsync(
+        const PointImage& image, ScreenshotImageQuality quality, QObject* context, ClipboardCompletion completion);
 
     // The synchronous encode behind the asynchronous forms; throws
     // ImageOutputEncodingError.

@@ -8,5 +8,5 @@ std::optional<ImageOutputSource> ImageOutputSource::fromImage(const PointImage& 
     if (bitmap.isNull()) {
         return std::nullopt;
     }
-    return ImageOutputSource{std::move(bitmap), image.pointSize};
+    return ImageOutputSource { std::move(bitmap), image.pointSize };
 }

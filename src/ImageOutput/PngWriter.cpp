@@ -162,7 +162,7 @@ inline uint8_t paeth(int a, int b, int c)
 // earlier filter wins a tie.
 int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* const candidates[5])
 {
-    uint32_t sums[5] = {0, 0, 0, 0, 0};
+    uint32_t sums[5] = { 0, 0, 0, 0, 0 };
     uint8_t* none = candidates[0] + 1;
     uint8_t* sub = candidates[1] + 1;
     uint8_t* up = candidates[2] + 1;
@@ -203,7 +203,7 @@ int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uin
 }
 
 struct DeflateStream {
-    z_stream stream{};
+    z_stream stream {};
     bool open = false;
     ~DeflateStream()
     {

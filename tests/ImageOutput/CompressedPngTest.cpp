@@ -15,7 +15,7 @@ namespace {
 
 QByteArray compressed(const QImage& image, QSizeF points = {})
 {
-    return ImageOutputEncoder::encode(ImageOutputSource{image, points}, ScreenshotImageQuality::compressed).data;
+    return ImageOutputEncoder::encode(ImageOutputSource { image, points }, ScreenshotImageQuality::compressed).data;
 }
 
 struct Rgb {
@@ -29,7 +29,7 @@ std::vector<Rgb> paletteOf(const std::vector<Chunk>& chunks)
     for (const Chunk& c : chunks) {
         if (c.type == "PLTE") {
             for (qsizetype i = 0; i + 2 < c.payload.size(); i += 3) {
-                palette.push_back({uint8_t(c.payload[i]), uint8_t(c.payload[i + 1]), uint8_t(c.payload[i + 2])});
+                palette.push_back({ uint8_t(c.payload[i]), uint8_t(c.payload[i + 1]), uint8_t(c.payload[i + 2]) });
             }
         }
     }
@@ -60,7 +60,7 @@ TEST(CompressedPng, OpaqueImageIsAnIndexedPngWithNothingElse)
     const QByteArray png = compressed(source, QSizeF(101.5, 75.5));
     const auto parsed = chunks(png);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(chunkTypes(*parsed), (std::vector<QByteArray>{"IHDR", "PLTE", "IDAT", "IEND"}));
+    EXPECT_EQ(chunkTypes(*parsed), (std::vector<QByteArray> { "IHDR", "PLTE", "IDAT", "IEND" }));
     const auto ihdr = header(*parsed);
     EXPECT_EQ(ihdr->width, 203u);
     EXPECT_EQ(ihdr->height, 151u);
@@ -101,7 +101,7 @@ TEST(CompressedPng, OpaqueImageIsAnIndexedPngWithNothingElse)
                 }
             }
             const uchar* px = decoded.constScanLine(y) + x * 4;
-            ASSERT_EQ((Rgb{px[0], px[1], px[2]}), palette[nearest]) << x << "," << y;
+            ASSERT_EQ((Rgb { px[0], px[1], px[2] }), palette[nearest]) << x << "," << y;
             ASSERT_EQ(px[3], 255);
             ASSERT_EQ(uint8_t(data->at(y * 204 + 1 + x)), nearest);
         }
@@ -115,7 +115,7 @@ TEST(CompressedPng, FlatColourGivesOneEntryAndZeroIndices)
     const QByteArray png = compressed(source);
     const auto parsed = chunks(png);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(chunkTypes(*parsed), (std::vector<QByteArray>{"IHDR", "PLTE", "IDAT", "IEND"}));
+    EXPECT_EQ(chunkTypes(*parsed), (std::vector<QByteArray> { "IHDR", "PLTE", "IDAT", "IEND" }));
     EXPECT_EQ((*parsed)[1].payload, QByteArray("\xC8\x64\x32", 3));
     const auto data = inflatedImageData(*parsed);
     ASSERT_TRUE(data);
@@ -143,7 +143,7 @@ TEST(CompressedPng, FewCellsKeepOneEntryPerCellInCellOrder)
     ASSERT_TRUE(parsed);
     std::vector<Rgb> expected;
     for (const auto& [key, c] : byCell) {
-        expected.push_back({qRed(c), qGreen(c), qBlue(c)});
+        expected.push_back({ qRed(c), qGreen(c), qBlue(c) });
     }
     EXPECT_EQ(paletteOf(*parsed), expected);
     EXPECT_EQ(decodeWithLibpng(png).convertToFormat(QImage::Format_RGB32), source);
@@ -184,18 +184,18 @@ TEST(CompressedPng, MedianCutSplitsOrdersAndRefines)
         std::array<uint64_t, 3> counts;
         std::vector<CompressedPng::PaletteColor> expected;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         // Half of 12 is reached at the first cell: {A} | {B, C}; A's box is larger.
-        {"earlyCut", {10, 1, 1}, {{4, 0, 0}, {192, 0, 0}}},
+        { "earlyCut", { 10, 1, 1 }, { { 4, 0, 0 }, { 192, 0, 0 } } },
         // The walk reaches the last cell before half of 12: cut at 3 / 2 = 1;
         // {B, C} holds more pixels and comes first.
-        {"lastCellCut", {1, 1, 10}, {{241, 0, 0}, {4, 0, 0}}},
+        { "lastCellCut", { 1, 1, 10 }, { { 241, 0, 0 }, { 4, 0, 0 } } },
     };
     for (const Case& c : cases) {
-        std::vector<CompressedPng::HistogramColor> histogram{
-            {0, 0, 0, c.counts[0], 4 * c.counts[0], 0, 0},
-            {16, 0, 0, c.counts[1], 132 * c.counts[1], 0, 0},
-            {31, 0, 0, c.counts[2], 252 * c.counts[2], 0, 0},
+        std::vector<CompressedPng::HistogramColor> histogram {
+            { 0, 0, 0, c.counts[0], 4 * c.counts[0], 0, 0 },
+            { 16, 0, 0, c.counts[1], 132 * c.counts[1], 0, 0 },
+            { 31, 0, 0, c.counts[2], 252 * c.counts[2], 0, 0 },
         };
         EXPECT_EQ(CompressedPng::paletteColors(histogram, 2), c.expected) << c.name;
     }
@@ -203,15 +203,15 @@ TEST(CompressedPng, MedianCutSplitsOrdersAndRefines)
 
 TEST(CompressedPng, RefinementMovesColoursToTheirMembers)
 {
-    std::vector<CompressedPng::HistogramColor> histogram{
-        {0, 0, 0, 2, 2 * 10, 0, 0},
-        {4, 0, 0, 2, 2 * 40, 0, 0},
-        {31, 0, 0, 1, 250, 0, 0},
+    std::vector<CompressedPng::HistogramColor> histogram {
+        { 0, 0, 0, 2, 2 * 10, 0, 0 },
+        { 4, 0, 0, 2, 2 * 40, 0, 0 },
+        { 31, 0, 0, 1, 250, 0, 0 },
     };
-    const std::vector<CompressedPng::PaletteColor> start{{0, 0, 0}, {200, 0, 0}};
+    const std::vector<CompressedPng::PaletteColor> start { { 0, 0, 0 }, { 200, 0, 0 } };
     // 10 and 40 go to the first colour, 250 to the second.
     EXPECT_EQ(CompressedPng::refinedPalette(start, histogram, 1),
-              (std::vector<CompressedPng::PaletteColor>{{25, 0, 0}, {250, 0, 0}}));
+        (std::vector<CompressedPng::PaletteColor> { { 25, 0, 0 }, { 250, 0, 0 } }));
     EXPECT_EQ(CompressedPng::refinedPalette(start, histogram, 0), start);
 }
 
@@ -222,18 +222,17 @@ TEST(CompressedPng, PosterisingRoundsToTheStepAndKeepsPremultiplication)
         uint8_t in;
         uint8_t out;
     };
-    const std::vector<Case> cases{{6, 2, 0},     {6, 3, 6},     {6, 248, 246}, {6, 249, 252}, {6, 254, 252},
-                                  {6, 0, 0},     {6, 255, 255}, {10, 254, 250}, {10, 4, 0},   {10, 5, 10},
-                                  {1, 3, 4},     {99, 20, 32}};
+    const std::vector<Case> cases { { 6, 2, 0 }, { 6, 3, 6 }, { 6, 248, 246 }, { 6, 249, 252 }, { 6, 254, 252 },
+        { 6, 0, 0 }, { 6, 255, 255 }, { 10, 254, 250 }, { 10, 4, 0 }, { 10, 5, 10 }, { 1, 3, 4 }, { 99, 20, 32 } };
     for (const Case& c : cases) {
-        std::vector<uint8_t> px{c.in, c.in, c.in, 255};
+        std::vector<uint8_t> px { c.in, c.in, c.in, 255 };
         CompressedPng::quantizeRGBA(px, c.step);
-        EXPECT_EQ(px, (std::vector<uint8_t>{c.out, c.out, c.out, 255})) << c.step << " " << int(c.in);
+        EXPECT_EQ(px, (std::vector<uint8_t> { c.out, c.out, c.out, 255 })) << c.step << " " << int(c.in);
     }
     // Transparent pixels become all zero; translucent ones stay premultiplied.
-    std::vector<uint8_t> px{17, 200, 3, 0, 99, 40, 0, 100};
+    std::vector<uint8_t> px { 17, 200, 3, 0, 99, 40, 0, 100 };
     CompressedPng::quantizeRGBA(px, 6);
-    EXPECT_EQ(px, (std::vector<uint8_t>{0, 0, 0, 0, 100, 42, 0, 100}));
+    EXPECT_EQ(px, (std::vector<uint8_t> { 0, 0, 0, 0, 100, 42, 0, 100 }));
 }
 
 TEST(CompressedPng, TranslucentImagePicksTheSmallestCandidate)
@@ -258,16 +257,17 @@ TEST(CompressedPng, TranslucentImagePicksTheSmallestCandidate)
     EXPECT_EQ(phys->x, 5669u);
 
     const QImage premultiplied = noisy.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    std::vector<QByteArray> candidates{
-        ImageOutputEncoder::encodeImage(noisy, ImageOutputEncoder::TypeIdentifier::png, QSizeF(60, 40))};
-    for (int step : {6, 10}) {
+    std::vector<QByteArray> candidates { ImageOutputEncoder::encodeImage(
+        noisy, ImageOutputEncoder::TypeIdentifier::png, QSizeF(60, 40)) };
+    for (int step : { 6, 10 }) {
         std::vector<uint8_t> bytes(premultiplied.constBits(), premultiplied.constBits() + premultiplied.sizeInBytes());
         CompressedPng::quantizeRGBA(bytes, step);
         const QImage q(bytes.data(), 120, 80, 480, QImage::Format_RGBA8888_Premultiplied);
-        candidates.push_back(ImageOutputEncoder::encodeImage(q, ImageOutputEncoder::TypeIdentifier::png, QSizeF(60, 40)));
+        candidates.push_back(
+            ImageOutputEncoder::encodeImage(q, ImageOutputEncoder::TypeIdentifier::png, QSizeF(60, 40)));
     }
     const auto smallest = std::min_element(candidates.begin(), candidates.end(),
-                                           [](const QByteArray& a, const QByteArray& b) { return a.size() < b.size(); });
+        [](const QByteArray& a, const QByteArray& b) { return a.size() < b.size(); });
     EXPECT_LT(smallest->size(), candidates[0].size());
     EXPECT_EQ(png, *smallest);
 
@@ -312,36 +312,36 @@ TEST(CompressedPng, OnePixelBelowOpaqueTakesTheAlphaPath)
 TEST(CompressedPng, ImpossibleSizesFailInsteadOfOverflowing)
 {
     using Case = ImageOutputEncodingError::Case;
-    const std::vector<CompressedPng::PaletteColor> palette{{1, 2, 3}};
+    const std::vector<CompressedPng::PaletteColor> palette { { 1, 2, 3 } };
     const std::vector<uint8_t> none;
     struct Dimensions {
         uint64_t width;
         uint64_t height;
     };
-    const std::vector<Dimensions> cases{
-        {uint64_t(1) << 32, 1},                 // not representable in IHDR
-        {uint64_t(1) << 31, 1},                 // above the PNG maximum
-        {0x7FFFFFFF, 0x7FFFFFFF},               // legal header, 2^62 pixels, no such index data
-        {std::numeric_limits<uint64_t>::max(), 2},
-        {0, 5},
+    const std::vector<Dimensions> cases {
+        { uint64_t(1) << 32, 1 }, // not representable in IHDR
+        { uint64_t(1) << 31, 1 }, // above the PNG maximum
+        { 0x7FFFFFFF, 0x7FFFFFFF }, // legal header, 2^62 pixels, no such index data
+        { std::numeric_limits<uint64_t>::max(), 2 },
+        { 0, 5 },
     };
     for (const Dimensions& d : cases) {
-        EXPECT_EQ(errorOf([&] { CompressedPng::indexedPNGData(d.width, d.height, none, palette); }),
-                  Case::encodingFailed)
+        EXPECT_EQ(
+            errorOf([&] { CompressedPng::indexedPNGData(d.width, d.height, none, palette); }), Case::encodingFailed)
             << d.width << "x" << d.height;
         if (d.width > 0) {
-            EXPECT_EQ(errorOf([&] { CompressedPng::filteredIndexedRows(none, d.width, d.height); }),
-                      Case::encodingFailed)
+            EXPECT_EQ(
+                errorOf([&] { CompressedPng::filteredIndexedRows(none, d.width, d.height); }), Case::encodingFailed)
                 << d.width << "x" << d.height;
         }
     }
     // width + 1 wraps to 0 in 64 bits.
     EXPECT_EQ(errorOf([&] { CompressedPng::filteredIndexedRows(none, std::numeric_limits<uint64_t>::max(), 1); }),
-              Case::encodingFailed);
+        Case::encodingFailed);
     EXPECT_FALSE(CompressedPng::checkedProduct(uint64_t(1) << 31, uint64_t(1) << 31, 4));
     EXPECT_EQ(CompressedPng::checkedProduct(uint64_t(1) << 30, uint64_t(1) << 30, 4), uint64_t(1) << 62);
     // Index data that does not match the dimensions is refused too.
-    const std::vector<uint8_t> three{0, 0, 0};
+    const std::vector<uint8_t> three { 0, 0, 0 };
     EXPECT_EQ(errorOf([&] { CompressedPng::indexedPNGData(2, 2, three, palette); }), Case::encodingFailed);
     EXPECT_EQ(errorOf([&] { CompressedPng::indexedPNGData(3, 1, three, {}); }), Case::encodingFailed);
 }

@@ -17,11 +17,11 @@ TEST(ImageHelpers, HighestResolutionRepresentation)
         std::vector<QImage> reps;
         std::optional<int> expected;
     };
-    const std::vector<Case> cases{
-        {"largest", {sized(100, 100, 1), sized(200, 200, 2)}, 1},
-        {"tieKeepsFirst", {sized(200, 100, 1), sized(100, 200, 2)}, 0},
-        {"skipsEmpty", {QImage(), sized(1, 1, 3)}, 1},
-        {"none", {QImage()}, std::nullopt},
+    const std::vector<Case> cases {
+        { "largest", { sized(100, 100, 1), sized(200, 200, 2) }, 1 },
+        { "tieKeepsFirst", { sized(200, 100, 1), sized(100, 200, 2) }, 0 },
+        { "skipsEmpty", { QImage(), sized(1, 1, 3) }, 1 },
+        { "none", { QImage() }, std::nullopt },
     };
     for (const Case& c : cases) {
         const std::optional<QImage> found = ImageHelpers::highestResolutionBitmapRep(c.reps);

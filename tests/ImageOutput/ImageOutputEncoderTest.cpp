@@ -14,8 +14,7 @@
 
 namespace {
 
-template<typename T>
-const T* success(const ImageOutputEncoder::Result<T>& result)
+template <typename T> const T* success(const ImageOutputEncoder::Result<T>& result)
 {
     return std::get_if<T>(&result);
 }
@@ -26,20 +25,20 @@ TEST(ImageOutputEncoder, NoBitmapFailsBeforeReturning)
 {
     bool called = false;
     ImageOutputEncoder::encodeAsync(PointImage(QImage(), QSizeF(10, 10)), ScreenshotImageQuality::original, nullptr,
-                                    [&](ImageOutputEncoder::Result<EncodedImageOutput> result) {
-                                        called = true;
-                                        const auto* error = std::get_if<ImageOutputEncodingError>(&result);
-                                        ASSERT_TRUE(error);
-                                        EXPECT_EQ(error->description(), "Could not read image data");
-                                    });
+        [&](ImageOutputEncoder::Result<EncodedImageOutput> result) {
+            called = true;
+            const auto* error = std::get_if<ImageOutputEncodingError>(&result);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->description(), "Could not read image data");
+        });
     EXPECT_TRUE(called);
 
     called = false;
     ImageOutputEncoder::encodeClipboardAsync(PointImage(), ScreenshotImageQuality::compressed, nullptr,
-                                             [&](ImageOutputEncoder::Result<EncodedClipboardImageOutput> result) {
-                                                 called = true;
-                                                 EXPECT_TRUE(std::holds_alternative<ImageOutputEncodingError>(result));
-                                             });
+        [&](ImageOutputEncoder::Result<EncodedClipboardImageOutput> result) {
+            called = true;
+            EXPECT_TRUE(std::holds_alternative<ImageOutputEncodingError>(result));
+        });
     EXPECT_TRUE(called);
 }
 
@@ -52,15 +51,15 @@ TEST(ImageOutputEncoder, CompletionsArriveOnTheMainThreadInOrder)
         const QImage& image = i % 2 == 0 ? big : small;
         const auto quality = i < 2 ? ScreenshotImageQuality::compressed : ScreenshotImageQuality::original;
         ImageOutputEncoder::encodeAsync(PointImage::fromPixels(image), quality, nullptr,
-                                        [&order, i](ImageOutputEncoder::Result<EncodedImageOutput> result) {
-                                            EXPECT_EQ(QThread::currentThread(), qApp->thread());
-                                            EXPECT_TRUE(success(result));
-                                            order.push_back(i);
-                                        });
+            [&order, i](ImageOutputEncoder::Result<EncodedImageOutput> result) {
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                EXPECT_TRUE(success(result));
+                order.push_back(i);
+            });
     }
     EXPECT_TRUE(order.empty());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return order.size() == 4; }));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ(ImageOutputEncoder::queue().label(), "vistel.image-output-encoder");
 }
 
@@ -69,8 +68,8 @@ TEST(ImageOutputEncoder, CompletionIsDroppedWhenTheContextIsGone)
     auto context = std::make_unique<QObject>();
     bool called = false;
     ImageOutputEncoder::encodeAsync(PointImage::fromPixels(TestImages::screenLike(50, 50)),
-                                    ScreenshotImageQuality::original, context.get(),
-                                    [&](ImageOutputEncoder::Result<EncodedImageOutput>) { called = true; });
+        ScreenshotImageQuality::original, context.get(),
+        [&](ImageOutputEncoder::Result<EncodedImageOutput>) { called = true; });
     context.reset();
     ImageOutputEncoder::queue().waitUntilIdle();
     QCoreApplication::processEvents();
@@ -84,10 +83,10 @@ TEST(ImageOutputEncoder, ClipboardOutputByQuality)
     const PointImage image(pixels, QSizeF(60, 45));
 
     std::optional<ImageOutputEncoder::Result<EncodedClipboardImageOutput>> original, compressed;
-    ImageOutputEncoder::encodeClipboardAsync(image, ScreenshotImageQuality::original, nullptr,
-                                             [&](auto result) { original = std::move(result); });
-    ImageOutputEncoder::encodeClipboardAsync(image, ScreenshotImageQuality::compressed, nullptr,
-                                             [&](auto result) { compressed = std::move(result); });
+    ImageOutputEncoder::encodeClipboardAsync(
+        image, ScreenshotImageQuality::original, nullptr, [&](auto result) { original = std::move(result); });
+    ImageOutputEncoder::encodeClipboardAsync(
+        image, ScreenshotImageQuality::compressed, nullptr, [&](auto result) { compressed = std::move(result); });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return original && compressed; }));
 
     const auto* lossless = success(*original);

@@ -19,7 +19,7 @@ uint32_t readBigEndian32(const char* p)
 
 std::optional<std::vector<Chunk>> chunks(const QByteArray& png)
 {
-    static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
+    static const char signature[8] = { char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n' };
     if (png.size() < 8 || std::memcmp(png.constData(), signature, 8) != 0) {
         return std::nullopt;
     }
@@ -33,7 +33,7 @@ std::optional<std::vector<Chunk>> chunks(const QByteArray& png)
         if (length > 0x7FFFFFFFu || qsizetype(length) > png.size() - at - 12) {
             return std::nullopt;
         }
-        Chunk chunk{png.mid(at + 4, 4), png.mid(at + 8, length)};
+        Chunk chunk { png.mid(at + 4, 4), png.mid(at + 8, length) };
         const uint32_t stored = readBigEndian32(png.constData() + at + 8 + length);
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + at + 4), uInt(length + 4));
         if (stored != uint32_t(crc)) {
@@ -60,16 +60,16 @@ std::optional<Header> header(const std::vector<Chunk>& chunks)
         return std::nullopt;
     }
     const QByteArray& p = chunks.front().payload;
-    return Header{readBigEndian32(p.constData()), readBigEndian32(p.constData() + 4), uint8_t(p[8]), uint8_t(p[9]),
-                  uint8_t(p[10]), uint8_t(p[11]), uint8_t(p[12])};
+    return Header { readBigEndian32(p.constData()), readBigEndian32(p.constData() + 4), uint8_t(p[8]), uint8_t(p[9]),
+        uint8_t(p[10]), uint8_t(p[11]), uint8_t(p[12]) };
 }
 
 std::optional<PixelsPerUnit> physicalSize(const std::vector<Chunk>& chunks)
 {
     for (const Chunk& c : chunks) {
         if (c.type == "pHYs" && c.payload.size() == 9) {
-            return PixelsPerUnit{readBigEndian32(c.payload.constData()), readBigEndian32(c.payload.constData() + 4),
-                                 uint8_t(c.payload[8])};
+            return PixelsPerUnit { readBigEndian32(c.payload.constData()), readBigEndian32(c.payload.constData() + 4),
+                uint8_t(c.payload[8]) };
         }
     }
     return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<QByteArray> inflatedImageData(const std::vector<Chunk>& chunks)
             compressed += c.payload;
         }
     }
-    z_stream zs{};
+    z_stream zs {};
     if (inflateInit(&zs) != Z_OK) {
         return std::nullopt;
     }

@@ -23,7 +23,7 @@ struct FormatCase {
     int tolerance; // premultiplied sources lose precision at low alpha
 };
 
-class OriginalPngFormats : public ::testing::TestWithParam<FormatCase> {};
+class OriginalPngFormats : public ::testing::TestWithParam<FormatCase> { };
 
 int maxDifference(const QImage& a, const QImage& b)
 {
@@ -63,18 +63,17 @@ TEST_P(OriginalPngFormats, DecodesToTheSourcePixels)
     EXPECT_LE(maxDifference(decoded, expected), c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, OriginalPngFormats,
-    ::testing::Values(FormatCase{"rgb32", QImage::Format_RGB32, false, 2, 0},
-                      FormatCase{"opaqueArgb32", QImage::Format_ARGB32, false, 2, 0},
-                      FormatCase{"argb32", QImage::Format_ARGB32, true, 6, 0},
-                      FormatCase{"argb32Premultiplied", QImage::Format_ARGB32_Premultiplied, true, 6, 1},
-                      FormatCase{"rgba8888", QImage::Format_RGBA8888, true, 6, 0},
-                      FormatCase{"rgba8888Premultiplied", QImage::Format_RGBA8888_Premultiplied, true, 6, 1},
-                      FormatCase{"rgbx8888", QImage::Format_RGBX8888, false, 2, 0},
-                      FormatCase{"rgb888", QImage::Format_RGB888, false, 2, 0},
-                      FormatCase{"rgba64", QImage::Format_RGBA64, true, 6, 0},
-                      FormatCase{"grayscale8", QImage::Format_Grayscale8, false, 2, 0}),
+INSTANTIATE_TEST_SUITE_P(Formats, OriginalPngFormats,
+    ::testing::Values(FormatCase { "rgb32", QImage::Format_RGB32, false, 2, 0 },
+        FormatCase { "opaqueArgb32", QImage::Format_ARGB32, false, 2, 0 },
+        FormatCase { "argb32", QImage::Format_ARGB32, true, 6, 0 },
+        FormatCase { "argb32Premultiplied", QImage::Format_ARGB32_Premultiplied, true, 6, 1 },
+        FormatCase { "rgba8888", QImage::Format_RGBA8888, true, 6, 0 },
+        FormatCase { "rgba8888Premultiplied", QImage::Format_RGBA8888_Premultiplied, true, 6, 1 },
+        FormatCase { "rgbx8888", QImage::Format_RGBX8888, false, 2, 0 },
+        FormatCase { "rgb888", QImage::Format_RGB888, false, 2, 0 },
+        FormatCase { "rgba64", QImage::Format_RGBA64, true, 6, 0 },
+        FormatCase { "grayscale8", QImage::Format_Grayscale8, false, 2, 0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
@@ -84,18 +83,18 @@ TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
         QSizeF points;
         std::optional<std::pair<uint32_t, uint32_t>> perMetre;
     };
-    const std::array cases{
-        Case{{2000, 1000}, {1000, 500}, std::pair{5669u, 5669u}}, // 144 DPI
-        Case{{300, 200}, {300, 200}, std::pair{2835u, 2835u}}, // 72 DPI
-        Case{{300, 200}, {300, 100}, std::pair{2835u, 5669u}},
-        Case{{300, 200}, {0, 100}, std::nullopt},
-        Case{{300, 200}, {300, -1}, std::nullopt},
+    const std::array cases {
+        Case { { 2000, 1000 }, { 1000, 500 }, std::pair { 5669u, 5669u } }, // 144 DPI
+        Case { { 300, 200 }, { 300, 200 }, std::pair { 2835u, 2835u } }, // 72 DPI
+        Case { { 300, 200 }, { 300, 100 }, std::pair { 2835u, 5669u } },
+        Case { { 300, 200 }, { 0, 100 }, std::nullopt },
+        Case { { 300, 200 }, { 300, -1 }, std::nullopt },
     };
     for (const Case& c : cases) {
         QImage image(c.pixels, QImage::Format_RGB32);
         image.fill(qRgb(10, 20, 30));
         const EncodedImageOutput out
-            = ImageOutputEncoder::encode(ImageOutputSource{image, c.points}, ScreenshotImageQuality::original);
+            = ImageOutputEncoder::encode(ImageOutputSource { image, c.points }, ScreenshotImageQuality::original);
         EXPECT_EQ(out.fileExtension, "png");
         EXPECT_EQ(out.contentType, "image/png");
         EXPECT_EQ(out.pasteboardType, "image/png");
@@ -121,7 +120,7 @@ TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
 // differences among all five (earlier filter on a tie).
 TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
 {
-    for (const QImage& source : {TestImages::screenLike(97, 64), TestImages::translucent(40, 30)}) {
+    for (const QImage& source : { TestImages::screenLike(97, 64), TestImages::translucent(40, 30) }) {
         const QByteArray png = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
         const auto parsed = chunks(png);
         ASSERT_TRUE(parsed);
@@ -142,7 +141,7 @@ TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
                     cur[x * bpp + ch] = px[x * 4 + ch];
                 }
             }
-            std::array<uint64_t, 5> sums{};
+            std::array<uint64_t, 5> sums {};
             for (size_t i = 0; i < rowBytes; ++i) {
                 const int a = i >= size_t(bpp) ? cur[i - bpp] : 0;
                 const int b = prev[i];
@@ -150,7 +149,7 @@ TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
                 const int p = a + b - c;
                 const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                 const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                const int predictions[5] = {0, a, b, (a + b) / 2, paeth};
+                const int predictions[5] = { 0, a, b, (a + b) / 2, paeth };
                 for (int f = 0; f < 5; ++f) {
                     const uint8_t v = uint8_t(cur[i] - predictions[f]);
                     sums[f] += v < 128 ? v : 256 - v;
