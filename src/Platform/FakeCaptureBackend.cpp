@@ -42,6 +42,12 @@ void FakeCaptureBackend::setFocusOwner(std::optional<FocusOwner> owner)
     focusOwner_ = owner;
 }
 
+void FakeCaptureBackend::setPointerLocation(std::optional<QPointF> location)
+{
+    std::lock_guard lock(mutex_);
+    pointerLocation_ = location;
+}
+
 void FakeCaptureBackend::setProcessIdentifier(qint64 pid)
 {
     std::lock_guard lock(mutex_);
@@ -139,6 +145,12 @@ std::optional<FocusOwner> FakeCaptureBackend::focusOwner()
 {
     std::lock_guard lock(mutex_);
     return focusOwner_;
+}
+
+std::optional<QPointF> FakeCaptureBackend::pointerLocation()
+{
+    std::lock_guard lock(mutex_);
+    return pointerLocation_;
 }
 
 qint64 FakeCaptureBackend::currentProcessIdentifier() const

@@ -24,6 +24,7 @@ public:
     void setWindowImage(quint32 windowID, const WindowCaptureResult& result);
     void setWindowList(const WindowListResult& list);
     void setFocusOwner(std::optional<FocusOwner> owner);
+    void setPointerLocation(std::optional<QPointF> location);
     void setProcessIdentifier(qint64 pid);
     // A non-empty message makes the call fail with it.
     void setFailure(Call call, const QString& message);
@@ -41,6 +42,7 @@ public:
     WindowCaptureResult captureWindow(quint32 windowID) override;
     WindowListResult onScreenWindowList() override;
     std::optional<FocusOwner> focusOwner() override;
+    std::optional<QPointF> pointerLocation() override;
     qint64 currentProcessIdentifier() const override;
 
 private:
@@ -53,6 +55,7 @@ private:
     std::map<quint32, WindowCaptureResult> windowImages_;
     WindowListResult windowList_;
     std::optional<FocusOwner> focusOwner_;
+    std::optional<QPointF> pointerLocation_;
     qint64 pid_ = 4242;
     std::map<Call, QString> failures_;
     std::map<Call, bool> closedGates_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -91,6 +92,7 @@ struct WindowCaptureResult {
 struct WindowListEntry {
     std::optional<qint64> ownerPID;
     std::optional<QString> ownerName;
+    std::optional<QString> title;
     std::optional<quint32> windowNumber;
     std::optional<qint64> layer;
     std::optional<QRectF> bounds;
@@ -125,5 +127,7 @@ public:
     // On-screen windows only, desktop elements left out.
     virtual WindowListResult onScreenWindowList() = 0;
     virtual std::optional<FocusOwner> focusOwner() = 0;
+    // The mouse pointer in global display coordinates, when it is on a screen.
+    virtual std::optional<QPointF> pointerLocation() = 0;
     virtual qint64 currentProcessIdentifier() const = 0;
 };

@@ -46,6 +46,8 @@ const char* const atomNames[] = {
     "_NET_FRAME_EXTENTS",
     "_NET_WM_WINDOW_OPACITY",
     "_NET_ACTIVE_WINDOW",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
 };
 enum Atom {
     clientListStacking,
@@ -68,6 +70,8 @@ enum Atom {
     frameExtents,
     windowOpacity,
     activeWindow,
+    wmName,
+    utf8String,
     atomCount
 };
 
@@ -605,7 +609,7 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t pid, wmClass, type, state, extents, opacity;
+        xcb_get_property_cookie_t pid, wmClass, type, state, extents, opacity, netName, name;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(candidates.size());
@@ -617,7 +621,9 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
             xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
             xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
             xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
-            xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1) });
+            xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
+            xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Cookies& k = cookies[i];
@@ -630,6 +636,8 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, k.state, nullptr));
         Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, k.extents, nullptr));
         Reply<xcb_get_property_reply_t> opacity(xcb_get_property_reply(c, k.opacity, nullptr));
+        Reply<xcb_get_property_reply_t> netName(xcb_get_property_reply(c, k.netName, nullptr));
+        Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(c, k.name, nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }
@@ -674,6 +682,13 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
                       .split('\0');
             entry.ownerName = QString::fromUtf8(parts.size() > 1 && !parts[1].isEmpty() ? parts[1] : parts.value(0));
         }
+        if (netName && netName->format == 8 && xcb_get_property_value_length(netName.get()) > 0) {
+            entry.title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(netName.get())),
+                xcb_get_property_value_length(netName.get()));
+        } else if (name && name->format == 8) {
+            entry.title = QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(name.get())),
+                xcb_get_property_value_length(name.get()));
+        }
         const auto opacities = propertyValues32(opacity.get());
         if (!opacities.empty()) {
             entry.alpha = double(opacities.front()) / double(0xffffffffu);
@@ -716,6 +731,18 @@ std::optional<FocusOwner> X11CaptureBackend::focusOwner()
     // An application whose window stays out of the task bar is an accessory.
     const bool accessory = std::find(states.begin(), states.end(), d->atoms[stateSkipTaskbar]) != states.end();
     return FocusOwner { pids.front(), !accessory };
+}
+
+std::optional<QPointF> X11CaptureBackend::pointerLocation()
+{
+    const Layout layout = d->layout();
+    xcb_connection_t* c = d->connection;
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, d->root), nullptr));
+    if (!pointer || !pointer->same_screen) {
+        return std::nullopt;
+    }
+    const double s = d->options.scale > 0 ? d->options.scale : 1.0;
+    return QPointF((pointer->root_x - layout.primaryOrigin.x()) / s, (pointer->root_y - layout.primaryOrigin.y()) / s);
 }
 
 qint64 X11CaptureBackend::currentProcessIdentifier() const

@@ -35,6 +35,7 @@ public:
     WindowCaptureResult captureWindow(quint32 windowID) override;
     WindowListResult onScreenWindowList() override;
     std::optional<FocusOwner> focusOwner() override;
+    std::optional<QPointF> pointerLocation() override;
     qint64 currentProcessIdentifier() const override;
 
 private:
