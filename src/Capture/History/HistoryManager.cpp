@@ -12,12 +12,11 @@
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/SerialQueue.h"
 #include "Utilities/NotificationNames.h"
+#include "ImageOutput/ImageHelpers.h"
 #include "Utilities/PointImage.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QMetaObject>
 #include <QObject>
 #include <QStandardPaths>
@@ -26,6 +25,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace {
@@ -49,35 +49,12 @@ HistoryDate dateFromSeconds(double seconds)
     return HistoryDate(std::chrono::duration_cast<HistoryClock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-// PNG of the image with its resolution set to pixels x 72 / points.
-std::optional<QByteArray> pngDataPreservingBacking(const PointImage& image)
-{
-    if (image.pixels.isNull()) {
-        return std::nullopt;
-    }
-    QImage pixels = image.pixels;
-    if (image.pointSize.width() > 0 && image.pointSize.height() > 0) {
-        const double dpiX = pixels.width() * 72.0 / image.pointSize.width();
-        const double dpiY = pixels.height() * 72.0 / image.pointSize.height();
-        pixels.setDotsPerMeterX(qRound(dpiX / 0.0254));
-        pixels.setDotsPerMeterY(qRound(dpiY / 0.0254));
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(pixels)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 } // namespace
 
 // Whether the store still exists, for work that outlives a call.
 struct HistoryManager::Life {
     std::mutex mutex;
-    bool alive = true;
+    std::atomic<bool> alive{true};
 };
 
 const QSet<QString>& HistoryManager::mediaExtensions()
@@ -323,7 +300,7 @@ void HistoryManager::add(const PointImage& image, const std::optional<QUrl>& clo
     if (!settings_->historyCacheEnabled()) {
         return;
     }
-    const std::optional<QByteArray> bytes = originalPNGData ? originalPNGData : pngDataPreservingBacking(image);
+    const std::optional<QByteArray> bytes = originalPNGData ? originalPNGData : ImageHelpers::pngDataPreservingBacking(image);
     if (!bytes) {
         return;
     }
@@ -450,13 +427,11 @@ void HistoryManager::addFileReferences(const QList<QUrl>& urls)
     }
     const HistoryDate captureDate = clock_();
     HistoryFileReferences::captureQueue().add([this, life = life_, kept, generation, captureDate] {
-        {
-            std::lock_guard lifeGuard(life->mutex);
-            if (!life->alive) {
-                return;
-            }
+        // Held for the whole capture, so that the store cannot go away under it.
+        std::lock_guard lifeGuard(life->mutex);
+        if (life->alive) {
+            runFileReferenceCapture(kept, generation, captureDate);
         }
-        runFileReferenceCapture(kept, generation, captureDate);
     });
 }
 
@@ -482,10 +457,6 @@ void HistoryManager::runFileReferenceCapture(const QList<QUrl>& urls, quint64 ge
         newPaths.insert(reference.path);
     }
 
-    std::lock_guard lifeGuard(life_->mutex);
-    if (!life_->alive) {
-        return;
-    }
     queue_->async([this, life = life_, json, newPaths, generation, captureDate] {
         if (!life->alive) {
             return;
