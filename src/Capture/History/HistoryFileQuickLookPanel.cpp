@@ -7,6 +7,8 @@ HistoryFileQuickLookPanel::HistoryFileQuickLookPanel(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window itself takes the keyboard, so that it sees every key first.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool HistoryFileQuickLookPanel::event(QEvent* event)
@@ -23,11 +25,6 @@ bool HistoryFileQuickLookPanel::event(QEvent* event)
         emit becameKey();
     }
     return QWidget::event(event);
-}
-
-void HistoryFileQuickLookPanel::keyPressEvent(QKeyEvent* event)
-{
-    QWidget::keyPressEvent(event);
 }
 
 void HistoryFileQuickLookPanel::closeEvent(QCloseEvent* event)

@@ -114,6 +114,7 @@ HistoryFileQuickLookWindowController::HistoryFileQuickLookWindowController(
         auto* button = new QToolButton(titlebarHeader_);
         button->setIcon(window_->style()->standardIcon(icon));
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(30, 24);
         button->setToolTip(Localizer::string(key));
         button->setAccessibleName(Localizer::string(key));
@@ -147,6 +148,7 @@ HistoryFileQuickLookWindowController::HistoryFileQuickLookWindowController(
     hostLayout->addStretch(1);
     hostLayout->addWidget(statusLabel_);
     retryButton_ = new QPushButton(Localizer::string(QStringLiteral("historyFilePreviewRetry")), previewHost_);
+    retryButton_->setFocusPolicy(Qt::NoFocus);
     retryButton_->hide();
     hostLayout->addSpacing(14);
     hostLayout->addWidget(retryButton_, 0, Qt::AlignHCenter);

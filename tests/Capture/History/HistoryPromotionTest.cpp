@@ -117,3 +117,19 @@ TEST_F(HistoryTest, ClearingKeepsOnlyPromotionsOfSurvivingFavourites)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->keys(), QList<QString>({historyDir + "/e8.png"}));
 }
+
+TEST_F(HistoryTest, TheLaterPromotionStandsFirst)
+{
+    for (int i = 0; i < 9; ++i) {
+        writeFile(historyDir, QString("e%1.png").arg(i), "x", dateAt(100 - i));
+    }
+    clock = dateAt(50);
+    makeStore();
+    const auto initial = store->displayEntries();
+    store->promoteCopiedEntryIfNeeded(initial[7]); // A
+    store->promoteCopiedEntryIfNeeded(initial[8]); // B, now at the end again
+    settle();
+    const auto ordered = store->displayEntries();
+    EXPECT_EQ(ordered[0].fileURL, initial[8].fileURL);
+    EXPECT_EQ(ordered[1].fileURL, initial[7].fileURL);
+}
