@@ -6,11 +6,9 @@
 #include "Platform/X11/X11CaptureBackend.h"
 
 #include "support/TestSupport.h"
+#include "support/x11/X11TestServer.h"
 
-#include <xcb/composite.h>
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +19,6 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 constexpr quint32 red = 0xff0000, green = 0x00ff00, blue = 0x0000ff, yellow = 0xffff00;
 
 // Two monitors on the 3840x1080 screen: the primary at x=1920 and one left of it.
@@ -35,100 +27,37 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
-        c = xcb_connect(nullptr, nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(c));
-        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        primaryName = atom("VistelPrimary");
-        leftName = atom("VistelLeft");
+        server = new TestSupport::X11TestServer();
+        ASSERT_TRUE(server->isConnected());
+        c = server->connection();
+        root = server->root();
         // The primary takes the server's one output (its id is the output's);
         // the left one has none (its id is its name atom).
-        Reply<xcb_randr_get_screen_resources_reply_t> resources(xcb_randr_get_screen_resources_reply(
-            c, xcb_randr_get_screen_resources(c, screen->root), nullptr));
-        ASSERT_TRUE(resources && resources->num_outputs > 0);
-        output = xcb_randr_get_screen_resources_outputs(resources.get())[0];
-        setMonitor(primaryName, true, QRect(1920, 0, 1920, 1080), output);
-        setMonitor(leftName, false, QRect(0, 0, 1920, 1080), 0);
-        sync();
+        output = server->firstOutput();
+        ASSERT_TRUE(server->setUpTwoMonitors());
+        leftName = server->atom("VistelLeft");
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
     }
     static void TearDownTestSuite()
     {
         backend.reset();
-        xcb_randr_delete_monitor(c, screen->root, primaryName);
-        xcb_randr_delete_monitor(c, screen->root, leftName);
-        sync();
-        xcb_disconnect(c);
+        delete server;
+        server = nullptr;
     }
-    void TearDown() override
-    {
-        for (xcb_window_t w : windows) {
-            xcb_destroy_window(c, w);
-        }
-        xcb_delete_property(c, screen->root, atom("_NET_CLIENT_LIST_STACKING"));
-        sync();
-    }
+    void TearDown() override { server->destroyWindows(); }
 
-    static xcb_atom_t atom(const char* name)
-    {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_ATOM_NONE;
-    }
-    static void sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-    // What xrandr --setmonitor sends, built by hand: the generated
-    // xcb_randr_set_monitor trips an assertion in libxcb here.
-    static void setMonitor(xcb_atom_t name, bool primary, QRect r, xcb_randr_output_t outputID)
-    {
-        struct {
-            xcb_randr_set_monitor_request_t request;
-            xcb_randr_monitor_info_t info;
-            xcb_randr_output_t outputs[1];
-        } buffer {};
-        const int outputs = outputID ? 1 : 0;
-        const size_t size = sizeof buffer.request + sizeof buffer.info + size_t(outputs) * 4;
-        buffer.request.length = uint16_t(size / 4);
-        buffer.request.window = screen->root;
-        buffer.info.name = name;
-        buffer.info.primary = primary;
-        buffer.info.nOutput = uint16_t(outputs);
-        buffer.info.x = int16_t(r.x());
-        buffer.info.y = int16_t(r.y());
-        buffer.info.width = uint16_t(r.width());
-        buffer.info.height = uint16_t(r.height());
-        buffer.info.width_in_millimeters = 508;
-        buffer.info.height_in_millimeters = 286;
-        buffer.outputs[0] = outputID;
-        iovec parts[4] {};
-        parts[2].iov_base = &buffer;
-        parts[2].iov_len = size;
-        xcb_protocol_request_t request { 2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1 };
-        xcb_void_cookie_t cookie { xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request) };
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
-        ASSERT_FALSE(error) << "SetMonitor failed";
-    }
-
-    // A plain window painted with one colour, at root coordinates.
+    static xcb_atom_t atom(const char* name) { return server->atom(name); }
+    static void sync() { server->sync(); }
     xcb_window_t createWindow(QRect r, quint32 colour, bool overrideRedirect = false, bool redirect = false)
     {
-        const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = { colour, overrideRedirect ? 1u : 0u };
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(r.x()), int16_t(r.y()),
-            uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        if (redirect) {
-            xcb_composite_redirect_window(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        }
-        const uint32_t pid = uint32_t(getpid()) + 1; // another application
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-        xcb_map_window(c, w);
-        windows.push_back(w);
-        sync();
-        return w;
+        TestSupport::X11TestServer::WindowOptions options;
+        options.overrideRedirect = overrideRedirect;
+        options.compositeRedirect = redirect;
+        return server->createWindow(r, colour, options);
     }
     void setProperty32(xcb_window_t w, const char* name, xcb_atom_t type, std::vector<quint32> values)
     {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(name), type, 32, uint32_t(values.size()), values.data());
-        sync();
+        server->setProperty32(w, name, type, values);
     }
     void waitForPaint() { QThread::msleep(50); }
 
@@ -139,13 +68,12 @@ protected:
         return { d.displayID, d.bounds, 1.0 };
     }
 
+    static inline TestSupport::X11TestServer* server = nullptr;
     static inline xcb_connection_t* c = nullptr;
-    static inline xcb_screen_t* screen = nullptr;
-    static inline xcb_atom_t primaryName = 0;
+    static inline xcb_window_t root = 0;
     static inline xcb_atom_t leftName = 0;
     static inline xcb_randr_output_t output = 0;
     static inline std::shared_ptr<X11CaptureBackend> backend;
-    std::vector<xcb_window_t> windows;
 };
 
 QRgb rgb(quint32 colour)
@@ -260,7 +188,7 @@ TEST_F(X11CaptureTest, DetectorListsTestWindowsFrontToBack)
     const char wmClass[] = "back\0BackApp";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, back, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
     // No window manager runs: publish the stacking list ourselves (bottom to top).
-    setProperty32(screen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, { back, thin, front, menu, own });
+    setProperty32(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, { back, thin, front, menu, own });
 
     auto result = WindowDetector::snapshot(1920.0 * 1080.0, *backend, { { own, WindowLevel::screenSaver } });
     ASSERT_FALSE(result.error) << result.error->errorDescription().toStdString();
@@ -282,12 +210,12 @@ TEST_F(X11CaptureTest, DetectorListsTestWindowsFrontToBack)
     EXPECT_EQ(detector.windowAt(QPointF(250, 175))->windowID, front);
 
     // Errors of the window list.
-    xcb_delete_property(c, screen->root, atom("_NET_CLIENT_LIST_STACKING"));
+    xcb_delete_property(c, root, atom("_NET_CLIENT_LIST_STACKING"));
     sync();
     result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->errorDescription(), "The X server did not return a window list");
-    setProperty32(screen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_CARDINAL, { back });
+    setProperty32(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_CARDINAL, { back });
     result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->errorDescription(), "The X server returned an unexpected window list payload");

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace TestSupport {
+
+struct XcbFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template<class T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
+
+// A connection to the private Xvfb (3840x1080) for tests that set up
+// monitors and windows themselves. Everything it made is removed again when
+// it is destroyed.
+class X11TestServer {
+public:
+    X11TestServer();
+    ~X11TestServer();
+    X11TestServer(const X11TestServer&) = delete;
+    X11TestServer& operator=(const X11TestServer&) = delete;
+
+    bool isConnected() const { return connection_ != nullptr; }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return screen_->root; }
+
+    xcb_atom_t atom(const char* name) const;
+    void sync() const;
+
+    // The server's first output, which a monitor can claim.
+    xcb_randr_output_t firstOutput() const;
+    // What xrandr --setmonitor sends; the request is built by hand because the
+    // generated xcb_randr_set_monitor trips an assertion in this libxcb.
+    bool setMonitor(const char* name, bool primary, QRect rootRect, xcb_randr_output_t output = 0);
+    // Two 1920x1080 monitors: the primary (with the output) at x=1920 and
+    // one without an output left of it.
+    bool setUpTwoMonitors();
+
+    struct WindowOptions {
+        bool overrideRedirect = false;
+        bool compositeRedirect = false;
+        bool ownedByAnotherProcess = true;
+    };
+    // A plain window filled with one colour at root coordinates, mapped.
+    xcb_window_t createWindow(QRect rootRect, quint32 rgb, WindowOptions options);
+    xcb_window_t createWindow(QRect rootRect, quint32 rgb) { return createWindow(rootRect, rgb, WindowOptions{}); }
+    void destroyWindows();
+
+    void setProperty32(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values);
+    void setString(xcb_window_t window, const char* name, const char* type, const QByteArray& value);
+    // Sets _NET_CLIENT_LIST_STACKING (bottom to top), as a window manager would.
+    void setClientStacking(const std::vector<xcb_window_t>& bottomToTop);
+    void warpPointer(int rootX, int rootY);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    std::vector<xcb_atom_t> monitors_;
+    std::vector<xcb_window_t> windows_;
+};
+
+} // namespace TestSupport
