@@ -1,0 +1,60 @@
+#include "UI/ChromeText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ChromeText {
+
+QFont systemFont(double sizePt, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(std::max(1, int(std::lround(sizePt))));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospacedDigitFont(double sizePt, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(std::max(1, int(std::lround(sizePt))));
+    font.setWeight(weight);
+    return font;
+}
+
+QSizeF measure(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return QSizeF(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment horizontal,
+    Qt::TextElideMode elide)
+{
+    if (text.isEmpty() || rect.width() <= 0) {
+        return;
+    }
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, elide, rect.width());
+    QRectF glyphs = metrics.tightBoundingRect(shown);
+    if (glyphs.isEmpty()) {
+        glyphs = QRectF(0, -metrics.ascent(), 1, metrics.ascent() + metrics.descent());
+    }
+    const double baseline = rect.center().y() - glyphs.center().y();
+    const double width = metrics.horizontalAdvance(shown);
+    double x = rect.left();
+    if (horizontal & Qt::AlignRight) {
+        x = rect.right() - width;
+    } else if (horizontal & Qt::AlignHCenter) {
+        x = rect.center().x() - width / 2;
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.drawText(QPointF(x, baseline), shown);
+    painter.restore();
+}
+
+} // namespace ChromeText

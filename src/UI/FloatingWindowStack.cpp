@@ -1,0 +1,134 @@
+#include "UI/FloatingWindowStack.h"
+
+#include "UI/X11/X11WindowHints.h"
+
+#include <QWindow>
+
+#include <algorithm>
+
+FloatingWindowStack& FloatingWindowStack::shared()
+{
+    static FloatingWindowStack stack;
+    return stack;
+}
+
+void FloatingWindowStack::prune()
+{
+    std::erase_if(entries_, [](const Entry& e) { return e.window.isNull(); });
+}
+
+FloatingWindowStack::Entry* FloatingWindowStack::entry(const QWidget* window)
+{
+    for (auto& e : entries_) {
+        if (e.window == window) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const FloatingWindowStack::Entry* FloatingWindowStack::entry(const QWidget* window) const
+{
+    return const_cast<FloatingWindowStack*>(this)->entry(window);
+}
+
+void FloatingWindowStack::applyFlags(QWidget* window, const FloatingWindowOptions& options)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+        | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+    if (options.keyboard == FloatingWindowOptions::Keyboard::none) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    }
+    if (options.mouse == FloatingWindowOptions::Mouse::ignored) {
+        flags |= Qt::WindowTransparentForInput;
+    }
+    const bool wasVisible = window->isVisible();
+    window->setWindowFlags(flags);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_TransparentForMouseEvents, options.mouse == FloatingWindowOptions::Mouse::ignored);
+    if (wasVisible) {
+        orderFront(window);
+    }
+}
+
+void FloatingWindowStack::configure(QWidget* window, const FloatingWindowOptions& options)
+{
+    prune();
+    if (Entry* e = entry(window)) {
+        e->options = options;
+    } else {
+        entries_.push_back(Entry { window, options, 0 });
+    }
+    applyFlags(window, options);
+}
+
+void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse)
+{
+    Entry* e = entry(window);
+    if (!e || e->options.mouse == mouse) {
+        return;
+    }
+    e->options.mouse = mouse;
+    applyFlags(window, e->options);
+}
+
+void FloatingWindowStack::orderFront(QWidget* window)
+{
+    prune();
+    Entry* e = entry(window);
+    if (!e) {
+        return;
+    }
+    e->sequence = nextSequence_++;
+    window->setVisible(true);
+    X11WindowHints::markAboveAndSticky(window->windowHandle());
+    for (QWidget* w : visibleWindowsInOrder()) {
+        w->raise();
+    }
+}
+
+void FloatingWindowStack::orderOut(QWidget* window)
+{
+    if (window) {
+        window->setVisible(false);
+    }
+}
+
+int FloatingWindowStack::level(const QWidget* window) const
+{
+    const Entry* e = entry(window);
+    return e ? e->options.level : 0;
+}
+
+std::vector<QWidget*> FloatingWindowStack::visibleWindowsInOrder() const
+{
+    std::vector<const Entry*> visible;
+    for (const auto& e : entries_) {
+        if (e.window && e.window->isVisible()) {
+            visible.push_back(&e);
+        }
+    }
+    std::stable_sort(visible.begin(), visible.end(), [](const Entry* a, const Entry* b) {
+        if (a->options.level != b->options.level) {
+            return a->options.level < b->options.level;
+        }
+        return a->sequence < b->sequence;
+    });
+    std::vector<QWidget*> result;
+    for (const Entry* e : visible) {
+        result.push_back(e->window.data());
+    }
+    return result;
+}
+
+std::map<quint32, int> FloatingWindowStack::levelsByWindowID() const
+{
+    std::map<quint32, int> levels;
+    for (const auto& e : entries_) {
+        if (e.window && e.window->isVisible() && e.window->internalWinId()) {
+            levels[quint32(e.window->internalWinId())] = e.options.level;
+        }
+    }
+    return levels;
+}

@@ -1,0 +1,135 @@
+#include "UI/ToastWindow.h"
+
+#include "UI/ChromeText.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/MainThread.h"
+#include "UI/ToastContentView.h"
+#include "UI/YUpGeometry.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+QPointer<ToastWindow> ToastWindow::current_;
+
+ToastWindow::ToastWindow(const QString& message)
+    : QWidget(nullptr)
+{
+    // Qt sizes windows in whole points; the measured width is rounded up.
+    const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
+    const QSize size(int(std::ceil(width)), 32);
+    FloatingWindowStack::shared().configure(this,
+        FloatingWindowOptions {
+            FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored, FloatingWindowOptions::Keyboard::none });
+    setFixedSize(size);
+    content_ = new ToastContentView(message, this);
+    content_->setGeometry(0, 0, size.width(), size.height());
+    fade_ = new QPropertyAnimation(this, "windowOpacity", this);
+}
+
+ToastWindow* ToastWindow::current()
+{
+    return current_.data();
+}
+
+const QString& ToastWindow::message() const
+{
+    return content_->message();
+}
+
+quint32 ToastWindow::windowNumber() const
+{
+    return quint32(internalWinId());
+}
+
+QPointF ToastWindow::screenOrigin() const
+{
+    const QRectF global { QPointF(pos()), QSizeF(size()) };
+    const QRectF r = YUpGeometry::globalToScreen(global);
+    return r.topLeft();
+}
+
+void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPointF> topAnchor,
+    std::optional<QPointF> centerAnchor, double durationS)
+{
+    if (current_) {
+        current_->takeOffScreen();
+    }
+    auto* toast = new ToastWindow(message);
+    current_ = toast;
+    const double w = toast->width();
+    const double h = toast->height();
+    std::optional<QPointF> origin;
+    if (centerAnchor) {
+        origin = QPointF(centerAnchor->x() - w / 2, centerAnchor->y() - h / 2);
+    } else if (topAnchor) {
+        // Centred below the point, its top edge on it.
+        origin = QPointF(topAnchor->x() - w / 2, topAnchor->y() - h);
+    } else {
+        QScreen* screen = on ? on : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRectF frame = YUpGeometry::screenFrame(screen);
+            origin = QPointF(YUpGeometry::midX(frame) - w / 2, YUpGeometry::midY(frame) - h / 2);
+        }
+    }
+    if (origin) {
+        const QRectF global = YUpGeometry::screenToGlobal(QRectF(*origin, QSizeF(w, h)));
+        toast->move(global.topLeft().toPoint());
+    }
+    toast->setWindowOpacity(0);
+    FloatingWindowStack::shared().orderFront(toast);
+    toast->fade_->stop();
+    toast->fade_->setDuration(200);
+    toast->fade_->setStartValue(0.0);
+    toast->fade_->setEndValue(1.0);
+    toast->fade_->start();
+    QTimer::singleShot(int(std::llround(std::max(0.0, durationS) * 1000)), toast, &ToastWindow::fadeOut);
+}
+
+void ToastWindow::fadeOut()
+{
+    fade_->stop();
+    fade_->setDuration(300);
+    fade_->setStartValue(windowOpacity());
+    fade_->setEndValue(0.0);
+    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+        takeOffScreen();
+        if (current_ == this) {
+            current_ = nullptr;
+        }
+        deleteLater();
+    });
+    fade_->start();
+}
+
+void ToastWindow::takeOffScreen()
+{
+    FloatingWindowStack::shared().orderOut(this);
+}
+
+bool ToastWindow::dismissForCaptureIfNeeded()
+{
+    return runOnMainThreadAndWait([]() -> bool {
+        ToastWindow* toast = current_.data();
+        current_ = nullptr;
+        if (toast && toast->isVisible()) {
+            toast->takeOffScreen();
+            return true;
+        }
+        return false;
+    });
+}
+
+std::vector<quint32> ToastWindow::captureExcludedWindowNumbers()
+{
+    return runOnMainThreadAndWait([]() -> std::vector<quint32> {
+        ToastWindow* toast = current_.data();
+        if (toast && toast->isVisible() && toast->windowNumber() > 0) {
+            return { toast->windowNumber() };
+        }
+        return {};
+    });
+}

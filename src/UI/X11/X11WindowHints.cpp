@@ -1,0 +1,58 @@
+#include "UI/X11/X11WindowHints.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+xcb_connection_t* connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+namespace X11WindowHints {
+
+void markAboveAndSticky(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const char* names[] = { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP" };
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i) {
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    }
+    xcb_atom_t atoms[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        if (!reply) {
+            return;
+        }
+        atoms[i] = reply->atom;
+    }
+    const xcb_atom_t state[] = { atoms[1], atoms[2] };
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[0], XCB_ATOM_ATOM, 32, 2, state);
+    const uint32_t allDesktops = 0xFFFFFFFFu;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[3], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(c);
+}
+
+} // namespace X11WindowHints
