@@ -283,3 +283,19 @@ TEST_F(MonitorTest, TheTimerPollsOnItsOwn)
     EXPECT_EQ(recorded.texts, QStringList { "by the timer" });
     EXPECT_GT(pasteboard.readCount(), readsBefore);
 }
+
+TEST(ClipboardTextHistoryMonitor, ReleasingAStartedMonitorStopsObservingTheSetting)
+{
+    NotificationCenter center;
+    FakePasteboard pasteboard;
+    int settingReads = 0;
+    {
+        ClipboardTextHistoryMonitor monitor(pasteboard, ClipboardHistorySink {},
+            ClipboardHistorySettings { [&] { return ++settingReads, false; }, [] { return true; } }, center);
+        monitor.start();
+    }
+    const int readsAfterRelease = settingReads;
+    center.post(NotificationNames::clipboardTextCacheEnabledDidChange);
+    EXPECT_EQ(settingReads, readsAfterRelease);
+    EXPECT_GT(readsAfterRelease, 0);
+}
