@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -111,12 +112,19 @@ void ImageOutputEncoder::encodeClipboardAsync(
 EncodedImageOutput ImageOutputEncoder::encode(const ImageOutputSource& source, ScreenshotImageQuality quality)
 {
     EncodedImageOutput output;
-    if (quality == ScreenshotImageQuality::compressed) {
-        output.data = compressedPNGData(source);
-        output.fileExtension = QStringLiteral("compressed.png");
-    } else {
-        output.data = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
-        output.fileExtension = QStringLiteral("png");
+    try {
+        if (quality == ScreenshotImageQuality::compressed) {
+            output.data = compressedPNGData(source);
+            output.fileExtension = QStringLiteral("compressed.png");
+        } else {
+            output.data = encodeImage(source.cgImage, TypeIdentifier::png, source.pointSize);
+            output.fileExtension = QStringLiteral("png");
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory or a helper thread that could not be had: no encoder for this image.
+        throw ImageOutputEncodingError::encoderUnavailable();
+    } catch (const std::system_error&) {
+        throw ImageOutputEncodingError::encoderUnavailable();
     }
     output.contentType = QStringLiteral("image/png");
     output.pasteboardType = QStringLiteral("image/png");
