@@ -1,0 +1,78 @@
+#include "Capture/Overlay/OverlayPanel.h"
+
+#include "UI/FloatingWindowStack.h"
+
+#include <QScreen>
+#include <QWindow>
+
+OverlayPanel::SurfaceSignature OverlayPanel::SurfaceSignature::of(const QScreen* screen)
+{
+    return SurfaceSignature { QRectF(screen->geometry()), screen->devicePixelRatio() };
+}
+
+OverlayPanel::OverlayPanel()
+    : QWidget(nullptr)
+{
+    FloatingWindowStack::shared().configure(this,
+        FloatingWindowOptions { FloatingWindowLevel::overlayPanel, FloatingWindowOptions::Mouse::ignored,
+            FloatingWindowOptions::Keyboard::accepted });
+}
+
+quint64 OverlayPanel::prepareSurface(const QScreen* screen)
+{
+    const SurfaceSignature signature = SurfaceSignature::of(screen);
+    if (!configuredSurface_ || *configuredSurface_ != signature) {
+        presentedSurface_.reset();
+    }
+    ++surfacePresentationToken_;
+    if (windowHandle() && windowHandle()->screen() != screen) {
+        windowHandle()->setScreen(const_cast<QScreen*>(screen));
+    }
+    setGeometry(screen->geometry());
+    setFixedSize(screen->geometry().size());
+    configuredSurface_ = signature;
+    return surfacePresentationToken_;
+}
+
+bool OverlayPanel::markSurfacePresented(const QScreen* screen, quint64 presentationToken)
+{
+    if (presentationToken != surfacePresentationToken_ || !configuredSurface_
+        || *configuredSurface_ != SurfaceSignature::of(screen)) {
+        return false;
+    }
+    presentedSurface_ = SurfaceSignature::of(screen);
+    return true;
+}
+
+void OverlayPanel::invalidateSurface()
+{
+    ++surfacePresentationToken_;
+    presentedSurface_.reset();
+}
+
+QSize OverlayPanel::windowWillResize(QSize proposed) const
+{
+    return configuredSurface_ ? configuredSurface_->frame.size().toSize() : proposed;
+}
+
+void OverlayPanel::applyWarmupAppearance()
+{
+    FloatingWindowStack::shared().setMouse(this, FloatingWindowOptions::Mouse::ignored);
+    setMouseTracking(false);
+}
+
+void OverlayPanel::park()
+{
+    if (QWidget* focus = focusWidget()) {
+        focus->clearFocus();
+    }
+    FloatingWindowStack::shared().orderOut(this);
+    FloatingWindowStack::shared().setMouse(this, FloatingWindowOptions::Mouse::ignored);
+    setMouseTracking(false);
+}
+
+void OverlayPanel::applyInteractiveAppearance()
+{
+    FloatingWindowStack::shared().setMouse(this, FloatingWindowOptions::Mouse::accepted);
+    setMouseTracking(true);
+}
