@@ -2,7 +2,7 @@
 // program, so a poll that finds nothing new must cost next to nothing; and an
 // image header that claims a huge size must be refused before any decoding.
 #include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/QtPasteboard.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 
 #include "ImageOutput/ImageHelpers.h"
 

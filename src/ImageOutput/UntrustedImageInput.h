@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// Files and bytes that arrive from other applications through the clipboard:
+// Files and bytes that arrive from outside (the clipboard, the command line):
 // only regular files of bounded size are read, and images are decoded with a
 // size check and an allocation limit, so a FIFO, a device or a decompression
 // bomb cannot hang or exhaust the program.

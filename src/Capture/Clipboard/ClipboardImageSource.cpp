@@ -1,7 +1,7 @@
 #include "Capture/Clipboard/ClipboardImageSource.h"
 
 #include "Capture/Clipboard/PasteboardFileURLs.h"
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 
 #include <QMimeDatabase>
 

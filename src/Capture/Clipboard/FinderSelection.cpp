@@ -2,7 +2,7 @@
 
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/PasteboardFileURLs.h"
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 
 namespace {
 

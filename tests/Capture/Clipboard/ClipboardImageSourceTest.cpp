@@ -2,7 +2,7 @@
 
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/FakePasteboard.h"
 
 #include <QDir>

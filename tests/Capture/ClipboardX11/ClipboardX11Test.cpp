@@ -1,6 +1,6 @@
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Platform/QtPasteboard.h"
 #include "support/TestSupport.h"
