@@ -2,6 +2,8 @@
 
 #include "UI/X11/X11WindowHints.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -83,6 +85,21 @@ void FloatingWindowStack::orderFront(QWidget* window)
     e->sequence = nextSequence_++;
     window->setVisible(true);
     X11WindowHints::markAboveAndSticky(window->windowHandle());
+    restack();
+    // A window shown again is mapped by Qt a moment later, on top of
+    // everything; stack once more after that.
+    if (!restackPending_) {
+        restackPending_ = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+            restackPending_ = false;
+            restack();
+        });
+    }
+}
+
+void FloatingWindowStack::restack()
+{
+    prune();
     for (QWidget* w : visibleWindowsInOrder()) {
         w->raise();
     }

@@ -39,6 +39,8 @@ public:
     // Shows the window without activating it and restacks our windows.
     void orderFront(QWidget* window);
     void orderOut(QWidget* window);
+    // Raises our visible windows again, lowest level first.
+    void restack();
 
     int level(const QWidget* window) const;
     // Visible configured windows, bottom to top, as we stacked them.
@@ -60,4 +62,5 @@ private:
 
     std::vector<Entry> entries_;
     quint64 nextSequence_ = 1;
+    bool restackPending_ = false;
 };

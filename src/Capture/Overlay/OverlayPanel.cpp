@@ -25,9 +25,6 @@ quint64 OverlayPanel::prepareSurface(const QScreen* screen)
         presentedSurface_.reset();
     }
     ++surfacePresentationToken_;
-    if (windowHandle() && windowHandle()->screen() != screen) {
-        windowHandle()->setScreen(const_cast<QScreen*>(screen));
-    }
     setGeometry(screen->geometry());
     setFixedSize(screen->geometry().size());
     configuredSurface_ = signature;
