@@ -13,10 +13,11 @@ class HistoryFileReferences;
 using HistoryClock = std::chrono::system_clock;
 using HistoryDate = HistoryClock::time_point;
 
-// The date of files whose date cannot be read (0001-01-01 UTC): sorts last.
+// The date of files whose date cannot be read: earlier than any real date, so
+// it sorts last.
 inline HistoryDate historyDistantPast()
 {
-    return HistoryDate(std::chrono::seconds(-62135596800LL));
+    return HistoryDate::min();
 }
 
 // What a history file holds, from its extension.
