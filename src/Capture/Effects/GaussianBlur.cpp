@@ -3,10 +3,32 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace GaussianBlur {
 namespace {
+
+    // Runs body(begin, end) over [0, count) split across a few threads; rows
+    // of the reduce and expand steps are independent of each other.
+    template<typename Body>
+    void parallelRanges(int count, Body body)
+    {
+        const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        if (threads == 1 || count < 64) {
+            body(0, count);
+            return;
+        }
+        std::vector<std::thread> workers;
+        const int chunk = (count + threads - 1) / threads;
+        for (int begin = chunk; begin < count; begin += chunk) {
+            workers.emplace_back(body, begin, std::min(count, begin + chunk));
+        }
+        body(0, std::min(count, chunk));
+        for (auto& worker : workers) {
+            worker.join();
+        }
+    }
 
     // Radii of three box passes whose sum approximates a Gaussian of sigma.
     std::array<int, 3> boxRadii(double sigma)
@@ -62,12 +84,30 @@ namespace {
                     sum[c] += at(i, c);
                 }
             }
-            for (int x = 0; x < w; ++x) {
+            // Both window ends inside the row between lo and hi: no edge checks there.
+            const int lo = std::min(radius, w);
+            const int hi = std::max(lo, w - radius - 1);
+            auto step = [&](int x) {
                 for (int c = 0; c < C; ++c) {
                     out[x * C + c] = static_cast<std::uint8_t>((sum[c] * mul + 32768) >> 16);
                     sum[c] += at(x + radius + 1, c);
                     sum[c] -= at(x - radius, c);
                 }
+            };
+            for (int x = 0; x < lo; ++x) {
+                step(x);
+            }
+            for (int x = lo; x < hi; ++x) {
+                const std::uint8_t* add = in + (x + radius + 1) * C;
+                const std::uint8_t* sub = in + (x - radius) * C;
+                for (int c = 0; c < C; ++c) {
+                    out[x * C + c] = static_cast<std::uint8_t>((sum[c] * mul + 32768) >> 16);
+                    sum[c] += add[c];
+                    sum[c] -= sub[c];
+                }
+            }
+            for (int x = hi; x < w; ++x) {
+                step(x);
             }
         }
     }
@@ -151,15 +191,20 @@ namespace {
     std::vector<std::uint8_t> downsample(const Plane& src, int fx, int fy, int smallW, int smallH)
     {
         std::vector<std::uint8_t> small(static_cast<size_t>(smallW) * smallH * C);
+        std::vector<int> blockOf(static_cast<size_t>(src.width));
+        for (int x = 0; x < src.width; ++x) {
+            blockOf[static_cast<size_t>(x)] = (x / fx) * C;
+        }
+        parallelRanges(smallH, [&](int firstRow, int endRow) {
         std::vector<std::uint32_t> sums(static_cast<size_t>(smallW) * C);
-        for (int sy = 0; sy < smallH; ++sy) {
+        for (int sy = firstRow; sy < endRow; ++sy) {
             std::fill(sums.begin(), sums.end(), 0);
             const int y0 = sy * fy;
             const int y1 = std::min(src.height, y0 + fy);
             for (int y = y0; y < y1; ++y) {
                 const std::uint8_t* in = src.row(y);
                 for (int x = 0; x < src.width; ++x) {
-                    std::uint32_t* s = &sums[static_cast<size_t>(x / fx) * C];
+                    std::uint32_t* s = &sums[static_cast<size_t>(blockOf[static_cast<size_t>(x)])];
                     for (int c = 0; c < C; ++c) {
                         s[c] += in[x * C + c];
                     }
@@ -174,6 +219,7 @@ namespace {
                 }
             }
         }
+        });
         return small;
     }
 
@@ -205,12 +251,14 @@ namespace {
     }
 
     template<int C>
-    void upsample(const std::vector<std::uint8_t>& small, int smallW, int smallH, int fx, int fy, const Plane& dst)
+    void upsample(const std::vector<std::uint8_t>& small, int smallW, int smallH, int fx, int fy, const Plane& dst,
+        const QRect& keep)
     {
         const auto xs = bilinearTaps(dst.width, smallW, fx);
         const auto ys = bilinearTaps(dst.height, smallH, fy);
+        parallelRanges(keep.height(), [&](int firstRow, int endRow) {
         std::vector<std::uint32_t> mixed(static_cast<size_t>(smallW) * C);
-        for (int y = 0; y < dst.height; ++y) {
+        for (int y = keep.top() + firstRow; y < keep.top() + endRow; ++y) {
             const Tap& ty = ys[static_cast<size_t>(y)];
             const std::uint8_t* r0 = &small[static_cast<size_t>(ty.i0) * smallW * C];
             const std::uint8_t* r1 = &small[static_cast<size_t>(ty.i1) * smallW * C];
@@ -220,7 +268,7 @@ namespace {
                 mixed[static_cast<size_t>(k)] = r0[k] * w0 + r1[k] * w1;
             }
             std::uint8_t* out = dst.row(y);
-            for (int x = 0; x < dst.width; ++x) {
+            for (int x = keep.left(); x <= keep.right(); ++x) {
                 const Tap& tx = xs[static_cast<size_t>(x)];
                 const std::uint32_t* a = &mixed[static_cast<size_t>(tx.i0) * C];
                 const std::uint32_t* b = &mixed[static_cast<size_t>(tx.i1) * C];
@@ -230,13 +278,14 @@ namespace {
                 }
             }
         }
+        });
     }
 
     // Below this sigma the full-size passes are cheap and exact enough.
     constexpr double reducedSigma = 4.0;
 
     template<int C>
-    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges)
+    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges, QRect keep)
     {
         if (plane.width <= 0 || plane.height <= 0) {
             return;
@@ -259,7 +308,9 @@ namespace {
         };
         boxBlur<C>(Plane{small.data(), smallW, smallH, static_cast<qsizetype>(smallW) * C}, reduced(sigmaX, fx),
             reduced(sigmaY, fy), edges);
-        upsample<C>(small, smallW, smallH, fx, fy, plane);
+        keep = keep.isNull() ? QRect(0, 0, plane.width, plane.height)
+                             : keep.intersected(QRect(0, 0, plane.width, plane.height));
+        upsample<C>(small, smallW, smallH, fx, fy, plane, keep);
     }
 
 } // namespace
@@ -267,10 +318,10 @@ namespace {
 void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, double sigmaX, double sigmaY,
     EdgeMode edges)
 {
-    blur<1>(Plane{data, width, height, stride}, sigmaX, sigmaY, edges);
+    blur<1>(Plane{data, width, height, stride}, sigmaX, sigmaY, edges, QRect());
 }
 
-void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges)
+void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep)
 {
     if (image.isNull()) {
         return;
@@ -278,7 +329,7 @@ void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges)
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
-    blur<4>(Plane{image.bits(), image.width(), image.height(), image.bytesPerLine()}, sigmaX, sigmaY, edges);
+    blur<4>(Plane{image.bits(), image.width(), image.height(), image.bytesPerLine()}, sigmaX, sigmaY, edges, keep);
 }
 
 } // namespace GaussianBlur

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 
@@ -19,7 +20,8 @@ void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, doub
     EdgeMode edges);
 
 // Blurs an image in place; it is converted to premultiplied ARGB32 first so
-// colour never bleeds out of transparent pixels.
-void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges);
+// colour never bleeds out of transparent pixels. With a keep rectangle only
+// the pixels inside it need to come out blurred (the rest may not).
+void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep = QRect());
 
 } // namespace GaussianBlur

@@ -122,8 +122,9 @@ std::optional<MosaicRegion> createMosaicRegion(const QRectF& rect, const QSizeF&
         if (region.isNull()) {
             return std::nullopt;
         }
-        GaussianBlur::blurImage(region, sigmaX, sigmaY, GaussianBlur::EdgeMode::clamp);
-        out = region.copy(p.translated(-work.topLeft()));
+        const QRect kept = p.translated(-work.topLeft());
+        GaussianBlur::blurImage(region, sigmaX, sigmaY, GaussianBlur::EdgeMode::clamp, kept);
+        out = region.copy(kept);
     } else {
         out = base.copy(p).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (out.isNull()) {
