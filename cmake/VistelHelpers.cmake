@@ -21,11 +21,15 @@ function(vistel_add_test target)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} vistel_test_support GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  set(env "QT_QPA_PLATFORM=${ARG_PLATFORM};VISTEL_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};VISTEL_BINARY=$<TARGET_FILE:vistel>")
-  set(props ENVIRONMENT "${env}" TIMEOUT 600)
+  # Compiled in, so that a test program run by hand behaves as under ctest.
+  target_compile_definitions(${target} PRIVATE
+    VISTEL_TEST_PLATFORM="${ARG_PLATFORM}"
+    VISTEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VISTEL_BINARY_PATH="$<TARGET_FILE:vistel>")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" TIMEOUT 600)
   if(ARG_PLATFORM STREQUAL "xcb")
     list(APPEND props RUN_SERIAL TRUE LABELS x11)
   endif()

@@ -1,6 +1,18 @@
+#include "Agent/AgentCommand.h"
 #include "App/Application.h"
+#include "Platform/ScreenCaptureBackendFactory.h"
+
+#include <QStringList>
 
 int main(int argc, char** argv)
 {
+    // Agent mode answers before any user interface exists.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const auto exitCode = AgentCommand::runIfRequested(arguments, [] { return ScreenCaptureBackendFactory::make(); })) {
+        return *exitCode;
+    }
     return runApplication(argc, argv);
 }

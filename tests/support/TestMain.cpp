@@ -19,7 +19,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", root + "/cache");
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", VISTEL_TEST_PLATFORM);
+    }
+    if (qEnvironmentVariableIsEmpty("VISTEL_BINARY")) {
+        qputenv("VISTEL_BINARY", VISTEL_BINARY_PATH);
     }
 
     QApplication app(argc, argv);

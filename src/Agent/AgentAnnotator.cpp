@@ -1,0 +1,103 @@
+#include "Agent/AgentAnnotator.h"
+
+#include "Agent/AgentAnnotationDocument.h"
+#include "Agent/AgentAnnotationRenderer.h"
+#include "Agent/AgentCLIError.h"
+#include "Agent/AgentCoordinateMapper.h"
+#include "Agent/AgentIO.h"
+#include "Agent/AgentJsonValues.h"
+#include "Agent/AgentImageFinish.h"
+#include "Agent/AgentSpecification.h"
+
+#include "ImageOutput/ImageHelpers.h"
+#include "ImageOutput/UntrustedImageInput.h"
+
+#include <cmath>
+
+namespace AgentAnnotator {
+
+QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
+{
+    const auto bytes = UntrustedImageInput::readRegularFile(options.inputURL);
+    if (!bytes) {
+        throw AgentCLIError::failure(QStringLiteral("Could not read input image ") + options.inputURL);
+    }
+    const auto image = UntrustedImageInput::decodeImage(*bytes);
+    if (!image) {
+        throw AgentCLIError::failure(QStringLiteral("Could not decode input image ") + options.inputURL);
+    }
+    if (image->pointSize.width() <= 0 || image->pointSize.height() <= 0) {
+        throw AgentCLIError::failure(QStringLiteral("Input image has zero size"));
+    }
+    return annotate(*image, options.inputURL, options.specURL, options.outputURL,
+                    QStringLiteral("agent annotate"), {}, validationOnly);
+}
+
+QJsonObject annotate(const PointImage& baseImage, const QString& inputDescription, const QString& specURL,
+                     const QString& outputURL, const QString& command, const QJsonObject& extraMetadata,
+                     bool validationOnly)
+{
+    const auto spec = UntrustedImageInput::readRegularFile(specURL);
+    if (!spec) {
+        throw AgentCLIError::failure(QStringLiteral("Could not read spec ") + specURL);
+    }
+    AgentSpecification::validateKeys(*spec);
+    const AgentAnnotationDocument document = AgentAnnotationDocument::decode(*spec);
+    document.validate();
+    const AgentImageFinish finish = AgentImageFinish::decode(*spec);
+    const QSizeF imageSize = baseImage.pointSize;
+    finish.validate(QSize(int(imageSize.width()), int(imageSize.height())));
+
+    if (document.imageSize) {
+        const std::vector<qint64> expected{qint64(imageSize.width()), qint64(imageSize.height())};
+        if (*document.imageSize != expected) {
+            throw AgentCLIError::failure(QStringLiteral(
+                "imageSize does not match input pixels; inspect the current image and regenerate the spec"));
+        }
+    }
+
+    const AgentCoordinateMapper mapper{imageSize};
+    std::vector<AnnotationPtr> annotations;
+    for (int i = 0; i < int(document.annotations.size()); ++i) {
+        try {
+            annotations.push_back(document.annotations[i].makeAnnotation(mapper, baseImage, i));
+        } catch (const AgentCLIError& error) {
+            throw AgentCLIError::failure(QStringLiteral("annotations[%1]: ").arg(i) + error.message());
+        }
+    }
+
+    QJsonObject result;
+    result.insert(QStringLiteral("ok"), true);
+    result.insert(QStringLiteral("input"), inputDescription);
+    result.insert(QStringLiteral("spec"), specURL);
+    result.insert(QStringLiteral("annotations"), qint64(document.annotations.size()));
+    result.insert(QStringLiteral("coordinateSpace"), QStringLiteral("pixels"));
+    result.insert(QStringLiteral("origin"), QStringLiteral("top-left"));
+    if (validationOnly) {
+        result.insert(QStringLiteral("command"), QStringLiteral("agent validate"));
+        result.insert(QStringLiteral("image"), AgentJsonValues::size(int(imageSize.width()), int(imageSize.height())));
+        return result;
+    }
+
+    const PointImage drawn = AgentAnnotationRenderer::render(baseImage, annotations);
+    const PointImage finished = finish.render(drawn);
+    const auto png = ImageHelpers::pngDataPreservingBacking(finished);
+    if (!png) {
+        throw AgentCLIError::failure(QStringLiteral("Could not encode output PNG"));
+    }
+    AgentIO::ensureParentDirectory(outputURL);
+    if (!AgentIO::writeFileAtomically(outputURL, *png)) {
+        throw AgentCLIError::failure(QStringLiteral("Could not write output ") + outputURL);
+    }
+    result.insert(QStringLiteral("command"), command);
+    result.insert(QStringLiteral("out"), outputURL);
+    result.insert(QStringLiteral("image"), AgentJsonValues::pixelSize(finished));
+    result.insert(QStringLiteral("annotationImage"), AgentJsonValues::size(int(imageSize.width()), int(imageSize.height())));
+    result.insert(QStringLiteral("presentation"), finish.metadata());
+    for (auto it = extraMetadata.constBegin(); it != extraMetadata.constEnd(); ++it) {
+        result.insert(it.key(), it.value());
+    }
+    return result;
+}
+
+} // namespace AgentAnnotator

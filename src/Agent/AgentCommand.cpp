@@ -1,0 +1,73 @@
+#include "Agent/AgentCommand.h"
+
+#include "Agent/AgentCLI.h"
+#include "Agent/AgentCLIError.h"
+#include "Agent/AgentIO.h"
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <exception>
+
+namespace {
+
+int report(const AgentResponse& response)
+{
+    if (response.stdoutText) {
+        AgentIO::writeStdout(*response.stdoutText);
+    }
+    if (response.metadata && response.metadataPath) {
+        AgentIO::writeJSON(*response.metadata, response.metadataPath, response.pretty);
+    }
+    if (response.metadata) {
+        AgentIO::writeJSON(*response.metadata, std::nullopt, response.pretty);
+    }
+    return 0;
+}
+
+int runAgent(const QStringList& arguments, const AgentCommand::BackendProvider& backend)
+{
+    try {
+        return report(AgentCLI(arguments, backend).run());
+    } catch (const AgentCLIError& error) {
+        if (error.kind() == AgentCLIError::Kind::help) {
+            try {
+                AgentIO::writeStdout(error.message());
+                return 0;
+            } catch (const AgentCLIError& writeError) {
+                AgentIO::writeError(writeError.message(), 1);
+                return 1;
+            }
+        }
+        AgentIO::writeError(error.message(), error.exitCode());
+        return error.exitCode();
+    } catch (const std::exception& error) {
+        AgentIO::writeError(QString::fromLocal8Bit(error.what()), 1);
+        return 1;
+    }
+}
+
+} // namespace
+
+namespace AgentCommand {
+
+std::optional<int> runIfRequested(const QStringList& arguments, const BackendProvider& backend)
+{
+    if (arguments.isEmpty() || arguments.first() != QLatin1String("agent")) {
+        return std::nullopt;
+    }
+    // A closed standard output is a write error (exit 1), not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Text drawing needs a GUI application; the agent never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries only the error document.
+    AgentIO::reserveStandardError();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    int argc = 1;
+    char name[] = "vistel";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    return runAgent(arguments.mid(1), backend);
+}
+
+} // namespace AgentCommand
