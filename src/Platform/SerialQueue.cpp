@@ -1,5 +1,6 @@
 #include "Platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QSemaphore>
@@ -17,6 +18,14 @@ SerialQueue::SerialQueue(const QString& label)
 
 SerialQueue::~SerialQueue()
 {
+    if (!QCoreApplication::instance()) {
+        // After the application object is gone, posted events are no longer
+        // delivered: stop the loop directly and drop what was still queued.
+        thread_->quit();
+        thread_->wait();
+        worker_.reset();
+        return;
+    }
     // Work already queued still runs; the worker is deleted on its own thread.
     QObject* worker = worker_.release();
     QMetaObject::invokeMethod(
