@@ -6,20 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
-
-RectAnnotation::RectAnnotation(QRectF rect, QColor color, double lineWidth, ShapeFillMode fillMode,
-                               ShapeStrokeStyle strokeStyle, RoughShapeStyle roughStyle, double rotation)
-    : rect(rect)
-    , color(color)
-    , lineWidth(lineWidth)
-    , fillMode(fillMode)
-    , strokeStyle(strokeStyle)
-    , roughStyle(roughStyle)
-    , angle(rotation)
-{
-}
-
 void RectAnnotation::draw(QPainter& painter, const QRectF&) const
 {
     if (fillMode != ShapeFillMode::none) {
@@ -51,52 +37,14 @@ void RectAnnotation::draw(QPainter& painter, const QRectF&) const
     ShapeDrawing::strokeRect(rect, color, lineWidth, strokeStyle, roughStyle, painter);
 }
 
-bool RectAnnotation::containsPoint(QPointF point) const
+QPainterPath RectAnnotation::outlinePath() const
 {
-    const QPointF p = angle == 0 ? point : unrotatePoint(point, rect.center(), angle);
-    QPainterPath test;
+    QPainterPath path;
     if (strokeStyle == ShapeStrokeStyle::standard) {
-        test.addRect(rect);
+        path.addRect(rect);
     } else {
         const double r = ShapeDrawing::cornerRadius(rect, lineWidth);
-        test.addRoundedRect(rect, r, r);
+        path.addRoundedRect(rect, r, r);
     }
-    test.setFillRule(Qt::WindingFill);
-    if (fillMode != ShapeFillMode::none && test.contains(p)) {
-        return true;
-    }
-    return strokedPathContains(test, std::max(lineWidth + 4, 8.0), p);
-}
-
-AnnotationPtr RectAnnotation::translated(QPointF offset) const
-{
-    return copyWith([offset](RectAnnotation& a) { a.rect.translate(offset); });
-}
-
-AnnotationPtr RectAnnotation::withRotation(double rotation) const
-{
-    return copyWith([rotation](RectAnnotation& a) { a.angle = rotation; });
-}
-
-AnnotationPtr RectAnnotation::withColor(const QColor& newColor) const
-{
-    return copyWith([&newColor](RectAnnotation& a) { a.color = newColor; });
-}
-
-AnnotationPtr RectAnnotation::withLineWidth(double newWidth) const
-{
-    return copyWith([newWidth](RectAnnotation& a) {
-        a.lineWidth = newWidth;
-        a.roughStyle = a.roughStyle.tuned(a.rect, newWidth);
-    });
-}
-
-AnnotationPtr RectAnnotation::withShapeFillMode(ShapeFillMode mode) const
-{
-    return copyWith([mode](RectAnnotation& a) { a.fillMode = mode; });
-}
-
-AnnotationPtr RectAnnotation::withShapeStrokeStyle(ShapeStrokeStyle style) const
-{
-    return copyWith([style](RectAnnotation& a) { a.strokeStyle = style; });
+    return path;
 }
