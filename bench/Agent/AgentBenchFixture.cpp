@@ -11,6 +11,11 @@
 //       Shows the image in a frameless window at the top-left of the X
 //       screen (run with DISPLAY set to a private server), touches the
 //       ready file once the window has been painted, and stays until killed.
+//   agent_bench_fixture touch
+//       Prints how long writing 256 MiB of freshly allocated memory takes,
+//       and writing it again: on some virtual machines the first touch of a
+//       page costs far more than the write itself, which dominates the
+//       figures of programs that allocate whole images.
 //   agent_bench_fixture check <result.json> <width> <height> [<annotations>]
 //       Checks an agent result document: "ok" true, "image" of the given
 //       size, the PNG named by "out" really of that size, and (when given)
@@ -27,6 +32,10 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
 
 #include <cstdint>
 #include <cstdio>
@@ -290,10 +299,26 @@ int check(const QString& resultPath, int width, int height, int annotations)
     return faults.isEmpty() ? 0 : 1;
 }
 
+int touch()
+{
+    constexpr std::size_t bytes = std::size_t(256) << 20;
+    const std::unique_ptr<char[]> block(new char[bytes]);
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    std::memset(block.get(), 1, bytes);
+    const auto t1 = Clock::now();
+    std::memset(block.get(), 2, bytes);
+    const auto t2 = Clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    // Reading a byte back keeps the writes from being optimised away.
+    std::printf("%.0f %.0f %d\n", ms(t1 - t0), ms(t2 - t1), int(block[bytes / 2]));
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: agent_bench_fixture image <out.png> <w> <h> | spec <out.json> <w> <h> [finish] | "
-                         "show <image.png> <ready-file> | check <result.json> <w> <h> [annotations]\n");
+                         "show <image.png> <ready-file> | touch | check <result.json> <w> <h> [annotations]\n");
     return 64;
 }
 
@@ -301,6 +326,9 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "touch") == 0) {
+        return touch();
+    }
     if (argc < 4) {
         return usage();
     }

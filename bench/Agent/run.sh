@@ -19,6 +19,10 @@
 #
 # Usage: bench/Agent/run.sh [build-dir]      (default: build/)
 #        AGENT_BENCH_RUNS=N bench/Agent/run.sh   (runs per case, default 5)
+# The table goes to standard output, the runs and the machine load to
+# standard error. Its last line tells how long this machine takes to write
+# freshly allocated memory: where that is slow, each full image the agent
+# allocates costs about that much time per 256 MiB.
 # Builds vistel and agent_bench_fixture in the build folder when missing.
 set -euo pipefail
 
@@ -137,6 +141,9 @@ measure capture-screen $SW $SH - -- \
   env -u WAYLAND_DISPLAY DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" "$vistel" agent capture --target screen --out "$work/out.png"
 
 echo "load after: $(uptime)" >&2
+read -r first again _ < <("$fixture" touch)
 
 printf '%-16s %5s %10s %10s %10s %12s %12s\n' case runs "median ms" "min ms" "max ms" "RSS MiB med" "RSS MiB max"
 printf '%s\n' "${rows[@]}"
+# Much of the time above can be the machine mapping fresh pages, not the work.
+echo "fresh memory: first write of 256 MiB ${first} ms, second write ${again} ms"
