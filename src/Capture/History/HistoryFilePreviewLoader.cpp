@@ -2,6 +2,7 @@
 
 #include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryOperationQueue.h"
+#include "Capture/History/LruCostCache.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,56 +12,12 @@
 #include <QMimeDatabase>
 #include <QSemaphore>
 
-#include <list>
 #include <sys/stat.h>
-#include <unordered_map>
-
-struct HistoryFilePreviewLoader::Cache {
-    struct Item {
-        QString key;
-        QImage image;
-        qint64 cost;
-    };
-    std::mutex mutex;
-    std::list<Item> order;
-    std::unordered_map<QString, std::list<Item>::iterator> index;
-    qint64 total = 0;
-
-    std::optional<QImage> value(const QString& key)
-    {
-        std::lock_guard guard(mutex);
-        const auto found = index.find(key);
-        if (found == index.end()) {
-            return std::nullopt;
-        }
-        order.splice(order.begin(), order, found->second);
-        return found->second->image;
-    }
-
-    void insert(const QString& key, const QImage& image)
-    {
-        const qint64 cost = qint64(image.bytesPerLine()) * image.height();
-        std::lock_guard guard(mutex);
-        if (const auto found = index.find(key); found != index.end()) {
-            total -= found->second->cost;
-            order.erase(found->second);
-            index.erase(found);
-        }
-        order.push_front({key, image, cost});
-        index[key] = order.begin();
-        total += cost;
-        while (order.size() > size_t(cacheCountLimit) || total > cacheCostLimit) {
-            total -= order.back().cost;
-            index.erase(order.back().key);
-            order.pop_back();
-        }
-    }
-};
 
 HistoryFilePreviewLoader::HistoryFilePreviewLoader(Generator generator, std::chrono::milliseconds timeLimit)
     : generator_(generator ? std::move(generator) : Generator(&HistoryFilePreviewLoader::systemThumbnail))
     , timeLimit_(timeLimit)
-    , cache_(std::make_unique<Cache>())
+    , cache_(std::make_unique<LruCostCache<QImage>>(cacheCountLimit, cacheCostLimit))
     , thumbnailService_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyThumbnails"), 2))
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyFilePreviews"), 2))
 {
@@ -206,7 +163,7 @@ QImage HistoryFilePreviewLoader::thumbnail(const QString& path, int pixelSize,
     if (image.isNull()) {
         return {};
     }
-    cache_->insert(key, image);
+    cache_->insert(key, image, qint64(image.bytesPerLine()) * image.height());
     return image;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 class HistoryOperationQueue;
+template<typename Value>
+class LruCostCache;
 
 // What a file-list tile shows: whether the files are still there and a
 // thumbnail of the first one.
@@ -49,12 +51,11 @@ public:
     void waitUntilIdle();
 
 private:
-    struct Cache;
     QImage thumbnail(const QString& path, int pixelSize, const std::shared_ptr<HistoryImagePreviewRequest>& token);
 
     Generator generator_;
     std::chrono::milliseconds timeLimit_;
-    std::unique_ptr<Cache> cache_;
+    std::unique_ptr<LruCostCache<QImage>> cache_;
     std::unique_ptr<HistoryOperationQueue> thumbnailService_;
     std::unique_ptr<HistoryOperationQueue> queue_;
 };

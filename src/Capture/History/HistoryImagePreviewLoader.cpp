@@ -1,12 +1,12 @@
 #include "Capture/History/HistoryImagePreviewLoader.h"
 
 #include "Capture/History/HistoryOperationQueue.h"
+#include "Capture/History/LruCostCache.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <list>
-#include <unordered_map>
+#include <algorithm>
 
 namespace {
 
@@ -19,49 +19,6 @@ int queuePriority(HistoryImagePreviewLoadPriority priority)
 }
 
 } // namespace
-
-// Least recently used previews bounded by count and pixel bytes.
-struct HistoryImagePreviewLoader::Cache {
-    struct Item {
-        QString key;
-        HistoryImagePreview preview;
-        qint64 cost;
-    };
-    mutable std::mutex mutex;
-    mutable std::list<Item> order;
-    std::unordered_map<QString, std::list<Item>::iterator> index;
-    qint64 total = 0;
-
-    std::optional<HistoryImagePreview> value(const QString& key) const
-    {
-        std::lock_guard guard(mutex);
-        const auto found = index.find(key);
-        if (found == index.end()) {
-            return std::nullopt;
-        }
-        order.splice(order.begin(), order, found->second);
-        return found->second->preview;
-    }
-
-    void insert(const QString& key, const HistoryImagePreview& preview)
-    {
-        const qint64 cost = preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
-        std::lock_guard guard(mutex);
-        if (const auto found = index.find(key); found != index.end()) {
-            total -= found->second->cost;
-            order.erase(found->second);
-            index.erase(found);
-        }
-        order.push_front({key, preview, cost});
-        index[key] = order.begin();
-        total += cost;
-        while (order.size() > size_t(cacheCountLimit) || total > cacheCostLimit) {
-            total -= order.back().cost;
-            index.erase(order.back().key);
-            order.pop_back();
-        }
-    }
-};
 
 struct HistoryImagePreviewLoader::InFlightLoad {
     struct Waiter {
@@ -82,7 +39,7 @@ HistoryImagePreviewLoader::HistoryImagePreviewLoader(Producer imageProducer, Pro
                                    : Producer([](const QString& path, int size) {
                                          return HistoryImagePreview::loadVideoFrame(path, size);
                                      }))
-    , cache_(std::make_unique<Cache>())
+    , cache_(std::make_unique<LruCostCache<HistoryImagePreview>>(cacheCountLimit, cacheCostLimit))
     , alive_(std::make_shared<bool>(true))
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyPreviewLoader"), 2))
 {
@@ -185,7 +142,9 @@ void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, 
         preview = *cached;
     } else {
         preview = producer(path, pixelSize);
-        cache_->insert(key, preview);
+        const qint64 cost =
+            preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
+        cache_->insert(key, preview, cost);
     }
     std::vector<InFlightLoad::Waiter> waiters;
     {

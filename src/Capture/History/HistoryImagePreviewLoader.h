@@ -14,6 +14,8 @@
 #include <vector>
 
 class HistoryOperationQueue;
+template<typename Value>
+class LruCostCache;
 
 enum class HistoryImagePreviewLoadPriority { prefetch = 0, visible = 1 };
 
@@ -52,7 +54,6 @@ public:
 
 private:
     struct InFlightLoad;
-    struct Cache;
 
     std::shared_ptr<HistoryImagePreviewRequest> start(const QString& prefix, const QUrl& url, int pixelSize,
                                                       HistoryImagePreviewLoadPriority priority, Completion completion,
@@ -61,7 +62,7 @@ private:
 
     Producer imageProducer_;
     Producer videoProducer_;
-    std::unique_ptr<Cache> cache_;
+    std::unique_ptr<LruCostCache<HistoryImagePreview>> cache_;
     mutable std::mutex inFlightLock_;
     QHash<QString, std::shared_ptr<InFlightLoad>> inFlight_;
     std::shared_ptr<bool> alive_;

@@ -1,6 +1,7 @@
 #include "Capture/History/HistoryTextContent.h"
 
 #include "Capture/History/HistoryFileSystem.h"
+#include "Capture/History/LruCostCache.h"
 #include "Platform/ExtendedAttributes.h"
 
 #include <QCoreApplication>
@@ -15,70 +16,34 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace {
 
-// Least recently used texts, bounded by count and by UTF-8 bytes.
+// Least recently used texts, bounded by count and by UTF-8 bytes. A text over
+// the byte bound is not kept at all.
 class TextCache {
 public:
     static constexpr size_t countLimit = 512;
     static constexpr qint64 costLimit = 8388608;
 
-    std::optional<QString> value(const QString& key)
-    {
-        std::lock_guard guard(mutex_);
-        const auto found = index_.find(key);
-        if (found == index_.end()) {
-            return std::nullopt;
-        }
-        order_.splice(order_.begin(), order_, found->second);
-        return found->second->text;
-    }
+    std::optional<QString> value(const QString& key) const { return texts_.value(key); }
 
     void insert(const QString& key, const QString& text, qint64 cost)
     {
-        std::lock_guard guard(mutex_);
-        if (const auto found = index_.find(key); found != index_.end()) {
-            total_ -= found->second->cost;
-            order_.erase(found->second);
-            index_.erase(found);
-        }
         if (cost > costLimit) {
+            texts_.remove(key);
             return;
         }
-        order_.push_front({key, text, cost});
-        index_[key] = order_.begin();
-        total_ += cost;
-        while (order_.size() > countLimit || total_ > costLimit) {
-            total_ -= order_.back().cost;
-            index_.erase(order_.back().key);
-            order_.pop_back();
-        }
+        texts_.insert(key, text, cost);
     }
 
-    void clear()
-    {
-        std::lock_guard guard(mutex_);
-        order_.clear();
-        index_.clear();
-        total_ = 0;
-    }
+    void clear() { texts_.clear(); }
 
 private:
-    struct Item {
-        QString key;
-        QString text;
-        qint64 cost;
-    };
-    std::mutex mutex_;
-    std::list<Item> order_;
-    std::unordered_map<QString, std::list<Item>::iterator> index_;
-    qint64 total_ = 0;
+    LruCostCache<QString> texts_{countLimit, costLimit};
 };
 
 TextCache& sharedCache()
