@@ -1,5 +1,7 @@
 #include "Platform/FreedesktopTrash.h"
 
+#include "Platform/FileDescriptorIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,22 +23,6 @@ bool makePrivateFolder(const QString& path)
     }
     struct stat st {};
     return errno == EEXIST && ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -87,7 +73,7 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
             }
             return false;
         }
-        const bool written = writeAll(fd, contents);
+        const bool written = FileDescriptorIO::writeAll(fd, contents);
         const bool closed = ::close(fd) == 0;
         struct stat existing {};
         if (!written || !closed || ::lstat(target.constData(), &existing) == 0) {

@@ -1,5 +1,7 @@
 #include "Utilities/SaveDestination.h"
 
+#include "Platform/FileDescriptorIO.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -47,21 +49,11 @@ QString randomSuffix()
         std::filesystem::path(QFile::encodeName(path).toStdString()), std::error_code(code, std::generic_category()));
 }
 
-// Writes everything or reports errno.
+// Writes everything and syncs it, or reports errno.
 int writeAll(int fd, const QByteArray& data)
 {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        p += n;
-        left -= n;
+    if (!FileDescriptorIO::writeAll(fd, data)) {
+        return errno;
     }
     return ::fsync(fd) == 0 ? 0 : errno;
 }

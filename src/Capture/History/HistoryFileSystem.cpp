@@ -1,5 +1,7 @@
 #include "Capture/History/HistoryFileSystem.h"
 
+#include "Platform/FileDescriptorIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,22 +24,6 @@ HistoryDate dateFromTimespec(const timespec& ts)
 {
     return HistoryDate(std::chrono::duration_cast<HistoryClock::duration>(
         std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 // A hidden temporary file in the folder, mode 0600.
@@ -145,7 +131,7 @@ std::optional<QString> writeNewFile(const QString& folder, const QByteArray& byt
     if (fd < 0) {
         return std::nullopt;
     }
-    const bool written = writeAll(fd, bytes);
+    const bool written = FileDescriptorIO::writeAll(fd, bytes);
     if (::close(fd) != 0 || !written) {
         ::unlink(temporary.constData());
         return std::nullopt;
@@ -199,7 +185,7 @@ std::optional<QString> copyNewFile(const QString& source, const QString& folder,
             ok = n == 0;
             break;
         }
-        if (!writeAll(out, QByteArray::fromRawData(buffer.constData(), n))) {
+        if (!FileDescriptorIO::writeAll(out, QByteArray::fromRawData(buffer.constData(), n))) {
             ok = false;
             break;
         }
@@ -219,7 +205,7 @@ bool replaceFile(const QString& folder, const QString& name, const QByteArray& b
     if (fd < 0) {
         return false;
     }
-    const bool written = writeAll(fd, bytes);
+    const bool written = FileDescriptorIO::writeAll(fd, bytes);
     if (::close(fd) != 0 || !written) {
         ::unlink(temporary.constData());
         return false;
