@@ -1,5 +1,7 @@
 #include "UI/AdaptiveChrome.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QWidget>
 
@@ -88,6 +90,17 @@ QColor resolvedColor(Color color, Appearance appearance)
 QColor labelColor(Appearance appearance)
 {
     return appearance == Appearance::dark ? grey(1, 0.85) : grey(0, 0.85);
+}
+
+void paintLabelPill(QPainter& painter, const QWidget& widget, double cornerRadius)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance current = appearance(widget);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    painter.fillPath(path, resolvedColor(Color::floatingBackground, current));
+    painter.strokePath(path, QPen(resolvedColor(Color::border, current), 0.5));
+    painter.setPen(labelColor(current));
 }
 
 } // namespace AdaptiveChrome

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
 class QPalette;
 class QWidget;
 
@@ -39,5 +40,10 @@ inline QColor resolvedColor(Color color, const QPalette& palette) { return resol
 
 // The system's label colour for text drawn on our surfaces.
 QColor labelColor(Appearance appearance);
+
+// The rounded pill behind the text of a chip, toast or tooltip: the widget's
+// rect inset by 1, floating background, hairline border. Leaves the painter
+// antialiased with the label colour as its pen, ready for the text.
+void paintLabelPill(QPainter& painter, const QWidget& widget, double cornerRadius);
 
 } // namespace AdaptiveChrome

@@ -4,7 +4,6 @@
 #include "UI/ChromeText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -35,13 +34,7 @@ QSizeF ChipView::fittingSize(const QString& text)
 void ChipView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto appearance = AdaptiveChrome::appearance(*this);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    painter.fillPath(path, AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::floatingBackground, appearance));
-    painter.strokePath(path, QPen(AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance), 0.5));
-    painter.setPen(AdaptiveChrome::labelColor(appearance));
+    AdaptiveChrome::paintLabelPill(painter, *this, 8);
     ChromeText::drawLine(
         painter, QRectF(14, 0, width() - 28, height()), text_, font(), Qt::AlignHCenter, Qt::ElideRight);
 }
