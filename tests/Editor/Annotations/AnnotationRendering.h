@@ -13,6 +13,10 @@
 // applied) on a plain base and reads pixels back at surface points.
 namespace AnnotationRendering {
 
+// The ink and the base most cases draw with.
+inline const QColor red(255, 0, 0);
+inline const QColor white(255, 255, 255);
+
 inline QImage render(std::initializer_list<const Annotation*> annotations, int width = 200, int height = 200,
                      QColor base = Qt::white)
 {

@@ -7,14 +7,9 @@
 
 #include <cmath>
 
-using AnnotationRendering::at;
-using AnnotationRendering::near;
-using AnnotationRendering::render;
+using namespace AnnotationRendering;
 
 namespace {
-
-const QColor red(255, 0, 0);
-const QColor white(255, 255, 255);
 
 ArrowAnnotation arrow(QPointF from, QPointF to, double width, ArrowStyle style,
                       std::optional<QPointF> control = std::nullopt)

@@ -8,14 +8,9 @@
 
 #include <cmath>
 
-using AnnotationRendering::at;
-using AnnotationRendering::near;
-using AnnotationRendering::render;
+using namespace AnnotationRendering;
 
 namespace {
-
-const QColor red(255, 0, 0);
-const QColor white(255, 255, 255);
 
 QPainterPath horizontal(double y = 40)
 {

@@ -9,14 +9,9 @@
 
 #include <cmath>
 
-using AnnotationRendering::at;
-using AnnotationRendering::near;
-using AnnotationRendering::render;
+using namespace AnnotationRendering;
 
 namespace {
-
-const QColor red(255, 0, 0);
-const QColor white(255, 255, 255);
 
 TextAnnotation callout(const QString& text, QPointF origin, std::optional<QPointF> tip,
                        std::optional<QPointF> second = std::nullopt, double fontSize = 20)
