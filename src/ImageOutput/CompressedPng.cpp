@@ -335,6 +335,18 @@ void checkDimensions(uint64_t width, uint64_t height)
     }
 }
 
+// Room for the filtered scanlines; running out of memory fails the encoding.
+ByteBuffer scanlineBuffer(size_t bytes)
+{
+    ByteBuffer rows;
+    try {
+        rows.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        throw ImageOutputEncodingError::encodingFailed();
+    }
+    return rows;
+}
+
 // Signature, IHDR, PLTE, one IDAT of the compressed scanlines, IEND.
 QByteArray assembleIndexedPNG(
     uint64_t width, uint64_t height, const ByteBuffer& rows, const std::vector<PaletteColor>& palette)
@@ -392,12 +404,7 @@ QByteArray indexedPNGData(const RGBAPixelBuffer& buffer, int maxColors)
     if (!total || *total > std::numeric_limits<size_t>::max() / 2 || buffer.pixels.size() / 4 != width * height) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-    ByteBuffer rows;
-    try {
-        rows.resize(size_t(*total));
-    } catch (const std::bad_alloc&) {
-        throw ImageOutputEncodingError::encodingFailed();
-    }
+    ByteBuffer rows = scanlineBuffer(size_t(*total));
     const uint8_t* p = buffer.pixels.data();
     uint8_t* out = rows.data();
     for (uint64_t y = 0; y < height; ++y) {
@@ -426,12 +433,7 @@ ByteBuffer filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width,
     if (!pixelCount || !total || *pixelCount != indexes.size() || *total > std::numeric_limits<size_t>::max() / 2) {
         throw ImageOutputEncodingError::encodingFailed();
     }
-    ByteBuffer rows;
-    try {
-        rows.resize(size_t(*total));
-    } catch (const std::bad_alloc&) {
-        throw ImageOutputEncodingError::encodingFailed();
-    }
+    ByteBuffer rows = scanlineBuffer(size_t(*total));
     uint8_t* out = rows.data();
     const uint8_t* in = indexes.data();
     for (uint64_t y = 0; y < height; ++y) {
