@@ -1,34 +1,14 @@
 #include "Capture/Effects/GaussianBlur.h"
 
+#include "Capture/Effects/ParallelRanges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace GaussianBlur {
 namespace {
-
-    // Runs body(begin, end) over [0, count) split across a few threads; rows
-    // of the reduce and expand steps are independent of each other.
-    template<typename Body>
-    void parallelRanges(int count, Body body)
-    {
-        const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-        if (threads == 1 || count < 64) {
-            body(0, count);
-            return;
-        }
-        std::vector<std::thread> workers;
-        const int chunk = (count + threads - 1) / threads;
-        for (int begin = chunk; begin < count; begin += chunk) {
-            workers.emplace_back(body, begin, std::min(count, begin + chunk));
-        }
-        body(0, std::min(count, chunk));
-        for (auto& worker : workers) {
-            worker.join();
-        }
-    }
 
     // Radii of three box passes whose sum approximates a Gaussian of sigma.
     std::array<int, 3> boxRadii(double sigma)
@@ -59,6 +39,14 @@ namespace {
         int height;
         qsizetype stride;
         std::uint8_t* row(int y) const { return data + y * stride; }
+    };
+
+    struct ConstPlane {
+        const std::uint8_t* data;
+        int width;
+        int height;
+        qsizetype stride;
+        const std::uint8_t* row(int y) const { return data + y * stride; }
     };
 
     template<int C>
@@ -186,39 +174,58 @@ namespace {
     }
 
     // Averages blocks of fx x fy pixels (partial blocks at the far edges average
-    // what they hold).
-    template<int C>
-    std::vector<std::uint8_t> downsample(const Plane& src, int fx, int fy, int smallW, int smallH)
+    // what they hold). Rows of a block are summed first, whole rows at a time,
+    // which the compiler turns into wide vector adds.
+    template<int C, typename Acc>
+    void downsampleRows(const ConstPlane& src, int fx, int fy, int smallW, std::uint8_t* small, int firstRow,
+        int endRow)
     {
-        std::vector<std::uint8_t> small(static_cast<size_t>(smallW) * smallH * C);
-        std::vector<int> blockOf(static_cast<size_t>(src.width));
-        for (int x = 0; x < src.width; ++x) {
-            blockOf[static_cast<size_t>(x)] = (x / fx) * C;
-        }
-        parallelRanges(smallH, [&](int firstRow, int endRow) {
-        std::vector<std::uint32_t> sums(static_cast<size_t>(smallW) * C);
+        const int n = src.width * C;
+        std::vector<Acc> acc(static_cast<size_t>(n));
+        Acc* a = acc.data();
         for (int sy = firstRow; sy < endRow; ++sy) {
-            std::fill(sums.begin(), sums.end(), 0);
             const int y0 = sy * fy;
             const int y1 = std::min(src.height, y0 + fy);
-            for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* first = src.row(y0);
+            for (int k = 0; k < n; ++k) {
+                a[k] = first[k];
+            }
+            for (int y = y0 + 1; y < y1; ++y) {
                 const std::uint8_t* in = src.row(y);
-                for (int x = 0; x < src.width; ++x) {
-                    std::uint32_t* s = &sums[static_cast<size_t>(blockOf[static_cast<size_t>(x)])];
-                    for (int c = 0; c < C; ++c) {
-                        s[c] += in[x * C + c];
-                    }
+                for (int k = 0; k < n; ++k) {
+                    a[k] = static_cast<Acc>(a[k] + in[k]);
                 }
             }
-            std::uint8_t* out = &small[static_cast<size_t>(sy) * smallW * C];
+            std::uint8_t* out = small + static_cast<size_t>(sy) * smallW * C;
             for (int sx = 0; sx < smallW; ++sx) {
-                const int cols = std::min(src.width, (sx + 1) * fx) - sx * fx;
-                const std::uint32_t count = static_cast<std::uint32_t>(cols * (y1 - y0));
+                const int x0 = sx * fx;
+                const int x1 = std::min(src.width, x0 + fx);
+                std::uint32_t sums[C] = {};
+                for (int x = x0; x < x1; ++x) {
+                    for (int c = 0; c < C; ++c) {
+                        sums[c] += a[x * C + c];
+                    }
+                }
+                const std::uint32_t count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
                 for (int c = 0; c < C; ++c) {
-                    out[sx * C + c] = static_cast<std::uint8_t>((sums[static_cast<size_t>(sx) * C + c] + count / 2) / count);
+                    out[sx * C + c] = static_cast<std::uint8_t>((sums[c] + count / 2) / count);
                 }
             }
         }
+    }
+
+    template<int C>
+    std::vector<std::uint8_t> downsample(const ConstPlane& src, int fx, int fy, int smallW, int smallH)
+    {
+        std::vector<std::uint8_t> small(static_cast<size_t>(smallW) * smallH * C);
+        // 16-bit column sums hold up to 257 rows of 255.
+        const bool narrow = fy <= 257;
+        parallelRanges(smallH, std::max(1, 64 / fy), [&](int firstRow, int endRow) {
+            if (narrow) {
+                downsampleRows<C, std::uint16_t>(src, fx, fy, smallW, small.data(), firstRow, endRow);
+            } else {
+                downsampleRows<C, std::uint32_t>(src, fx, fy, smallW, small.data(), firstRow, endRow);
+            }
         });
         return small;
     }
@@ -250,57 +257,80 @@ namespace {
         return taps;
     }
 
-    template<int C>
-    void upsample(const std::vector<std::uint8_t>& small, int smallW, int smallH, int fx, int fy, const Plane& dst,
-        const QRect& keep)
+    // out = r0 and r1 mixed with weight w1 / 256 of r1, from products that
+    // carry 16 bits of fraction. A function of its own, with n by value, so
+    // that the byte stores cannot alias the loop bound and the loop vectorises.
+    void mixRows(const std::uint16_t* r0, const std::uint16_t* r1, std::uint32_t w1, std::uint8_t* out, int n)
     {
-        const auto xs = bilinearTaps(dst.width, smallW, fx);
-        const auto ys = bilinearTaps(dst.height, smallH, fy);
-        parallelRanges(keep.height(), [&](int firstRow, int endRow) {
-        std::vector<std::uint32_t> mixed(static_cast<size_t>(smallW) * C);
-        for (int y = keep.top() + firstRow; y < keep.top() + endRow; ++y) {
-            const Tap& ty = ys[static_cast<size_t>(y)];
-            const std::uint8_t* r0 = &small[static_cast<size_t>(ty.i0) * smallW * C];
-            const std::uint8_t* r1 = &small[static_cast<size_t>(ty.i1) * smallW * C];
-            const std::uint32_t w1 = ty.w1;
-            const std::uint32_t w0 = 256 - w1;
-            for (int k = 0; k < smallW * C; ++k) {
-                mixed[static_cast<size_t>(k)] = r0[k] * w0 + r1[k] * w1;
-            }
-            std::uint8_t* out = dst.row(y);
-            for (int x = keep.left(); x <= keep.right(); ++x) {
-                const Tap& tx = xs[static_cast<size_t>(x)];
-                const std::uint32_t* a = &mixed[static_cast<size_t>(tx.i0) * C];
-                const std::uint32_t* b = &mixed[static_cast<size_t>(tx.i1) * C];
+        // 16-bit weights let the compiler use widening 16 x 16 multiplies.
+        const std::uint16_t b = static_cast<std::uint16_t>(w1);
+        const std::uint16_t a = static_cast<std::uint16_t>(256 - w1);
+        for (int k = 0; k < n; ++k) {
+            const std::uint32_t v = static_cast<std::uint32_t>(r0[k] * a) + static_cast<std::uint32_t>(r1[k] * b);
+            out[k] = static_cast<std::uint8_t>((v + 32768) >> 16);
+        }
+    }
+
+    // Scales the reduced copy back up, bilinearly, into the keep rectangle of
+    // a full-size plane of fullW x fullH; dst points at keep's top-left pixel.
+    // The small rows are widened once (exact 16-bit products), then every
+    // output row mixes two of them: the same integer sums as mixing rows first.
+    template<int C>
+    void upsample(const std::vector<std::uint8_t>& small, int smallW, int smallH, int fx, int fy, int fullW,
+        int fullH, const QRect& keep, const Plane& dst)
+    {
+        const auto xs = bilinearTaps(fullW, smallW, fx);
+        const auto ys = bilinearTaps(fullH, smallH, fy);
+        const int firstSmall = ys[static_cast<size_t>(keep.top())].i0;
+        const int lastSmall = ys[static_cast<size_t>(keep.bottom())].i1;
+        const int n = keep.width() * C;
+        std::vector<std::uint16_t> wide(static_cast<size_t>(lastSmall - firstSmall + 1) * n);
+        for (int r = firstSmall; r <= lastSmall; ++r) {
+            const std::uint8_t* in = &small[static_cast<size_t>(r) * smallW * C];
+            std::uint16_t* out = &wide[static_cast<size_t>(r - firstSmall) * n];
+            for (int x = 0; x < keep.width(); ++x) {
+                const Tap& tx = xs[static_cast<size_t>(keep.left() + x)];
+                const std::uint8_t* a = in + tx.i0 * C;
+                const std::uint8_t* b = in + tx.i1 * C;
                 for (int c = 0; c < C; ++c) {
-                    const std::uint32_t v = a[c] * (256 - tx.w1) + b[c] * tx.w1;
-                    out[x * C + c] = static_cast<std::uint8_t>((v + 32768) >> 16);
+                    out[x * C + c] = static_cast<std::uint16_t>(a[c] * (256 - tx.w1) + b[c] * tx.w1);
                 }
             }
         }
+        parallelRanges(keep.height(), 32, [&](int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y) {
+                const Tap& ty = ys[static_cast<size_t>(keep.top() + y)];
+                mixRows(&wide[static_cast<size_t>(ty.i0 - firstSmall) * n],
+                    &wide[static_cast<size_t>(ty.i1 - firstSmall) * n], ty.w1, dst.row(y), n);
+            }
         });
     }
 
     // Below this sigma the full-size passes are cheap and exact enough.
     constexpr double reducedSigma = 4.0;
 
-    template<int C>
-    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges, QRect keep)
+    int reductionFactor(double sigma, int size)
     {
-        if (plane.width <= 0 || plane.height <= 0) {
-            return;
-        }
-        sigmaX = std::isfinite(sigmaX) ? std::max(sigmaX, 0.0) : 0.0;
-        sigmaY = std::isfinite(sigmaY) ? std::max(sigmaY, 0.0) : 0.0;
-        const int fx = std::clamp(static_cast<int>(std::floor(sigmaX / reducedSigma)), 1, std::max(1, plane.width / 2));
-        const int fy = std::clamp(static_cast<int>(std::floor(sigmaY / reducedSigma)), 1, std::max(1, plane.height / 2));
-        if (fx == 1 && fy == 1) {
-            boxBlur<C>(plane, sigmaX, sigmaY, edges);
-            return;
-        }
-        const int smallW = (plane.width + fx - 1) / fx;
-        const int smallH = (plane.height + fy - 1) / fy;
-        auto small = downsample<C>(plane, fx, fy, smallW, smallH);
+        return std::clamp(static_cast<int>(std::floor(sigma / reducedSigma)), 1, std::max(1, size / 2));
+    }
+
+    double finiteSigma(double sigma)
+    {
+        return std::isfinite(sigma) ? std::max(sigma, 0.0) : 0.0;
+    }
+
+    // Blurs src (with its edges as given) and writes the keep rectangle of the
+    // result to dst, which points at keep's top-left pixel. Only for sigmas
+    // that take the reduced copy; src may be the same memory as dst.
+    template<int C>
+    void blurReduced(const ConstPlane& src, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep,
+        const Plane& dst)
+    {
+        const int fx = reductionFactor(sigmaX, src.width);
+        const int fy = reductionFactor(sigmaY, src.height);
+        const int smallW = (src.width + fx - 1) / fx;
+        const int smallH = (src.height + fy - 1) / fy;
+        auto small = downsample<C>(src, fx, fy, smallW, smallH);
         // Reducing and scaling back blur by about a quarter of the factor squared
         // in variance; take that out of what is left to do.
         auto reduced = [](double sigma, int f) {
@@ -308,9 +338,29 @@ namespace {
         };
         boxBlur<C>(Plane{small.data(), smallW, smallH, static_cast<qsizetype>(smallW) * C}, reduced(sigmaX, fx),
             reduced(sigmaY, fy), edges);
+        upsample<C>(small, smallW, smallH, fx, fy, src.width, src.height, keep, dst);
+    }
+
+    template<int C>
+    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges, QRect keep)
+    {
+        if (plane.width <= 0 || plane.height <= 0) {
+            return;
+        }
+        sigmaX = finiteSigma(sigmaX);
+        sigmaY = finiteSigma(sigmaY);
+        if (reductionFactor(sigmaX, plane.width) == 1 && reductionFactor(sigmaY, plane.height) == 1) {
+            boxBlur<C>(plane, sigmaX, sigmaY, edges);
+            return;
+        }
         keep = keep.isNull() ? QRect(0, 0, plane.width, plane.height)
                              : keep.intersected(QRect(0, 0, plane.width, plane.height));
-        upsample<C>(small, smallW, smallH, fx, fy, plane, keep);
+        if (keep.isEmpty()) {
+            return;
+        }
+        const Plane dst{plane.row(keep.top()) + keep.left() * C, keep.width(), keep.height(), plane.stride};
+        blurReduced<C>(ConstPlane{plane.data, plane.width, plane.height, plane.stride}, sigmaX, sigmaY, edges, keep,
+            dst);
     }
 
 } // namespace
@@ -330,6 +380,37 @@ void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges, cons
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     blur<4>(Plane{image.bits(), image.width(), image.height(), image.bytesPerLine()}, sigmaX, sigmaY, edges, keep);
+}
+
+QImage blurredArea(const QImage& source, const QRect& window, const QRect& keep, double sigmaX, double sigmaY)
+{
+    const QRect win = window.intersected(source.rect());
+    const QRect area = keep.intersected(win);
+    if (source.isNull() || area.isEmpty()) {
+        return QImage();
+    }
+    sigmaX = finiteSigma(sigmaX);
+    sigmaY = finiteSigma(sigmaY);
+    const QRect local = area.translated(-win.topLeft());
+    const bool direct = source.format() == QImage::Format_ARGB32_Premultiplied
+        || source.format() == QImage::Format_RGB32;
+    if (!direct || (reductionFactor(sigmaX, win.width()) == 1 && reductionFactor(sigmaY, win.height()) == 1)) {
+        // Small sigmas blur the window in place; other formats need converting anyway.
+        QImage work = source.copy(win).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (work.isNull()) {
+            return QImage();
+        }
+        blurImage(work, sigmaX, sigmaY, EdgeMode::clamp, local);
+        return work.copy(local);
+    }
+    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) {
+        return QImage();
+    }
+    const std::uint8_t* origin = source.constBits() + win.top() * source.bytesPerLine() + win.left() * 4;
+    blurReduced<4>(ConstPlane{origin, win.width(), win.height(), source.bytesPerLine()}, sigmaX, sigmaY,
+        EdgeMode::clamp, local, Plane{out.bits(), out.width(), out.height(), out.bytesPerLine()});
+    return out;
 }
 
 } // namespace GaussianBlur

@@ -24,4 +24,10 @@ void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, doub
 // the pixels inside it need to come out blurred (the rest may not).
 void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep = QRect());
 
+// The keep rectangle of source blurred as blurImage would blur a copy of the
+// window around it with clamped edges, but read straight from source's bits
+// where it can: no copy of the window is made. Premultiplied ARGB32 result of
+// keep's size (cut to the window); null when nothing is left.
+QImage blurredArea(const QImage& source, const QRect& window, const QRect& keep, double sigmaX, double sigmaY);
+
 } // namespace GaussianBlur

@@ -1,10 +1,12 @@
 #include "Editor/Annotations/MosaicTool.h"
 
 #include "Capture/Effects/GaussianBlur.h"
+#include "Capture/Effects/ParallelRanges.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace MosaicTool {
@@ -21,60 +23,93 @@ namespace {
         return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)).intersected(QRect(QPoint(0, 0), pixels));
     }
 
-    // Averages each block of the grid whose lines pass through the centre of
-    // the image, over the pixels of the block that lie inside the image.
-    void pixelate(QImage& image, int block)
+
+    // acc += row, bytes widened; a function of its own so that it vectorises.
+    void addRow(const std::uint8_t* row, std::uint32_t* acc, int n)
     {
-        const int w = image.width();
-        const int h = image.height();
+        for (int k = 0; k < n; ++k) {
+            acc[k] += row[k];
+        }
+    }
+
+    // Averages each block of the grid whose lines pass through the centre of
+    // the area, over the pixels of the block that lie inside the area. Reads
+    // the area of source (32-bit, premultiplied or opaque) in place and
+    // returns the blocks as a new image of the area's size.
+    QImage pixelate(const QImage& source, const QRect& area, int block)
+    {
+        const int w = area.width();
+        const int h = area.height();
+        QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) {
+            return out;
+        }
         const double cx = w / 2.0;
         const double cy = h / 2.0;
         auto blockOf = [block](int i, double c) {
             return static_cast<int>(std::floor((i + 0.5 - c) / block));
         };
-        const int firstX = blockOf(0, cx);
-        const int columns = blockOf(w - 1, cx) - firstX + 1;
-        std::vector<int> columnOf(static_cast<size_t>(w));
-        for (int x = 0; x < w; ++x) {
-            columnOf[static_cast<size_t>(x)] = blockOf(x, cx) - firstX;
-        }
-        std::vector<std::uint32_t> sums(static_cast<size_t>(columns) * 5);
-        int y = 0;
-        while (y < h) {
-            const int band = blockOf(y, cy);
-            int yEnd = y;
-            while (yEnd < h && blockOf(yEnd, cy) == band) {
-                ++yEnd;
+        // Block edges along x: columns [edges[i], edges[i + 1]) share a block.
+        std::vector<int> columnEdges{0};
+        for (int x = 1; x < w; ++x) {
+            if (blockOf(x, cx) != blockOf(x - 1, cx)) {
+                columnEdges.push_back(x);
             }
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int yy = y; yy < yEnd; ++yy) {
-                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
-                for (int x = 0; x < w; ++x) {
-                    std::uint32_t* s = &sums[static_cast<size_t>(columnOf[static_cast<size_t>(x)]) * 5];
-                    const QRgb p = row[x];
-                    s[0] += qAlpha(p);
-                    s[1] += qRed(p);
-                    s[2] += qGreen(p);
-                    s[3] += qBlue(p);
-                    s[4] += 1;
+        }
+        columnEdges.push_back(w);
+        std::vector<int> rowEdges{0};
+        for (int y = 1; y < h; ++y) {
+            if (blockOf(y, cy) != blockOf(y - 1, cy)) {
+                rowEdges.push_back(y);
+            }
+        }
+        rowEdges.push_back(h);
+        const int bands = static_cast<int>(rowEdges.size()) - 1;
+        const int columns = static_cast<int>(columnEdges.size()) - 1;
+        const int n = w * 4;
+        const std::uint8_t* origin = source.constBits() + area.top() * source.bytesPerLine() + area.left() * 4;
+
+        parallelRanges(bands, std::max(1, 32 / block), [&](int firstBand, int endBand) {
+            std::vector<std::uint32_t> acc(static_cast<size_t>(n));
+            std::vector<QRgb> line(static_cast<size_t>(w));
+            for (int b = firstBand; b < endBand; ++b) {
+                const int y0 = rowEdges[static_cast<size_t>(b)];
+                const int y1 = rowEdges[static_cast<size_t>(b) + 1];
+                // Column sums of the band's rows, whole rows at a time.
+                std::fill(acc.begin(), acc.end(), 0);
+                for (int y = y0; y < y1; ++y) {
+                    addRow(origin + y * source.bytesPerLine(), acc.data(), n);
+                }
+                for (int c = 0; c < columns; ++c) {
+                    const int x0 = columnEdges[static_cast<size_t>(c)];
+                    const int x1 = columnEdges[static_cast<size_t>(c) + 1];
+                    std::uint32_t sums[4] = {};
+                    for (int x = x0; x < x1; ++x) {
+                        for (int ch = 0; ch < 4; ++ch) {
+                            sums[ch] += acc[static_cast<size_t>(x * 4 + ch)];
+                        }
+                    }
+                    // Bytes of a 32-bit pixel in memory order.
+                    const std::uint32_t count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+                    std::uint8_t averaged[4];
+                    for (int ch = 0; ch < 4; ++ch) {
+                        averaged[ch] = static_cast<std::uint8_t>((sums[ch] + count / 2) / count);
+                    }
+                    QRgb colour;
+                    std::memcpy(&colour, averaged, sizeof colour);
+                    std::fill(line.begin() + x0, line.begin() + x1, colour);
+                }
+                for (int y = y0; y < y1; ++y) {
+                    std::memcpy(out.scanLine(y), line.data(), static_cast<size_t>(n));
                 }
             }
-            std::vector<QRgb> colours(static_cast<size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                const std::uint32_t* s = &sums[static_cast<size_t>(c) * 5];
-                const std::uint32_t n = std::max<std::uint32_t>(s[4], 1);
-                colours[static_cast<size_t>(c)] = qRgba(static_cast<int>((s[1] + n / 2) / n),
-                    static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[3] + n / 2) / n),
-                    static_cast<int>((s[0] + n / 2) / n));
-            }
-            for (int yy = y; yy < yEnd; ++yy) {
-                QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
-                for (int x = 0; x < w; ++x) {
-                    row[x] = colours[static_cast<size_t>(columnOf[static_cast<size_t>(x)])];
-                }
-            }
-            y = yEnd;
-        }
+        });
+        return out;
+    }
+
+    bool readableInPlace(const QImage& image)
+    {
+        return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
     }
 
 } // namespace
@@ -118,19 +153,18 @@ std::optional<MosaicRegion> createMosaicRegion(const QRectF& rect, const QSizeF&
         const int mx = static_cast<int>(std::ceil(3 * sigmaX));
         const int my = static_cast<int>(std::ceil(3 * sigmaY));
         const QRect work = p.adjusted(-mx, -my, mx, my).intersected(base.rect());
-        QImage region = base.copy(work).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (region.isNull()) {
-            return std::nullopt;
-        }
-        const QRect kept = p.translated(-work.topLeft());
-        GaussianBlur::blurImage(region, sigmaX, sigmaY, GaussianBlur::EdgeMode::clamp, kept);
-        out = region.copy(kept);
+        out = GaussianBlur::blurredArea(base, work, p, sigmaX, sigmaY);
     } else {
-        out = base.copy(p).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull()) {
-            return std::nullopt;
+        const int block = std::max(4, static_cast<int>(std::lround(blockSize)));
+        if (readableInPlace(base)) {
+            out = pixelate(base, p, block);
+        } else {
+            const QImage crop = base.copy(p).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (crop.isNull()) {
+                return std::nullopt;
+            }
+            out = pixelate(crop, crop.rect(), block);
         }
-        pixelate(out, std::max(4, static_cast<int>(std::lround(blockSize))));
     }
     if (out.isNull()) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "Capture/Effects/GaussianBlur.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,4 +62,44 @@ TEST(GaussianBlurTest, EdgeModes)
         // Premultiplied: colour never exceeds alpha.
         EXPECT_LE(qRed(image.pixel(0, 0)), qAlpha(image.pixel(0, 0)));
     }
+}
+
+TEST(GaussianBlurTest, BlurredAreaReadInPlaceMatchesBlurringACopy)
+{
+    // Noise with some transparency, so colour and alpha both take part.
+    QImage source(300, 220, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator rng(11);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int a = 128 + static_cast<int>(rng.bounded(128));
+            row[x] = qRgba(static_cast<int>(rng.bounded(a + 1)), static_cast<int>(rng.bounded(a + 1)),
+                static_cast<int>(rng.bounded(a + 1)), a);
+        }
+    }
+    struct Case {
+        QRect window;
+        QRect keep;
+        double sigmaX;
+        double sigmaY;
+    };
+    const Case cases[] = {
+        {QRect(13, 7, 260, 190), QRect(51, 40, 170, 121), 12, 12}, // reduced both ways, odd offsets
+        {QRect(0, 0, 300, 220), QRect(0, 0, 300, 220), 40, 9}, // whole image, different factors
+        {QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 13, 2}, // reduced across only
+        {QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 3, 3}, // full-size passes
+    };
+    for (const Case& c : cases) {
+        QImage copy = source.copy(c.window);
+        const QRect local = c.keep.translated(-c.window.topLeft());
+        GaussianBlur::blurImage(copy, c.sigmaX, c.sigmaY, GaussianBlur::EdgeMode::clamp, local);
+        const QImage expected = copy.copy(local);
+        const QImage direct = GaussianBlur::blurredArea(source, c.window, c.keep, c.sigmaX, c.sigmaY);
+        EXPECT_EQ(direct, expected) << c.sigmaX << " " << c.sigmaY;
+        // A format that cannot be read in place takes the copying path to the same result.
+        const QImage converted = GaussianBlur::blurredArea(source.convertToFormat(QImage::Format_ARGB32),
+            c.window, c.keep, c.sigmaX, c.sigmaY);
+        EXPECT_EQ(converted.size(), c.keep.size());
+    }
+    EXPECT_TRUE(GaussianBlur::blurredArea(source, QRect(0, 0, 50, 50), QRect(100, 100, 10, 10), 12, 12).isNull());
 }

@@ -160,6 +160,25 @@ TEST(MosaicTest, BlurUsesEachAxisScaleAndStaysInsideTheImage)
     EXPECT_EQ(corner->pixelatedImage.pixels.pixel(79, 0), qRgb(30, 140, 200));
 }
 
+TEST(MosaicTest, FormatsReadInPlaceAndConvertedAgree)
+{
+    // Opaque noise has the same bytes premultiplied or not; the premultiplied
+    // base is read in place, the other is converted first.
+    const QImage premultiplied = noise(400, 300);
+    const PointImage direct(premultiplied, {200, 150});
+    const PointImage opaque(premultiplied.convertToFormat(QImage::Format_RGB32), {200, 150});
+    const PointImage converted(premultiplied.convertToFormat(QImage::Format_ARGB32), {200, 150});
+    for (MosaicStyle style : {MosaicStyle::pixelate, MosaicStyle::blur}) {
+        const QRectF rect(23.5, 17, 131, 97);
+        const auto a = MosaicTool::createMosaicRegion(rect, {200, 150}, direct, 9, style, 7);
+        const auto b = MosaicTool::createMosaicRegion(rect, {200, 150}, opaque, 9, style, 7);
+        const auto c = MosaicTool::createMosaicRegion(rect, {200, 150}, converted, 9, style, 7);
+        ASSERT_TRUE(a && b && c);
+        EXPECT_EQ(a->pixelatedImage.pixels, b->pixelatedImage.pixels);
+        EXPECT_EQ(a->pixelatedImage.pixels, c->pixelatedImage.pixels);
+    }
+}
+
 TEST(MosaicTest, AnnotationDrawsItsPixelsInItsRectOnly)
 {
     // Processed pixels: top half blue, bottom half green.
