@@ -52,11 +52,12 @@ TextCache& sharedCache()
     return cache;
 }
 
-// Runs the completion on the main thread unless the context died meanwhile.
-void deliverOnMain(QObject* context, std::function<void(const QString&)> completion, const QString& text)
+// Runs the completion on the main thread unless the context the guard was
+// taken from (when there was one) died meanwhile. The guard is taken on the
+// caller's thread, before any wait in which the context could go.
+void deliverOnMain(QPointer<QObject> guard, bool hasContext, std::function<void(const QString&)> completion,
+                   const QString& text)
 {
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [guard, hasContext, completion = std::move(completion), text] {
@@ -156,7 +157,7 @@ void HistoryTextContent::load(QObject* context, std::function<void(const QString
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
             completion(*cached);
         } else {
-            deliverOnMain(context, std::move(completion), *cached);
+            deliverOnMain(context, context != nullptr, std::move(completion), *cached);
         }
         return;
     }
@@ -165,15 +166,7 @@ void HistoryTextContent::load(QObject* context, std::function<void(const QString
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     loadQueue().start([self, guard, hasContext, completion = std::move(completion)]() mutable {
-        const QString text = self->value();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, hasContext, completion = std::move(completion), text] {
-                if (!hasContext || guard) {
-                    completion(text);
-                }
-            },
-            Qt::QueuedConnection);
+        deliverOnMain(guard, hasContext, std::move(completion), self->value());
     });
 }
 
