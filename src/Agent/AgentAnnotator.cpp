@@ -18,22 +18,23 @@ namespace AgentAnnotator {
 
 QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
 {
-    const auto bytes = UntrustedImageInput::readRegularFile(options.inputURL);
+    std::optional<QByteArray> bytes = UntrustedImageInput::readRegularFile(options.inputURL);
     if (!bytes) {
         throw AgentCLIError::failure(QStringLiteral("Could not read input image ") + options.inputURL);
     }
-    const auto image = UntrustedImageInput::decodeImage(*bytes);
+    auto image = UntrustedImageInput::decodeImage(*bytes);
+    bytes.reset();
     if (!image) {
         throw AgentCLIError::failure(QStringLiteral("Could not decode input image ") + options.inputURL);
     }
     if (image->pointSize.width() <= 0 || image->pointSize.height() <= 0) {
         throw AgentCLIError::failure(QStringLiteral("Input image has zero size"));
     }
-    return annotate(*image, options.inputURL, options.specURL, options.outputURL,
+    return annotate(std::move(*image), options.inputURL, options.specURL, options.outputURL,
                     QStringLiteral("agent annotate"), {}, validationOnly);
 }
 
-QJsonObject annotate(const PointImage& baseImage, const QString& inputDescription, const QString& specURL,
+QJsonObject annotate(PointImage baseImage, const QString& inputDescription, const QString& specURL,
                      const QString& outputURL, const QString& command, const QJsonObject& extraMetadata,
                      bool validationOnly)
 {
@@ -79,8 +80,12 @@ QJsonObject annotate(const PointImage& baseImage, const QString& inputDescriptio
         return result;
     }
 
-    const PointImage drawn = AgentAnnotationRenderer::render(baseImage, annotations);
-    const PointImage finished = finish.render(drawn);
+    // Each stage frees what it no longer needs: at 6000 x 3000 pixels every
+    // copy of the image is some 80 MB.
+    PointImage drawn = AgentAnnotationRenderer::render(baseImage, annotations);
+    annotations.clear();
+    baseImage = PointImage();
+    const PointImage finished = finish.render(std::move(drawn));
     const auto png = ImageHelpers::pngDataPreservingBacking(finished);
     if (!png) {
         throw AgentCLIError::failure(QStringLiteral("Could not encode output PNG"));

@@ -77,11 +77,11 @@ void AgentImageFinish::validate(QSize imageSize) const
     }
 }
 
-PointImage AgentImageFinish::render(const PointImage& annotated) const
+PointImage AgentImageFinish::render(PointImage annotated) const
 {
-    PointImage image = annotated;
+    PointImage image = std::move(annotated);
     if (crop) {
-        const auto bitmap = ImageHelpers::highestResolutionBitmapRep(image);
+        std::optional<QImage> bitmap = ImageHelpers::highestResolutionBitmapRep(image);
         if (!bitmap) {
             fail(QStringLiteral("Could not crop annotated image"));
         }
@@ -89,17 +89,21 @@ PointImage AgentImageFinish::render(const PointImage& annotated) const
         if (!bitmap->rect().contains(cut)) {
             fail(QStringLiteral("Could not crop annotated image"));
         }
-        image = PointImage::fromPixels(bitmap->copy(cut));
+        QImage cropped = bitmap->copy(cut);
+        bitmap.reset();
+        image = PointImage::fromPixels(std::move(cropped));
     }
     if (!beautify) {
         return image;
     }
 
-    const auto bitmap = ImageHelpers::highestResolutionBitmapRep(image);
+    std::optional<QImage> bitmap = ImageHelpers::highestResolutionBitmapRep(image);
     if (!bitmap) {
         fail(QStringLiteral("Could not prepare beautify input"));
     }
-    const PointImage plain = PointImage::fromPixels(*bitmap);
+    image = PointImage();
+    PointImage plain = PointImage::fromPixels(std::move(*bitmap));
+    bitmap.reset();
     const BeautifyPreset preset = AgentBeautifyPresets::resolve(beautify->preset);
     const double p = std::max<double>(0, double(beautify->resolvedPadding()));
     const QSizeF size = plain.pointSize;
@@ -114,6 +118,7 @@ PointImage AgentImageFinish::render(const PointImage& annotated) const
     if (!source) {
         cannotFrame();
     }
+    plain = PointImage();
     const double sx = source->width() / size.width();
     const double sy = source->height() / size.height();
     const int px = int(std::lround(p * sx));

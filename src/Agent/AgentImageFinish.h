@@ -28,6 +28,7 @@ struct AgentImageFinish {
     static AgentImageFinish decode(const QByteArray& json);
     // Crop bounds, preset and padding against the input's pixel size.
     void validate(QSize imageSize) const;
-    PointImage render(const PointImage& annotated) const;
+    // Takes the image by value so that its buffer is freed once it is no longer needed.
+    PointImage render(PointImage annotated) const;
     QJsonObject metadata() const;
 };
