@@ -277,7 +277,7 @@ namespace {
     // output row mixes two of them: the same integer sums as mixing rows first.
     template<int C>
     void upsample(const std::vector<std::uint8_t>& small, int smallW, int smallH, int fx, int fy, int fullW,
-        int fullH, const QRect& keep, const Plane& dst)
+        int fullH, const QRect& keep, const Plane& dst, const std::vector<Span>* unneeded)
     {
         const auto xs = bilinearTaps(fullW, smallW, fx);
         const auto ys = bilinearTaps(fullH, smallH, fy);
@@ -300,18 +300,36 @@ namespace {
         parallelRanges(keep.height(), 32, [&](int firstRow, int endRow) {
             for (int y = firstRow; y < endRow; ++y) {
                 const Tap& ty = ys[static_cast<size_t>(keep.top() + y)];
-                mixRows(&wide[static_cast<size_t>(ty.i0 - firstSmall) * n],
-                    &wide[static_cast<size_t>(ty.i1 - firstSmall) * n], ty.w1, dst.row(y), n);
+                const std::uint16_t* r0 = &wide[static_cast<size_t>(ty.i0 - firstSmall) * n];
+                const std::uint16_t* r1 = &wide[static_cast<size_t>(ty.i1 - firstSmall) * n];
+                std::uint8_t* out = dst.row(y);
+                // Columns of the row that are not needed, relative to keep.
+                int skipBegin = n;
+                int skipEnd = n;
+                if (unneeded) {
+                    const Span& span = (*unneeded)[static_cast<size_t>(keep.top() + y)];
+                    skipBegin = std::clamp(span.begin - keep.left(), 0, keep.width()) * C;
+                    skipEnd = std::clamp(span.end - keep.left(), 0, keep.width()) * C;
+                    if (skipEnd <= skipBegin) {
+                        skipBegin = skipEnd = n;
+                    }
+                }
+                mixRows(r0, r1, ty.w1, out, skipBegin);
+                mixRows(r0 + skipEnd, r1 + skipEnd, ty.w1, out + skipEnd, n - skipEnd);
             }
         });
     }
 
-    // Below this sigma the full-size passes are cheap and exact enough.
-    constexpr double reducedSigma = 4.0;
+    // Sigma per step of reduction for images: below twice this the full-size
+    // passes are cheap and exact enough.
+    constexpr double imageSigmaPerStep = 4.0;
+    // Alpha planes (shadows, drawn at partial opacity) take a coarser copy:
+    // the bilinear expansion then errs by under one level of 255.
+    constexpr double planeSigmaPerStep = 3.0;
 
-    int reductionFactor(double sigma, int size)
+    int reductionFactor(double sigma, int size, double sigmaPerStep = imageSigmaPerStep)
     {
-        return std::clamp(static_cast<int>(std::floor(sigma / reducedSigma)), 1, std::max(1, size / 2));
+        return std::clamp(static_cast<int>(std::floor(sigma / sigmaPerStep)), 1, std::max(1, size / 2));
     }
 
     double finiteSigma(double sigma)
@@ -324,10 +342,10 @@ namespace {
     // that take the reduced copy; src may be the same memory as dst.
     template<int C>
     void blurReduced(const ConstPlane& src, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep,
-        const Plane& dst)
+        const Plane& dst, double sigmaPerStep = imageSigmaPerStep, const std::vector<Span>* unneeded = nullptr)
     {
-        const int fx = reductionFactor(sigmaX, src.width);
-        const int fy = reductionFactor(sigmaY, src.height);
+        const int fx = reductionFactor(sigmaX, src.width, sigmaPerStep);
+        const int fy = reductionFactor(sigmaY, src.height, sigmaPerStep);
         const int smallW = (src.width + fx - 1) / fx;
         const int smallH = (src.height + fy - 1) / fy;
         auto small = downsample<C>(src, fx, fy, smallW, smallH);
@@ -338,18 +356,20 @@ namespace {
         };
         boxBlur<C>(Plane{small.data(), smallW, smallH, static_cast<qsizetype>(smallW) * C}, reduced(sigmaX, fx),
             reduced(sigmaY, fy), edges);
-        upsample<C>(small, smallW, smallH, fx, fy, src.width, src.height, keep, dst);
+        upsample<C>(small, smallW, smallH, fx, fy, src.width, src.height, keep, dst, unneeded);
     }
 
     template<int C>
-    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges, QRect keep)
+    void blur(const Plane& plane, double sigmaX, double sigmaY, EdgeMode edges, QRect keep,
+        double sigmaPerStep = imageSigmaPerStep, const std::vector<Span>* unneeded = nullptr)
     {
         if (plane.width <= 0 || plane.height <= 0) {
             return;
         }
         sigmaX = finiteSigma(sigmaX);
         sigmaY = finiteSigma(sigmaY);
-        if (reductionFactor(sigmaX, plane.width) == 1 && reductionFactor(sigmaY, plane.height) == 1) {
+        if (reductionFactor(sigmaX, plane.width, sigmaPerStep) == 1
+            && reductionFactor(sigmaY, plane.height, sigmaPerStep) == 1) {
             boxBlur<C>(plane, sigmaX, sigmaY, edges);
             return;
         }
@@ -360,15 +380,17 @@ namespace {
         }
         const Plane dst{plane.row(keep.top()) + keep.left() * C, keep.width(), keep.height(), plane.stride};
         blurReduced<C>(ConstPlane{plane.data, plane.width, plane.height, plane.stride}, sigmaX, sigmaY, edges, keep,
-            dst);
+            dst, sigmaPerStep, unneeded);
     }
 
 } // namespace
 
 void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, double sigmaX, double sigmaY,
-    EdgeMode edges)
+    EdgeMode edges, const std::vector<Span>& unneeded)
 {
-    blur<1>(Plane{data, width, height, stride}, sigmaX, sigmaY, edges, QRect());
+    const bool useSpans = unneeded.size() == static_cast<size_t>(std::max(height, 0));
+    blur<1>(Plane{data, width, height, stride}, sigmaX, sigmaY, edges, QRect(), planeSigmaPerStep,
+        useSpans ? &unneeded : nullptr);
 }
 
 void blurImage(QImage& image, double sigmaX, double sigmaY, EdgeMode edges, const QRect& keep)

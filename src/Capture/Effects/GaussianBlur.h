@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <vector>
 
 // A Gaussian-like blur made of three box-blur passes per axis. Large radii are
 // blurred on a reduced copy and scaled back up, which a Gaussian of that width
@@ -15,9 +16,18 @@ enum class EdgeMode {
     clamp, // edge pixels repeat outward
 };
 
+// Columns [begin, end) of one row.
+struct Span {
+    int begin = 0;
+    int end = 0;
+};
+
 // Blurs a plane of 8-bit values in place. Sigmas are in pixels, per axis.
+// Meant for alpha (shadows): it takes a coarser reduced copy than blurImage.
+// With one span per row, the values in those spans may be left unblurred:
+// for callers that will not read them.
 void blurPlane(std::uint8_t* data, int width, int height, qsizetype stride, double sigmaX, double sigmaY,
-    EdgeMode edges);
+    EdgeMode edges, const std::vector<Span>& unneeded = {});
 
 // Blurs an image in place; it is converted to premultiplied ARGB32 first so
 // colour never bleeds out of transparent pixels. With a keep rectangle only

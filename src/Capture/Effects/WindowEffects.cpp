@@ -100,6 +100,46 @@ WindowEffects::EdgeInsets WindowEffects::shadowPadding(double size)
     return {std::ceil(o.top), std::ceil(o.left), std::ceil(o.bottom), std::ceil(o.right)};
 }
 
+namespace {
+
+// The window's alpha bytes of one row (32-bit pixels in, bytes out).
+void alphaOfRow(const QRgb* src, std::uint8_t* dst, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        dst[x] = static_cast<std::uint8_t>(src[x] >> 24);
+    }
+}
+
+// Per window row, the columns where it is fully opaque, as one run: there the
+// shadow is erased anyway, so it need not be blurred or drawn. Rows whose
+// opaque pixels do not form one run get an empty span.
+std::vector<GaussianBlur::Span> opaqueRuns(const QImage& window)
+{
+    std::vector<GaussianBlur::Span> runs(static_cast<size_t>(window.height()));
+    const int w = window.width();
+    for (int y = 0; y < window.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+        int begin = 0;
+        while (begin < w && qAlpha(row[begin]) != 255) {
+            ++begin;
+        }
+        int end = w;
+        while (end > begin && qAlpha(row[end - 1]) != 255) {
+            --end;
+        }
+        bool solid = true;
+        for (int x = begin; x < end && solid; ++x) {
+            solid = qAlpha(row[x]) == 255;
+        }
+        if (solid && end > begin) {
+            runs[static_cast<size_t>(y)] = {begin, end};
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
 void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect& imageRectPx,
     const std::vector<ShadowLayer>& layers, double scaleX, double scaleY)
 {
@@ -113,14 +153,11 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
     if (win.size() != imageRectPx.size()) {
         win = win.scaled(imageRectPx.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    auto windowAlpha = [&](int x, int y) -> std::uint32_t {
-        const int wx = x - imageRectPx.x();
-        const int wy = y - imageRectPx.y();
-        if (wx < 0 || wy < 0 || wx >= win.width() || wy >= win.height()) {
-            return 0;
-        }
-        return qAlpha(reinterpret_cast<const QRgb*>(win.constScanLine(wy))[wx]);
-    };
+    const std::vector<GaussianBlur::Span> opaque = opaqueRuns(win);
+    // One plane for all layers: the first is the largest or close to it.
+    std::vector<std::uint8_t> plane;
+    std::vector<GaussianBlur::Span> unneeded;
+    std::vector<std::uint8_t> windowAlpha;
 
     for (const ShadowLayer& layer : layers) {
         const double dx = layer.offset.width();
@@ -137,29 +174,54 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         const int oy = roundPixels(-dy * scaleY);
         const int w = clip.width();
         const int h = clip.height();
-        std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h, 0);
+        plane.assign(static_cast<size_t>(w) * h, 0);
         const QRect shifted = imageRectPx.translated(ox, oy).intersected(clip);
         for (int y = shifted.top(); y <= shifted.bottom(); ++y) {
             const QRgb* src = reinterpret_cast<const QRgb*>(win.constScanLine(y - oy - imageRectPx.y()));
-            std::uint8_t* dst = &plane[static_cast<size_t>(y - clip.y()) * w];
-            for (int x = shifted.left(); x <= shifted.right(); ++x) {
-                dst[x - clip.x()] = static_cast<std::uint8_t>(qAlpha(src[x - ox - imageRectPx.x()]));
+            alphaOfRow(src + (shifted.left() - ox - imageRectPx.x()),
+                &plane[static_cast<size_t>(y - clip.y()) * w + (shifted.left() - clip.x())], shifted.width());
+        }
+        // Where the window is opaque the shadow is erased: not needed there.
+        unneeded.assign(static_cast<size_t>(h), GaussianBlur::Span{});
+        for (int y = 0; y < h; ++y) {
+            const int wy = clip.y() + y - imageRectPx.y();
+            if (wy >= 0 && wy < win.height()) {
+                const GaussianBlur::Span run = opaque[static_cast<size_t>(wy)];
+                unneeded[static_cast<size_t>(y)]
+                    = {run.begin + imageRectPx.x() - clip.x(), run.end + imageRectPx.x() - clip.x()};
             }
         }
         // A shadow blur of b behaves like a Gaussian of standard deviation b / 2.
         const double sigma = layer.blur * std::max(scaleX, scaleY) / 2.0;
-        GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero);
+        GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero, unneeded);
 
         const std::uint32_t opacity = static_cast<std::uint32_t>(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
+        windowAlpha.assign(static_cast<size_t>(w), 0);
         for (int y = 0; y < h; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(clip.y() + y)) + clip.x();
             const std::uint8_t* shadow = &plane[static_cast<size_t>(y) * w];
+            // The window's alpha under this row of the clip (0 outside the window).
+            std::fill(windowAlpha.begin(), windowAlpha.end(), 0);
+            const int wy = clip.y() + y - imageRectPx.y();
+            if (wy >= 0 && wy < win.height()) {
+                const int x0 = std::max(imageRectPx.x(), clip.x());
+                const int x1 = std::min(imageRectPx.x() + win.width(), clip.x() + w);
+                if (x1 > x0) {
+                    alphaOfRow(reinterpret_cast<const QRgb*>(win.constScanLine(wy)) + (x0 - imageRectPx.x()),
+                        &windowAlpha[static_cast<size_t>(x0 - clip.x())], x1 - x0);
+                }
+            }
+            const GaussianBlur::Span skip = unneeded[static_cast<size_t>(y)];
             for (int x = 0; x < w; ++x) {
+                if (x >= skip.begin && x < skip.end) {
+                    x = skip.end - 1; // the window covers these completely
+                    continue;
+                }
                 std::uint32_t a = (shadow[x] * opacity + 127) / 255;
                 if (a == 0) {
                     continue;
                 }
-                a = (a * (255 - windowAlpha(clip.x() + x, clip.y() + y)) + 127) / 255;
+                a = (a * (255 - windowAlpha[static_cast<size_t>(x)]) + 127) / 255;
                 if (a == 0) {
                     continue;
                 }

@@ -47,6 +47,57 @@ TEST(GaussianBlurTest, SpreadMatchesSigmaOnBothPaths)
     }
 }
 
+TEST(GaussianBlurTest, PlaneStaysCloseToAGaussianAtShadowSigmas)
+{
+    // A straight edge, as a window's side casts it; the shadows' sigmas at 2x.
+    for (double sigma : {2.6, 7.2, 11.4, 27.0, 31.2}) {
+        const int w = 1200;
+        const int h = 48;
+        std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                plane[static_cast<size_t>(y) * w + x] = x >= 600 ? 255 : 0;
+            }
+        }
+        GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, sigma, GaussianBlur::EdgeMode::clamp);
+        double worst = 0;
+        for (int y : {0, h / 2, h - 1}) {
+            for (int x = 0; x < w; ++x) {
+                const double exact = 127.5 * (1 + std::erf((x + 0.5 - 600) / (sigma * std::sqrt(2.0))));
+                worst = std::max(worst, std::abs(plane[static_cast<size_t>(y) * w + x] - exact));
+            }
+        }
+        EXPECT_LT(worst, 5.0) << sigma;
+    }
+}
+
+TEST(GaussianBlurTest, PlaneSpansNotNeededDoNotChangeTheRest)
+{
+    const int w = 400;
+    const int h = 200;
+    std::vector<std::uint8_t> full(static_cast<size_t>(w) * h, 0);
+    for (int y = 50; y < 150; ++y) {
+        for (int x = 100; x < 300; ++x) {
+            full[static_cast<size_t>(y) * w + x] = 255;
+        }
+    }
+    std::vector<std::uint8_t> spared = full;
+    std::vector<GaussianBlur::Span> unneeded(static_cast<size_t>(h));
+    for (int y = 60; y < 140; ++y) {
+        unneeded[static_cast<size_t>(y)] = {120, 280};
+    }
+    GaussianBlur::blurPlane(full.data(), w, h, w, 20, 20, GaussianBlur::EdgeMode::zero);
+    GaussianBlur::blurPlane(spared.data(), w, h, w, 20, 20, GaussianBlur::EdgeMode::zero, unneeded);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const GaussianBlur::Span& span = unneeded[static_cast<size_t>(y)];
+            if (x < span.begin || x >= span.end) {
+                ASSERT_EQ(spared[static_cast<size_t>(y) * w + x], full[static_cast<size_t>(y) * w + x]) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(GaussianBlurTest, EdgeModes)
 {
     QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);

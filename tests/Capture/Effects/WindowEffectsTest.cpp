@@ -109,6 +109,27 @@ TEST(WindowEffectsTest, ShadowIsErasedUnderTheWindowByItsOwnAlpha)
     EXPECT_EQ(qRed(centre), 0);
 }
 
+TEST(WindowEffectsTest, ShadowShowsThroughTranslucentPartsOfOpaqueRows)
+{
+    // Opaque white with a translucent band in the middle of every row, and a
+    // fully opaque top row: the shadow is seen only through the band.
+    QImage pixels(300, 120, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(130, 10, 40, 110), QColor(128, 128, 128, 128));
+    painter.end();
+    const PointImage out = WindowEffects::withShadow(PointImage(pixels, {300, 120}), 30);
+    const auto pad = WindowEffects::shadowPadding(30);
+    auto at = [&](int x, int y) { return out.pixels.pixel(static_cast<int>(pad.left) + x, static_cast<int>(pad.top) + y); };
+    EXPECT_EQ(at(60, 60), qRgb(255, 255, 255));
+    EXPECT_EQ(at(240, 60), qRgb(255, 255, 255));
+    EXPECT_EQ(at(150, 5), qRgb(255, 255, 255));
+    // Under the band the shadow darkens and adds alpha: more than the band's own 128.
+    EXPECT_GT(qAlpha(at(150, 60)), 150);
+    EXPECT_EQ(qRed(at(150, 60)), 64); // the band's own premultiplied grey over black
+}
+
 TEST(WindowEffectsTest, RoundedCornersCutOnlyTheCorners)
 {
     const PointImage image = solid({200, 120}, {100, 60}, Qt::green);
