@@ -155,17 +155,49 @@ std::optional<QImage> shadowSource(const QImage& bitmap, const QSizeF& imageSize
     if (!(imageSize.width() > 0) || !(imageSize.height() > 0) || bitmap.isNull()) {
         return std::nullopt;
     }
-    QImage out = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = bitmap.format() == QImage::Format_ARGB32_Premultiplied
+        ? bitmap.copy()
+        : bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) {
         return std::nullopt;
     }
+    const double sx = out.width() / imageSize.width();
+    const double sy = out.height() / imageSize.height();
+    const double radius = std::max(0.0, std::min(*cornerRadius, std::min(imageSize.width(), imageSize.height()) / 2.0));
+    // Only the corners of the mask are below full coverage: cut the four
+    // corner squares instead of masking the whole image. When they would
+    // meet, or the mask would not map 1:1 onto the pixels, mask it all.
+    const int tileW = static_cast<int>(std::ceil(radius * sx)) + 1;
+    const int tileH = static_cast<int>(std::ceil(radius * sy)) + 1;
+    const bool exact = std::ceil(sx * imageSize.width()) == out.width()
+        && std::ceil(sy * imageSize.height()) == out.height();
+    if (!exact || 2 * tileW > out.width() || 2 * tileH > out.height()) {
+        QPainter painter(&out);
+        painter.setTransform(YUpSurface::transform(imageSize.height(), 1.0) * QTransform::fromScale(sx, sy));
+        CornerMask mask;
+        mask.clip(painter, QRectF(QPointF(0, 0), imageSize), radius);
+        return out;
+    }
+    if (!(radius > 0)) {
+        return out;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), imageSize), radius, radius);
     QPainter painter(&out);
-    painter.setTransform(
-        YUpSurface::transform(imageSize.height(), 1.0) * QTransform::fromScale(out.width() / imageSize.width(),
-            out.height() / imageSize.height()));
-    CornerMask mask;
-    mask.clip(painter, QRectF(QPointF(0, 0), imageSize), *cornerRadius);
-    painter.end();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(out.width() - tileW, 0), QPoint(0, out.height() - tileH),
+             QPoint(out.width() - tileW, out.height() - tileH)}) {
+        // Drawn as the whole mask is: rows counted from the bottom, then flipped.
+        QImage tile(tileW, tileH, QImage::Format_Alpha8);
+        tile.fill(0);
+        QPainter tilePainter(&tile);
+        tilePainter.setRenderHint(QPainter::Antialiasing);
+        tilePainter.translate(-corner.x(), -(out.height() - corner.y() - tileH));
+        tilePainter.scale(sx, sy);
+        tilePainter.fillPath(path, Qt::black);
+        tilePainter.end();
+        painter.drawImage(corner, tile.mirrored(false, true));
+    }
     return out;
 }
 

@@ -145,6 +145,42 @@ TEST(BeautifyRendererTest, InnerClipRadiusCutsCorners)
     EXPECT_FALSE(shadowSource(inner.pixels, QSizeF(0, 50), 4.0));
 }
 
+TEST(BeautifyRendererTest, ShadowSourceMatchesClippingWithAWholeMask)
+{
+    // Cutting only the corner squares gives what the whole mask gives, up to
+    // the rounding of the antialiased edge.
+    struct Case {
+        QSize pixels;
+        QSizeF points;
+        double radius;
+    };
+    const Case cases[] = {
+        {{400, 240}, {200, 120}, 12}, {{301, 157}, {301, 157}, 7.5}, {{400, 240}, {200, 120}, 0},
+        {{120, 60}, {60, 30}, 14}, // corners meet: the whole mask is used
+    };
+    for (const Case& c : cases) {
+        QImage bitmap(c.pixels, QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(QColor(20, 160, 90));
+        const auto cut = shadowSource(bitmap, c.points, c.radius);
+        ASSERT_TRUE(cut);
+        QImage expected = bitmap.copy();
+        QPainter painter(&expected);
+        painter.setTransform(YUpSurface::transform(c.points.height(), 1.0)
+            * QTransform::fromScale(c.pixels.width() / c.points.width(), c.pixels.height() / c.points.height()));
+        CornerMask mask;
+        mask.clip(painter, QRectF(QPointF(0, 0), c.points), c.radius);
+        painter.end();
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                worst = std::max(worst, std::abs(qAlpha(cut->pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+            }
+        }
+        EXPECT_LE(worst, 2) << c.pixels.width() << " " << c.radius; // antialiasing rounding only
+        EXPECT_EQ(bitmap.pixel(0, 0), qRgb(20, 160, 90)); // the input is left alone
+    }
+}
+
 TEST(BeautifyRendererTest, EmptyImageComesBackUnframed)
 {
     const PointImage empty(QImage(), QSizeF(0, 0));
