@@ -1,6 +1,7 @@
 #include "Capture/Effects/WindowEffects.h"
 
 #include "Capture/Effects/GaussianBlur.h"
+#include "Capture/Effects/LargeImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -154,18 +156,28 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         win = win.scaled(imageRectPx.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const std::vector<GaussianBlur::Span> opaque = opaqueRuns(win);
-    // One plane for all layers: the first is the largest or close to it.
-    std::vector<std::uint8_t> plane;
+    // One plane for all layers, big enough for the largest.
+    auto clipOf = [&](const ShadowLayer& layer) {
+        const double e = layer.blur * 1.2 + 5.0 + std::max(std::abs(layer.offset.width()), std::abs(layer.offset.height()));
+        const int ex = static_cast<int>(std::ceil(e * scaleX));
+        const int ey = static_cast<int>(std::ceil(e * scaleY));
+        return imageRectPx.adjusted(-ex, -ey, ex, ey).intersected(canvas.rect());
+    };
+    QSize largest;
+    for (const ShadowLayer& layer : layers) {
+        largest = largest.expandedTo(clipOf(layer).size());
+    }
+    QImage planeBuffer = allocateLargeImage(largest, QImage::Format_Grayscale8);
+    if (planeBuffer.isNull()) {
+        return;
+    }
     std::vector<GaussianBlur::Span> unneeded;
     std::vector<std::uint8_t> windowAlpha;
 
     for (const ShadowLayer& layer : layers) {
         const double dx = layer.offset.width();
         const double dy = layer.offset.height();
-        const double e = layer.blur * 1.2 + 5.0 + std::max(std::abs(dx), std::abs(dy));
-        const int ex = static_cast<int>(std::ceil(e * scaleX));
-        const int ey = static_cast<int>(std::ceil(e * scaleY));
-        const QRect clip = imageRectPx.adjusted(-ex, -ey, ex, ey).intersected(canvas.rect());
+        const QRect clip = clipOf(layer);
         if (clip.isEmpty()) {
             continue;
         }
@@ -174,7 +186,9 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         const int oy = roundPixels(-dy * scaleY);
         const int w = clip.width();
         const int h = clip.height();
-        plane.assign(static_cast<size_t>(w) * h, 0);
+        // The buffer's bytes as a plane of rows w bytes long.
+        std::uint8_t* plane = planeBuffer.bits();
+        std::memset(plane, 0, static_cast<size_t>(w) * h);
         const QRect shifted = imageRectPx.translated(ox, oy).intersected(clip);
         for (int y = shifted.top(); y <= shifted.bottom(); ++y) {
             const QRgb* src = reinterpret_cast<const QRgb*>(win.constScanLine(y - oy - imageRectPx.y()));
@@ -193,7 +207,7 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         }
         // A shadow blur of b behaves like a Gaussian of standard deviation b / 2.
         const double sigma = layer.blur * std::max(scaleX, scaleY) / 2.0;
-        GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero, unneeded);
+        GaussianBlur::blurPlane(plane, w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero, unneeded);
 
         const std::uint32_t opacity = static_cast<std::uint32_t>(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
         windowAlpha.assign(static_cast<size_t>(w), 0);
@@ -250,7 +264,7 @@ PointImage WindowEffects::withShadow(const PointImage& image, double size)
     if (outW <= 0 || outH <= 0) {
         return image;
     }
-    QImage canvas(outW, outH, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = allocateLargeImage(QSize(outW, outH), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         return image;
     }

@@ -1,5 +1,6 @@
 #include "Editor/Beautify/BeautifyRenderer.h"
 
+#include "Capture/Effects/LargeImage.h"
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Platform/SerialQueue.h"
@@ -156,7 +157,7 @@ std::optional<QImage> shadowSource(const QImage& bitmap, const QSizeF& imageSize
         return std::nullopt;
     }
     QImage out = bitmap.format() == QImage::Format_ARGB32_Premultiplied
-        ? bitmap.copy()
+        ? largeCopy(bitmap)
         : bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) {
         return std::nullopt;
@@ -273,7 +274,7 @@ PointImage render(const PointImage& innerImage, const BeautifyPreset& preset, co
         ? QSize(source->width() + 2 * leftPx, source->height() + 2 * bottomPx)
         : QSize(source->width() + roundPixels((insets.left + insets.right) * sx),
               source->height() + roundPixels((insets.top + insets.bottom) * sy));
-    QImage canvas(canvasPx, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = allocateLargeImage(canvasPx, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         return innerImage;
     }

@@ -1,0 +1,76 @@
+#include "Capture/Effects/LargeImage.h"
+
+#include <QColorSpace>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype hugePageBytes = qsizetype(2) << 20;
+// Below this the ordinary allocation is cheap enough.
+constexpr qsizetype largeBytes = qsizetype(8) << 20;
+
+void releaseBuffer(void* buffer)
+{
+    std::free(buffer);
+}
+
+} // namespace
+
+QImage allocateLargeImage(QSize size, QImage::Format format)
+{
+    if (size.isEmpty()) {
+        return QImage();
+    }
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (depth <= 0 || depth % 8 != 0 || format == QImage::Format_Indexed8) {
+        return QImage(size, format);
+    }
+    // Rows padded to 32 bits, as QImage lays them out itself.
+    const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    if (bytesPerLine > std::numeric_limits<qsizetype>::max() / size.height()) {
+        return QImage();
+    }
+    const qsizetype bytes = bytesPerLine * size.height();
+    if (bytes < largeBytes) {
+        return QImage(size, format);
+    }
+    const qsizetype rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, static_cast<size_t>(hugePageBytes), static_cast<size_t>(rounded)) != 0) {
+        return QImage();
+    }
+    // Only advice: without huge pages the buffer works as any other.
+    madvise(buffer, static_cast<size_t>(rounded), MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(buffer), size.width(), size.height(), bytesPerLine, format, releaseBuffer,
+        buffer);
+}
+
+QImage largeCopy(const QImage& image)
+{
+    if (image.isNull()) {
+        return QImage();
+    }
+    QImage out = allocateLargeImage(image.size(), image.format());
+    if (out.isNull()) {
+        return out;
+    }
+    const size_t rowBytes = static_cast<size_t>(std::min(image.bytesPerLine(), out.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
+    }
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+        || image.format() == QImage::Format_MonoLSB) {
+        out.setColorTable(image.colorTable());
+    }
+    out.setColorSpace(image.colorSpace());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    return out;
+}
