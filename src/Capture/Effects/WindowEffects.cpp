@@ -112,26 +112,26 @@ void alphaOfRow(const QRgb* src, std::uint8_t* dst, int n)
     }
 }
 
-// Per window row, the columns where it is fully opaque, as one run: there the
+// Per row of the window's alpha, the columns where it is fully opaque, as one run: there the
 // shadow is erased anyway, so it need not be blurred or drawn. Rows whose
 // opaque pixels do not form one run get an empty span.
-std::vector<GaussianBlur::Span> opaqueRuns(const QImage& window)
+std::vector<GaussianBlur::Span> opaqueRuns(const QImage& alpha)
 {
-    std::vector<GaussianBlur::Span> runs(static_cast<size_t>(window.height()));
-    const int w = window.width();
-    for (int y = 0; y < window.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+    std::vector<GaussianBlur::Span> runs(static_cast<size_t>(alpha.height()));
+    const int w = alpha.width();
+    for (int y = 0; y < alpha.height(); ++y) {
+        const std::uint8_t* row = alpha.constScanLine(y);
         int begin = 0;
-        while (begin < w && qAlpha(row[begin]) != 255) {
+        while (begin < w && row[begin] != 255) {
             ++begin;
         }
         int end = w;
-        while (end > begin && qAlpha(row[end - 1]) != 255) {
+        while (end > begin && row[end - 1] != 255) {
             --end;
         }
         bool solid = true;
         for (int x = begin; x < end && solid; ++x) {
-            solid = qAlpha(row[x]) == 255;
+            solid = row[x] == 255;
         }
         if (solid && end > begin) {
             runs[static_cast<size_t>(y)] = {begin, end};
@@ -155,7 +155,15 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
     if (win.size() != imageRectPx.size()) {
         win = win.scaled(imageRectPx.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const std::vector<GaussianBlur::Span> opaque = opaqueRuns(win);
+    // The window's alpha, read once for all layers.
+    QImage alpha = allocateLargeImage(win.size(), QImage::Format_Grayscale8);
+    if (alpha.isNull()) {
+        return;
+    }
+    for (int y = 0; y < win.height(); ++y) {
+        alphaOfRow(reinterpret_cast<const QRgb*>(win.constScanLine(y)), alpha.scanLine(y), win.width());
+    }
+    const std::vector<GaussianBlur::Span> opaque = opaqueRuns(alpha);
     // One plane for all layers, big enough for the largest.
     auto clipOf = [&](const ShadowLayer& layer) {
         const double e = layer.blur * 1.2 + 5.0 + std::max(std::abs(layer.offset.width()), std::abs(layer.offset.height()));
@@ -172,7 +180,6 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         return;
     }
     std::vector<GaussianBlur::Span> unneeded;
-    std::vector<std::uint8_t> windowAlpha;
 
     for (const ShadowLayer& layer : layers) {
         const double dx = layer.offset.width();
@@ -191,9 +198,9 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         std::memset(plane, 0, static_cast<size_t>(w) * h);
         const QRect shifted = imageRectPx.translated(ox, oy).intersected(clip);
         for (int y = shifted.top(); y <= shifted.bottom(); ++y) {
-            const QRgb* src = reinterpret_cast<const QRgb*>(win.constScanLine(y - oy - imageRectPx.y()));
-            alphaOfRow(src + (shifted.left() - ox - imageRectPx.x()),
-                &plane[static_cast<size_t>(y - clip.y()) * w + (shifted.left() - clip.x())], shifted.width());
+            std::memcpy(&plane[static_cast<size_t>(y - clip.y()) * w + (shifted.left() - clip.x())],
+                alpha.constScanLine(y - oy - imageRectPx.y()) + (shifted.left() - ox - imageRectPx.x()),
+                static_cast<size_t>(shifted.width()));
         }
         // Where the window is opaque the shadow is erased: not needed there.
         unneeded.assign(static_cast<size_t>(h), GaussianBlur::Span{});
@@ -210,21 +217,17 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
         GaussianBlur::blurPlane(plane, w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero, unneeded);
 
         const std::uint32_t opacity = static_cast<std::uint32_t>(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
-        windowAlpha.assign(static_cast<size_t>(w), 0);
         for (int y = 0; y < h; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(clip.y() + y)) + clip.x();
             const std::uint8_t* shadow = &plane[static_cast<size_t>(y) * w];
-            // The window's alpha under this row of the clip (0 outside the window).
-            std::fill(windowAlpha.begin(), windowAlpha.end(), 0);
+            // The window's alpha under this row of the clip, 0 outside the window.
             const int wy = clip.y() + y - imageRectPx.y();
-            if (wy >= 0 && wy < win.height()) {
-                const int x0 = std::max(imageRectPx.x(), clip.x());
-                const int x1 = std::min(imageRectPx.x() + win.width(), clip.x() + w);
-                if (x1 > x0) {
-                    alphaOfRow(reinterpret_cast<const QRgb*>(win.constScanLine(wy)) + (x0 - imageRectPx.x()),
-                        &windowAlpha[static_cast<size_t>(x0 - clip.x())], x1 - x0);
-                }
-            }
+            const std::uint8_t* windowRow = wy >= 0 && wy < alpha.height() ? alpha.constScanLine(wy) : nullptr;
+            const int windowLeft = imageRectPx.x() - clip.x();
+            auto windowAlpha = [&](int x) -> std::uint32_t {
+                const int wx = x - windowLeft;
+                return windowRow && wx >= 0 && wx < alpha.width() ? windowRow[wx] : 0;
+            };
             const GaussianBlur::Span skip = unneeded[static_cast<size_t>(y)];
             for (int x = 0; x < w; ++x) {
                 if (x >= skip.begin && x < skip.end) {
@@ -235,7 +238,7 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
                 if (a == 0) {
                     continue;
                 }
-                a = (a * (255 - windowAlpha[static_cast<size_t>(x)]) + 127) / 255;
+                a = (a * (255 - windowAlpha(x)) + 127) / 255;
                 if (a == 0) {
                     continue;
                 }
