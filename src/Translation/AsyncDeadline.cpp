@@ -52,8 +52,11 @@ private:
                 continue;
             }
             auto first = timers_.begin();
-            if (first->first.first > std::chrono::steady_clock::now()) {
-                cv_.wait_until(lock, first->first.first);
+            // A copy: the wait compares against the deadline after the lock was
+            // released, by when a cancel may have erased the timer.
+            const auto deadline = first->first.first;
+            if (deadline > std::chrono::steady_clock::now()) {
+                cv_.wait_until(lock, deadline);
                 continue;
             }
             auto handler = std::move(first->second);
