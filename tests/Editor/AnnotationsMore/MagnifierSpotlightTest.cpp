@@ -75,12 +75,12 @@ TEST(MagnifierAnnotationTest, HitTesting)
 TEST(MagnifierAnnotationTest, EditsAndMoves)
 {
     const MagnifierAnnotation lens({10, 10}, 40, Qt::black, 2, 2, {}, QPointF(100, 100));
-    const auto& moved = static_cast<const MagnifierAnnotation&>(*lens.translated({5, 5}));
+    const auto movedAnnotation = lens.translated({5, 5});
+    const auto& moved = static_cast<const MagnifierAnnotation&>(*movedAnnotation);
     EXPECT_EQ(moved.center, QPointF(15, 15));
     EXPECT_EQ(moved.sourceCenter, QPointF(100, 100));
-    const auto& bare = static_cast<const MagnifierAnnotation&>(
-        *MagnifierAnnotation({10, 10}, 40, Qt::black, 2, 2, {}).translated({5, 5}));
-    EXPECT_FALSE(bare.sourceCenter);
+    const auto bareAnnotation = MagnifierAnnotation({10, 10}, 40, Qt::black, 2, 2, {}).translated({5, 5});
+    EXPECT_FALSE(static_cast<const MagnifierAnnotation&>(*bareAnnotation).sourceCenter);
     EXPECT_EQ(static_cast<const MagnifierAnnotation&>(*lens.withLineWidth(7)).lineWidth, 7);
     EXPECT_EQ(static_cast<const MagnifierAnnotation&>(*lens.withColor(Qt::red)).color, QColor(Qt::red));
     EXPECT_TRUE(*lens.withRotation(1) == lens);

@@ -51,7 +51,8 @@ TEST(NumberAnnotationTest, PointerThresholdBoundsAndMoves)
     const NumberAnnotation curved({100, 100}, QPointF(200, 100), QPointF(150, 180), 2, red, 5);
     EXPECT_TRUE(curved.hasPointer());
     EXPECT_EQ(curved.boundingRect(), QRectF(86, 86, 114, 94));
-    const auto& c = static_cast<const NumberAnnotation&>(*curved.translated({1, 2}));
+    const auto curvedMoved = curved.translated({1, 2});
+    const auto& c = static_cast<const NumberAnnotation&>(*curvedMoved);
     EXPECT_EQ(c.controlPoint, QPointF(151, 182));
 }
 
