@@ -146,6 +146,9 @@ TEST_F(HistoryTest, ListsEachKindByExtensionAndSkipsWhatIsNoEntry)
     attributes.setValue(gif, "com.vistel.cloudURL", "https://x.example/a.gif");
     attributes.setValue(mp4, "com.vistel.cloudURL", "https://x.example/a.mp4");
     makeStore();
+    // The store's start-up pruning drops empty.txt and then invalidates the count;
+    // let it finish so that it cannot reset the count the listing below sets.
+    settle();
     // Counting reads no contents: blank colours and undecodable lists count, the empty png does not.
     EXPECT_EQ(store->entryCount(), 8);
 
