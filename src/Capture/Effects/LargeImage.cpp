@@ -47,8 +47,8 @@ QImage allocateLargeImage(QSize size, QImage::Format format)
     }
     // Only advice: without huge pages the buffer works as any other.
     madvise(buffer, static_cast<size_t>(rounded), MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(buffer), size.width(), size.height(), bytesPerLine, format, releaseBuffer,
-        buffer);
+    return QImage(
+        static_cast<uchar*>(buffer), size.width(), size.height(), bytesPerLine, format, releaseBuffer, buffer);
 }
 
 QImage largeCopy(const QImage& image)

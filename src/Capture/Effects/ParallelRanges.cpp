@@ -15,8 +15,8 @@ struct Chunks {
     int count = 0;
     int grain = 1;
     int total = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
+    std::atomic<int> next { 0 };
+    std::atomic<int> done { 0 };
     const std::function<void(int, int)>* body = nullptr;
 
     // Takes chunks until none are left. body is only touched for a chunk
@@ -43,7 +43,7 @@ void parallelRanges(int count, int grain, const std::function<void(int, int)>& b
     grain = std::max(1, grain);
     const int total = (count + grain - 1) / grain;
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers = std::min({pool ? pool->maxThreadCount() : 1, maxThreads, total}) - 1;
+    const int helpers = std::min({ pool ? pool->maxThreadCount() : 1, maxThreads, total }) - 1;
     if (helpers <= 0) {
         body(0, count);
         return;

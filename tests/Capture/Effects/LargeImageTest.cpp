@@ -8,7 +8,7 @@
 TEST(LargeImageTest, LargeAndSmallImagesBehaveAsOrdinaryOnes)
 {
     // 16 MB takes the huge-page buffer, 40 KB the ordinary one.
-    for (QSize size : {QSize(2049, 2048), QSize(100, 100)}) {
+    for (QSize size : { QSize(2049, 2048), QSize(100, 100) }) {
         QImage image = allocateLargeImage(size, QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), size);
