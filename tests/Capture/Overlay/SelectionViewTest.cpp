@@ -14,7 +14,7 @@ struct Call {
     std::string name;
     QRectF rect;
     bool isWindowSelection = false;
-    std::optional<quint32> windowID;
+    std::optional<quint32> windowID = std::nullopt;
 };
 
 class RecordingDelegate final : public SelectionViewDelegate {
