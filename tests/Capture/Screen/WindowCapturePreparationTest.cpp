@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -61,9 +62,10 @@ TEST(WindowCapturePreparationCapture, CancelledDebounceNeverCallsTheLoader)
 
 TEST(WindowCapturePreparationCapture, FailuresAndTimeOutsBecomeNothing)
 {
-    std::atomic<bool> release { false };
-    WindowImageLoader stuck = [&](quint32, const QSizeF&, const CancellationToken&) -> std::optional<PointImage> {
-        while (!release) {
+    // Shared: the abandoned loader still runs after the test has returned.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    WindowImageLoader stuck = [release](quint32, const QSizeF&, const CancellationToken&) -> std::optional<PointImage> {
+        while (!*release) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return opaque(QSizeF(10, 10));
@@ -73,7 +75,7 @@ TEST(WindowCapturePreparationCapture, FailuresAndTimeOutsBecomeNothing)
     };
     EXPECT_FALSE(WindowCapturePreparation::capture(1, QSizeF(10, 10), 0.05, stuck, Debounce::off).value());
     EXPECT_FALSE(WindowCapturePreparation::capture(1, QSizeF(10, 10), 2.0, failing, Debounce::off).value());
-    release = true;
+    *release = true;
 }
 
 TEST(WindowCapturePreparationCompose, BorrowsAlphaOnlyFromAFittingCapture)
