@@ -37,9 +37,15 @@ function(vistel_add_test target)
     PROPERTIES ${props})
 endfunction()
 
-# One Google Benchmark program per source file in bench/<folder>.
+# One Google Benchmark program. GUI gives it the shared main that runs a
+# QGuiApplication on the offscreen platform (for programs that draw).
+# Usage: vistel_add_benchmark(<target> [GUI] SOURCES <files>... LINKS <deps>...)
 function(vistel_add_benchmark target)
-  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LINKS;SOURCES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  if(ARG_GUI)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench/support/GuiBenchmarkMain.cpp")
+    target_link_libraries(${target} PRIVATE Qt6::Gui)
+  endif()
 endfunction()

@@ -6,7 +6,6 @@
 #include "Platform/QtPasteboard.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QtEndian>
 
@@ -101,13 +100,3 @@ void DecodeScreenshotPng(benchmark::State& state)
 BENCHMARK(DecodeScreenshotPng)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 #include "Editor/Annotations/YUpSurface.h"
 #include "Editor/Beautify/BeautifyRenderer.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -128,13 +127,3 @@ void BM_FlattenWithBeautify(benchmark::State& state)
 BENCHMARK(BM_FlattenWithBeautify)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "ImageOutput/ImageOutputEncoder.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -302,16 +301,3 @@ BENCHMARK(BM_Original)->Apply(shapesArgs);
 BENCHMARK(BM_LibpngDefault)->Apply(shapesArgs);
 BENCHMARK(BM_Compressed)->Apply(shapesArgs);
 BENCHMARK(BM_Pngquant)->Apply(shapesArgs);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

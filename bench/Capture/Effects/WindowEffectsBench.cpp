@@ -1,6 +1,5 @@
 #include "Capture/Effects/WindowEffects.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -28,13 +27,3 @@ void BM_WithShadow(benchmark::State& state)
 BENCHMARK(BM_WithShadow)->Arg(22)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
