@@ -155,73 +155,83 @@ QImage makeScreenshot(int width, int height)
     return image;
 }
 
-QJsonArray point(double x, double y) { return {x, y}; }
-QJsonArray rect(double x, double y, double w, double h) { return {x, y, w, h}; }
+QJsonArray point(double x, double y)
+{
+    return { x, y };
+}
+QJsonArray rect(double x, double y, double w, double h)
+{
+    return { x, y, w, h };
+}
 
 QJsonObject makeSpec(int width, int height, bool finish)
 {
     const double w = width;
     const double h = height;
     QJsonArray annotations;
-    const QStringList colors = {QStringLiteral("#FF3B30"), QStringLiteral("#007AFF"), QStringLiteral("#34C759"),
-        QStringLiteral("#FF9500"), QStringLiteral("#AF52DE")};
+    const QStringList colors = { QStringLiteral("#FF3B30"), QStringLiteral("#007AFF"), QStringLiteral("#34C759"),
+        QStringLiteral("#FF9500"), QStringLiteral("#AF52DE") };
     // Five blurs of radius 48 over text and the photo region.
     for (int i = 0; i < 5; ++i) {
-        annotations.append(QJsonObject {{"type", "blur"},
-            {"rect", rect(w * (0.18 + 0.15 * i), h * (0.2 + 0.1 * (i % 3)), w * 0.12, h * 0.12)}, {"radius", 48}});
+        annotations.append(QJsonObject { { "type", "blur" },
+            { "rect", rect(w * (0.18 + 0.15 * i), h * (0.2 + 0.1 * (i % 3)), w * 0.12, h * 0.12) }, { "radius", 48 } });
     }
     for (int i = 0; i < 8; ++i) {
-        QJsonObject a {{"type", "rect"}, {"rect", rect(w * 0.05 + i * w * 0.11, h * 0.55, w * 0.08, h * 0.1)},
-            {"color", colors[i % 5]}, {"lineWidth", 4 + i}};
+        QJsonObject a { { "type", "rect" }, { "rect", rect(w * 0.05 + i * w * 0.11, h * 0.55, w * 0.08, h * 0.1) },
+            { "color", colors[i % 5] }, { "lineWidth", 4 + i } };
         if (i % 3 == 0) {
             a.insert("fill", true);
         }
         annotations.append(a);
     }
     for (int i = 0; i < 5; ++i) {
-        annotations.append(QJsonObject {{"type", "ellipse"},
-            {"rect", rect(w * (0.1 + 0.17 * i), h * 0.7, w * 0.1, h * 0.08)}, {"color", colors[i]}, {"lineWidth", 6}});
+        annotations.append(
+            QJsonObject { { "type", "ellipse" }, { "rect", rect(w * (0.1 + 0.17 * i), h * 0.7, w * 0.1, h * 0.08) },
+                { "color", colors[i] }, { "lineWidth", 6 } });
     }
     for (int i = 0; i < 8; ++i) {
-        annotations.append(QJsonObject {{"type", "arrow"}, {"from", point(w * 0.05 + i * w * 0.1, h * 0.95)},
-            {"to", point(w * 0.1 + i * w * 0.1, h * 0.82)}, {"color", colors[i % 5]}, {"lineWidth", 8}});
+        annotations.append(QJsonObject { { "type", "arrow" }, { "from", point(w * 0.05 + i * w * 0.1, h * 0.95) },
+            { "to", point(w * 0.1 + i * w * 0.1, h * 0.82) }, { "color", colors[i % 5] }, { "lineWidth", 8 } });
     }
     for (int i = 0; i < 4; ++i) {
-        annotations.append(QJsonObject {{"type", "line"}, {"from", point(w * 0.6, h * (0.05 + 0.03 * i))},
-            {"to", point(w * 0.95, h * (0.08 + 0.03 * i))}, {"color", colors[i]}, {"lineWidth", 5}});
+        annotations.append(QJsonObject { { "type", "line" }, { "from", point(w * 0.6, h * (0.05 + 0.03 * i)) },
+            { "to", point(w * 0.95, h * (0.08 + 0.03 * i)) }, { "color", colors[i] }, { "lineWidth", 5 } });
     }
     for (int i = 0; i < 6; ++i) {
-        annotations.append(QJsonObject {{"type", "text"}, {"at", point(w * (0.05 + 0.15 * i), h * 0.45)},
-            {"text", QStringLiteral("Note %1: check this").arg(i + 1)}, {"color", colors[i % 5]}, {"fontSize", 48}});
+        annotations.append(QJsonObject { { "type", "text" }, { "at", point(w * (0.05 + 0.15 * i), h * 0.45) },
+            { "text", QStringLiteral("Note %1: check this").arg(i + 1) }, { "color", colors[i % 5] },
+            { "fontSize", 48 } });
     }
     for (int i = 0; i < 5; ++i) {
-        annotations.append(QJsonObject {{"type", "number"}, {"center", point(w * (0.3 + 0.12 * i), h * 0.12)},
-            {"number", i + 1}, {"color", colors[i]}});
+        annotations.append(QJsonObject { { "type", "number" }, { "center", point(w * (0.3 + 0.12 * i), h * 0.12) },
+            { "number", i + 1 }, { "color", colors[i] } });
     }
-    annotations.append(QJsonObject {{"type", "mosaic"}, {"rect", rect(w * 0.02, h * 0.3, w * 0.1, h * 0.1)}});
-    annotations.append(
-        QJsonObject {{"type", "mosaic"}, {"rect", rect(w * 0.7, h * 0.6, w * 0.15, h * 0.15)}, {"blockSize", 24}});
-    annotations.append(QJsonObject {{"type", "spotlight"}, {"rect", rect(w * 0.2, h * 0.5, w * 0.3, h * 0.3)}});
-    annotations.append(QJsonObject {{"type", "spotlight"}, {"rect", rect(w * 0.6, h * 0.2, w * 0.2, h * 0.2)}});
-    annotations.append(QJsonObject {{"type", "magnifier"}, {"center", point(w * 0.85, h * 0.3)},
-        {"source", point(w * 0.4, h * 0.3)}, {"radius", 160}, {"zoom", 2}});
-    annotations.append(QJsonObject {{"type", "magnifier"}, {"center", point(w * 0.15, h * 0.15)},
-        {"source", point(w * 0.75, h * 0.8)}, {"radius", 200}, {"zoom", 3}});
+    annotations.append(QJsonObject { { "type", "mosaic" }, { "rect", rect(w * 0.02, h * 0.3, w * 0.1, h * 0.1) } });
+    annotations.append(QJsonObject {
+        { "type", "mosaic" }, { "rect", rect(w * 0.7, h * 0.6, w * 0.15, h * 0.15) }, { "blockSize", 24 } });
+    annotations.append(QJsonObject { { "type", "spotlight" }, { "rect", rect(w * 0.2, h * 0.5, w * 0.3, h * 0.3) } });
+    annotations.append(QJsonObject { { "type", "spotlight" }, { "rect", rect(w * 0.6, h * 0.2, w * 0.2, h * 0.2) } });
+    annotations.append(QJsonObject { { "type", "magnifier" }, { "center", point(w * 0.85, h * 0.3) },
+        { "source", point(w * 0.4, h * 0.3) }, { "radius", 160 }, { "zoom", 2 } });
+    annotations.append(QJsonObject { { "type", "magnifier" }, { "center", point(w * 0.15, h * 0.15) },
+        { "source", point(w * 0.75, h * 0.8) }, { "radius", 200 }, { "zoom", 3 } });
     for (int i = 0; i < 2; ++i) {
         QJsonArray points;
         for (int k = 0; k < 40; ++k) {
             points.append(point(w * (0.1 + 0.4 * i) + k * 30, h * 0.9 - (k % 7) * 25));
         }
-        annotations.append(QJsonObject {{"type", "pen"}, {"points", points}, {"color", colors[i]}, {"lineWidth", 6}});
+        annotations.append(
+            QJsonObject { { "type", "pen" }, { "points", points }, { "color", colors[i] }, { "lineWidth", 6 } });
     }
-    annotations.append(QJsonObject {{"type", "marker"}, {"points", QJsonArray {point(w * 0.2, h * 0.33), point(w * 0.45, h * 0.33)}},
-        {"color", "#FFE600"}, {"lineWidth", 40}});
+    annotations.append(QJsonObject { { "type", "marker" },
+        { "points", QJsonArray { point(w * 0.2, h * 0.33), point(w * 0.45, h * 0.33) } }, { "color", "#FFE600" },
+        { "lineWidth", 40 } });
 
-    QJsonObject spec {{"version", 1}, {"imageSize", QJsonArray {width, height}}, {"coordinateSpace", "pixels"},
-        {"origin", "top-left"}, {"annotations", annotations}};
+    QJsonObject spec { { "version", 1 }, { "imageSize", QJsonArray { width, height } }, { "coordinateSpace", "pixels" },
+        { "origin", "top-left" }, { "annotations", annotations } };
     if (finish) {
-        spec.insert("crop", QJsonArray {400, 300, width - 800, height - 600});
-        spec.insert("beautify", QJsonObject {{"preset", "ocean-blue"}, {"padding", 512}, {"shadow", true}});
+        spec.insert("crop", QJsonArray { 400, 300, width - 800, height - 600 });
+        spec.insert("beautify", QJsonObject { { "preset", "ocean-blue" }, { "padding", 512 }, { "shadow", true } });
     }
     return spec;
 }
@@ -291,7 +301,9 @@ int check(const QString& resultPath, int width, int height, int annotations)
                       .arg(written.height());
     }
     if (annotations >= 0 && result.value("annotations").toInt(-1) != annotations) {
-        faults << QStringLiteral("annotations is %1, expected %2").arg(result.value("annotations").toInt(-1)).arg(annotations);
+        faults << QStringLiteral("annotations is %1, expected %2")
+                      .arg(result.value("annotations").toInt(-1))
+                      .arg(annotations);
     }
     for (const QString& fault : faults) {
         std::fprintf(stderr, "check: %s\n", qPrintable(fault));
@@ -317,8 +329,9 @@ int touch()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: agent_bench_fixture image <out.png> <w> <h> | spec <out.json> <w> <h> [finish] | "
-                         "show <image.png> <ready-file> | touch | check <result.json> <w> <h> [annotations]\n");
+    std::fprintf(stderr,
+        "usage: agent_bench_fixture image <out.png> <w> <h> | spec <out.json> <w> <h> [finish] | "
+        "show <image.png> <ready-file> | touch | check <result.json> <w> <h> [annotations]\n");
     return 64;
 }
 

@@ -29,8 +29,8 @@ public:
         }
         process_.start(QStringLiteral("Xvfb"),
             { display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("3840x2160x24"),
-                QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+extension"),
-                QStringLiteral("MIT-SHM") });
+                QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("+extension"), QStringLiteral("MIT-SHM") });
         if (!process_.waitForStarted(5000)) {
             return false;
         }

@@ -44,8 +44,7 @@ void BM_MosaicUpdate(benchmark::State& state)
     for (auto _ : state) {
         // One drag step: the region moves a little and is computed again.
         x = x > 1200 ? 300 : x + 7;
-        auto region
-            = MosaicTool::createMosaicRegion(QRectF(x, 400, 1000, 600), image.pointSize, image, 12, style, 48);
+        auto region = MosaicTool::createMosaicRegion(QRectF(x, 400, 1000, 600), image.pointSize, image, 12, style, 48);
         benchmark::DoNotOptimize(region);
     }
     state.SetLabel(style == MosaicStyle::blur ? "blur 48, 1000x600 pt at 2x" : "pixelate 12, 1000x600 pt at 2x");
@@ -59,8 +58,8 @@ std::vector<AnnotationPtr> fiftyAnnotations()
     for (int i = 0; i < 5; ++i) {
         const QRectF rect(100 + i * 480, 900, 400, 300);
         auto region = MosaicTool::createMosaicRegion(rect, image.pointSize, image, 12, MosaicStyle::blur, 48);
-        list.push_back(std::make_shared<MosaicAnnotation>(region->rect, region->pixelatedImage, 12,
-            MosaicStyle::blur, 48));
+        list.push_back(
+            std::make_shared<MosaicAnnotation>(region->rect, region->pixelatedImage, 12, MosaicStyle::blur, 48));
     }
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(30, 120, 200));
@@ -75,24 +74,24 @@ std::vector<AnnotationPtr> fiftyAnnotations()
             break;
         case 2:
         case 3:
-            list.push_back(std::make_shared<ArrowAnnotation>(QPointF(x, y), QPointF(x + 200, y + 100), Qt::red, 5,
-                ArrowStyle::tapered));
+            list.push_back(std::make_shared<ArrowAnnotation>(
+                QPointF(x, y), QPointF(x + 200, y + 100), Qt::red, 5, ArrowStyle::tapered));
             break;
         case 4:
         case 5:
-            list.push_back(std::make_shared<NumberAnnotation>(QPointF(x + 40, y + 40), QPointF(x + 200, y + 90),
-                std::nullopt, i, Qt::red, 8));
+            list.push_back(std::make_shared<NumberAnnotation>(
+                QPointF(x + 40, y + 40), QPointF(x + 200, y + 90), std::nullopt, i, Qt::red, 8));
             break;
         case 6:
-            list.push_back(std::make_shared<MagnifierAnnotation>(QPointF(x + 100, y + 60), 60, Qt::white, 4, 2, image,
-                QPointF(x + 300, y + 300)));
+            list.push_back(std::make_shared<MagnifierAnnotation>(
+                QPointF(x + 100, y + 60), 60, Qt::white, 4, 2, image, QPointF(x + 300, y + 300)));
             break;
         case 7:
             list.push_back(std::make_shared<EmojiAnnotation>(QStringLiteral("\u2714"), QRectF(x, y, 80, 80)));
             break;
         default:
-            list.push_back(std::make_shared<ImageAnnotation>(PointImage(picture, {200, 150}), QRectF(x, y, 200, 150),
-                0.2));
+            list.push_back(
+                std::make_shared<ImageAnnotation>(PointImage(picture, { 200, 150 }), QRectF(x, y, 200, 150), 0.2));
             break;
         }
     }
@@ -106,7 +105,7 @@ void BM_FlattenWithBeautify(benchmark::State& state)
 {
     const PointImage& image = base();
     const auto annotations = fiftyAnnotations();
-    const QList<QRectF> spotlights{QRectF(1800, 1100, 500, 250), QRectF(2100, 1200, 300, 200)};
+    const QList<QRectF> spotlights { QRectF(1800, 1100, 500, 250), QRectF(2100, 1200, 300, 200) };
     const QRectF bounds(QPointF(0, 0), image.pointSize);
     const BeautifyPreset preset = *BeautifyPreset::preset(QStringLiteral("aurora"));
     for (auto _ : state) {
@@ -118,8 +117,8 @@ void BM_FlattenWithBeautify(benchmark::State& state)
         }
         SpotlightAnnotation::drawDimmingOverlay(spotlights, painter, bounds, 0.52);
         painter.end();
-        const PointImage framed = BeautifyRenderer::render(PointImage(output, image.pointSize), preset,
-            {std::nullopt, std::nullopt, true, 60, 12.0});
+        const PointImage framed = BeautifyRenderer::render(
+            PointImage(output, image.pointSize), preset, { std::nullopt, std::nullopt, true, 60, 12.0 });
         benchmark::DoNotOptimize(framed.pixels.constBits());
     }
     state.SetLabel("5120x2880, 50 annotations, beautify shadow 60");

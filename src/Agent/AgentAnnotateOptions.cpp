@@ -15,11 +15,11 @@ AgentAnnotateOptions AgentAnnotateOptions::parse(const QStringList& arguments, b
 
     const AgentOptionParser parser(
         {
-            {{QStringLiteral("--pretty")}, QStringLiteral("pretty"), true},
-            {{QStringLiteral("--input"), QStringLiteral("-i")}, QStringLiteral("input")},
-            {{QStringLiteral("--spec"), QStringLiteral("-s")}, QStringLiteral("spec")},
-            {{QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o")}, QStringLiteral("out")},
-            {{QStringLiteral("--meta")}, QStringLiteral("meta")},
+            { { QStringLiteral("--pretty") }, QStringLiteral("pretty"), true },
+            { { QStringLiteral("--input"), QStringLiteral("-i") }, QStringLiteral("input") },
+            { { QStringLiteral("--spec"), QStringLiteral("-s") }, QStringLiteral("spec") },
+            { { QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o") }, QStringLiteral("out") },
+            { { QStringLiteral("--meta") }, QStringLiteral("meta") },
         },
         validationOnly ? AgentUsage::validate() : AgentUsage::annotate());
     parser.parse(arguments, [&](const QString& key, const QString& value) {
@@ -54,7 +54,7 @@ AgentAnnotateOptions AgentAnnotateOptions::parse(const QStringList& arguments, b
     if (out) {
         outputs << *out;
     }
-    AgentIO::validatePaths({*input, *spec}, outputs);
+    AgentIO::validatePaths({ *input, *spec }, outputs);
     options.inputURL = AgentIO::fileURL(*input);
     options.specURL = AgentIO::fileURL(*spec);
     options.outputURL = out ? AgentIO::fileURL(*out) : options.inputURL;

@@ -49,8 +49,8 @@ AgentAnnotationSpec decodeAnnotation(const AgentJsonReader& at, const QJsonValue
     spec.tip = at.optional<AgentPoint>(o, QStringLiteral("tip"), point);
     spec.control = at.optional<AgentPoint>(o, QStringLiteral("control"), point);
     spec.controlPoint = at.optional<AgentPoint>(o, QStringLiteral("controlPoint"), point);
-    spec.number = at.optional<qint64>(o, QStringLiteral("number"),
-                                      [](const AgentJsonReader& r, const QJsonValue& v) { return r.integer(v); });
+    spec.number = at.optional<qint64>(
+        o, QStringLiteral("number"), [](const AgentJsonReader& r, const QJsonValue& v) { return r.integer(v); });
     spec.blockSize = at.optional<double>(o, QStringLiteral("blockSize"), number);
     spec.radius = at.optional<double>(o, QStringLiteral("radius"), number);
     spec.zoom = at.optional<double>(o, QStringLiteral("zoom"), number);
@@ -65,8 +65,8 @@ AgentAnnotationDocument AgentAnnotationDocument::decode(const QByteArray& json)
     const AgentJsonReader root;
     const QJsonObject o = root.object(AgentSpecDecoding::parse(json));
     AgentAnnotationDocument document;
-    document.version = root.optional<qint64>(o, QStringLiteral("version"),
-                                             [](const AgentJsonReader& r, const QJsonValue& v) { return r.integer(v); });
+    document.version = root.optional<qint64>(
+        o, QStringLiteral("version"), [](const AgentJsonReader& r, const QJsonValue& v) { return r.integer(v); });
     document.imageSize = root.optional<std::vector<qint64>>(
         o, QStringLiteral("imageSize"), [](const AgentJsonReader& r, const QJsonValue& v) {
             std::vector<qint64> size;

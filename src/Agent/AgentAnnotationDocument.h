@@ -68,8 +68,8 @@ struct AgentAnnotationSpec {
     std::optional<AgentPoint> source;
 
     // Builds the editor annotation this entry describes (index counts from 0).
-    std::shared_ptr<const Annotation> makeAnnotation(const AgentCoordinateMapper& mapper,
-                                                           const PointImage& baseImage, int index) const;
+    std::shared_ptr<const Annotation> makeAnnotation(
+        const AgentCoordinateMapper& mapper, const PointImage& baseImage, int index) const;
 
     AgentPoint requireStartPoint() const;
     AgentPoint requireEndPoint() const;

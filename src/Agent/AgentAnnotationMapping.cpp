@@ -169,9 +169,9 @@ ShapeStrokeStyle AgentAnnotationSpec::resolvedStrokeStyle() const
     if (!strokeStyle) {
         return ShapeStrokeStyle::standard;
     }
-    static const QStringList rounded{QStringLiteral("rounded"),          QStringLiteral("round"),
-                                     QStringLiteral("roundedrect"),      QStringLiteral("rounded-rect"),
-                                     QStringLiteral("roundedrectangle"), QStringLiteral("rounded-rectangle")};
+    static const QStringList rounded { QStringLiteral("rounded"), QStringLiteral("round"),
+        QStringLiteral("roundedrect"), QStringLiteral("rounded-rect"), QStringLiteral("roundedrectangle"),
+        QStringLiteral("rounded-rectangle") };
     const QString v = normalizedValue(*strokeStyle);
     if (v == QLatin1String("standard")) {
         return ShapeStrokeStyle::standard;
@@ -207,13 +207,12 @@ QPainterPath AgentAnnotationSpec::smoothedPath(const AgentCoordinateMapper& mapp
     return ShapeDrawing::smoothedPath(mapper.points(*points));
 }
 
-AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& mapper, const PointImage& baseImage,
-                                                  int index) const
+AnnotationPtr AgentAnnotationSpec::makeAnnotation(
+    const AgentCoordinateMapper& mapper, const PointImage& baseImage, int index) const
 {
     const QString kind = AgentSpecification::normalizedType(type);
-    const auto lineWidthOr = [this](double fallback) {
-        return positive(lineWidth, fallback, QStringLiteral("lineWidth"), kMaxLineWidth);
-    };
+    const auto lineWidthOr
+        = [this](double fallback) { return positive(lineWidth, fallback, QStringLiteral("lineWidth"), kMaxLineWidth); };
 
     if (kind == QLatin1String("rect")) {
         const QRectF r = requireRect(*this, mapper);
@@ -221,8 +220,8 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
         const double w = lineWidthOr(4);
         const ShapeFillMode fillModeValue = resolvedFillMode();
         const ShapeStrokeStyle strokeValue = resolvedStrokeStyle();
-        return std::make_shared<RectAnnotation>(r, c, w, fillModeValue, strokeValue,
-                                                RoughShapeStyle::make(randomSeed(), r, w), resolvedRotation());
+        return std::make_shared<RectAnnotation>(
+            r, c, w, fillModeValue, strokeValue, RoughShapeStyle::make(randomSeed(), r, w), resolvedRotation());
     }
     if (kind == QLatin1String("ellipse")) {
         const QRectF r = requireRect(*this, mapper);
@@ -233,8 +232,8 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
         const QColor c = resolvedColor(AgentColor::defaultRed());
         const double w = lineWidthOr(4);
         const ShapeFillMode fillModeValue = resolvedFillMode();
-        return std::make_shared<EllipseAnnotation>(r, c, w, fillModeValue, strokeValue,
-                                                   RoughShapeStyle::make(randomSeed(), r, w), resolvedRotation());
+        return std::make_shared<EllipseAnnotation>(
+            r, c, w, fillModeValue, strokeValue, RoughShapeStyle::make(randomSeed(), r, w), resolvedRotation());
     }
     if (kind == QLatin1String("arrow")) {
         const QPointF a = mapper.point(requireStartPoint());
@@ -256,7 +255,7 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
         const double size = positive(fontSize, 24, QStringLiteral("fontSize"), kMaxFontSize);
         std::optional<AgentPoint> topLeft = at;
         if (!topLeft && rect) {
-            topLeft = AgentPoint{rect->x, rect->y};
+            topLeft = AgentPoint { rect->x, rect->y };
         }
         if (!topLeft) {
             fail(QStringLiteral("Text annotation is missing at"));
@@ -279,7 +278,7 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
             fail(QStringLiteral("Annotation number must be between -%1 and %1").arg(kMaxBadgeNumber));
         }
         return std::make_shared<NumberAnnotation>(mapper.point(*center), mappedPoint(tip, mapper),
-                                                  controlOf(*this, mapper), int(number.value_or(index + 1)), c, 5.0);
+            controlOf(*this, mapper), int(number.value_or(index + 1)), c, 5.0);
     }
     if (kind == QLatin1String("spotlight")) {
         return std::make_shared<SpotlightAnnotation>(requireRect(*this, mapper));
@@ -288,15 +287,13 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
         const QRectF r = requireRect(*this, mapper);
         const double block = positive(blockSize, 12, QStringLiteral("blockSize"), kMaxBlockSize);
         const MosaicStyle mosaicStyle = kind == QLatin1String("blur") ? MosaicStyle::blur : MosaicStyle::pixelate;
-        const double blurRadius
-            = std::clamp(positive(radius, block, QStringLiteral("radius"), kMaxRadius), 1.0, 48.0);
+        const double blurRadius = std::clamp(positive(radius, block, QStringLiteral("radius"), kMaxRadius), 1.0, 48.0);
         const auto region
             = MosaicTool::createMosaicRegion(r, mapper.imageSize, baseImage, block, mosaicStyle, blurRadius);
         if (!region) {
             fail(QStringLiteral("Could not create mosaic annotation"));
         }
-        return std::make_shared<MosaicAnnotation>(region->rect, region->pixelatedImage, block, mosaicStyle,
-                                                  blurRadius);
+        return std::make_shared<MosaicAnnotation>(region->rect, region->pixelatedImage, block, mosaicStyle, blurRadius);
     }
     if (kind == QLatin1String("magnifier")) {
         if (!center) {
@@ -306,8 +303,8 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(const AgentCoordinateMapper& m
         const QColor c = resolvedColor(AgentColor::defaultRed());
         const double w = lineWidthOr(4);
         const double z = positive(zoom, 2, QStringLiteral("zoom"), kMaxZoom);
-        return std::make_shared<MagnifierAnnotation>(mapper.point(*center), lensRadius, c, w, z, baseImage,
-                                                     mappedPoint(source, mapper));
+        return std::make_shared<MagnifierAnnotation>(
+            mapper.point(*center), lensRadius, c, w, z, baseImage, mappedPoint(source, mapper));
     }
     if (kind == QLatin1String("pen")) {
         const QPainterPath path = smoothedPath(mapper);

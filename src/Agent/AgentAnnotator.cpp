@@ -31,12 +31,11 @@ QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
         throw AgentCLIError::failure(QStringLiteral("Input image has zero size"));
     }
     return annotate(std::move(*image), options.inputURL, options.specURL, options.outputURL,
-                    QStringLiteral("agent annotate"), {}, validationOnly);
+        QStringLiteral("agent annotate"), {}, validationOnly);
 }
 
 QJsonObject annotate(PointImage baseImage, const QString& inputDescription, const QString& specURL,
-                     const QString& outputURL, const QString& command, const QJsonObject& extraMetadata,
-                     bool validationOnly)
+    const QString& outputURL, const QString& command, const QJsonObject& extraMetadata, bool validationOnly)
 {
     const auto spec = UntrustedImageInput::readRegularFile(specURL);
     if (!spec) {
@@ -50,14 +49,14 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
     finish.validate(QSize(int(imageSize.width()), int(imageSize.height())));
 
     if (document.imageSize) {
-        const std::vector<qint64> expected{qint64(imageSize.width()), qint64(imageSize.height())};
+        const std::vector<qint64> expected { qint64(imageSize.width()), qint64(imageSize.height()) };
         if (*document.imageSize != expected) {
             throw AgentCLIError::failure(QStringLiteral(
                 "imageSize does not match input pixels; inspect the current image and regenerate the spec"));
         }
     }
 
-    const AgentCoordinateMapper mapper{imageSize};
+    const AgentCoordinateMapper mapper { imageSize };
     std::vector<AnnotationPtr> annotations;
     for (int i = 0; i < int(document.annotations.size()); ++i) {
         try {
@@ -97,7 +96,8 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
     result.insert(QStringLiteral("command"), command);
     result.insert(QStringLiteral("out"), outputURL);
     result.insert(QStringLiteral("image"), AgentJsonValues::pixelSize(finished));
-    result.insert(QStringLiteral("annotationImage"), AgentJsonValues::size(int(imageSize.width()), int(imageSize.height())));
+    result.insert(
+        QStringLiteral("annotationImage"), AgentJsonValues::size(int(imageSize.width()), int(imageSize.height())));
     result.insert(QStringLiteral("presentation"), finish.metadata());
     for (auto it = extraMetadata.constBegin(); it != extraMetadata.constEnd(); ++it) {
         result.insert(it.key(), it.value());

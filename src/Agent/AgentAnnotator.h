@@ -16,7 +16,6 @@ QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly);
 // size equals its pixel size. Taken by value so that the caller can hand over
 // its only reference and the input is freed as soon as it has been drawn on.
 QJsonObject annotate(PointImage baseImage, const QString& inputDescription, const QString& specURL,
-                     const QString& outputURL, const QString& command, const QJsonObject& extraMetadata,
-                     bool validationOnly);
+    const QString& outputURL, const QString& command, const QJsonObject& extraMetadata, bool validationOnly);
 
 } // namespace AgentAnnotator

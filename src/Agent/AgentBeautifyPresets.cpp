@@ -22,8 +22,8 @@ BeautifyPreset resolve(const QString& id)
             return preset;
         }
     }
-    throw AgentCLIError::failure(QStringLiteral("Unknown beautify preset ") + id
-                                 + QStringLiteral("; run agent schema for supported presets"));
+    throw AgentCLIError::failure(
+        QStringLiteral("Unknown beautify preset ") + id + QStringLiteral("; run agent schema for supported presets"));
 }
 
 } // namespace AgentBeautifyPresets

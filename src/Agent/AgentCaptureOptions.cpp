@@ -121,14 +121,14 @@ AgentCaptureOptions AgentCaptureOptions::parse(const QStringList& arguments)
 
     const AgentOptionParser parser(
         {
-            {{QStringLiteral("--pretty")}, QStringLiteral("pretty"), true},
-            {{QStringLiteral("--target"), QStringLiteral("-t")}, QStringLiteral("target")},
-            {{QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o")}, QStringLiteral("out")},
-            {{QStringLiteral("--meta")}, QStringLiteral("meta")},
-            {{QStringLiteral("--rect")}, QStringLiteral("rect")},
-            {{QStringLiteral("--window-id")}, QStringLiteral("window-id")},
-            {{QStringLiteral("--screen-index"), QStringLiteral("--screen")}, QStringLiteral("screen-index")},
-            {{QStringLiteral("--display-id")}, QStringLiteral("display-id")},
+            { { QStringLiteral("--pretty") }, QStringLiteral("pretty"), true },
+            { { QStringLiteral("--target"), QStringLiteral("-t") }, QStringLiteral("target") },
+            { { QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o") }, QStringLiteral("out") },
+            { { QStringLiteral("--meta") }, QStringLiteral("meta") },
+            { { QStringLiteral("--rect") }, QStringLiteral("rect") },
+            { { QStringLiteral("--window-id") }, QStringLiteral("window-id") },
+            { { QStringLiteral("--screen-index"), QStringLiteral("--screen") }, QStringLiteral("screen-index") },
+            { { QStringLiteral("--display-id") }, QStringLiteral("display-id") },
         },
         AgentUsage::capture());
     parser.parse(arguments, [&](const QString& key, const QString& value) {
@@ -153,7 +153,7 @@ AgentCaptureOptions AgentCaptureOptions::parse(const QStringList& arguments)
     if (!out) {
         throw AgentCLIError::usage(QStringLiteral("Missing --out"));
     }
-    QStringList outputs{*out};
+    QStringList outputs { *out };
     if (meta) {
         outputs << *meta;
     }

@@ -24,13 +24,13 @@ QString AgentCaptureTarget::typeName() const
 }
 
 AgentCaptureTarget AgentCaptureTarget::resolve(const std::optional<QString>& targetName,
-                                               const std::optional<QRectF>& rect, std::optional<quint32> windowID,
-                                               std::optional<qint64> screenIndex, std::optional<quint32> displayID)
+    const std::optional<QRectF>& rect, std::optional<quint32> windowID, std::optional<qint64> screenIndex,
+    std::optional<quint32> displayID)
 {
-    static const QStringList screenNames{QStringLiteral("screen"), QStringLiteral("full-screen"),
-                                         QStringLiteral("fullscreen")};
-    static const QStringList rectNames{QStringLiteral("rect"), QStringLiteral("region")};
-    static const QStringList windowNames{QStringLiteral("window-id"), QStringLiteral("window")};
+    static const QStringList screenNames { QStringLiteral("screen"), QStringLiteral("full-screen"),
+        QStringLiteral("fullscreen") };
+    static const QStringList rectNames { QStringLiteral("rect"), QStringLiteral("region") };
+    static const QStringList windowNames { QStringLiteral("window-id"), QStringLiteral("window") };
 
     const bool hasScreen = screenIndex.has_value() || displayID.has_value();
     const int kinds = int(rect.has_value()) + int(windowID.has_value()) + int(hasScreen);
@@ -74,13 +74,13 @@ AgentCaptureTarget AgentCaptureTarget::resolve(const std::optional<QString>& tar
         }
         target.kind = Kind::windowID;
     } else if (name == QLatin1String("mouse-screen") || name == QLatin1String("current-screen")
-               || name == QLatin1String("cursor-screen")) {
+        || name == QLatin1String("cursor-screen")) {
         target.kind = Kind::mouseScreen;
     } else if (name == QLatin1String("window-at-cursor") || name == QLatin1String("cursor-window")
-               || name == QLatin1String("mouse-window")) {
+        || name == QLatin1String("mouse-window")) {
         target.kind = Kind::windowAtCursor;
     } else if (name == QLatin1String("frontmost-window") || name == QLatin1String("front-window")
-               || name == QLatin1String("active-window")) {
+        || name == QLatin1String("active-window")) {
         target.kind = Kind::frontmostWindow;
     } else {
         throw AgentCLIError::usage(QStringLiteral("Unknown capture target ") + *targetName);

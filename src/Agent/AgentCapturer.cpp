@@ -21,7 +21,7 @@ constexpr double kCaptureTimeoutSeconds = 15;
 
 ScreenCapturer::Environment environmentFor(const AgentScreenCatalog& screens)
 {
-    return {screens.sharedBackend(), [] { return std::vector<quint32>(); }};
+    return { screens.sharedBackend(), [] { return std::vector<quint32>(); } };
 }
 
 void describeScreen(QJsonObject& d, const AgentScreen& screen)
@@ -60,7 +60,7 @@ std::optional<AgentCapturer::Frontmost> AgentCapturer::frontmostApplication() co
     if (!owner || owner->processIdentifier <= 0) {
         return std::nullopt;
     }
-    Frontmost frontmost{qint32(owner->processIdentifier), std::nullopt};
+    Frontmost frontmost { qint32(owner->processIdentifier), std::nullopt };
     for (const AgentWindowInfo& w : windows().visibleWindows()) {
         if (w.ownerPID == frontmost.pid && !w.ownerName.isEmpty()) {
             frontmost.name = w.ownerName;
@@ -75,7 +75,7 @@ AgentCapturePayload AgentCapturer::captureScreen(const AgentScreen& screen, cons
     const QRectF bounds = screen.display.bounds;
     std::optional<PointImage> image;
     if (bounds.width() > 0 && bounds.height() > 0) {
-        const CaptureScreen target{screen.display.displayID, bounds, screen.scale};
+        const CaptureScreen target { screen.display.displayID, bounds, screen.scale };
         image = ScreenCapturer::capture(environmentFor(screens_), bounds, target, {}, nullptr, kCaptureTimeoutSeconds);
     }
     if (!image) {
@@ -86,7 +86,7 @@ AgentCapturePayload AgentCapturer::captureScreen(const AgentScreen& screen, cons
     d.insert(QStringLiteral("type"), targetType);
     describeScreen(d, screen);
     d.insert(QStringLiteral("rect"), AgentJsonValues::rect(bounds));
-    return {*image, d};
+    return { *image, d };
 }
 
 AgentCapturePayload AgentCapturer::captureRect(const QRectF& rect) const
@@ -97,7 +97,7 @@ AgentCapturePayload AgentCapturer::captureRect(const QRectF& rect) const
     }
     std::optional<PointImage> image;
     if (rect.width() > 0 && rect.height() > 0) {
-        const CaptureScreen target{screen->display.displayID, screen->display.bounds, screen->scale};
+        const CaptureScreen target { screen->display.displayID, screen->display.bounds, screen->scale };
         image = ScreenCapturer::capture(environmentFor(screens_), rect, target, {}, nullptr, kCaptureTimeoutSeconds);
     }
     if (!image) {
@@ -108,11 +108,11 @@ AgentCapturePayload AgentCapturer::captureRect(const QRectF& rect) const
     d.insert(QStringLiteral("type"), QStringLiteral("rect"));
     describeScreen(d, *screen);
     d.insert(QStringLiteral("rect"), AgentJsonValues::rect(rect));
-    return {*image, d};
+    return { *image, d };
 }
 
-AgentCapturePayload AgentCapturer::captureWindow(quint32 windowID, const std::optional<AgentWindowInfo>& info,
-                                                 const QString& targetType) const
+AgentCapturePayload AgentCapturer::captureWindow(
+    quint32 windowID, const std::optional<AgentWindowInfo>& info, const QString& targetType) const
 {
     if (info && info->usesCompositedScreenBackdrop()) {
         AgentCapturePayload payload = captureRect(info->frame);
@@ -135,7 +135,7 @@ AgentCapturePayload AgentCapturer::captureWindow(quint32 windowID, const std::op
     if (info) {
         d.insert(QStringLiteral("window"), info->metadata());
     }
-    return {*image, d};
+    return { *image, d };
 }
 
 AgentCapturePayload AgentCapturer::capturePayload(const AgentCaptureTarget& target) const
@@ -162,8 +162,8 @@ AgentCapturePayload AgentCapturer::capturePayload(const AgentCaptureTarget& targ
             screen = &screens_.screen(std::nullopt, std::nullopt);
         }
         AgentCapturePayload payload = captureScreen(*screen, QStringLiteral("mouse-screen"));
-        payload.targetDescription.insert(QStringLiteral("cursorAppKitPoint"),
-                                         AgentJsonValues::point(mouse.value_or(QPointF())));
+        payload.targetDescription.insert(
+            QStringLiteral("cursorAppKitPoint"), AgentJsonValues::point(mouse.value_or(QPointF())));
         return payload;
     }
     case AgentCaptureTarget::Kind::windowAtCursor: {
@@ -183,7 +183,7 @@ AgentCapturePayload AgentCapturer::capturePayload(const AgentCaptureTarget& targ
         const auto info = windows().frontmostWindow(frontmost->pid);
         if (!info) {
             fail(QStringLiteral("No frontmost window found for ")
-                 + frontmost->name.value_or(QStringLiteral("frontmost application")));
+                + frontmost->name.value_or(QStringLiteral("frontmost application")));
         }
         return captureWindow(info->windowID, info, QStringLiteral("frontmost-window"));
     }

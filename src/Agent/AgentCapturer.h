@@ -36,8 +36,8 @@ public:
 private:
     AgentCapturePayload captureScreen(const AgentScreen& screen, const QString& targetType) const;
     AgentCapturePayload captureRect(const QRectF& rect) const;
-    AgentCapturePayload captureWindow(quint32 windowID, const std::optional<AgentWindowInfo>& info,
-                                      const QString& targetType) const;
+    AgentCapturePayload captureWindow(
+        quint32 windowID, const std::optional<AgentWindowInfo>& info, const QString& targetType) const;
     std::optional<QPointF> mouseLocationAppKit() const;
 
     AgentScreenCatalog screens_;

@@ -65,7 +65,7 @@ std::optional<int> runIfRequested(const QStringList& arguments, const BackendPro
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     int argc = 1;
     char name[] = "vistel";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     QGuiApplication app(argc, argv);
     return runAgent(arguments.mid(1), backend);
 }

@@ -14,7 +14,7 @@
 struct AgentCoordinateMapper {
     QSizeF imageSize;
 
-    QPointF point(const AgentPoint& p) const { return {p.x, imageSize.height() - p.y}; }
+    QPointF point(const AgentPoint& p) const { return { p.x, imageSize.height() - p.y }; }
     // Throws "Annotation rect must have positive size" for an empty or non-finite rect.
     QRectF canvasRect(const AgentRect& r) const;
     std::vector<QPointF> points(const std::vector<AgentPoint>& list) const;

@@ -187,7 +187,7 @@ void writeError(const QString& message, int exitCode)
 {
     QJsonObject error;
     error.insert(QStringLiteral("code"),
-                 exitCode == 64 ? QStringLiteral("invalid_arguments") : QStringLiteral("operation_failed"));
+        exitCode == 64 ? QStringLiteral("invalid_arguments") : QStringLiteral("operation_failed"));
     error.insert(QStringLiteral("message"), message);
     QJsonObject document;
     document.insert(QStringLiteral("error"), error);

@@ -34,26 +34,26 @@ AgentImageFinish AgentImageFinish::decode(const QByteArray& json)
     const AgentJsonReader root;
     const QJsonObject o = root.object(AgentSpecDecoding::parse(json));
     AgentImageFinish finish;
-    finish.crop = root.optional<std::vector<qint64>>(o, QStringLiteral("crop"),
-                                                     [](const AgentJsonReader& r, const QJsonValue& v) {
-                                                         std::vector<qint64> values;
-                                                         const QJsonArray array = r.array(v);
-                                                         for (qsizetype i = 0; i < array.size(); ++i) {
-                                                             values.push_back(r.index(i).integer(array.at(i)));
-                                                         }
-                                                         return values;
-                                                     });
-    finish.beautify = root.optional<Beautify>(
-        o, QStringLiteral("beautify"), [](const AgentJsonReader& r, const QJsonValue& v) {
-            const QJsonObject b = r.object(v);
-            Beautify beautify;
-            beautify.preset = r.key(QStringLiteral("preset")).string(r.required(b, QStringLiteral("preset")));
-            beautify.padding = r.optional<qint64>(b, QStringLiteral("padding"),
-                                                  [](const AgentJsonReader& k, const QJsonValue& x) { return k.integer(x); });
-            beautify.shadow = r.optional<bool>(b, QStringLiteral("shadow"),
-                                               [](const AgentJsonReader& k, const QJsonValue& x) { return k.boolean(x); });
-            return beautify;
+    finish.crop = root.optional<std::vector<qint64>>(
+        o, QStringLiteral("crop"), [](const AgentJsonReader& r, const QJsonValue& v) {
+            std::vector<qint64> values;
+            const QJsonArray array = r.array(v);
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                values.push_back(r.index(i).integer(array.at(i)));
+            }
+            return values;
         });
+    finish.beautify
+        = root.optional<Beautify>(o, QStringLiteral("beautify"), [](const AgentJsonReader& r, const QJsonValue& v) {
+              const QJsonObject b = r.object(v);
+              Beautify beautify;
+              beautify.preset = r.key(QStringLiteral("preset")).string(r.required(b, QStringLiteral("preset")));
+              beautify.padding = r.optional<qint64>(b, QStringLiteral("padding"),
+                  [](const AgentJsonReader& k, const QJsonValue& x) { return k.integer(x); });
+              beautify.shadow = r.optional<bool>(b, QStringLiteral("shadow"),
+                  [](const AgentJsonReader& k, const QJsonValue& x) { return k.boolean(x); });
+              return beautify;
+          });
     return finish;
 }
 
@@ -66,7 +66,8 @@ void AgentImageFinish::validate(QSize imageSize) const
             && static_cast<__int128>(c[0]) + c[2] <= imageSize.width()
             && static_cast<__int128>(c[1]) + c[3] <= imageSize.height();
         if (!inside) {
-            fail(QStringLiteral("crop must be [x,y,width,height] in integer input pixels, fully inside the input image"));
+            fail(QStringLiteral(
+                "crop must be [x,y,width,height] in integer input pixels, fully inside the input image"));
         }
     }
     if (beautify) {
@@ -85,7 +86,7 @@ PointImage AgentImageFinish::render(PointImage annotated) const
         if (!bitmap) {
             fail(QStringLiteral("Could not crop annotated image"));
         }
-        const QRect cut{int((*crop)[0]), int((*crop)[1]), int((*crop)[2]), int((*crop)[3])};
+        const QRect cut { int((*crop)[0]), int((*crop)[1]), int((*crop)[2]), int((*crop)[3]) };
         if (!bitmap->rect().contains(cut)) {
             fail(QStringLiteral("Could not crop annotated image"));
         }
@@ -150,11 +151,11 @@ QJsonObject AgentImageFinish::metadata() const
 {
     QJsonObject m;
     m.insert(QStringLiteral("order"),
-             QJsonArray{QStringLiteral("annotate"), QStringLiteral("crop"), QStringLiteral("beautify")});
+        QJsonArray { QStringLiteral("annotate"), QStringLiteral("crop"), QStringLiteral("beautify") });
     const qint64 q = beautify ? beautify->resolvedPadding() : 0;
     const qint64 dx = crop ? q - (*crop)[0] : q;
     const qint64 dy = crop ? q - (*crop)[1] : q;
-    m.insert(QStringLiteral("inputToOutputOffset"), QJsonArray{dx, dy});
+    m.insert(QStringLiteral("inputToOutputOffset"), QJsonArray { dx, dy });
     if (crop) {
         QJsonArray c;
         for (const qint64 v : *crop) {

@@ -32,7 +32,7 @@ public:
     QJsonValue required(const QJsonObject& object, const QString& key) const;
     static bool isPresent(const QJsonObject& object, const QString& key);
 
-    template<typename T, typename Read>
+    template <typename T, typename Read>
     std::optional<T> optional(const QJsonObject& object, const QString& name, Read read) const
     {
         if (!isPresent(object, name)) {

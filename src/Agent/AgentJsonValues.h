@@ -15,12 +15,12 @@ namespace AgentJsonValues {
 
 inline QJsonArray rect(const QRectF& r)
 {
-    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+    return QJsonArray { r.x(), r.y(), r.width(), r.height() };
 }
 
 inline QJsonArray point(QPointF p)
 {
-    return QJsonArray{p.x(), p.y()};
+    return QJsonArray { p.x(), p.y() };
 }
 
 inline QJsonObject size(int width, int height)

@@ -21,16 +21,16 @@ AgentRunOptions AgentRunOptions::parse(const QStringList& arguments)
 
     const AgentOptionParser parser(
         {
-            {{QStringLiteral("--pretty")}, QStringLiteral("pretty"), true},
-            {{QStringLiteral("--target"), QStringLiteral("-t")}, QStringLiteral("target")},
-            {{QStringLiteral("--spec"), QStringLiteral("-s")}, QStringLiteral("spec")},
-            {{QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o")}, QStringLiteral("out")},
-            {{QStringLiteral("--shot-out")}, QStringLiteral("shot")},
-            {{QStringLiteral("--meta")}, QStringLiteral("meta")},
-            {{QStringLiteral("--rect")}, QStringLiteral("rect")},
-            {{QStringLiteral("--window-id")}, QStringLiteral("window-id")},
-            {{QStringLiteral("--screen-index"), QStringLiteral("--screen")}, QStringLiteral("screen-index")},
-            {{QStringLiteral("--display-id")}, QStringLiteral("display-id")},
+            { { QStringLiteral("--pretty") }, QStringLiteral("pretty"), true },
+            { { QStringLiteral("--target"), QStringLiteral("-t") }, QStringLiteral("target") },
+            { { QStringLiteral("--spec"), QStringLiteral("-s") }, QStringLiteral("spec") },
+            { { QStringLiteral("--out"), QStringLiteral("--output"), QStringLiteral("-o") }, QStringLiteral("out") },
+            { { QStringLiteral("--shot-out") }, QStringLiteral("shot") },
+            { { QStringLiteral("--meta") }, QStringLiteral("meta") },
+            { { QStringLiteral("--rect") }, QStringLiteral("rect") },
+            { { QStringLiteral("--window-id") }, QStringLiteral("window-id") },
+            { { QStringLiteral("--screen-index"), QStringLiteral("--screen") }, QStringLiteral("screen-index") },
+            { { QStringLiteral("--display-id") }, QStringLiteral("display-id") },
         },
         AgentUsage::run());
     parser.parse(arguments, [&](const QString& key, const QString& value) {
@@ -62,14 +62,14 @@ AgentRunOptions AgentRunOptions::parse(const QStringList& arguments)
     if (!out) {
         throw AgentCLIError::usage(QStringLiteral("Missing --out"));
     }
-    QStringList outputs{*out};
+    QStringList outputs { *out };
     if (shot) {
         outputs << *shot;
     }
     if (meta) {
         outputs << *meta;
     }
-    AgentIO::validatePaths({*spec}, outputs);
+    AgentIO::validatePaths({ *spec }, outputs);
     options.target = AgentCaptureTarget::resolve(targetName, rect, windowID, screenIndex, displayID);
     options.specURL = AgentIO::fileURL(*spec);
     options.outputURL = AgentIO::fileURL(*out);

@@ -32,7 +32,7 @@ QJsonObject run(const AgentRunOptions& options, const AgentCapturer& capturer)
         extra.insert(QStringLiteral("shotOut"), *options.shotOutputURL);
     }
     return AgentAnnotator::annotate(input, QStringLiteral("agent capture"), options.specURL, options.outputURL,
-                                    QStringLiteral("agent run"), extra, false);
+        QStringLiteral("agent run"), extra, false);
 }
 
 } // namespace AgentRunner

@@ -17,7 +17,7 @@ AgentScreenCatalog::AgentScreenCatalog(std::shared_ptr<ScreenCaptureBackend> bac
     }
     std::stable_partition(displays.begin(), displays.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
     for (const CaptureDisplay& display : displays) {
-        screens_.push_back({display, qint64(screens_.size()), 1.0});
+        screens_.push_back({ display, qint64(screens_.size()), 1.0 });
     }
 }
 
@@ -28,7 +28,7 @@ double AgentScreenCatalog::primaryHeight() const
 
 QPointF AgentScreenCatalog::appKitPoint(QPointF globalPoint) const
 {
-    return {globalPoint.x(), primaryHeight() - globalPoint.y()};
+    return { globalPoint.x(), primaryHeight() - globalPoint.y() };
 }
 
 const AgentScreen& AgentScreenCatalog::screen(std::optional<qint64> index, std::optional<quint32> displayID) const

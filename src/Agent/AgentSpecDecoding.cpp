@@ -28,11 +28,11 @@ namespace AgentSpecDecoding {
 
 QJsonValue parse(const QByteArray& json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        AgentJsonReader().fail(QStringLiteral("The given data was not valid JSON. (") + error.errorString()
-                               + QLatin1Char(')'));
+        AgentJsonReader().fail(
+            QStringLiteral("The given data was not valid JSON. (") + error.errorString() + QLatin1Char(')'));
     }
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
@@ -41,19 +41,19 @@ AgentPoint point(const AgentJsonReader& at, const QJsonValue& value)
 {
     if (value.isArray()) {
         const auto n = leadingNumbers(at, value.toArray(), 2);
-        return {n[0], n[1]};
+        return { n[0], n[1] };
     }
     const QJsonObject o = at.object(value);
     const double x = at.key(QStringLiteral("x")).number(at.required(o, QStringLiteral("x")));
     const double y = at.key(QStringLiteral("y")).number(at.required(o, QStringLiteral("y")));
-    return {x, y};
+    return { x, y };
 }
 
 AgentRect rect(const AgentJsonReader& at, const QJsonValue& value)
 {
     if (value.isArray()) {
         const auto n = leadingNumbers(at, value.toArray(), 4);
-        return {n[0], n[1], n[2], n[3]};
+        return { n[0], n[1], n[2], n[3] };
     }
     const QJsonObject o = at.object(value);
     const auto read = [&](const QString& name, const QString& fallback) {

@@ -11,19 +11,17 @@
 
 namespace {
 
-const QStringList kDocumentKeys{QStringLiteral("version"),     QStringLiteral("coordinateSpace"),
-                                QStringLiteral("origin"),      QStringLiteral("imageSize"),
-                                QStringLiteral("annotations"), QStringLiteral("crop"),
-                                QStringLiteral("beautify")};
-const QStringList kBeautifyKeys{QStringLiteral("preset"), QStringLiteral("padding"), QStringLiteral("shadow")};
-const QStringList kCommonKeys{QStringLiteral("type"), QStringLiteral("color")};
-const QStringList kPointKeys{QStringLiteral("x"), QStringLiteral("y")};
-const QStringList kRectKeys{QStringLiteral("x"),      QStringLiteral("y"), QStringLiteral("width"),
-                            QStringLiteral("height"), QStringLiteral("w"), QStringLiteral("h")};
-const QStringList kCoordinateKeys{QStringLiteral("at"),      QStringLiteral("center"),       QStringLiteral("from"),
-                                  QStringLiteral("to"),      QStringLiteral("start"),        QStringLiteral("end"),
-                                  QStringLiteral("tip"),     QStringLiteral("control"),      QStringLiteral("controlPoint"),
-                                  QStringLiteral("source"),  QStringLiteral("rect")};
+const QStringList kDocumentKeys { QStringLiteral("version"), QStringLiteral("coordinateSpace"),
+    QStringLiteral("origin"), QStringLiteral("imageSize"), QStringLiteral("annotations"), QStringLiteral("crop"),
+    QStringLiteral("beautify") };
+const QStringList kBeautifyKeys { QStringLiteral("preset"), QStringLiteral("padding"), QStringLiteral("shadow") };
+const QStringList kCommonKeys { QStringLiteral("type"), QStringLiteral("color") };
+const QStringList kPointKeys { QStringLiteral("x"), QStringLiteral("y") };
+const QStringList kRectKeys { QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
+    QStringLiteral("height"), QStringLiteral("w"), QStringLiteral("h") };
+const QStringList kCoordinateKeys { QStringLiteral("at"), QStringLiteral("center"), QStringLiteral("from"),
+    QStringLiteral("to"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("tip"),
+    QStringLiteral("control"), QStringLiteral("controlPoint"), QStringLiteral("source"), QStringLiteral("rect") };
 
 QStringList list(std::initializer_list<const char*> items)
 {
@@ -57,10 +55,10 @@ void check(const QJsonObject& object, const QStringList& allowed, const QString&
     }
     // Sorted by code points (QString compares UTF-16 units, which agrees
     // except for surrogate pairs; compare as UCS-4 to be exact).
-    std::sort(unknown.begin(), unknown.end(),
-              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(
+        unknown.begin(), unknown.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     fail(path + QStringLiteral(": unknown fields ") + unknown.join(QStringLiteral(", "))
-         + QStringLiteral("; run agent schema"));
+        + QStringLiteral("; run agent schema"));
 }
 
 void checkGeometry(const QJsonValue& value, bool isRect, const QString& path)
@@ -92,28 +90,31 @@ namespace AgentSpecification {
 
 const QStringList& typeNames()
 {
-    static const QStringList names = list({"rect", "ellipse", "arrow", "line", "text", "number", "mosaic", "blur",
-                                           "spotlight", "magnifier", "pen", "marker"});
+    static const QStringList names = list({ "rect", "ellipse", "arrow", "line", "text", "number", "mosaic", "blur",
+        "spotlight", "magnifier", "pen", "marker" });
     return names;
 }
 
 const QMap<QString, QStringList>& fields()
 {
     static const QMap<QString, QStringList> table = [] {
-        const QStringList rotation = list({"rotation", "rotationDegrees", "rotationRadians"});
+        const QStringList rotation = list({ "rotation", "rotationDegrees", "rotationRadians" });
         QMap<QString, QStringList> t;
-        t.insert(QStringLiteral("rect"), list({"rect", "lineWidth", "fill", "fillMode", "strokeStyle"}) + rotation);
-        t.insert(QStringLiteral("ellipse"), list({"rect", "lineWidth", "fill", "fillMode", "strokeStyle"}) + rotation);
-        t.insert(QStringLiteral("arrow"), list({"from", "to", "start", "end", "lineWidth", "style", "control", "controlPoint"}));
-        t.insert(QStringLiteral("line"), list({"from", "to", "start", "end", "lineWidth"}));
-        t.insert(QStringLiteral("text"), list({"at", "rect", "text", "fontSize", "stroke", "callout", "tip"}) + rotation);
-        t.insert(QStringLiteral("number"), list({"center", "number", "tip", "control", "controlPoint"}));
-        t.insert(QStringLiteral("mosaic"), list({"rect", "blockSize"}));
-        t.insert(QStringLiteral("blur"), list({"rect", "radius", "blockSize"}));
-        t.insert(QStringLiteral("spotlight"), list({"rect"}));
-        t.insert(QStringLiteral("magnifier"), list({"center", "radius", "zoom", "source", "lineWidth"}));
-        t.insert(QStringLiteral("pen"), list({"points", "lineWidth"}) + rotation);
-        t.insert(QStringLiteral("marker"), list({"points", "lineWidth"}) + rotation);
+        t.insert(QStringLiteral("rect"), list({ "rect", "lineWidth", "fill", "fillMode", "strokeStyle" }) + rotation);
+        t.insert(
+            QStringLiteral("ellipse"), list({ "rect", "lineWidth", "fill", "fillMode", "strokeStyle" }) + rotation);
+        t.insert(QStringLiteral("arrow"),
+            list({ "from", "to", "start", "end", "lineWidth", "style", "control", "controlPoint" }));
+        t.insert(QStringLiteral("line"), list({ "from", "to", "start", "end", "lineWidth" }));
+        t.insert(
+            QStringLiteral("text"), list({ "at", "rect", "text", "fontSize", "stroke", "callout", "tip" }) + rotation);
+        t.insert(QStringLiteral("number"), list({ "center", "number", "tip", "control", "controlPoint" }));
+        t.insert(QStringLiteral("mosaic"), list({ "rect", "blockSize" }));
+        t.insert(QStringLiteral("blur"), list({ "rect", "radius", "blockSize" }));
+        t.insert(QStringLiteral("spotlight"), list({ "rect" }));
+        t.insert(QStringLiteral("magnifier"), list({ "center", "radius", "zoom", "source", "lineWidth" }));
+        t.insert(QStringLiteral("pen"), list({ "points", "lineWidth" }) + rotation);
+        t.insert(QStringLiteral("marker"), list({ "points", "lineWidth" }) + rotation);
         return t;
     }();
     return table;
@@ -121,13 +122,19 @@ const QMap<QString, QStringList>& fields()
 
 const QMap<QString, QString>& aliases()
 {
-    static const QMap<QString, QString> table{
-        {QStringLiteral("rectangle"), QStringLiteral("rect")},  {QStringLiteral("box"), QStringLiteral("rect")},
-        {QStringLiteral("oval"), QStringLiteral("ellipse")},    {QStringLiteral("circle"), QStringLiteral("ellipse")},
-        {QStringLiteral("label"), QStringLiteral("text")},      {QStringLiteral("numbered"), QStringLiteral("number")},
-        {QStringLiteral("badge"), QStringLiteral("number")},    {QStringLiteral("pixelate"), QStringLiteral("mosaic")},
-        {QStringLiteral("loupe"), QStringLiteral("magnifier")}, {QStringLiteral("path"), QStringLiteral("pen")},
-        {QStringLiteral("highlight"), QStringLiteral("marker")}, {QStringLiteral("highlighter"), QStringLiteral("marker")},
+    static const QMap<QString, QString> table {
+        { QStringLiteral("rectangle"), QStringLiteral("rect") },
+        { QStringLiteral("box"), QStringLiteral("rect") },
+        { QStringLiteral("oval"), QStringLiteral("ellipse") },
+        { QStringLiteral("circle"), QStringLiteral("ellipse") },
+        { QStringLiteral("label"), QStringLiteral("text") },
+        { QStringLiteral("numbered"), QStringLiteral("number") },
+        { QStringLiteral("badge"), QStringLiteral("number") },
+        { QStringLiteral("pixelate"), QStringLiteral("mosaic") },
+        { QStringLiteral("loupe"), QStringLiteral("magnifier") },
+        { QStringLiteral("path"), QStringLiteral("pen") },
+        { QStringLiteral("highlight"), QStringLiteral("marker") },
+        { QStringLiteral("highlighter"), QStringLiteral("marker") },
     };
     return table;
 }
@@ -146,16 +153,16 @@ QJsonObject schema()
         types.insert(it.key(), kCommonKeys + it.value());
     }
     QMap<QString, QStringList> required;
-    for (const char* t : {"rect", "ellipse", "mosaic", "blur", "spotlight"}) {
-        required.insert(QString::fromLatin1(t), list({"rect"}));
+    for (const char* t : { "rect", "ellipse", "mosaic", "blur", "spotlight" }) {
+        required.insert(QString::fromLatin1(t), list({ "rect" }));
     }
-    required.insert(QStringLiteral("arrow"), list({"from", "to"}));
-    required.insert(QStringLiteral("line"), list({"from", "to"}));
-    required.insert(QStringLiteral("text"), list({"at", "text"}));
-    required.insert(QStringLiteral("number"), list({"center"}));
-    required.insert(QStringLiteral("magnifier"), list({"center"}));
-    required.insert(QStringLiteral("pen"), list({"points"}));
-    required.insert(QStringLiteral("marker"), list({"points"}));
+    required.insert(QStringLiteral("arrow"), list({ "from", "to" }));
+    required.insert(QStringLiteral("line"), list({ "from", "to" }));
+    required.insert(QStringLiteral("text"), list({ "at", "text" }));
+    required.insert(QStringLiteral("number"), list({ "center" }));
+    required.insert(QStringLiteral("magnifier"), list({ "center" }));
+    required.insert(QStringLiteral("pen"), list({ "points" }));
+    required.insert(QStringLiteral("marker"), list({ "points" }));
 
     QJsonObject aliasObject;
     for (auto it = aliases().cbegin(); it != aliases().cend(); ++it) {
@@ -164,34 +171,37 @@ QJsonObject schema()
 
     QJsonObject presentation;
     presentation.insert(QStringLiteral("crop"),
-                        QStringLiteral("Optional [x,y,width,height] in integer input pixels, inside input bounds; applied AFTER annotations"));
+        QStringLiteral(
+            "Optional [x,y,width,height] in integer input pixels, inside input bounds; applied AFTER annotations"));
     presentation.insert(QStringLiteral("beautify"),
-                        QStringLiteral("Optional {preset,padding,shadow}; padding is 0...512 pixels (default 64), shadow defaults true; applied AFTER crop"));
+        QStringLiteral("Optional {preset,padding,shadow}; padding is 0...512 pixels (default 64), shadow defaults "
+                       "true; applied AFTER crop"));
     presentation.insert(QStringLiteral("presets"), jsonArray(AgentBeautifyPresets::ids()));
 
     QJsonObject formats;
     formats.insert(QStringLiteral("point"), QStringLiteral("[x,y] or {x,y}"));
     formats.insert(QStringLiteral("rect"), QStringLiteral("[x,y,width,height] or {x,y,width,height}; positive size"));
     formats.insert(QStringLiteral("color"), QStringLiteral("#RGB, #RRGGBB, #RRGGBBAA"));
-    formats.insert(QStringLiteral("lineWidth"), QStringLiteral("positive tool width; marker/highlighter renders 6 times this width"));
+    formats.insert(QStringLiteral("lineWidth"),
+        QStringLiteral("positive tool width; marker/highlighter renders 6 times this width"));
     formats.insert(QStringLiteral("fontSize"), QStringLiteral("positive pixels"));
     formats.insert(QStringLiteral("rotation"), QStringLiteral("degrees; rotationRadians takes precedence"));
     formats.insert(QStringLiteral("points"), QStringLiteral("nonempty array of points"));
 
     QJsonObject enums;
-    enums.insert(QStringLiteral("strokeStyle"), jsonArray(list({"standard", "rounded", "hand-drawn"})));
-    enums.insert(QStringLiteral("style"), jsonArray(list({"tapered", "double-ended", "line", "dot-tail"})));
-    enums.insert(QStringLiteral("fillMode"), jsonArray(list({"none", "opaque", "translucent"})));
+    enums.insert(QStringLiteral("strokeStyle"), jsonArray(list({ "standard", "rounded", "hand-drawn" })));
+    enums.insert(QStringLiteral("style"), jsonArray(list({ "tapered", "double-ended", "line", "dot-tail" })));
+    enums.insert(QStringLiteral("fillMode"), jsonArray(list({ "none", "opaque", "translucent" })));
 
     QJsonObject exampleRect;
     exampleRect.insert(QStringLiteral("type"), QStringLiteral("rect"));
-    exampleRect.insert(QStringLiteral("rect"), QJsonArray{40, 60, 240, 100});
+    exampleRect.insert(QStringLiteral("rect"), QJsonArray { 40, 60, 240, 100 });
     exampleRect.insert(QStringLiteral("strokeStyle"), QStringLiteral("rounded"));
     exampleRect.insert(QStringLiteral("color"), QStringLiteral("#007AFF"));
     exampleRect.insert(QStringLiteral("lineWidth"), 4);
     QJsonObject exampleText;
     exampleText.insert(QStringLiteral("type"), QStringLiteral("text"));
-    exampleText.insert(QStringLiteral("at"), QJsonArray{40, 20});
+    exampleText.insert(QStringLiteral("at"), QJsonArray { 40, 20 });
     exampleText.insert(QStringLiteral("text"), QStringLiteral("Review this area"));
     exampleText.insert(QStringLiteral("fontSize"), 24);
     exampleText.insert(QStringLiteral("color"), QStringLiteral("#007AFF"));
@@ -199,45 +209,46 @@ QJsonObject schema()
     example.insert(QStringLiteral("version"), 1);
     example.insert(QStringLiteral("coordinateSpace"), QStringLiteral("pixels"));
     example.insert(QStringLiteral("origin"), QStringLiteral("top-left"));
-    example.insert(QStringLiteral("annotations"), QJsonArray{exampleRect, exampleText});
+    example.insert(QStringLiteral("annotations"), QJsonArray { exampleRect, exampleText });
 
     QJsonObject s;
     s.insert(QStringLiteral("ok"), true);
     s.insert(QStringLiteral("command"), QStringLiteral("agent schema"));
     s.insert(QStringLiteral("version"), 1);
     s.insert(QStringLiteral("commands"),
-             jsonArray(list({"windows", "displays", "capture", "annotate", "validate", "run", "schema"})));
+        jsonArray(list({ "windows", "displays", "capture", "annotate", "validate", "run", "schema" })));
     s.insert(QStringLiteral("coordinateSpace"), QStringLiteral("pixels"));
     s.insert(QStringLiteral("origin"), QStringLiteral("top-left"));
     s.insert(QStringLiteral("captureCoordinates"),
-             QStringLiteral("global display points, top-left of primary display; not image pixels"));
+        QStringLiteral("global display points, top-left of primary display; not image pixels"));
     s.insert(QStringLiteral("workflow"),
-             jsonArray(list({"windows --owner APP --pretty", "capture --window-id ID --out shot.png",
-                             "inspect shot.png at its actual pixel dimensions",
-                             "validate --input shot.png --spec marks.json",
-                             "annotate --input shot.png --spec marks.json --out result.png"})));
+        jsonArray(list({ "windows --owner APP --pretty", "capture --window-id ID --out shot.png",
+            "inspect shot.png at its actual pixel dimensions", "validate --input shot.png --spec marks.json",
+            "annotate --input shot.png --spec marks.json --out result.png" })));
     s.insert(QStringLiteral("documentFields"), jsonArray(kDocumentKeys));
     s.insert(QStringLiteral("presentation"), presentation);
     s.insert(QStringLiteral("imageSize"),
-             QStringLiteral("Optional [pixelWidth, pixelHeight]; rejects specs prepared for a different image size"));
+        QStringLiteral("Optional [pixelWidth, pixelHeight]; rejects specs prepared for a different image size"));
     s.insert(QStringLiteral("types"), keyedArrays(types));
     s.insert(QStringLiteral("aliases"), aliasObject);
     s.insert(QStringLiteral("required"), keyedArrays(required));
     s.insert(QStringLiteral("formats"), formats);
     s.insert(QStringLiteral("enums"), enums);
     s.insert(QStringLiteral("notes"),
-             jsonArray(list({"spotlight regions share one dimming overlay applied after all other annotations",
-                             "blur applies Gaussian blur with radius 1...48 pixels (default 12); blockSize is accepted as a fallback radius",
-                             "rounded ellipse uses standard stroke",
-                             "run captures a new frame; use annotate for an already inspected frame",
-                             "validate checks the spec against an image without writing a PNG; inspect rendered output for visual quality"})));
+        jsonArray(list({ "spotlight regions share one dimming overlay applied after all other annotations",
+            "blur applies Gaussian blur with radius 1...48 pixels (default 12); blockSize is accepted as a fallback "
+            "radius",
+            "rounded ellipse uses standard stroke",
+            "run captures a new frame; use annotate for an already inspected frame",
+            "validate checks the spec against an image without writing a PNG; inspect rendered output for visual "
+            "quality" })));
     s.insert(QStringLiteral("example"), example);
     return s;
 }
 
 void validateKeys(const QByteArray& json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
         fail(QStringLiteral("Invalid spec JSON: ") + error.errorString());

@@ -73,7 +73,8 @@ QString annotate()
 
 QString validate()
 {
-    return QStringLiteral("Usage: vistel agent validate --input image.png --spec marks.json [--meta result.json] [--pretty]");
+    return QStringLiteral(
+        "Usage: vistel agent validate --input image.png --spec marks.json [--meta result.json] [--pretty]");
 }
 
 QString capture()

@@ -64,8 +64,8 @@ QJsonObject AgentWindowsLister::list(const AgentWindowsOptions& options) const
         target.insert(QStringLiteral("windowID"), qint64(windows[i].windowID));
         entry.insert(QStringLiteral("captureTarget"), target);
         entry.insert(QStringLiteral("captureCommand"),
-                     QStringLiteral("vistel agent capture --target window-id --window-id %1 --out shot.png")
-                         .arg(windows[i].windowID));
+            QStringLiteral("vistel agent capture --target window-id --window-id %1 --out shot.png")
+                .arg(windows[i].windowID));
         entries.append(entry);
     }
     QJsonObject front;

@@ -12,13 +12,13 @@ AgentWindowsOptions AgentWindowsOptions::parse(const QStringList& arguments)
     AgentWindowsOptions options;
     const AgentOptionParser parser(
         {
-            {{QStringLiteral("--pretty")}, QStringLiteral("pretty"), true},
-            {{QStringLiteral("--frontmost-only")}, QStringLiteral("frontmost"), true},
-            {{QStringLiteral("--all"), QStringLiteral("--include-system")}, QStringLiteral("all"), true},
-            {{QStringLiteral("--owner")}, QStringLiteral("owner")},
-            {{QStringLiteral("--title")}, QStringLiteral("title")},
-            {{QStringLiteral("--limit")}, QStringLiteral("limit")},
-            {{QStringLiteral("--meta")}, QStringLiteral("meta")},
+            { { QStringLiteral("--pretty") }, QStringLiteral("pretty"), true },
+            { { QStringLiteral("--frontmost-only") }, QStringLiteral("frontmost"), true },
+            { { QStringLiteral("--all"), QStringLiteral("--include-system") }, QStringLiteral("all"), true },
+            { { QStringLiteral("--owner") }, QStringLiteral("owner") },
+            { { QStringLiteral("--title") }, QStringLiteral("title") },
+            { { QStringLiteral("--limit") }, QStringLiteral("limit") },
+            { { QStringLiteral("--meta") }, QStringLiteral("meta") },
         },
         AgentUsage::windows());
     parser.parse(arguments, [&](const QString& key, const QString& value) {

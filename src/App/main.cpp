@@ -11,7 +11,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (const auto exitCode = AgentCommand::runIfRequested(arguments, [] { return ScreenCaptureBackendFactory::make(); })) {
+    if (const auto exitCode
+        = AgentCommand::runIfRequested(arguments, [] { return ScreenCaptureBackendFactory::make(); })) {
         return *exitCode;
     }
     return runApplication(argc, argv);

@@ -26,8 +26,7 @@ QThreadPool& backgroundTaskPool();
 // A detached piece of background work with a value or an error, a
 // cancellation token the work checks, and bounded or cancellable waits.
 // Copies are handles to the same task.
-template <class T>
-class BackgroundTask {
+template <class T> class BackgroundTask {
 public:
     using Body = std::function<T(const CancellationToken&)>;
 

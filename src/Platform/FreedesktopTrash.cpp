@@ -21,7 +21,7 @@ bool makePrivateFolder(const QString& path)
     if (::mkdir(native.constData(), 0700) == 0) {
         return true;
     }
-    struct stat st {};
+    struct stat st { };
     return errno == EEXIST && ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -42,28 +42,28 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QByteArray source = QFile::encodeName(absolute);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(source.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
     const QString filesDir = root_ + QStringLiteral("/files");
     const QString infoDir = root_ + QStringLiteral("/info");
-    if (!QDir().mkpath(QFileInfo(root_).absolutePath()) || !makePrivateFolder(root_)
-        || !makePrivateFolder(filesDir) || !makePrivateFolder(infoDir)) {
+    if (!QDir().mkpath(QFileInfo(root_).absolutePath()) || !makePrivateFolder(root_) || !makePrivateFolder(filesDir)
+        || !makePrivateFolder(infoDir)) {
         return false;
     }
 
     const QFileInfo info(absolute);
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    const QByteArray contents = QByteArrayLiteral("[Trash Info]\nPath=")
-        + QUrl::toPercentEncoding(absolute, "/") + QByteArrayLiteral("\nDeletionDate=")
-        + clock_().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() + QByteArrayLiteral("\n");
+    const QByteArray contents = QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(absolute, "/")
+        + QByteArrayLiteral("\nDeletionDate=") + clock_().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8()
+        + QByteArrayLiteral("\n");
 
     // The info file is the reservation of a name: created exclusively first.
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QString name = attempt == 0 ? info.fileName()
-                                          : QStringLiteral("%1.%2%3").arg(base).arg(attempt + 1).arg(suffix);
+        const QString name
+            = attempt == 0 ? info.fileName() : QStringLiteral("%1.%2%3").arg(base).arg(attempt + 1).arg(suffix);
         const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
         const QByteArray target = QFile::encodeName(filesDir + QLatin1Char('/') + name);
         const int fd = ::open(infoPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -75,7 +75,7 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
         }
         const bool written = FileDescriptorIO::writeAll(fd, contents);
         const bool closed = ::close(fd) == 0;
-        struct stat existing {};
+        struct stat existing { };
         if (!written || !closed || ::lstat(target.constData(), &existing) == 0) {
             ::unlink(infoPath.constData());
             if (written && closed) {

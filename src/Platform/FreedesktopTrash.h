@@ -12,8 +12,9 @@
 class FreedesktopTrash final : public Trash {
 public:
     // trashRoot defaults to $XDG_DATA_HOME/Trash.
-    explicit FreedesktopTrash(QString trashRoot = defaultTrashRoot(),
-                              std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
+    explicit FreedesktopTrash(
+        QString trashRoot = defaultTrashRoot(),
+        std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); });
 
     bool moveToTrash(const QString& path) override;
 

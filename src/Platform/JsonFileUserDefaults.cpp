@@ -51,12 +51,12 @@ bool acquire(QLockFile& lock)
 
 FileIdentity identityOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         return {};
     }
-    return {true, st.st_dev, st.st_ino, st.st_size,
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return { true, st.st_dev, st.st_ino, st.st_size,
+        static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
 }
 
 QJsonValue encodeDouble(double value)
@@ -268,8 +268,7 @@ struct JsonFileUserDefaults::State {
 
     // Read-modify-write under the cross-process lock, so that a key written
     // by another process meanwhile is never lost.
-    template<typename Change>
-    void mutate(Change&& change)
+    template <typename Change> void mutate(Change&& change)
     {
         std::lock_guard guard(mutex);
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -17,7 +17,7 @@ std::unique_ptr<NotificationCenter::ObserverToken> NotificationCenter::addObserv
 {
     std::lock_guard lock(mutex_);
     const quint64 id = nextId_++;
-    entries_.push_back({id, name, std::make_shared<Handler>(std::move(handler))});
+    entries_.push_back({ id, name, std::make_shared<Handler>(std::move(handler)) });
     return std::unique_ptr<ObserverToken>(new ObserverToken(this, id));
 }
 
@@ -37,8 +37,8 @@ void NotificationCenter::post(const QString& name)
         bool stillRegistered = false;
         {
             std::lock_guard lock(mutex_);
-            stillRegistered = std::any_of(entries_.begin(), entries_.end(),
-                                          [id = id](const Entry& e) { return e.id == id; });
+            stillRegistered
+                = std::any_of(entries_.begin(), entries_.end(), [id = id](const Entry& e) { return e.id == id; });
         }
         if (stillRegistered) {
             (*handler)();

@@ -112,6 +112,6 @@ QString XdgAutostartLoginItem::execValue(const QString& executablePath)
 
 std::unique_ptr<LoginItem> LoginItem::mainApplication()
 {
-    return std::make_unique<XdgAutostartLoginItem>(XdgAutostartLoginItem::defaultDesktopFilePath(),
-                                                   QCoreApplication::applicationFilePath());
+    return std::make_unique<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::defaultDesktopFilePath(), QCoreApplication::applicationFilePath());
 }

@@ -43,16 +43,14 @@ public:
         const CancellationToken& caller = CancellationToken());
 
 private:
-    template <class T>
-    struct State;
+    template <class T> struct State;
 
     // One timer thread serves every call; handlers must be short.
     static quint64 scheduleTimer(std::chrono::steady_clock::time_point deadline, std::function<void()> handler);
     static void cancelTimer(quint64 timer);
 };
 
-template <class T>
-struct AsyncDeadline::State {
+template <class T> struct AsyncDeadline::State {
     std::mutex lock;
     std::condition_variable resumed;
     // Either a value or an error, set once.
@@ -102,20 +100,22 @@ struct AsyncDeadline::State {
 };
 
 template <class T>
-T AsyncDeadline::run(double seconds, std::function<T(const CancellationToken&)> operation, const CancellationToken& caller)
+T AsyncDeadline::run(
+    double seconds, std::function<T(const CancellationToken&)> operation, const CancellationToken& caller)
 {
     auto state = std::make_shared<State<T>>();
     CancellationHandlerScope onCancel(
         caller, [state] { state->finish(std::nullopt, std::make_exception_ptr(CancellationError())); });
 
-    auto worker = BackgroundTask<bool>::start([state, operation = std::move(operation)](const CancellationToken& token) {
-        try {
-            state->finish(operation(token), nullptr);
-        } catch (...) {
-            state->finish(std::nullopt, std::current_exception());
-        }
-        return true;
-    });
+    auto worker
+        = BackgroundTask<bool>::start([state, operation = std::move(operation)](const CancellationToken& token) {
+              try {
+                  state->finish(operation(token), nullptr);
+              } catch (...) {
+                  state->finish(std::nullopt, std::current_exception());
+              }
+              return true;
+          });
     // A negative or not-a-number limit counts as zero.
     const double limit = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 1.0e7);
     const auto deadline = std::chrono::steady_clock::now()

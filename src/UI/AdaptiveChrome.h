@@ -36,7 +36,10 @@ Appearance appearance(const QPalette& palette);
 Appearance appearance(const QWidget& widget);
 
 QColor resolvedColor(Color color, Appearance appearance);
-inline QColor resolvedColor(Color color, const QPalette& palette) { return resolvedColor(color, appearance(palette)); }
+inline QColor resolvedColor(Color color, const QPalette& palette)
+{
+    return resolvedColor(color, appearance(palette));
+}
 
 // The system's label colour for text drawn on our surfaces.
 QColor labelColor(Appearance appearance);

@@ -9,8 +9,7 @@
 // Runs the function on the main thread and waits for its result; called on
 // the main thread it runs at once. Must not be called from a thread the main
 // thread is itself waiting on.
-template <typename F>
-auto runOnMainThreadAndWait(F&& function)
+template <typename F> auto runOnMainThreadAndWait(F&& function)
 {
     using Result = decltype(function());
     QCoreApplication* app = QCoreApplication::instance();

@@ -17,8 +17,8 @@ ToolTipWindow::ToolTipWindow(const QString& text)
 {
     const int width = int(std::ceil(ChromeText::measure(text, ToolTipContentView::font()).width())) + 16;
     FloatingWindowStack::shared().configure(this,
-        FloatingWindowOptions {
-            FloatingWindowLevel::tooltip, FloatingWindowOptions::Mouse::ignored, FloatingWindowOptions::Keyboard::none });
+        FloatingWindowOptions { FloatingWindowLevel::tooltip, FloatingWindowOptions::Mouse::ignored,
+            FloatingWindowOptions::Keyboard::none });
     setFixedSize(width, 22);
     content_ = new ToolTipContentView(text, this);
     content_->setGeometry(0, 0, width, 22);

@@ -55,10 +55,22 @@ QRectF primaryGeometry()
     return screens.isEmpty() ? QRectF() : QRectF(screens.first()->geometry());
 }
 
-QPointF screenToGlobal(QPointF screenPoint) { return screenToGlobal(screenPoint, primaryGeometry()); }
-QPointF globalToScreen(QPointF globalPoint) { return globalToScreen(globalPoint, primaryGeometry()); }
-QRectF screenToGlobal(const QRectF& screenRect) { return screenToGlobal(screenRect, primaryGeometry()); }
-QRectF globalToScreen(const QRectF& globalRect) { return globalToScreen(globalRect, primaryGeometry()); }
+QPointF screenToGlobal(QPointF screenPoint)
+{
+    return screenToGlobal(screenPoint, primaryGeometry());
+}
+QPointF globalToScreen(QPointF globalPoint)
+{
+    return globalToScreen(globalPoint, primaryGeometry());
+}
+QRectF screenToGlobal(const QRectF& screenRect)
+{
+    return screenToGlobal(screenRect, primaryGeometry());
+}
+QRectF globalToScreen(const QRectF& globalRect)
+{
+    return globalToScreen(globalRect, primaryGeometry());
+}
 
 QRectF screenFrame(const QScreen* screen)
 {

@@ -12,12 +12,30 @@ class QScreen;
 namespace YUpGeometry {
 
 // Edges of a y-up rectangle (QRectF's top()/bottom() name the y-down edges).
-inline double minX(const QRectF& r) { return r.x(); }
-inline double maxX(const QRectF& r) { return r.x() + r.width(); }
-inline double minY(const QRectF& r) { return r.y(); }
-inline double maxY(const QRectF& r) { return r.y() + r.height(); }
-inline double midX(const QRectF& r) { return r.x() + r.width() / 2; }
-inline double midY(const QRectF& r) { return r.y() + r.height() / 2; }
+inline double minX(const QRectF& r)
+{
+    return r.x();
+}
+inline double maxX(const QRectF& r)
+{
+    return r.x() + r.width();
+}
+inline double minY(const QRectF& r)
+{
+    return r.y();
+}
+inline double maxY(const QRectF& r)
+{
+    return r.y() + r.height();
+}
+inline double midX(const QRectF& r)
+{
+    return r.x() + r.width() / 2;
+}
+inline double midY(const QRectF& r)
+{
+    return r.y() + r.height() / 2;
+}
 
 // A view of the given height: y-up view points <-> Qt widget points.
 QPointF viewToWidget(QPointF viewPoint, double viewHeight);

@@ -75,13 +75,16 @@ namespace AppLanguages {
 AppLanguage fromPreferredLanguages(const QStringList& preferred)
 {
     static constexpr std::pair<const char*, AppLanguage> kPrefixes[] = {
-        {"ja", AppLanguage::ja}, {"ko", AppLanguage::ko}, {"fr", AppLanguage::fr},
-        {"ru", AppLanguage::ru}, {"vi", AppLanguage::vi},
+        { "ja", AppLanguage::ja },
+        { "ko", AppLanguage::ko },
+        { "fr", AppLanguage::fr },
+        { "ru", AppLanguage::ru },
+        { "vi", AppLanguage::vi },
     };
     for (const QString& identifier : preferred) {
         // The system may write region and script parts with '_' (POSIX form).
         const QString id = identifier.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
-        for (const char* traditional : {"zh-hant", "zh-tw", "zh-hk", "zh-mo"}) {
+        for (const char* traditional : { "zh-hant", "zh-tw", "zh-hk", "zh-mo" }) {
             if (id.startsWith(QLatin1String(traditional))) {
                 return AppLanguage::zhTW;
             }

@@ -10,17 +10,16 @@
 // The interface language, in the order of the language picker.
 enum class AppLanguage { zh, zhTW, en, ja, ko, fr, ru, vi };
 
-template<>
-struct RawValues<AppLanguage> {
-    static constexpr std::array table{
-        std::pair{AppLanguage::zh, "zh"},
-        std::pair{AppLanguage::zhTW, "zh-Hant"},
-        std::pair{AppLanguage::en, "en"},
-        std::pair{AppLanguage::ja, "ja"},
-        std::pair{AppLanguage::ko, "ko"},
-        std::pair{AppLanguage::fr, "fr"},
-        std::pair{AppLanguage::ru, "ru"},
-        std::pair{AppLanguage::vi, "vi"},
+template <> struct RawValues<AppLanguage> {
+    static constexpr std::array table {
+        std::pair { AppLanguage::zh, "zh" },
+        std::pair { AppLanguage::zhTW, "zh-Hant" },
+        std::pair { AppLanguage::en, "en" },
+        std::pair { AppLanguage::ja, "ja" },
+        std::pair { AppLanguage::ko, "ko" },
+        std::pair { AppLanguage::fr, "fr" },
+        std::pair { AppLanguage::ru, "ru" },
+        std::pair { AppLanguage::vi, "vi" },
     };
 };
 

@@ -1,5 +1,3 @@
 #include "Utilities/CaptureLatencyTrace.h"
 
-CaptureLatencyTrace::CaptureLatencyTrace(const QUuid&, CaptureTriggerContext::Source, double)
-{
-}
+CaptureLatencyTrace::CaptureLatencyTrace(const QUuid&, CaptureTriggerContext::Source, double) { }

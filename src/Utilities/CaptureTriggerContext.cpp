@@ -6,7 +6,7 @@
 
 CaptureTriggerContext CaptureTriggerContext::make(Source source, double eventUptimeSeconds)
 {
-    return {std::make_shared<const CaptureLatencyTrace>(QUuid::createUuid(), source, eventUptimeSeconds)};
+    return { std::make_shared<const CaptureLatencyTrace>(QUuid::createUuid(), source, eventUptimeSeconds) };
 }
 
 CaptureTriggerContext CaptureTriggerContext::makeNow(Source source)

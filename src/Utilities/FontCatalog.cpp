@@ -80,7 +80,7 @@ QStringList sortedVisibleFamilies(const QStringList& available)
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(visible.begin(), visible.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return visible;
 }
 
@@ -107,7 +107,7 @@ const PreviewTitle& previewTitle(const QString& familyName)
     if (const auto it = c.titles.constFind(familyName); it != c.titles.constEnd()) {
         return **it;
     }
-    auto title = std::make_shared<const PreviewTitle>(PreviewTitle{familyName, titleFont(familyName)});
+    auto title = std::make_shared<const PreviewTitle>(PreviewTitle { familyName, titleFont(familyName) });
     c.titles.insert(familyName, title);
     return *title;
 }

@@ -34,7 +34,7 @@ Tables& tables()
 bool loadFolder(const QString& folder, Table& table)
 {
     const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files | QDir::Readable, QDir::Name);
     if (files.isEmpty()) {
         return false;
     }
@@ -104,7 +104,7 @@ QString string(const QString& key)
 
 TableRoots defaultTableRoots()
 {
-    return {QStringLiteral(":/i18n"), QDir::currentPath() + QStringLiteral("/resources/i18n")};
+    return { QStringLiteral(":/i18n"), QDir::currentPath() + QStringLiteral("/resources/i18n") };
 }
 
 ScopedTableRoots::ScopedTableRoots(TableRoots roots)

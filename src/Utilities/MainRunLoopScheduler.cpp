@@ -63,7 +63,8 @@ public:
             std::lock_guard lock(mutex_);
             blocks_.push_back(std::move(block));
         }
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { drain(); }, Qt::QueuedConnection);
     }
 
 private:

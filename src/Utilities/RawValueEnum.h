@@ -14,11 +14,9 @@
 //   template<> struct RawValues<ArrowStyle> {
 //       static constexpr std::array table{std::pair{ArrowStyle::tapered, "tapered"}, ...};
 //   };
-template<typename E>
-struct RawValues;
+template <typename E> struct RawValues;
 
-template<typename E>
-QString rawValue(E value)
+template <typename E> QString rawValue(E value)
 {
     for (const auto& [c, raw] : RawValues<E>::table) {
         if (c == value) {
@@ -29,8 +27,7 @@ QString rawValue(E value)
 }
 
 // Exact match, letter case included; anything else gives nothing.
-template<typename E>
-std::optional<E> fromRawValue(QStringView raw)
+template <typename E> std::optional<E> fromRawValue(QStringView raw)
 {
     for (const auto& [c, r] : RawValues<E>::table) {
         if (raw == QLatin1String(r)) {
@@ -40,8 +37,7 @@ std::optional<E> fromRawValue(QStringView raw)
     return std::nullopt;
 }
 
-template<typename E>
-std::vector<E> allCases()
+template <typename E> std::vector<E> allCases()
 {
     std::vector<E> cases;
     cases.reserve(RawValues<E>::table.size());

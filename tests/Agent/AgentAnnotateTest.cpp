@@ -45,8 +45,8 @@ protected:
     TestSupport::AgentRun annotate(const QByteArray& json, const QStringList& extra = {})
     {
         writeSpec(json);
-        return runAgent(QStringList{"annotate", "-i", "in.png", "-s", "spec.json", "-o", "out.png"} + extra,
-                        dir.path());
+        return runAgent(
+            QStringList { "annotate", "-i", "in.png", "-s", "spec.json", "-o", "out.png" } + extra, dir.path());
     }
 
     QImage output() const { return QImage(dir.filePath("out.png")).convertToFormat(QImage::Format_ARGB32); }
@@ -57,7 +57,8 @@ protected:
 
 bool near(QRgb pixel, QColor expected, int tolerance = 40)
 {
-    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance
+        && std::abs(qGreen(pixel) - expected.green()) <= tolerance
         && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
@@ -133,7 +134,7 @@ TEST_F(AgentAnnotate, EveryTypeDrawsWhereTheSpecSaysInPixelsFromTheTopLeft)
     const QJsonObject doc = run.outJson();
     EXPECT_EQ(doc.value("annotations").toInt(), 10);
     EXPECT_EQ(doc.value("command").toString(), "agent annotate");
-    EXPECT_EQ(doc.value("presentation").toObject().value("inputToOutputOffset").toArray(), (QJsonArray{0, 0}));
+    EXPECT_EQ(doc.value("presentation").toObject().value("inputToOutputOffset").toArray(), (QJsonArray { 0, 0 }));
     EXPECT_EQ(doc.size(), 11);
 }
 
@@ -181,23 +182,24 @@ TEST_F(AgentAnnotate, CropAndBeautifyReportWhereInputPixelsLand)
         QSize size;
         QJsonArray offset;
     };
-    const std::vector<Case> cases{
-        {R"("crop":[10,20,100,50],"beautify":{"preset":"ocean-blue","padding":16})", {132, 82}, {6, -4}},
-        {R"("crop":[10,20,100,50])", {100, 50}, {-10, -20}},
-        {R"("beautify":{"preset":"transparent","padding":0,"shadow":false})", {400, 300}, {0, 0}},
-        {R"("beautify":{"preset":"midnight"})", {528, 428}, {64, 64}},
+    const std::vector<Case> cases {
+        { R"("crop":[10,20,100,50],"beautify":{"preset":"ocean-blue","padding":16})", { 132, 82 }, { 6, -4 } },
+        { R"("crop":[10,20,100,50])", { 100, 50 }, { -10, -20 } },
+        { R"("beautify":{"preset":"transparent","padding":0,"shadow":false})", { 400, 300 }, { 0, 0 } },
+        { R"("beautify":{"preset":"midnight"})", { 528, 428 }, { 64, 64 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish.constData());
-        const auto run = annotate("{\"annotations\":[{\"type\":\"rect\",\"rect\":[20,30,40,40],\"color\":\"#FF0000\",\"fill\":true}],"
-                                  + c.finish + "}");
+        const auto run = annotate(
+            "{\"annotations\":[{\"type\":\"rect\",\"rect\":[20,30,40,40],\"color\":\"#FF0000\",\"fill\":true}],"
+            + c.finish + "}");
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const QImage out = output();
         EXPECT_EQ(out.size(), c.size);
         const QJsonObject doc = run.outJson();
         const QJsonObject presentation = doc.value("presentation").toObject();
         EXPECT_EQ(presentation.value("inputToOutputOffset").toArray(), c.offset);
-        EXPECT_EQ(presentation.value("order").toArray(), (QJsonArray{"annotate", "crop", "beautify"}));
+        EXPECT_EQ(presentation.value("order").toArray(), (QJsonArray { "annotate", "crop", "beautify" }));
         EXPECT_EQ(doc.value("image").toObject().value("width").toInt(), c.size.width());
         EXPECT_EQ(doc.value("annotationImage").toObject().value("width").toInt(), 400);
         // The filled rect's centre (40, 50) in input pixels lands at centre + offset.
@@ -219,63 +221,69 @@ TEST_F(AgentAnnotate, FaultsNameTheirPlaceAndWriteNothing)
         QByteArray spec;
         QString message;
     };
-    const std::vector<Case> cases{
-        {"not json", "Invalid spec JSON: "},
-        {"[]", "Spec must be a JSON object"},
-        {R"({"annotations":[],"imagesize":[1,2],"note":1})", "spec: unknown fields imagesize, note; run agent schema"},
-        {R"({})", "annotations must be an array of objects"},
-        {R"({"annotations":[1]})", "annotations must be an array of objects"},
-        {R"({"annotations":[{"rect":[0,0,1,1]}]})", "annotations[0].type is required"},
-        {R"({"annotations":[{"type":"rect","rect":[1,1,5,5]},{"type":"rect","rect":[1,1,5,5]},{"type":"double_arrow"}]})",
-         "annotations[2].type: unsupported annotation type double_arrow"},
-        {R"({"annotations":[{"type":"arrow","from":[0,0],"to":[5,5],"rotation":3}]})",
-         "annotations[0]: unknown fields rotation; run agent schema"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,10]}]})", "annotations[0].rect: expected 4 coordinates"},
-        {R"({"annotations":[{"type":"pen","points":[[0,0],{"x":1,"y":2,"z":3}]}]})",
-         "annotations[0].points[1]: unknown fields z; run agent schema"},
-        {R"({"annotations":[],"beautify":{"preset":"midnight","radius":2}})", "beautify: unknown fields radius; run agent schema"},
-        {R"({"annotations":[{"type":"line","from":[0,0],"to":"x"}]})",
-         "spec.annotations[0].to: Expected to decode Dictionary but found a string instead."},
-        {R"({"annotations":[{"type":"line","from":{"x":1},"to":[1,1]}]})", "spec.annotations[0].from: missing y"},
-        {R"({"version":2,"annotations":[]})", "Unsupported spec version 2"},
-        {R"({"coordinateSpace":"points","annotations":[]})", "Unsupported coordinateSpace points"},
-        {R"({"origin":"Top-Left","annotations":[]})", "Unsupported origin Top-Left"},
-        {R"({"imageSize":[400,300,1],"annotations":[]})",
-         "imageSize does not match input pixels; inspect the current image and regenerate the spec"},
-        {R"({"annotations":[{"type":"box"}]})", "annotations[0]: box annotation is missing rect"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,0,5]}]})", "annotations[0]: Annotation rect must have positive size"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"lineWidth":-2}]})",
-         "annotations[0]: Annotation lineWidth must be a positive number"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"lineWidth":1e9}]})",
-         "annotations[0]: Annotation lineWidth must be at most 1000"},
-        {R"({"annotations":[{"type":"text","at":[0,0],"text":"x","fontSize":1e12}]})",
-         "annotations[0]: Annotation fontSize must be at most 2000"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"color":"red"}]})", "annotations[0]: Invalid annotation color red"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"color":"#f00f"}]})", "annotations[0]: Invalid annotation color #f00f"},
-        {R"({"annotations":[{"type":"arrow","from":[0,0],"to":[5,5],"style":"double_ended"}]})",
-         "annotations[0]: Unsupported annotation arrow style double_ended"},
-        {R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"fillMode":"half"}]})",
-         "annotations[0]: Unsupported annotation fillMode half"},
-        {R"({"annotations":[{"type":"Line","to":[5,5]}]})", "annotations[0]: Line annotation is missing from"},
-        {R"({"annotations":[{"type":"text","at":[0,0]}]})", "annotations[0]: Text annotation is missing text"},
-        {R"({"annotations":[{"type":"text","text":"x"}]})", "annotations[0]: Text annotation is missing at"},
-        {R"({"annotations":[{"type":"pen","points":[]}]})", "annotations[0]: pen annotation is missing points"},
-        {R"({"annotations":[{"type":"blur","rect":[0,0,5,5],"radius":0}]})",
-         "annotations[0]: Annotation radius must be a positive number"},
-        {R"({"annotations":[{"type":"mosaic","rect":[500,500,5,5]}]})", "annotations[0]: Could not create mosaic annotation"},
-        {R"({"annotations":[],"crop":[0,0,401,300]})",
-         "crop must be [x,y,width,height] in integer input pixels, fully inside the input image"},
-        {R"({"annotations":[],"crop":[9223372036854775000,0,9223372036854775000,10]})",
-         "crop must be [x,y,width,height] in integer input pixels, fully inside the input image"},
-        {R"({"annotations":[],"crop":[1,2,3]})",
-         "crop must be [x,y,width,height] in integer input pixels, fully inside the input image"},
-        {R"({"annotations":[],"beautify":{"preset":"wallpaper"}})",
-         "Unknown beautify preset wallpaper; run agent schema for supported presets"},
-        {R"({"annotations":[],"beautify":{"preset":"Transparent"}})",
-         "Unknown beautify preset Transparent; run agent schema for supported presets"},
-        {R"({"annotations":[],"beautify":{"preset":"midnight","padding":513}})",
-         "beautify.padding must be an integer from 0 to 512 pixels"},
-        {R"({"annotations":[],"beautify":{"padding":5}})", "spec.beautify: missing preset"},
+    const std::vector<Case> cases {
+        { "not json", "Invalid spec JSON: " },
+        { "[]", "Spec must be a JSON object" },
+        { R"({"annotations":[],"imagesize":[1,2],"note":1})",
+            "spec: unknown fields imagesize, note; run agent schema" },
+        { R"({})", "annotations must be an array of objects" },
+        { R"({"annotations":[1]})", "annotations must be an array of objects" },
+        { R"({"annotations":[{"rect":[0,0,1,1]}]})", "annotations[0].type is required" },
+        { R"({"annotations":[{"type":"rect","rect":[1,1,5,5]},{"type":"rect","rect":[1,1,5,5]},{"type":"double_arrow"}]})",
+            "annotations[2].type: unsupported annotation type double_arrow" },
+        { R"({"annotations":[{"type":"arrow","from":[0,0],"to":[5,5],"rotation":3}]})",
+            "annotations[0]: unknown fields rotation; run agent schema" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,10]}]})", "annotations[0].rect: expected 4 coordinates" },
+        { R"({"annotations":[{"type":"pen","points":[[0,0],{"x":1,"y":2,"z":3}]}]})",
+            "annotations[0].points[1]: unknown fields z; run agent schema" },
+        { R"({"annotations":[],"beautify":{"preset":"midnight","radius":2}})",
+            "beautify: unknown fields radius; run agent schema" },
+        { R"({"annotations":[{"type":"line","from":[0,0],"to":"x"}]})",
+            "spec.annotations[0].to: Expected to decode Dictionary but found a string instead." },
+        { R"({"annotations":[{"type":"line","from":{"x":1},"to":[1,1]}]})", "spec.annotations[0].from: missing y" },
+        { R"({"version":2,"annotations":[]})", "Unsupported spec version 2" },
+        { R"({"coordinateSpace":"points","annotations":[]})", "Unsupported coordinateSpace points" },
+        { R"({"origin":"Top-Left","annotations":[]})", "Unsupported origin Top-Left" },
+        { R"({"imageSize":[400,300,1],"annotations":[]})",
+            "imageSize does not match input pixels; inspect the current image and regenerate the spec" },
+        { R"({"annotations":[{"type":"box"}]})", "annotations[0]: box annotation is missing rect" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,0,5]}]})",
+            "annotations[0]: Annotation rect must have positive size" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"lineWidth":-2}]})",
+            "annotations[0]: Annotation lineWidth must be a positive number" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"lineWidth":1e9}]})",
+            "annotations[0]: Annotation lineWidth must be at most 1000" },
+        { R"({"annotations":[{"type":"text","at":[0,0],"text":"x","fontSize":1e12}]})",
+            "annotations[0]: Annotation fontSize must be at most 2000" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"color":"red"}]})",
+            "annotations[0]: Invalid annotation color red" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"color":"#f00f"}]})",
+            "annotations[0]: Invalid annotation color #f00f" },
+        { R"({"annotations":[{"type":"arrow","from":[0,0],"to":[5,5],"style":"double_ended"}]})",
+            "annotations[0]: Unsupported annotation arrow style double_ended" },
+        { R"({"annotations":[{"type":"rect","rect":[0,0,5,5],"fillMode":"half"}]})",
+            "annotations[0]: Unsupported annotation fillMode half" },
+        { R"({"annotations":[{"type":"Line","to":[5,5]}]})", "annotations[0]: Line annotation is missing from" },
+        { R"({"annotations":[{"type":"text","at":[0,0]}]})", "annotations[0]: Text annotation is missing text" },
+        { R"({"annotations":[{"type":"text","text":"x"}]})", "annotations[0]: Text annotation is missing at" },
+        { R"({"annotations":[{"type":"pen","points":[]}]})", "annotations[0]: pen annotation is missing points" },
+        { R"({"annotations":[{"type":"blur","rect":[0,0,5,5],"radius":0}]})",
+            "annotations[0]: Annotation radius must be a positive number" },
+        { R"({"annotations":[{"type":"mosaic","rect":[500,500,5,5]}]})",
+            "annotations[0]: Could not create mosaic annotation" },
+        { R"({"annotations":[],"crop":[0,0,401,300]})",
+            "crop must be [x,y,width,height] in integer input pixels, fully inside the input image" },
+        { R"({"annotations":[],"crop":[9223372036854775000,0,9223372036854775000,10]})",
+            "crop must be [x,y,width,height] in integer input pixels, fully inside the input image" },
+        { R"({"annotations":[],"crop":[1,2,3]})",
+            "crop must be [x,y,width,height] in integer input pixels, fully inside the input image" },
+        { R"({"annotations":[],"beautify":{"preset":"wallpaper"}})",
+            "Unknown beautify preset wallpaper; run agent schema for supported presets" },
+        { R"({"annotations":[],"beautify":{"preset":"Transparent"}})",
+            "Unknown beautify preset Transparent; run agent schema for supported presets" },
+        { R"({"annotations":[],"beautify":{"preset":"midnight","padding":513}})",
+            "beautify.padding must be an integer from 0 to 512 pixels" },
+        { R"({"annotations":[],"beautify":{"padding":5}})", "spec.beautify: missing preset" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec.constData());
@@ -293,11 +301,11 @@ TEST_F(AgentAnnotate, InputsMustBeRegularDecodableFilesOfSaneSize)
     writeSpec(R"({"annotations":[]})");
     // A FIFO named like an image must not hang the command.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.png")).constData(), 0600), 0);
-    auto run = runAgent({"annotate", "-i", "fifo.png", "-s", "spec.json", "-o", "out.png"}, dir.path());
+    auto run = runAgent({ "annotate", "-i", "fifo.png", "-s", "spec.json", "-o", "out.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorMessage(), "Could not read input image " + dir.filePath("fifo.png"));
 
-    run = runAgent({"annotate", "-i", "/dev/zero", "-s", "spec.json", "-o", "out.png"}, dir.path());
+    run = runAgent({ "annotate", "-i", "/dev/zero", "-s", "spec.json", "-o", "out.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorMessage(), "Could not read input image /dev/zero");
 
@@ -319,7 +327,7 @@ TEST_F(AgentAnnotate, InputsMustBeRegularDecodableFilesOfSaneSize)
     bomb.seek(0);
     bomb.write(bytes);
     bomb.close();
-    run = runAgent({"annotate", "-i", "bomb.png", "-s", "spec.json", "-o", "out.png"}, dir.path());
+    run = runAgent({ "annotate", "-i", "bomb.png", "-s", "spec.json", "-o", "out.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorMessage(), "Could not decode input image " + dir.filePath("bomb.png"));
     EXPECT_FALSE(outputExists());

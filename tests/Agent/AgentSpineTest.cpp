@@ -28,23 +28,23 @@ TEST(AgentSpine, UsageErrorsAreOneCompactDocumentOnStandardError)
         QStringList arguments;
         QString message;
     };
-    const std::vector<Case> cases{
-        {{}, "Missing agent subcommand"},
-        {{"Displays"}, "Unknown agent subcommand Displays"},
-        {{"displays", "--meta", "x.json"}, "Usage: vistel agent displays [--pretty]"},
-        {{"displays", "--help"}, "Usage: vistel agent displays [--pretty]"},
-        {{"schema", "--help"}, "Usage: vistel agent schema [--pretty]"},
-        {{"annotate"}, "Missing --input"},
-        {{"annotate", "--input", "a.png"}, "Missing --spec"},
-        {{"annotate", "--input", "a.png", "--spec", "s.json"}, "Missing --out"},
-        {{"validate", "--input", "a.png", "--spec", "s.json", "--out", "o.png"}, "validate does not accept --out"},
-        {{"annotate", "--input=", "--spec", "s.json", "--out", "o.png"}, "File paths must not be empty"},
-        {{"annotate", "--input", "a.png", "--spec", "s.json", "--out", "a.png"},
-         "Output paths must be distinct from inputs and each other"},
-        {{"annotate", "--input", "-h"}, "Missing value for --input"},
-        {{"annotate", "--pretty=true"}, "Unknown option --pretty"},
-        {{"annotate", "stray", "word"}, "Unknown option stray"},
-        {{"annotate", "stray"}, "Missing value for stray"},
+    const std::vector<Case> cases {
+        { {}, "Missing agent subcommand" },
+        { { "Displays" }, "Unknown agent subcommand Displays" },
+        { { "displays", "--meta", "x.json" }, "Usage: vistel agent displays [--pretty]" },
+        { { "displays", "--help" }, "Usage: vistel agent displays [--pretty]" },
+        { { "schema", "--help" }, "Usage: vistel agent schema [--pretty]" },
+        { { "annotate" }, "Missing --input" },
+        { { "annotate", "--input", "a.png" }, "Missing --spec" },
+        { { "annotate", "--input", "a.png", "--spec", "s.json" }, "Missing --out" },
+        { { "validate", "--input", "a.png", "--spec", "s.json", "--out", "o.png" }, "validate does not accept --out" },
+        { { "annotate", "--input=", "--spec", "s.json", "--out", "o.png" }, "File paths must not be empty" },
+        { { "annotate", "--input", "a.png", "--spec", "s.json", "--out", "a.png" },
+            "Output paths must be distinct from inputs and each other" },
+        { { "annotate", "--input", "-h" }, "Missing value for --input" },
+        { { "annotate", "--pretty=true" }, "Unknown option --pretty" },
+        { { "annotate", "stray", "word" }, "Unknown option stray" },
+        { { "annotate", "stray" }, "Missing value for stray" },
     };
     for (const Case& c : cases) {
         const auto run = runAgent(c.arguments);
@@ -57,8 +57,8 @@ TEST(AgentSpine, UsageErrorsAreOneCompactDocumentOnStandardError)
 
 TEST(AgentSpine, HelpPrintsTheUsageTextAndExitsZero)
 {
-    for (const QString& word : {QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h")}) {
-        const auto run = runAgent({word});
+    for (const QString& word : { QStringLiteral("help"), QStringLiteral("--help"), QStringLiteral("-h") }) {
+        const auto run = runAgent({ word });
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.err.isEmpty());
         const QList<QByteArray> lines = run.out.split('\n');
@@ -67,23 +67,23 @@ TEST(AgentSpine, HelpPrintsTheUsageTextAndExitsZero)
         EXPECT_EQ(lines.at(20), "Coordinates are pixels with a top-left origin");
         EXPECT_TRUE(lines.last().isEmpty());
     }
-    const auto validate = runAgent({"validate", "--help"});
+    const auto validate = runAgent({ "validate", "--help" });
     EXPECT_EQ(validate.exitCode, 0);
     EXPECT_EQ(validate.out,
-              "Usage: vistel agent validate --input image.png --spec marks.json [--meta result.json] [--pretty]\n");
+        "Usage: vistel agent validate --input image.png --spec marks.json [--meta result.json] [--pretty]\n");
     // An error met before the help switch wins.
-    const auto early = runAgent({"capture", "--bogus", "x", "--help"});
+    const auto early = runAgent({ "capture", "--bogus", "x", "--help" });
     EXPECT_EQ(early.exitCode, 64);
 }
 
 TEST(AgentSpine, SchemaIsSortedCompactEscapedAndEndsWithANewline)
 {
-    const auto run = runAgent({"schema", "--pretty", "--pretty"});
+    const auto run = runAgent({ "schema", "--pretty", "--pretty" });
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.endsWith("}\n"));
     EXPECT_TRUE(run.out.contains("\n    \"aliases\""));
 
-    const auto compact = runAgent({"schema"});
+    const auto compact = runAgent({ "schema" });
     ASSERT_EQ(compact.exitCode, 0);
     EXPECT_FALSE(compact.out.contains('\n' + QByteArray(" ")));
     EXPECT_EQ(compact.out.count('\n'), 1);
@@ -113,7 +113,8 @@ TEST(AgentSpine, MetaFileIsWrittenWithoutNewlineInANewFolder)
     spec.write(R"({"annotations":[]})");
     spec.close();
 
-    const auto run = runAgent({"validate", "-i", "in.png", "-s", "spec.json", "--meta", "deep/er/meta.json"}, dir.path());
+    const auto run
+        = runAgent({ "validate", "-i", "in.png", "-s", "spec.json", "--meta", "deep/er/meta.json" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QFile meta(dir.filePath("deep/er/meta.json"));
     ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
@@ -132,7 +133,7 @@ TEST(AgentSpine, OutputThroughALinkToTheInputIsRefused)
 {
     QTemporaryDir dir;
     QFile::link(dir.filePath("in.png"), dir.filePath("alias.png"));
-    const auto run = runAgent({"annotate", "-i", "in.png", "-s", "s.json", "-o", "alias.png"}, dir.path());
+    const auto run = runAgent({ "annotate", "-i", "in.png", "-s", "s.json", "-o", "alias.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 64);
     EXPECT_EQ(run.errorMessage(), "Output paths must be distinct from inputs and each other");
 }
@@ -141,7 +142,7 @@ TEST(AgentSpine, AClosedStandardOutputEndsWithExitOneNotASignal)
 {
     QProcess process;
     process.setProgram(qEnvironmentVariable("VISTEL_BINARY"));
-    process.setArguments({"agent", "schema", "--pretty"});
+    process.setArguments({ "agent", "schema", "--pretty" });
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     ASSERT_TRUE(process.waitForStarted());
@@ -155,7 +156,7 @@ TEST(AgentSpine, AClosedStandardOutputEndsWithExitOneNotASignal)
     ::close(fds[0]);
     QProcess closed;
     closed.setProgram(qEnvironmentVariable("VISTEL_BINARY"));
-    closed.setArguments({"agent", "schema"});
+    closed.setArguments({ "agent", "schema" });
     closed.setChildProcessModifier([fd = fds[1]] { ::dup2(fd, STDOUT_FILENO); });
     closed.start();
     ASSERT_TRUE(closed.waitForFinished());

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(AgentCaptureX11, DisplaysListsBothMonitorsInGlobalPoints)
 {
-    const auto run = runAgent({"displays"});
+    const auto run = runAgent({ "displays" });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QJsonObject doc = run.outJson();
     EXPECT_EQ(doc.value("coordinateSpace").toString(), "global-cg");
@@ -70,11 +70,11 @@ TEST_F(AgentCaptureX11, DisplaysListsBothMonitorsInGlobalPoints)
     const QJsonObject primary = displays.at(0).toObject();
     EXPECT_EQ(primary.value("screenIndex").toInt(), 0);
     EXPECT_EQ(primary.value("displayID").toInteger(), qint64(server->firstOutput()));
-    EXPECT_EQ(primary.value("rect").toArray(), (QJsonArray{0, 0, 1920, 1080}));
+    EXPECT_EQ(primary.value("rect").toArray(), (QJsonArray { 0, 0, 1920, 1080 }));
     EXPECT_EQ(primary.value("scale").toDouble(), 1.0);
     const QJsonObject left = displays.at(1).toObject();
     EXPECT_EQ(left.value("screenIndex").toInt(), 1);
-    EXPECT_EQ(left.value("rect").toArray(), (QJsonArray{-1920, 0, 1920, 1080}));
+    EXPECT_EQ(left.value("rect").toArray(), (QJsonArray { -1920, 0, 1920, 1080 }));
 }
 
 TEST_F(AgentCaptureX11, ScreenAndRectCapturesWriteTheScreensPixels)
@@ -83,7 +83,7 @@ TEST_F(AgentCaptureX11, ScreenAndRectCapturesWriteTheScreensPixels)
     window(QRect(300, 200, 200, 100), green, "Painter", "Green");
     QThread::msleep(50);
 
-    auto run = runAgent({"capture", "--target", "fullscreen", "--out", "shots/screen.png"}, dir.path());
+    auto run = runAgent({ "capture", "--target", "fullscreen", "--out", "shots/screen.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QImage image = png("shots/screen.png");
     ASSERT_EQ(image.size(), QSize(1920, 1080));
@@ -94,7 +94,7 @@ TEST_F(AgentCaptureX11, ScreenAndRectCapturesWriteTheScreensPixels)
     EXPECT_EQ(run.outJson().value("image").toObject().value("width").toInt(), 1920);
 
     // On the monitor left of the primary: negative global x.
-    run = runAgent({"capture", "--target", "region", "--rect", "-1620,200,200,100", "--out", "left.png"}, dir.path());
+    run = runAgent({ "capture", "--target", "region", "--rect", "-1620,200,200,100", "--out", "left.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     image = png("left.png");
     ASSERT_EQ(image.size(), QSize(200, 100));
@@ -103,9 +103,9 @@ TEST_F(AgentCaptureX11, ScreenAndRectCapturesWriteTheScreensPixels)
     target = run.outJson().value("target").toObject();
     EXPECT_EQ(target.value("type").toString(), "rect");
     EXPECT_EQ(target.value("screenIndex").toInt(), 1);
-    EXPECT_EQ(target.value("rect").toArray(), (QJsonArray{-1620, 200, 200, 100}));
+    EXPECT_EQ(target.value("rect").toArray(), (QJsonArray { -1620, 200, 200, 100 }));
 
-    run = runAgent({"capture", "--screen-index", "1", "--out", "second.png"}, dir.path());
+    run = runAgent({ "capture", "--screen-index", "1", "--out", "second.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(png("second.png").pixel(400, 250), rgb(green));
 }
@@ -116,15 +116,16 @@ TEST_F(AgentCaptureX11, CaptureFailuresNameTheirCause)
         QStringList arguments;
         QString message;
     } cases[] = {
-        {{"--rect", "1800,0,300,100"}, "Rect must fit inside one display"},
-        {{"--screen-index", "5"}, "No screen found at index 5"},
-        {{"--display-id", "7"}, "No screen found for display id 7"},
-        {{"--window-id", "4242"}, "Window capture failed; make sure the screen is unlocked and Screen Recording permission is granted"},
-        {{"--target", "frontmost-window"}, "No frontmost application is available"},
+        { { "--rect", "1800,0,300,100" }, "Rect must fit inside one display" },
+        { { "--screen-index", "5" }, "No screen found at index 5" },
+        { { "--display-id", "7" }, "No screen found for display id 7" },
+        { { "--window-id", "4242" },
+            "Window capture failed; make sure the screen is unlocked and Screen Recording permission is granted" },
+        { { "--target", "frontmost-window" }, "No frontmost application is available" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const auto run = runAgent(QStringList{"capture", "--out", "x.png"} + c.arguments, dir.path());
+        const auto run = runAgent(QStringList { "capture", "--out", "x.png" } + c.arguments, dir.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.errorMessage(), c.message);
         EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
@@ -135,10 +136,10 @@ TEST_F(AgentCaptureX11, WindowsAreListedFrontToBackAndCapturedByID)
 {
     const xcb_window_t back = window(QRect(1920 + 100, 100, 300, 200), red, "Editor", "notes.txt - Editor");
     const xcb_window_t front = window(QRect(1920 + 600, 100, 300, 200), blue, "Viewer", "photo");
-    server->setClientStacking({back, front});
+    server->setClientStacking({ back, front });
     QThread::msleep(50);
 
-    auto run = runAgent({"windows"});
+    auto run = runAgent({ "windows" });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QJsonObject doc = run.outJson();
     ASSERT_EQ(doc.value("count").toInt(), 2);
@@ -148,20 +149,20 @@ TEST_F(AgentCaptureX11, WindowsAreListedFrontToBackAndCapturedByID)
     EXPECT_EQ(first.value("ownerName").toString(), "Viewer");
     EXPECT_EQ(first.value("title").toString(), "photo");
     EXPECT_EQ(first.value("index").toInt(), 0);
-    EXPECT_EQ(first.value("frame").toArray(), (QJsonArray{600, 100, 300, 200}));
+    EXPECT_EQ(first.value("frame").toArray(), (QJsonArray { 600, 100, 300, 200 }));
     EXPECT_EQ(first.value("captureCommand").toString(),
-              QStringLiteral("vistel agent capture --target window-id --window-id %1 --out shot.png").arg(front));
+        QStringLiteral("vistel agent capture --target window-id --window-id %1 --out shot.png").arg(front));
     EXPECT_EQ(windows.at(1).toObject().value("windowID").toInteger(), qint64(back));
 
-    run = runAgent({"list-windows", "--owner", "EDIT"});
+    run = runAgent({ "list-windows", "--owner", "EDIT" });
     doc = run.outJson();
     EXPECT_EQ(doc.value("command").toString(), "agent windows");
     ASSERT_EQ(doc.value("count").toInt(), 1);
     EXPECT_EQ(doc.value("windows").toArray().at(0).toObject().value("windowID").toInteger(), qint64(back));
-    EXPECT_EQ(runAgent({"windows", "--owner="}).outJson().value("count").toInt(), 0);
-    EXPECT_EQ(runAgent({"windows", "--limit=1"}).outJson().value("count").toInt(), 1);
+    EXPECT_EQ(runAgent({ "windows", "--owner=" }).outJson().value("count").toInt(), 0);
+    EXPECT_EQ(runAgent({ "windows", "--limit=1" }).outJson().value("count").toInt(), 1);
 
-    run = runAgent({"capture", "--window-id", QString::number(back), "--out", "back.png"}, dir.path());
+    run = runAgent({ "capture", "--window-id", QString::number(back), "--out", "back.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QImage image = png("back.png");
     ASSERT_EQ(image.size(), QSize(300, 200));
@@ -175,31 +176,31 @@ TEST_F(AgentCaptureX11, WindowsAreListedFrontToBackAndCapturedByID)
 TEST_F(AgentCaptureX11, PointerAndFocusPickTheirTargets)
 {
     const xcb_window_t w = window(QRect(200, 300, 400, 200), green, "Painter", "left canvas");
-    server->setClientStacking({w});
-    server->setProperty32(server->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {w});
+    server->setClientStacking({ w });
+    server->setProperty32(server->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { w });
     QThread::msleep(50);
 
     // The pointer over the window on the left monitor.
     server->warpPointer(300, 400);
-    auto run = runAgent({"capture", "--out", "mouse.png"}, dir.path());
+    auto run = runAgent({ "capture", "--out", "mouse.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QJsonObject target = run.outJson().value("target").toObject();
     EXPECT_EQ(target.value("type").toString(), "mouse-screen");
     EXPECT_EQ(target.value("screenIndex").toInt(), 1);
     // AppKit points: y measured upwards from the bottom of the primary display.
-    EXPECT_EQ(target.value("cursorAppKitPoint").toArray(), (QJsonArray{300 - 1920, 1080 - 400}));
+    EXPECT_EQ(target.value("cursorAppKitPoint").toArray(), (QJsonArray { 300 - 1920, 1080 - 400 }));
 
-    run = runAgent({"capture", "--target", "cursor-window", "--out", "cursor.png"}, dir.path());
+    run = runAgent({ "capture", "--target", "cursor-window", "--out", "cursor.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.outJson().value("target").toObject().value("windowID").toInteger(), qint64(w));
     EXPECT_EQ(png("cursor.png").pixel(10, 10), rgb(green));
 
-    run = runAgent({"capture", "--target", "active-window", "--out", "front.png"}, dir.path());
+    run = runAgent({ "capture", "--target", "active-window", "--out", "front.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.outJson().value("target").toObject().value("type").toString(), "frontmost-window");
 
     server->warpPointer(1920 + 1000, 900);
-    run = runAgent({"capture", "--target", "window-at-cursor", "--out", "none.png"}, dir.path());
+    run = runAgent({ "capture", "--target", "window-at-cursor", "--out", "none.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorMessage(), "No window found at cursor");
 }
@@ -213,8 +214,8 @@ TEST_F(AgentCaptureX11, RunCapturesThenAnnotatesAndKeepsTheRawShot)
     spec.write(R"({"annotations":[{"type":"rect","rect":[10,10,50,50],"fill":true,"color":"#FF0000"}]})");
     spec.close();
 
-    auto run = runAgent({"run", "--rect", "0,0,200,100", "-s", "marks.json", "-o", "out.png", "--shot-out", "raw.png"},
-                        dir.path());
+    auto run = runAgent(
+        { "run", "--rect", "0,0,200,100", "-s", "marks.json", "-o", "out.png", "--shot-out", "raw.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QJsonObject doc = run.outJson();
     EXPECT_EQ(doc.value("command").toString(), "agent run");
@@ -230,8 +231,8 @@ TEST_F(AgentCaptureX11, RunCapturesThenAnnotatesAndKeepsTheRawShot)
     spec.open(QIODevice::WriteOnly | QIODevice::Truncate);
     spec.write(R"({"imageSize":[10,10],"annotations":[]})");
     spec.close();
-    run = runAgent({"run", "--rect", "0,0,200,100", "-s", "marks.json", "-o", "out2.png", "--shot-out", "raw.png"},
-                   dir.path());
+    run = runAgent(
+        { "run", "--rect", "0,0,200,100", "-s", "marks.json", "-o", "out2.png", "--shot-out", "raw.png" }, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("raw.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("out2.png")));

@@ -29,7 +29,7 @@ protected:
     QStringList keptAside() const
     {
         return QDir(dir_.filePath(QStringLiteral("vistel")))
-            .entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
+            .entryList({ QStringLiteral("defaults.json.unreadable-*") }, QDir::Files | QDir::Dirs | QDir::Hidden);
     }
 
     void writeRaw(const QByteArray& bytes) const
@@ -64,28 +64,28 @@ bool sameValue(const UserDefaults::Value& a, const UserDefaults::Value& b)
 TEST_F(JsonFileUserDefaultsTest, ValuesKeepTheirKindThroughAReload)
 {
     UserDefaults::StringListMap toolbar;
-    toolbar.insert(QStringLiteral("primary"), {QStringLiteral("rect"), QStringLiteral("arrow")});
+    toolbar.insert(QStringLiteral("primary"), { QStringLiteral("rect"), QStringLiteral("arrow") });
     toolbar.insert(QStringLiteral("hidden"), {});
     const std::vector<std::pair<QString, UserDefaults::Value>> cases = {
-        {"boolTrue", true},
-        {"boolFalse", false},
-        {"intZero", qint64(0)},
-        {"intMax", std::numeric_limits<qint64>::max()},
-        {"intMin", std::numeric_limits<qint64>::min()},
-        {"doubleWhole", 2.0},
-        {"doubleTenth", 0.1},
-        {"doubleHuge", 1e300},
-        {"doubleNegativeZero", -0.0},
-        {"doubleInf", std::numeric_limits<double>::infinity()},
-        {"doubleNan", std::numeric_limits<double>::quiet_NaN()},
-        {"stringNumeric", QStringLiteral("42")},
-        {"stringEmpty", QString()},
-        {"stringUnicode", QStringLiteral("😀 Tiếng Việt \"quoted\"\n")},
-        {"strings", QStringList{QStringLiteral("a"), QString(), QStringLiteral("😀")}},
-        {"stringsEmpty", QStringList{}},
-        {"data", QByteArray("\x00\xff{\"int\":1}", 12)},
-        {"map", toolbar},
-        {"date", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC)},
+        { "boolTrue", true },
+        { "boolFalse", false },
+        { "intZero", qint64(0) },
+        { "intMax", std::numeric_limits<qint64>::max() },
+        { "intMin", std::numeric_limits<qint64>::min() },
+        { "doubleWhole", 2.0 },
+        { "doubleTenth", 0.1 },
+        { "doubleHuge", 1e300 },
+        { "doubleNegativeZero", -0.0 },
+        { "doubleInf", std::numeric_limits<double>::infinity() },
+        { "doubleNan", std::numeric_limits<double>::quiet_NaN() },
+        { "stringNumeric", QStringLiteral("42") },
+        { "stringEmpty", QString() },
+        { "stringUnicode", QStringLiteral("😀 Tiếng Việt \"quoted\"\n") },
+        { "strings", QStringList { QStringLiteral("a"), QString(), QStringLiteral("😀") } },
+        { "stringsEmpty", QStringList {} },
+        { "data", QByteArray("\x00\xff{\"int\":1}", 12) },
+        { "map", toolbar },
+        { "date", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC) },
     };
     {
         JsonFileUserDefaults writer(path());
@@ -108,7 +108,7 @@ TEST_F(JsonFileUserDefaultsTest, FileIsPrivateToTheUser)
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     JsonFileUserDefaults defaults(path());
     defaults.setBool(QStringLiteral("flag"), true);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path()).absolutePath()).constData(), &st), 0);
@@ -164,7 +164,8 @@ TEST_F(JsonFileUserDefaultsTest, PathThatCannotBeOpenedIsKeptAside)
     defaults.setBool(QStringLiteral("flag"), true);
     const QStringList aside = keptAside();
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("vistel/") + aside.front() + QStringLiteral("/inside"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(dir_.filePath(QStringLiteral("vistel/") + aside.front() + QStringLiteral("/inside"))));
     EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("flag")));
 }
 
@@ -176,7 +177,7 @@ TEST_F(JsonFileUserDefaultsTest, EntriesOfUnknownKindsSurviveAWrite)
     const QJsonObject values
         = QJsonDocument::fromJson(readRaw(path())).object().value(QStringLiteral("values")).toObject();
     EXPECT_EQ(values.value(QStringLiteral("future")).toObject().value(QStringLiteral("url")).toString(),
-              QStringLiteral("file:///tmp"));
+        QStringLiteral("file:///tmp"));
     EXPECT_EQ(values.value(QStringLiteral("odd")).toObject().size(), 2);
     EXPECT_EQ(values.value(QStringLiteral("a")).toObject().value(QStringLiteral("int")).toInt(), 1);
     EXPECT_TRUE(keptAside().isEmpty());
@@ -193,7 +194,7 @@ TEST_F(JsonFileUserDefaultsTest, AnotherProcessesWriteIsSeenByALaterRead)
     defaults.setInteger(QStringLiteral("mine"), 1);
     EXPECT_FALSE(defaults.contains(QStringLiteral("other0")));
     QProcess writer;
-    writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "other", "3"});
+    writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), { path(), "keys", "other", "3" });
     ASSERT_TRUE(writer.waitForFinished(30000));
     ASSERT_EQ(writer.exitCode(), 0);
     // Reads trust memory for a short moment before they look at the file again.
@@ -207,8 +208,8 @@ TEST_F(JsonFileUserDefaultsTest, ConcurrentWritersInTwoProcessesLoseNoKey)
     constexpr int kKeysPerWriter = 200;
     QProcess first;
     QProcess second;
-    first.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "first.", QString::number(kKeysPerWriter)});
-    second.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "keys", "second.", QString::number(kKeysPerWriter)});
+    first.start(QStringLiteral(JSON_DEFAULTS_WRITER), { path(), "keys", "first.", QString::number(kKeysPerWriter) });
+    second.start(QStringLiteral(JSON_DEFAULTS_WRITER), { path(), "keys", "second.", QString::number(kKeysPerWriter) });
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(second.waitForStarted());
     {
@@ -225,7 +226,7 @@ TEST_F(JsonFileUserDefaultsTest, ConcurrentWritersInTwoProcessesLoseNoKey)
 
     JsonFileUserDefaults reader(path());
     int missing = 0;
-    for (const QString& prefix : {QStringLiteral("first."), QStringLiteral("second.")}) {
+    for (const QString& prefix : { QStringLiteral("first."), QStringLiteral("second.") }) {
         for (int i = 0; i < kKeysPerWriter; ++i) {
             const auto value = reader.object(prefix + QString::number(i));
             missing += value && std::get_if<qint64>(&*value) && std::get<qint64>(*value) == i ? 0 : 1;
@@ -246,7 +247,7 @@ TEST_F(JsonFileUserDefaultsTest, WriterKilledMidWriteLeavesTheFileReadable)
     }
     for (int round = 0; round < 15; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), {path(), "churn", "300000"});
+        writer.start(QStringLiteral(JSON_DEFAULTS_WRITER), { path(), "churn", "300000" });
         ASSERT_TRUE(writer.waitForReadyRead(30000));
         QThread::msleep(QRandomGenerator::global()->bounded(5, 150));
         writer.kill();

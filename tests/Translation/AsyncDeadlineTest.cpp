@@ -35,8 +35,8 @@ struct SlowOperation {
 TEST(AsyncDeadline, ValueOrErrorOfAFastOperation)
 {
     EXPECT_EQ(AsyncDeadline::run<int>(5.0, [](const CancellationToken&) { return 42; }), 42);
-    EXPECT_THROW(AsyncDeadline::run<int>(
-                     5.0, [](const CancellationToken&) -> int { throw std::invalid_argument("bad"); }),
+    EXPECT_THROW(
+        AsyncDeadline::run<int>(5.0, [](const CancellationToken&) -> int { throw std::invalid_argument("bad"); }),
         std::invalid_argument);
 }
 

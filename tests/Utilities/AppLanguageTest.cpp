@@ -19,7 +19,7 @@ void PrintTo(const PreferenceCase& c, std::ostream* os)
     *os << c.preferred.join(QLatin1Char(',')).toStdString();
 }
 
-class SystemDefaultTest : public ::testing::TestWithParam<PreferenceCase> {};
+class SystemDefaultTest : public ::testing::TestWithParam<PreferenceCase> { };
 
 TEST_P(SystemDefaultTest, FirstPreferredLanguageOfOursWins)
 {
@@ -28,15 +28,15 @@ TEST_P(SystemDefaultTest, FirstPreferredLanguageOfOursWins)
     EXPECT_EQ(AppLanguages::systemDefault(), c.expected) << c.preferred.join(QLatin1Char(',')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preferences, SystemDefaultTest,
-    ::testing::Values(PreferenceCase{{"de-DE", "ja-JP"}, AppLanguage::ja}, PreferenceCase{{"zh-Hans-CN"}, AppLanguage::zh},
-                      PreferenceCase{{"zh-HK"}, AppLanguage::zhTW}, PreferenceCase{{"zh-Hant-TW"}, AppLanguage::zhTW},
-                      PreferenceCase{{"ZH-MO"}, AppLanguage::zhTW}, PreferenceCase{{"zh-TW"}, AppLanguage::zhTW},
-                      PreferenceCase{{"zh"}, AppLanguage::zh}, PreferenceCase{{"en-GB", "fr-FR"}, AppLanguage::en},
-                      PreferenceCase{{"pt-BR", "ko-KR"}, AppLanguage::ko}, PreferenceCase{{"ru"}, AppLanguage::ru},
-                      PreferenceCase{{"vi-VN"}, AppLanguage::vi}, PreferenceCase{{"de", "pt"}, AppLanguage::en},
-                      PreferenceCase{{}, AppLanguage::en}));
+INSTANTIATE_TEST_SUITE_P(Preferences, SystemDefaultTest,
+    ::testing::Values(PreferenceCase { { "de-DE", "ja-JP" }, AppLanguage::ja },
+        PreferenceCase { { "zh-Hans-CN" }, AppLanguage::zh }, PreferenceCase { { "zh-HK" }, AppLanguage::zhTW },
+        PreferenceCase { { "zh-Hant-TW" }, AppLanguage::zhTW }, PreferenceCase { { "ZH-MO" }, AppLanguage::zhTW },
+        PreferenceCase { { "zh-TW" }, AppLanguage::zhTW }, PreferenceCase { { "zh" }, AppLanguage::zh },
+        PreferenceCase { { "en-GB", "fr-FR" }, AppLanguage::en },
+        PreferenceCase { { "pt-BR", "ko-KR" }, AppLanguage::ko }, PreferenceCase { { "ru" }, AppLanguage::ru },
+        PreferenceCase { { "vi-VN" }, AppLanguage::vi }, PreferenceCase { { "de", "pt" }, AppLanguage::en },
+        PreferenceCase { {}, AppLanguage::en }));
 
 TEST(AppLanguageTest, RawValuesAreExactAndOrdered)
 {
@@ -46,8 +46,8 @@ TEST(AppLanguageTest, RawValuesAreExactAndOrdered)
     EXPECT_FALSE(fromRawValue<AppLanguage>(u"zhTW").has_value());
     EXPECT_FALSE(fromRawValue<AppLanguage>(u"de").has_value());
     EXPECT_EQ(allCases<AppLanguage>(),
-              (std::vector{AppLanguage::zh, AppLanguage::zhTW, AppLanguage::en, AppLanguage::ja, AppLanguage::ko,
-                           AppLanguage::fr, AppLanguage::ru, AppLanguage::vi}));
+        (std::vector { AppLanguage::zh, AppLanguage::zhTW, AppLanguage::en, AppLanguage::ja, AppLanguage::ko,
+            AppLanguage::fr, AppLanguage::ru, AppLanguage::vi }));
     EXPECT_EQ(lprojName(AppLanguage::zh), QStringLiteral("zh-Hans"));
     EXPECT_EQ(lprojName(AppLanguage::zhTW), QStringLiteral("zh-Hant"));
     EXPECT_EQ(lprojName(AppLanguage::fr), QStringLiteral("fr"));
@@ -60,12 +60,12 @@ protected:
     int posts() const { return posts_; }
 
     TestSupport::ScopedDefaults defaults_;
-    AppLanguages::ScopedPreferredLanguages preferred_{{"de-DE", "fr-FR"}};
+    AppLanguages::ScopedPreferredLanguages preferred_ { { "de-DE", "fr-FR" } };
 
 private:
     int posts_ = 0;
-    std::unique_ptr<NotificationCenter::ObserverToken> token_ = NotificationCenter::defaultCenter().addObserver(
-        NotificationNames::languageDidChange, [this] { ++posts_; });
+    std::unique_ptr<NotificationCenter::ObserverToken> token_
+        = NotificationCenter::defaultCenter().addObserver(NotificationNames::languageDidChange, [this] { ++posts_; });
 };
 
 TEST_F(DefaultsLanguageTest, UnrecognisedStoredValueReadsAsSystemDefaultAndStays)

@@ -14,11 +14,11 @@ TEST(FontCatalogTest, SortsLikeAFileManagerAndHidesDotNames)
         QStringList expected;
     };
     const Case cases[] = {
-        {{"Font 10", ".Hidden", "font 2", "Alpha"}, {"Alpha", "font 2", "Font 10"}},
-        {{"Same", "same", "Beta"}, {"Beta", "Same", "same"}},
-        {{"same", "Same"}, {"same", "Same"}},
-        {{".A", ".B"}, {}},
-        {{"Émile", "Eve", "Zed"}, {"Émile", "Eve", "Zed"}},
+        { { "Font 10", ".Hidden", "font 2", "Alpha" }, { "Alpha", "font 2", "Font 10" } },
+        { { "Same", "same", "Beta" }, { "Beta", "Same", "same" } },
+        { { "same", "Same" }, { "same", "Same" } },
+        { { ".A", ".B" }, {} },
+        { { "Émile", "Eve", "Zed" }, { "Émile", "Eve", "Zed" } },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FontCatalog::sortedVisibleFamilies(c.available), c.expected)
@@ -76,7 +76,7 @@ TEST(FontCatalogTest, FontNameAndUnknownNameTitles)
         EXPECT_TRUE(title.font.bold());
         break;
     }
-    for (const QString& name : {QStringLiteral("No Such Family 4711"), QString()}) {
+    for (const QString& name : { QStringLiteral("No Such Family 4711"), QString() }) {
         const FontCatalog::PreviewTitle& title = FontCatalog::previewTitle(name);
         EXPECT_EQ(title.text, name);
         EXPECT_EQ(title.font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());

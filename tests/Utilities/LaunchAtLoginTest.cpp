@@ -70,8 +70,8 @@ TEST_F(XdgAutostartTest, EntryAppearsAndDisappearsWithTheSetting)
     ASSERT_EQ(XdgAutostartLoginItem::defaultDesktopFilePath(), entryPath());
     EXPECT_TRUE(LaunchAtLogin::setEnabled(true));
     ASSERT_TRUE(QFileInfo(entryPath()).isFile());
-    EXPECT_EQ(execLine(entryPath()),
-              XdgAutostartLoginItem::execValue(QCoreApplication::applicationFilePath()).toUtf8());
+    EXPECT_EQ(
+        execLine(entryPath()), XdgAutostartLoginItem::execValue(QCoreApplication::applicationFilePath()).toUtf8());
     EXPECT_EQ(LoginItem::mainApplication()->status(), LoginItem::Status::enabled);
 
     EXPECT_TRUE(LaunchAtLogin::setEnabled(true));
@@ -109,13 +109,13 @@ TEST(XdgAutostartExecTest, PathIsQuotedForTheExecKey)
         QString exec;
     };
     const Case cases[] = {
-        {"/usr/bin/vistel", R"("/usr/bin/vistel")"},
-        {"/opt/my apps/vistel", R"("/opt/my apps/vistel")"},
-        {"/opt/a\"b/vistel", R"("/opt/a\\"b/vistel")"},
-        {"/opt/$HOME`x`/vistel", R"("/opt/\\$HOME\\`x\\`/vistel")"},
-        {"/opt/back\\slash/vistel", R"("/opt/back\\\\slash/vistel")"},
-        {"/opt/100%/vistel", R"("/opt/100%%/vistel")"},
-        {"/opt/new\nline/vistel", R"("/opt/new\nline/vistel")"},
+        { "/usr/bin/vistel", R"("/usr/bin/vistel")" },
+        { "/opt/my apps/vistel", R"("/opt/my apps/vistel")" },
+        { "/opt/a\"b/vistel", R"("/opt/a\\"b/vistel")" },
+        { "/opt/$HOME`x`/vistel", R"("/opt/\\$HOME\\`x\\`/vistel")" },
+        { "/opt/back\\slash/vistel", R"("/opt/back\\\\slash/vistel")" },
+        { "/opt/100%/vistel", R"("/opt/100%%/vistel")" },
+        { "/opt/new\nline/vistel", R"("/opt/new\nline/vistel")" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(XdgAutostartLoginItem::execValue(c.path), c.exec) << c.path.toStdString();

@@ -49,13 +49,13 @@ protected:
         const QString bundled = dir_.filePath(QStringLiteral("bundled"));
         const QString sourceTree = dir_.filePath(QStringLiteral("tree"));
         writeTable(bundled + "/en", "core.json",
-                   {{"both", "Both (en)"}, {"onlyEn", "Only English"}, {"selfKey", "Self in English"}});
-        writeTable(bundled + "/en", "editor.json", {{"editorKey", "From the second file"}});
-        writeTable(bundled + "/ja", "core.json", {{"both", "両方"}, {"selfKey", "selfKey"}, {"empty", ""}});
-        writeTable(bundled + "/zhTW", "core.json", {{"both", "兩者"}});
-        writeTable(sourceTree + "/fr", "core.json", {{"both", "Les deux"}});
-        writeTable(sourceTree + "/ja", "core.json", {{"onlyEn", "never read: ja is bundled"}});
-        roots_.emplace(Localizer::TableRoots{bundled, sourceTree});
+            { { "both", "Both (en)" }, { "onlyEn", "Only English" }, { "selfKey", "Self in English" } });
+        writeTable(bundled + "/en", "editor.json", { { "editorKey", "From the second file" } });
+        writeTable(bundled + "/ja", "core.json", { { "both", "両方" }, { "selfKey", "selfKey" }, { "empty", "" } });
+        writeTable(bundled + "/zhTW", "core.json", { { "both", "兩者" } });
+        writeTable(sourceTree + "/fr", "core.json", { { "both", "Les deux" } });
+        writeTable(sourceTree + "/ja", "core.json", { { "onlyEn", "never read: ja is bundled" } });
+        roots_.emplace(Localizer::TableRoots { bundled, sourceTree });
     }
 
     QTemporaryDir dir_;
@@ -73,19 +73,17 @@ TEST_P(LocalizerLookupTest, ResolvesLanguageThenFallsBack)
     EXPECT_EQ(Localizer::string(c.key), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, LocalizerLookupTest,
-    ::testing::Values(
-        LookupCase{"SystemTraditionalChinese", std::nullopt, {"zh-Hant-HK"}, "both", "兩者"},
-        LookupCase{"UnknownStoredUsesSystem", QString("de"), {"de-DE", "ja-JP"}, "both", "両方"},
-        LookupCase{"EnglishFallback", QString("ja"), {}, "onlyEn", "Only English"},
-        LookupCase{"KeyWhenNowhere", QString("ja"), {}, "noSuchKey", "noSuchKey"},
-        LookupCase{"TextEqualToKeyIsNoMiss", QString("ja"), {}, "selfKey", "selfKey"},
-        LookupCase{"EmptyTextStaysEmpty", QString("ja"), {}, "empty", ""},
-        LookupCase{"EveryFileOfALanguageMerged", QString("en"), {}, "editorKey", "From the second file"},
-        LookupCase{"LanguageWithNoTableUsesEnglish", QString("ko"), {}, "both", "Both (en)"},
-        LookupCase{"DevelopmentTreeWhenNotBundled", QString("fr"), {}, "both", "Les deux"},
-        LookupCase{"EnglishMissingKey", QString("en"), {}, "noSuchKey", "noSuchKey"}),
+INSTANTIATE_TEST_SUITE_P(Tables, LocalizerLookupTest,
+    ::testing::Values(LookupCase { "SystemTraditionalChinese", std::nullopt, { "zh-Hant-HK" }, "both", "兩者" },
+        LookupCase { "UnknownStoredUsesSystem", QString("de"), { "de-DE", "ja-JP" }, "both", "両方" },
+        LookupCase { "EnglishFallback", QString("ja"), {}, "onlyEn", "Only English" },
+        LookupCase { "KeyWhenNowhere", QString("ja"), {}, "noSuchKey", "noSuchKey" },
+        LookupCase { "TextEqualToKeyIsNoMiss", QString("ja"), {}, "selfKey", "selfKey" },
+        LookupCase { "EmptyTextStaysEmpty", QString("ja"), {}, "empty", "" },
+        LookupCase { "EveryFileOfALanguageMerged", QString("en"), {}, "editorKey", "From the second file" },
+        LookupCase { "LanguageWithNoTableUsesEnglish", QString("ko"), {}, "both", "Both (en)" },
+        LookupCase { "DevelopmentTreeWhenNotBundled", QString("fr"), {}, "both", "Les deux" },
+        LookupCase { "EnglishMissingKey", QString("en"), {}, "noSuchKey", "noSuchKey" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalizerLookupTest, MarkerSignalsAbsence)
@@ -116,14 +114,14 @@ TEST(LocalizerResourcesTest, EnglishCoversEveryKeyOfEveryLanguage)
         folders.insert(textTableFolder(language));
     }
     QHash<QString, QSet<QString>> keysByFolder;
-    QDirIterator it(QStringLiteral(":/i18n"), {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(":/i18n"), { QStringLiteral("*.json") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString folder = QFileInfo(path).dir().dirName();
         EXPECT_TRUE(folders.contains(folder)) << path.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << path.toStdString();
         ASSERT_TRUE(doc.isObject()) << path.toStdString();

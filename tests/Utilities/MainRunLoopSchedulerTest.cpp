@@ -52,11 +52,12 @@ TEST(MainRunLoopSchedulerTest, OpenMenuHoldsOnlyDefaultModeBlocks)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ran.empty(); }));
     // Give held blocks every chance to run early.
     TestSupport::waitUntil([] { return false; }, 100);
-    EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("common")});
+    EXPECT_EQ(ran, std::vector<QString> { QStringLiteral("common") });
 
     menu.close();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return ran.size() == 3; }));
-    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("common"), QStringLiteral("default1"), QStringLiteral("default2")}));
+    EXPECT_EQ(ran,
+        (std::vector<QString> { QStringLiteral("common"), QStringLiteral("default1"), QStringLiteral("default2") }));
 }
 
 TEST(MainRunLoopSchedulerTest, ModalDialogRunsCommonBlocksInItsOwnLoop)

@@ -2,12 +2,11 @@
 
 namespace TestSupport {
 
-AgentRun runAgent(const QStringList& arguments, const QString& workingDirectory,
-                  const QProcessEnvironment& environment)
+AgentRun runAgent(const QStringList& arguments, const QString& workingDirectory, const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProgram(qEnvironmentVariable("VISTEL_BINARY"));
-    process.setArguments(QStringList{QStringLiteral("agent")} + arguments);
+    process.setArguments(QStringList { QStringLiteral("agent") } + arguments);
     if (!workingDirectory.isEmpty()) {
         process.setWorkingDirectory(workingDirectory);
     }

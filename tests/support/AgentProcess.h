@@ -25,6 +25,6 @@ struct AgentRun {
 // Runs `vistel agent <arguments>` in the folder, with the environment given
 // (the test's own when empty). The binary's path comes from VISTEL_BINARY.
 AgentRun runAgent(const QStringList& arguments, const QString& workingDirectory = QString(),
-                  const QProcessEnvironment& environment = QProcessEnvironment());
+    const QProcessEnvironment& environment = QProcessEnvironment());
 
 } // namespace TestSupport

@@ -57,7 +57,7 @@ void writeFile(const QString& path, const QByteArray& bytes, int secondsAgo)
 void fillHistory(const QString& history, XattrExtendedAttributes& attributes)
 {
     QDir().mkpath(history);
-    const char* extensions[] = {"png", "png", "color", "txt", "txt", "fileref", "gif", "png", "txt", "color"};
+    const char* extensions[] = { "png", "png", "color", "txt", "txt", "fileref", "gif", "png", "txt", "color" };
     for (int i = 0; i < 5000; ++i) {
         const QString ext = extensions[i % 10];
         const QString path = history + QString("/%1.%2").arg(i, 6, 10, QChar('0')).arg(ext);
@@ -153,7 +153,7 @@ void BM_AddFiveHundredTextsToFiveHundred(benchmark::State& state)
         QDir().mkpath(store.history());
         for (int i = 0; i < 500; ++i) {
             writeFile(store.history() + QString("/old%1.txt").arg(i, 4, 10, QChar('0')),
-                      QByteArray("stored text ") + QByteArray::number(i) + QByteArray(200, 'x'), 1000 + i);
+                QByteArray("stored text ") + QByteArray::number(i) + QByteArray(200, 'x'), 1000 + i);
         }
         store.open();
         const qint64 before = store.manager->textDigests().fileReads();
@@ -178,7 +178,7 @@ void BM_TextPruneReadingEveryText(benchmark::State& state)
     QDir().mkpath(store.history());
     for (int i = 0; i < 1000; ++i) {
         writeFile(store.history() + QString("/t%1.txt").arg(i, 4, 10, QChar('0')),
-                  QByteArray("text ") + QByteArray::number(i) + QByteArray(200, 'x'), i);
+            QByteArray("text ") + QByteArray::number(i) + QByteArray(200, 'x'), i);
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -194,7 +194,7 @@ void BM_TextPruneWithDigests(benchmark::State& state)
     QDir().mkpath(store.history());
     for (int i = 0; i < 1000; ++i) {
         writeFile(store.history() + QString("/t%1.txt").arg(i, 4, 10, QChar('0')),
-                  QByteArray("text ") + QByteArray::number(i) + QByteArray(200, 'x'), i);
+            QByteArray("text ") + QByteArray::number(i) + QByteArray(200, 'x'), i);
     }
     HistoryTextDigestCache digests;
     HistoryRetentionPolicy::pruneText(store.history(), 1000, 1048576, 20971520, store.attributes, &digests);

@@ -58,10 +58,10 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius)
     const double r = rect.right();
     const double t = rect.top();
     const double b = rect.bottom();
-    addContinuousCorner(path, {r, t}, {-1, 0}, {0, 1}, radius, true);
-    addContinuousCorner(path, {r, b}, {0, -1}, {-1, 0}, radius, false);
-    addContinuousCorner(path, {l, b}, {1, 0}, {0, -1}, radius, false);
-    addContinuousCorner(path, {l, t}, {0, 1}, {1, 0}, radius, false);
+    addContinuousCorner(path, { r, t }, { -1, 0 }, { 0, 1 }, radius, true);
+    addContinuousCorner(path, { r, b }, { 0, -1 }, { -1, 0 }, radius, false);
+    addContinuousCorner(path, { l, b }, { 1, 0 }, { 0, -1 }, radius, false);
+    addContinuousCorner(path, { l, t }, { 0, 1 }, { 1, 0 }, radius, false);
     path.closeSubpath();
     return path;
 }
@@ -75,9 +75,9 @@ std::vector<WindowEffects::ShadowLayer> WindowEffects::layers(double s)
     }
     const double contactDrop = 0.07 * s <= 1.0 ? 1.0 : 0.07 * s;
     return {
-        {0.45 * s, 0.20, QSizeF(0, 0)},
-        {0.52 * s, 0.56, QSizeF(0, -0.24 * s)},
-        {std::max(2.0, 0.12 * s), 0.24, QSizeF(0, -contactDrop)},
+        { 0.45 * s, 0.20, QSizeF(0, 0) },
+        { 0.52 * s, 0.56, QSizeF(0, -0.24 * s) },
+        { std::max(2.0, 0.12 * s), 0.24, QSizeF(0, -contactDrop) },
     };
 }
 
@@ -99,7 +99,7 @@ WindowEffects::Outsets WindowEffects::shadowOutsets(const std::vector<ShadowLaye
 WindowEffects::EdgeInsets WindowEffects::shadowPadding(double size)
 {
     const Outsets o = shadowOutsets(layers(size));
-    return {std::ceil(o.top), std::ceil(o.left), std::ceil(o.bottom), std::ceil(o.right)};
+    return { std::ceil(o.top), std::ceil(o.left), std::ceil(o.bottom), std::ceil(o.right) };
 }
 
 namespace {
@@ -134,7 +134,7 @@ std::vector<GaussianBlur::Span> opaqueRuns(const QImage& alpha)
             solid = row[x] == 255;
         }
         if (solid && end > begin) {
-            runs[static_cast<size_t>(y)] = {begin, end};
+            runs[static_cast<size_t>(y)] = { begin, end };
         }
     }
     return runs;
@@ -166,7 +166,8 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
     const std::vector<GaussianBlur::Span> opaque = opaqueRuns(alpha);
     // One plane for all layers, big enough for the largest.
     auto clipOf = [&](const ShadowLayer& layer) {
-        const double e = layer.blur * 1.2 + 5.0 + std::max(std::abs(layer.offset.width()), std::abs(layer.offset.height()));
+        const double e
+            = layer.blur * 1.2 + 5.0 + std::max(std::abs(layer.offset.width()), std::abs(layer.offset.height()));
         const int ex = static_cast<int>(std::ceil(e * scaleX));
         const int ey = static_cast<int>(std::ceil(e * scaleY));
         return imageRectPx.adjusted(-ex, -ey, ex, ey).intersected(canvas.rect());
@@ -203,20 +204,21 @@ void WindowEffects::castShadow(QImage& canvas, const QImage& window, const QRect
                 static_cast<size_t>(shifted.width()));
         }
         // Where the window is opaque the shadow is erased: not needed there.
-        unneeded.assign(static_cast<size_t>(h), GaussianBlur::Span{});
+        unneeded.assign(static_cast<size_t>(h), GaussianBlur::Span {});
         for (int y = 0; y < h; ++y) {
             const int wy = clip.y() + y - imageRectPx.y();
             if (wy >= 0 && wy < win.height()) {
                 const GaussianBlur::Span run = opaque[static_cast<size_t>(wy)];
                 unneeded[static_cast<size_t>(y)]
-                    = {run.begin + imageRectPx.x() - clip.x(), run.end + imageRectPx.x() - clip.x()};
+                    = { run.begin + imageRectPx.x() - clip.x(), run.end + imageRectPx.x() - clip.x() };
             }
         }
         // A shadow blur of b behaves like a Gaussian of standard deviation b / 2.
         const double sigma = layer.blur * std::max(scaleX, scaleY) / 2.0;
         GaussianBlur::blurPlane(plane, w, h, w, sigma, sigma, GaussianBlur::EdgeMode::zero, unneeded);
 
-        const std::uint32_t opacity = static_cast<std::uint32_t>(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
+        const std::uint32_t opacity
+            = static_cast<std::uint32_t>(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
         for (int y = 0; y < h; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(canvas.scanLine(clip.y() + y)) + clip.x();
             const std::uint8_t* shadow = &plane[static_cast<size_t>(y) * w];
@@ -282,8 +284,8 @@ PointImage WindowEffects::withShadow(const PointImage& image, double size)
     return PointImage(canvas, outSize);
 }
 
-std::optional<QImage> WindowEffects::continuousCornerMask(int pixelWidth, int pixelHeight, const QSizeF& pointSize,
-    double radiusPoints)
+std::optional<QImage> WindowEffects::continuousCornerMask(
+    int pixelWidth, int pixelHeight, const QSizeF& pointSize, double radiusPoints)
 {
     const double pw = pointSize.width();
     const double ph = pointSize.height();
@@ -358,8 +360,8 @@ bool WindowEffects::shouldBorrowDirectWindowAlpha(const QRectF& captureRect, con
     return !(spansWidth && overlap.height() >= 0.9 * display.height());
 }
 
-std::optional<WindowEffects::AlphaMaskAnalysis> WindowEffects::alphaMaskAnalysis(const QImage& image, int width,
-    int height)
+std::optional<WindowEffects::AlphaMaskAnalysis> WindowEffects::alphaMaskAnalysis(
+    const QImage& image, int width, int height)
 {
     if (width <= 0 || height <= 0 || image.isNull()) {
         return std::nullopt;
@@ -390,7 +392,7 @@ std::optional<WindowEffects::AlphaMaskAnalysis> WindowEffects::alphaMaskAnalysis
             }
         }
     }
-    AlphaMaskAnalysis analysis{mask, std::nullopt};
+    AlphaMaskAnalysis analysis { mask, std::nullopt };
     if (maxX >= 0) {
         analysis.visibleBounds = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
     }

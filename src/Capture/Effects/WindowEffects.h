@@ -70,8 +70,8 @@ public:
         const std::vector<ShadowLayer>& layers, double scaleX, double scaleY);
 
     // Internal steps, public for tests.
-    static std::optional<QImage> continuousCornerMask(int pixelWidth, int pixelHeight, const QSizeF& pointSize,
-        double radiusPoints);
+    static std::optional<QImage> continuousCornerMask(
+        int pixelWidth, int pixelHeight, const QSizeF& pointSize, double radiusPoints);
     static PointImage applyMask(const QImage& mask, const PointImage& image);
     static std::optional<AlphaMaskAnalysis> alphaMaskAnalysis(const QImage& image, int width, int height);
     static bool isReliableWindowAlphaMask(const AlphaMaskAnalysis& analysis);

@@ -17,8 +17,8 @@ HistoryDate sortDate(const HistoryEntry& entry, const QString& path, const Histo
 
 } // namespace
 
-std::vector<HistoryEntry> HistoryCopyPromotionPolicy::orderedEntries(std::vector<HistoryEntry> entries,
-                                                                     const HistoryPromotionMap& promotedAtByPath)
+std::vector<HistoryEntry> HistoryCopyPromotionPolicy::orderedEntries(
+    std::vector<HistoryEntry> entries, const HistoryPromotionMap& promotedAtByPath)
 {
     struct Keyed {
         HistoryDate sort;
@@ -29,8 +29,9 @@ std::vector<HistoryEntry> HistoryCopyPromotionPolicy::orderedEntries(std::vector
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         QString path = HistoryFileSystem::standardizedPath(entries[i].fileURL).normalized(QString::NormalizationForm_C);
-        keys.push_back({sortDate(entries[i], HistoryFileSystem::standardizedPath(entries[i].fileURL), promotedAtByPath),
-                        std::move(path), i});
+        keys.push_back(
+            { sortDate(entries[i], HistoryFileSystem::standardizedPath(entries[i].fileURL), promotedAtByPath),
+                std::move(path), i });
     }
     std::stable_sort(keys.begin(), keys.end(), [&entries](const Keyed& a, const Keyed& b) {
         if (a.sort != b.sort) {
@@ -52,9 +53,7 @@ std::vector<HistoryEntry> HistoryCopyPromotionPolicy::orderedEntries(std::vector
 }
 
 std::optional<HistoryDate> HistoryCopyPromotionPolicy::promotionDate(const HistoryEntry& copied,
-                                                                     const std::vector<HistoryEntry>& displayOrder,
-                                                                     const HistoryPromotionMap& promotedAtByPath,
-                                                                     HistoryDate now)
+    const std::vector<HistoryEntry>& displayOrder, const HistoryPromotionMap& promotedAtByPath, HistoryDate now)
 {
     const QString path = HistoryFileSystem::standardizedPath(copied.fileURL);
     std::optional<size_t> position;

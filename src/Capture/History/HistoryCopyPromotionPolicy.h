@@ -17,9 +17,8 @@ struct HistoryCopyPromotionPolicy {
     // Entries among the first this many are never moved by a copy.
     static constexpr int unpromotedPositions = 6;
 
-    static std::vector<HistoryEntry> orderedEntries(std::vector<HistoryEntry> entries,
-                                                    const HistoryPromotionMap& promotedAtByPath);
+    static std::vector<HistoryEntry> orderedEntries(
+        std::vector<HistoryEntry> entries, const HistoryPromotionMap& promotedAtByPath);
     static std::optional<HistoryDate> promotionDate(const HistoryEntry& copied,
-                                                    const std::vector<HistoryEntry>& displayOrder,
-                                                    const HistoryPromotionMap& promotedAtByPath, HistoryDate now);
+        const std::vector<HistoryEntry>& displayOrder, const HistoryPromotionMap& promotedAtByPath, HistoryDate now);
 };

@@ -35,8 +35,8 @@ HistoryFilePreviewLoader& HistoryFilePreviewLoader::shared()
     return *loader;
 }
 
-QImage HistoryFilePreviewLoader::systemThumbnail(const QString& path, int pixelSize,
-                                                 const HistoryImagePreviewRequest& token)
+QImage HistoryFilePreviewLoader::systemThumbnail(
+    const QString& path, int pixelSize, const HistoryImagePreviewRequest& token)
 {
     if (token.isCancelled()) {
         return {};
@@ -65,7 +65,7 @@ QImage HistoryFilePreviewLoader::systemThumbnail(const QString& path, int pixelS
 
 QString HistoryFilePreviewLoader::thumbnailKey(const QString& path, int pixelSize)
 {
-    struct stat st {};
+    struct stat st { };
     QString date = QStringLiteral("0.0");
     qint64 size = 0;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
@@ -80,9 +80,8 @@ QString HistoryFilePreviewLoader::thumbnailKey(const QString& path, int pixelSiz
         + QString::number(pixelSize);
 }
 
-std::shared_ptr<HistoryImagePreviewRequest> HistoryFilePreviewLoader::load(
-    std::shared_ptr<HistoryFileReferences> files, int pixelSize,
-    std::function<void(const HistoryFilePreview&)> completion)
+std::shared_ptr<HistoryImagePreviewRequest> HistoryFilePreviewLoader::load(std::shared_ptr<HistoryFileReferences> files,
+    int pixelSize, std::function<void(const HistoryFilePreview&)> completion)
 {
     auto request = std::make_shared<HistoryImagePreviewRequest>();
     auto operation = queue_->add([this, request, files, pixelSize, completion = std::move(completion)] {
@@ -118,8 +117,8 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryFilePreviewLoader::load(
     return request;
 }
 
-QImage HistoryFilePreviewLoader::thumbnail(const QString& path, int pixelSize,
-                                           const std::shared_ptr<HistoryImagePreviewRequest>& token)
+QImage HistoryFilePreviewLoader::thumbnail(
+    const QString& path, int pixelSize, const std::shared_ptr<HistoryImagePreviewRequest>& token)
 {
     const QString key = thumbnailKey(path, pixelSize);
     if (auto cached = cache_->value(key)) {

@@ -12,8 +12,7 @@
 #include <memory>
 
 class HistoryOperationQueue;
-template<typename Value>
-class LruCostCache;
+template <typename Value> class LruCostCache;
 
 // What a file-list tile shows: whether the files are still there and a
 // thumbnail of the first one.
@@ -28,14 +27,15 @@ class HistoryFilePreviewLoader {
 public:
     // Makes a thumbnail (or the type's icon) of a file; may take long. It
     // should give up when the request is cancelled.
-    using Generator = std::function<QImage(const QString& path, int pixelSize, const HistoryImagePreviewRequest& token)>;
+    using Generator
+        = std::function<QImage(const QString& path, int pixelSize, const HistoryImagePreviewRequest& token)>;
 
     static constexpr int cacheCountLimit = 100;
     static constexpr qint64 cacheCostLimit = 25165824;
-    static constexpr std::chrono::milliseconds thumbnailTimeLimit{3000};
+    static constexpr std::chrono::milliseconds thumbnailTimeLimit { 3000 };
 
-    explicit HistoryFilePreviewLoader(Generator generator = {},
-                                      std::chrono::milliseconds timeLimit = thumbnailTimeLimit);
+    explicit HistoryFilePreviewLoader(
+        Generator generator = {}, std::chrono::milliseconds timeLimit = thumbnailTimeLimit);
     ~HistoryFilePreviewLoader();
 
     static HistoryFilePreviewLoader& shared();
@@ -46,7 +46,7 @@ public:
 
     // Called on the main thread; the completion runs there unless cancelled.
     std::shared_ptr<HistoryImagePreviewRequest> load(std::shared_ptr<HistoryFileReferences> files, int pixelSize,
-                                                     std::function<void(const HistoryFilePreview&)> completion);
+        std::function<void(const HistoryFilePreview&)> completion);
 
     void waitUntilIdle();
 

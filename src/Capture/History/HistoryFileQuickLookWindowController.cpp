@@ -44,7 +44,7 @@ FileState stateOf(const QString& path)
     if (!info.exists()) {
         return {};
     }
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    return { info.size(), info.lastModified().toMSecsSinceEpoch() };
 }
 
 // What the preview shows of a file: a picture for images and videos, else
@@ -73,9 +73,8 @@ HistoryFileQuickLookWindowController::HistoryFileQuickLookWindowController(
     window_ = std::make_unique<HistoryFileQuickLookPanel>();
     window_->resize(760, 560);
     window_->setMinimumSize(420, 300);
-    window_->onKeyDown = [self = QPointer<HistoryFileQuickLookWindowController>(this)](QKeyEvent* event) {
-        return self ? self->handleKey(event) : false;
-    };
+    window_->onKeyDown = [self = QPointer<HistoryFileQuickLookWindowController>(this)](
+                             QKeyEvent* event) { return self ? self->handleKey(event) : false; };
     connect(window_.get(), &HistoryFileQuickLookPanel::closing, this, [this] { finish(); });
     connect(window_.get(), &HistoryFileQuickLookPanel::becameKey, this, [this] {
         if (hasStartedLoading_ && !isClosed_ && !retryButton_->isHidden()) {
@@ -262,8 +261,8 @@ void HistoryFileQuickLookWindowController::retryCurrentItem()
 
 bool HistoryFileQuickLookWindowController::handleKey(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (modifiers != Qt::NoModifier) {
         if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_W) {
             close();
@@ -351,7 +350,8 @@ void HistoryFileQuickLookWindowController::applyResolution(std::optional<QUrl> u
     }
     sourceRequest_.reset();
     if (!url) {
-        showStatus(QStringLiteral("historyPanelSourceUnavailable"), QStringLiteral("historyPanelSourceUnavailableHint"));
+        showStatus(
+            QStringLiteral("historyPanelSourceUnavailable"), QStringLiteral("historyPanelSourceUnavailableHint"));
         retryButton_->show();
         return;
     }

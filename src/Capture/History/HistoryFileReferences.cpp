@@ -62,8 +62,8 @@ void appendJsonString(QByteArray& out, const QString& text)
 
 bool isInTrash(const QString& path)
 {
-    const QString homeTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Trash/");
+    const QString homeTrash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/");
     if (path.startsWith(homeTrash)) {
         return true;
     }
@@ -126,7 +126,7 @@ std::optional<QUrl> HistoryFileReferences::Reference::resolve() const
         return std::nullopt;
     }
     const QByteArray native = QFile::encodeName(candidate);
-    struct stat st {};
+    struct stat st { };
     if (::stat(native.constData(), &st) != 0) {
         return std::nullopt;
     }
@@ -232,7 +232,7 @@ QByteArray HistoryFileReferences::encode(const std::vector<Reference>& reference
 
 std::optional<std::vector<HistoryFileReferences::Reference>> HistoryFileReferences::decode(const QByteArray& json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         return std::nullopt;
@@ -258,8 +258,8 @@ std::optional<std::vector<HistoryFileReferences::Reference>> HistoryFileReferenc
         reference.name = name.toString();
         reference.isDirectory = isDirectory.toBool();
         if (bookmark.isString()) {
-            const auto decoded = QByteArray::fromBase64Encoding(bookmark.toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded = QByteArray::fromBase64Encoding(
+                bookmark.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded) {
                 return std::nullopt;
             }
@@ -278,7 +278,7 @@ std::optional<std::vector<HistoryFileReferences::Reference>> HistoryFileReferenc
 }
 
 void HistoryFileReferences::resolveTransfer(const std::vector<HistoryEntry>& entries, QObject* context,
-                                            std::function<void(std::optional<QList<QUrl>>)> completion)
+    std::function<void(std::optional<QList<QUrl>>)> completion)
 {
     QPointer<QObject> guard(context ? context : QCoreApplication::instance());
     transferQueue().add([entries, guard, completion = std::move(completion)] {

@@ -62,7 +62,7 @@ public:
     // is incomplete or nothing is left. The completion runs on the main
     // thread, exactly once (unless the context is destroyed first).
     static void resolveTransfer(const std::vector<HistoryEntry>& entries, QObject* context,
-                                std::function<void(std::optional<QList<QUrl>>)> completion);
+        std::function<void(std::optional<QList<QUrl>>)> completion);
 
     static HistoryOperationQueue& transferQueue();
     static HistoryOperationQueue& captureQueue();

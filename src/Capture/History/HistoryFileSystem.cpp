@@ -35,8 +35,8 @@ int createTemporary(const QString& folder, QByteArray& pathOut)
 
 // Gives the temporary file its first free name; the temporary name is gone
 // afterwards on success and on failure.
-std::optional<QString> publish(const QByteArray& temporary, const QString& folder,
-                               const std::function<QString(int)>& nameForAttempt)
+std::optional<QString> publish(
+    const QByteArray& temporary, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
         const QString target = folder + QLatin1Char('/') + nameForAttempt(attempt);
@@ -71,7 +71,7 @@ std::vector<ListedFile> listFolder(const QString& folder)
         ListedFile file;
         file.name = QFile::decodeName(item->d_name);
         file.path = folder + QLatin1Char('/') + file.name;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             file.attributesKnown = true;
             file.isRegular = S_ISREG(st.st_mode);
@@ -113,7 +113,7 @@ bool makePrivateFolder(const QString& path)
         }
     }
     const QByteArray native = QFile::encodeName(clean);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return false;
     }
@@ -123,8 +123,8 @@ bool makePrivateFolder(const QString& path)
     return true;
 }
 
-std::optional<QString> writeNewFile(const QString& folder, const QByteArray& bytes,
-                                    const std::function<QString(int)>& nameForAttempt)
+std::optional<QString> writeNewFile(
+    const QString& folder, const QByteArray& bytes, const std::function<QString(int)>& nameForAttempt)
 {
     QByteArray temporary;
     const int fd = createTemporary(folder, temporary);
@@ -139,8 +139,8 @@ std::optional<QString> writeNewFile(const QString& folder, const QByteArray& byt
     return publish(temporary, folder, nameForAttempt);
 }
 
-std::optional<QString> linkNewFile(const QString& source, const QString& folder,
-                                   const std::function<QString(int)>& nameForAttempt)
+std::optional<QString> linkNewFile(
+    const QString& source, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
     const QByteArray src = QFile::encodeName(source);
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
@@ -156,14 +156,14 @@ std::optional<QString> linkNewFile(const QString& source, const QString& folder,
     return std::nullopt;
 }
 
-std::optional<QString> copyNewFile(const QString& source, const QString& folder,
-                                   const std::function<QString(int)>& nameForAttempt)
+std::optional<QString> copyNewFile(
+    const QString& source, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) {
         return std::nullopt;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         return std::nullopt;
@@ -221,7 +221,7 @@ bool replaceFile(const QString& folder, const QString& name, const QByteArray& b
 bool removeRegularFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
@@ -231,7 +231,7 @@ bool removeRegularFile(const QString& path)
 
 bool isRegularFile(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -250,7 +250,7 @@ bool setModificationDate(const QString& path, HistoryDate date)
 QString fileIdentity(const QString& path)
 {
     const QString standardized = standardizedPath(path);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(standardized).constData(), &st) == 0) {
         return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
     }
@@ -280,7 +280,7 @@ QString timestamp(HistoryDate date)
     ::localtime_r(&t, &local);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
     return QString::fromLatin1(buffer);
 }
 

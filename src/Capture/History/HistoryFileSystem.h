@@ -18,7 +18,7 @@ struct ListedFile {
     QString name;
     QString path;
     bool attributesKnown = false; // false when the file could not be examined
-    bool isRegular = false;       // a symbolic link is not a regular file
+    bool isRegular = false; // a symbolic link is not a regular file
     qint64 size = 0;
     HistoryDate modificationDate = historyDistantPast();
     quint64 device = 0;
@@ -41,15 +41,15 @@ bool makePrivateFolder(const QString& path);
 // Writes the bytes to a hidden temporary file (mode 0600) in the folder and
 // publishes it under the first name nameForAttempt(0, 1, …) that is free,
 // never replacing an existing file. Returns the published path.
-std::optional<QString> writeNewFile(const QString& folder, const QByteArray& bytes,
-                                    const std::function<QString(int attempt)>& nameForAttempt);
+std::optional<QString> writeNewFile(
+    const QString& folder, const QByteArray& bytes, const std::function<QString(int attempt)>& nameForAttempt);
 // Publishes an existing file under a new free name in the folder as a hard
 // link (attempts as above). Returns the published path.
-std::optional<QString> linkNewFile(const QString& source, const QString& folder,
-                                   const std::function<QString(int attempt)>& nameForAttempt);
+std::optional<QString> linkNewFile(
+    const QString& source, const QString& folder, const std::function<QString(int attempt)>& nameForAttempt);
 // Copies a regular file (without following links) to a new free name.
-std::optional<QString> copyNewFile(const QString& source, const QString& folder,
-                                   const std::function<QString(int attempt)>& nameForAttempt);
+std::optional<QString> copyNewFile(
+    const QString& source, const QString& folder, const std::function<QString(int attempt)>& nameForAttempt);
 // Atomically replaces (or creates) folder/name with the bytes (mode 0600).
 bool replaceFile(const QString& folder, const QString& name, const QByteArray& bytes);
 

@@ -23,8 +23,8 @@ HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize
     const int longer = std::max(stored.width(), stored.height());
     if (stored.isValid() && pixelSize > 0 && longer > pixelSize) {
         const double scale = double(pixelSize) / longer;
-        reader.setScaledSize(QSize(std::max(1, qRound(stored.width() * scale)),
-                                   std::max(1, qRound(stored.height() * scale))));
+        reader.setScaledSize(
+            QSize(std::max(1, qRound(stored.width() * scale)), std::max(1, qRound(stored.height() * scale))));
     }
     QImage image = reader.read();
     if (image.isNull()) {

@@ -15,12 +15,12 @@ struct HistoryImagePreview {
     // Decodes are refused above this many megabytes of pixels.
     static constexpr int allocationLimitMB = 256;
     // A video that gives no frame within this time gives no preview.
-    static constexpr std::chrono::milliseconds videoTimeLimit{5000};
+    static constexpr std::chrono::milliseconds videoTimeLimit { 5000 };
 
     // Blocking; run on a loader queue. At most pixelSize pixels on the longer side.
     static HistoryImagePreview load(const QString& path, int pixelSize);
-    static HistoryImagePreview loadVideoFrame(const QString& path, int pixelSize,
-                                              std::chrono::milliseconds timeLimit = videoTimeLimit);
+    static HistoryImagePreview loadVideoFrame(
+        const QString& path, int pixelSize, std::chrono::milliseconds timeLimit = videoTimeLimit);
     // "1920 x 1080  ·  " and the date as month, day, hour and minute.
     static QString metadata(int pixelWidth, int pixelHeight, const QDateTime& date);
 };

@@ -31,14 +31,12 @@ struct HistoryImagePreviewLoader::InFlightLoad {
 };
 
 HistoryImagePreviewLoader::HistoryImagePreviewLoader(Producer imageProducer, Producer videoProducer)
-    : imageProducer_(imageProducer ? std::move(imageProducer)
-                                   : Producer([](const QString& path, int size) {
-                                         return HistoryImagePreview::load(path, size);
-                                     }))
-    , videoProducer_(videoProducer ? std::move(videoProducer)
-                                   : Producer([](const QString& path, int size) {
-                                         return HistoryImagePreview::loadVideoFrame(path, size);
-                                     }))
+    : imageProducer_(imageProducer ? std::move(imageProducer) : Producer([](const QString& path, int size) {
+        return HistoryImagePreview::load(path, size);
+    }))
+    , videoProducer_(videoProducer ? std::move(videoProducer) : Producer([](const QString& path, int size) {
+        return HistoryImagePreview::loadVideoFrame(path, size);
+    }))
     , cache_(std::make_unique<LruCostCache<HistoryImagePreview>>(cacheCountLimit, cacheCostLimit))
     , alive_(std::make_shared<bool>(true))
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyPreviewLoader"), 2))
@@ -66,9 +64,8 @@ std::optional<HistoryImagePreview> HistoryImagePreviewLoader::cachedPreview(cons
     return cache_->value(key);
 }
 
-std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::load(const QUrl& url, int pixelSize,
-                                                                            HistoryImagePreviewLoadPriority priority,
-                                                                            Completion completion)
+std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::load(
+    const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion)
 {
     return start(QStringLiteral("image"), url, pixelSize, priority, std::move(completion), imageProducer_);
 }
@@ -79,9 +76,8 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::loadVideo
     return start(QStringLiteral("video"), url, pixelSize, priority, std::move(completion), videoProducer_);
 }
 
-std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(
-    const QString& prefix, const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority,
-    Completion completion, const Producer& producer)
+std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(const QString& prefix, const QUrl& url,
+    int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion, const Producer& producer)
 {
     auto request = std::make_shared<HistoryImagePreviewRequest>();
     const QString key = cacheKey(prefix, url, pixelSize);
@@ -99,7 +95,7 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(
 
     std::lock_guard guard(inFlightLock_);
     if (const auto existing = inFlight_.constFind(key); existing != inFlight_.constEnd()) {
-        (*existing)->waiters.push_back({request, std::move(completion)});
+        (*existing)->waiters.push_back({ request, std::move(completion) });
         if (priority == HistoryImagePreviewLoadPriority::visible
             && (*existing)->priority == HistoryImagePreviewLoadPriority::prefetch) {
             (*existing)->priority = priority;
@@ -108,7 +104,7 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(
         return request;
     }
     auto load = std::make_shared<InFlightLoad>();
-    load->waiters.push_back({request, std::move(completion)});
+    load->waiters.push_back({ request, std::move(completion) });
     load->priority = priority;
     inFlight_.insert(key, load);
     const QString path = url.toLocalFile();
@@ -123,15 +119,14 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(
     return request;
 }
 
-void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, int pixelSize,
-                                       const Producer& producer)
+void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, int pixelSize, const Producer& producer)
 {
     {
         std::lock_guard guard(inFlightLock_);
         const auto found = inFlight_.constFind(key);
         const bool wanted = found != inFlight_.constEnd()
             && std::any_of((*found)->waiters.begin(), (*found)->waiters.end(),
-                           [](const auto& waiter) { return !waiter.request->isCancelled(); });
+                [](const auto& waiter) { return !waiter.request->isCancelled(); });
         if (!wanted) {
             inFlight_.remove(key);
             return;
@@ -142,8 +137,7 @@ void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, 
         preview = *cached;
     } else {
         preview = producer(path, pixelSize);
-        const qint64 cost =
-            preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
+        const qint64 cost = preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
         cache_->insert(key, preview, cost);
     }
     std::vector<InFlightLoad::Waiter> waiters;

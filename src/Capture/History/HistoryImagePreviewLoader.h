@@ -14,8 +14,7 @@
 #include <vector>
 
 class HistoryOperationQueue;
-template<typename Value>
-class LruCostCache;
+template <typename Value> class LruCostCache;
 
 enum class HistoryImagePreviewLoadPriority { prefetch = 0, visible = 1 };
 
@@ -37,11 +36,10 @@ public:
 
     // Called on the main thread; the completion runs there, at most once,
     // never after the request was cancelled.
-    std::shared_ptr<HistoryImagePreviewRequest> load(const QUrl& url, int pixelSize,
-                                                     HistoryImagePreviewLoadPriority priority, Completion completion);
-    std::shared_ptr<HistoryImagePreviewRequest> loadVideoFrame(const QUrl& url, int pixelSize,
-                                                               HistoryImagePreviewLoadPriority priority,
-                                                               Completion completion);
+    std::shared_ptr<HistoryImagePreviewRequest> load(
+        const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion);
+    std::shared_ptr<HistoryImagePreviewRequest> loadVideoFrame(
+        const QUrl& url, int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion);
 
     static QString cacheKey(const QString& prefix, const QUrl& url, int pixelSize);
     std::optional<HistoryImagePreview> cachedPreview(const QString& key) const;
@@ -56,8 +54,7 @@ private:
     struct InFlightLoad;
 
     std::shared_ptr<HistoryImagePreviewRequest> start(const QString& prefix, const QUrl& url, int pixelSize,
-                                                      HistoryImagePreviewLoadPriority priority, Completion completion,
-                                                      const Producer& producer);
+        HistoryImagePreviewLoadPriority priority, Completion completion, const Producer& producer);
     void decode(const QString& key, const QString& path, int pixelSize, const Producer& producer);
 
     Producer imageProducer_;

@@ -54,19 +54,19 @@ HistoryDate dateFromSeconds(double seconds)
 // Whether the store still exists, for work that outlives a call.
 struct HistoryManager::Life {
     std::mutex mutex;
-    std::atomic<bool> alive{true};
+    std::atomic<bool> alive { true };
 };
 
 const QSet<QString>& HistoryManager::mediaExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("mp4"),
-                                   QStringLiteral("color")};
+    static const QSet<QString> set { QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("mp4"),
+        QStringLiteral("color") };
     return set;
 }
 
 const QSet<QString>& HistoryManager::textExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("txt"), QStringLiteral("fileref")};
+    static const QSet<QString> set { QStringLiteral("txt"), QStringLiteral("fileref") };
     return set;
 }
 
@@ -78,7 +78,7 @@ const QSet<QString>& HistoryManager::historyExtensions()
 
 const QSet<QString>& HistoryManager::recordingExtensions()
 {
-    static const QSet<QString> set{QStringLiteral("gif"), QStringLiteral("mp4")};
+    static const QSet<QString> set { QStringLiteral("gif"), QStringLiteral("mp4") };
     return set;
 }
 
@@ -294,13 +294,14 @@ std::optional<QUrl> HistoryManager::readCloudURL(const QString& path) const
 
 // MARK: Adding
 
-void HistoryManager::add(const PointImage& image, const std::optional<QUrl>& cloudURL,
-                         const std::optional<QByteArray>& originalPNGData)
+void HistoryManager::add(
+    const PointImage& image, const std::optional<QUrl>& cloudURL, const std::optional<QByteArray>& originalPNGData)
 {
     if (!settings_->historyCacheEnabled()) {
         return;
     }
-    const std::optional<QByteArray> bytes = originalPNGData ? originalPNGData : ImageHelpers::pngDataPreservingBacking(image);
+    const std::optional<QByteArray> bytes
+        = originalPNGData ? originalPNGData : ImageHelpers::pngDataPreservingBacking(image);
     if (!bytes) {
         return;
     }
@@ -363,9 +364,8 @@ void HistoryManager::addColor(const QString& hex)
         if (!life->alive || !settings_->historyCacheEnabled()) {
             return;
         }
-        if (!HistoryFileSystem::writeNewFile(directoryPath_, bytes, [this](int attempt) {
-                return nextName(QStringLiteral("color"), attempt);
-            })) {
+        if (!HistoryFileSystem::writeNewFile(
+                directoryPath_, bytes, [this](int attempt) { return nextName(QStringLiteral("color"), attempt); })) {
             return;
         }
         if (settings_->historyCacheEnabled()) {
@@ -388,9 +388,8 @@ void HistoryManager::addText(const QString& text)
         if (!life->alive || !settings_->clipboardTextCacheEnabled()) {
             return;
         }
-        if (!HistoryFileSystem::writeNewFile(directoryPath_, bytes, [this](int attempt) {
-                return nextName(QStringLiteral("txt"), attempt);
-            })) {
+        if (!HistoryFileSystem::writeNewFile(
+                directoryPath_, bytes, [this](int attempt) { return nextName(QStringLiteral("txt"), attempt); })) {
             return;
         }
         if (settings_->clipboardTextCacheEnabled()) {
@@ -513,7 +512,7 @@ void HistoryManager::runFileReferenceCapture(const QList<QUrl>& urls, quint64 ge
 std::vector<QString> HistoryManager::recordingDirectoriesToScan() const
 {
     std::vector<QString> result;
-    for (const QString& folder : {settings_->recordingSaveDirectory(), settings_->defaultRecordingDirectory()}) {
+    for (const QString& folder : { settings_->recordingSaveDirectory(), settings_->defaultRecordingDirectory() }) {
         if (folder.isEmpty()) {
             continue;
         }
@@ -525,8 +524,8 @@ std::vector<QString> HistoryManager::recordingDirectoriesToScan() const
     return result;
 }
 
-HistoryManager::IdentifiedEntries HistoryManager::scanEntries(const QString& folder, const QSet<QString>& allowed,
-                                                              const QSet<QString>& supported) const
+HistoryManager::IdentifiedEntries HistoryManager::scanEntries(
+    const QString& folder, const QSet<QString>& allowed, const QSet<QString>& supported) const
 {
     IdentifiedEntries result;
     for (const auto& file : HistoryFileSystem::listFolder(folder)) {
@@ -575,9 +574,8 @@ HistoryManager::IdentifiedEntries HistoryManager::scanEntries(const QString& fol
         } else {
             continue;
         }
-        QString identity = file.attributesKnown
-            ? QStringLiteral("file:%1:%2").arg(file.device).arg(file.inode)
-            : HistoryFileSystem::fileIdentity(file.path);
+        QString identity = file.attributesKnown ? QStringLiteral("file:%1:%2").arg(file.device).arg(file.inode)
+                                                : HistoryFileSystem::fileIdentity(file.path);
         result.emplace_back(std::move(entry), std::move(identity));
     }
     return result;
@@ -638,7 +636,7 @@ std::vector<HistoryEntry> HistoryManager::entries()
         }
     }
     std::stable_sort(unique.begin(), unique.end(),
-                     [](const HistoryEntry& a, const HistoryEntry& b) { return a.createdAt > b.createdAt; });
+        [](const HistoryEntry& a, const HistoryEntry& b) { return a.createdAt > b.createdAt; });
     cachedEntries_ = unique;
     cachedEntryCount_ = int(unique.size());
     return unique;
@@ -656,7 +654,7 @@ int HistoryManager::loadEntryCount() const
             if (!allowed.contains(extension) && !isFavorite(QUrl::fromLocalFile(file.path), *attributes_)) {
                 continue;
             }
-            identities.insert({file.device, file.inode});
+            identities.insert({ file.device, file.inode });
         }
     };
     const QSet<QString> recordingAllowed = settings_->historyCacheEnabled() ? recordingExtensions() : QSet<QString>();
@@ -711,14 +709,13 @@ int HistoryManager::pruneMedia()
 int HistoryManager::pruneTexts()
 {
     return HistoryRetentionPolicy::pruneText(directoryPath_, settings_->clipboardTextHistoryLimit(),
-                                             maximumTextEntryBytes, maximumTextTotalBytes, *attributes_,
-                                             textDigests_.get());
+        maximumTextEntryBytes, maximumTextTotalBytes, *attributes_, textDigests_.get());
 }
 
 int HistoryManager::pruneFileReferences()
 {
-    return HistoryRetentionPolicy::pruneFileReferences(directoryPath_, settings_->clipboardTextHistoryLimit(),
-                                                       *attributes_);
+    return HistoryRetentionPolicy::pruneFileReferences(
+        directoryPath_, settings_->clipboardTextHistoryLimit(), *attributes_);
 }
 
 int HistoryManager::pruneToLimits()
@@ -799,7 +796,7 @@ std::pair<std::vector<QString>, std::vector<QString>> HistoryManager::removeUnfa
             removed.push_back(path);
         }
     }
-    return {removed, kept};
+    return { removed, kept };
 }
 
 std::pair<std::vector<QString>, std::vector<QString>> HistoryManager::removeStoredHistoryEntries(

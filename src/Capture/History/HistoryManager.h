@@ -63,8 +63,8 @@ public:
     const QString& directoryPath() const { return directoryPath_; }
 
     // Adding (each returns at once; the write happens on the store's queue).
-    void add(const PointImage& image, const std::optional<QUrl>& cloudURL,
-             const std::optional<QByteArray>& originalPNGData);
+    void add(
+        const PointImage& image, const std::optional<QUrl>& cloudURL, const std::optional<QByteArray>& originalPNGData);
     void addFile(const QUrl& url);
     void addColor(const QString& hex);
     void addText(const QString& text);
@@ -110,8 +110,8 @@ private:
     std::vector<HistoryEntry> loadCachedEntries() const;
     // Entries with the identity of their file (device and inode, else the path).
     using IdentifiedEntries = std::vector<std::pair<HistoryEntry, QString>>;
-    IdentifiedEntries scanEntries(const QString& folder, const QSet<QString>& allowed,
-                                  const QSet<QString>& supported) const;
+    IdentifiedEntries scanEntries(
+        const QString& folder, const QSet<QString>& allowed, const QSet<QString>& supported) const;
     IdentifiedEntries loadRecordingDirectoryEntries() const;
     IdentifiedEntries loadCachedIdentifiedEntries() const;
     int loadEntryCount() const;

@@ -12,7 +12,7 @@ void HistoryOperationQueue::Operation::cancel()
     cancelled_ = true;
     auto& pending = queue_->pending_;
     pending.erase(std::remove_if(pending.begin(), pending.end(), [this](const auto& op) { return op.get() == this; }),
-                  pending.end());
+        pending.end());
     if (pending.empty() && queue_->running_ == 0) {
         queue_->idle_.notify_all();
     }

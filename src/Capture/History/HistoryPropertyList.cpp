@@ -134,7 +134,7 @@ private:
     {
         const quint8 marker = quint8(data_[at]);
         if ((marker & 0x0f) != 0x0f) {
-            return std::pair{quint64(marker & 0x0f), at + 1};
+            return std::pair { quint64(marker & 0x0f), at + 1 };
         }
         if (at + 2 >= qsizetype(tableOffset_)) {
             return std::nullopt;
@@ -147,7 +147,7 @@ private:
         if (at + 2 + width > qsizetype(tableOffset_)) {
             return std::nullopt;
         }
-        return std::pair{readUInt(at + 2, width), at + 2 + width};
+        return std::pair { readUInt(at + 2, width), at + 2 + width };
     }
 
     std::optional<QString> stringAt(quint64 index) const

@@ -46,8 +46,8 @@ struct StoredFile {
 };
 
 // Candidates of one family, favourites excluded, newest first.
-std::vector<StoredFile> storedFiles(const QString& directory, const QSet<QString>& extensions,
-                                    const ExtendedAttributes& attributes)
+std::vector<StoredFile> storedFiles(
+    const QString& directory, const QSet<QString>& extensions, const ExtendedAttributes& attributes)
 {
     std::vector<StoredFile> result;
     for (auto& file : HistoryFileSystem::listFolder(directory)) {
@@ -65,7 +65,7 @@ std::vector<StoredFile> storedFiles(const QString& directory, const QSet<QString
         if (HistoryManager::isFavorite(QUrl::fromLocalFile(file.path), attributes)) {
             continue;
         }
-        StoredFile stored{std::move(file), {}};
+        StoredFile stored { std::move(file), {} };
         stored.sortName = stored.file.name.normalized(QString::NormalizationForm_C);
         result.push_back(std::move(stored));
     }
@@ -89,8 +89,8 @@ int removeAll(const std::vector<QString>& paths)
     return removed;
 }
 
-int pruneByCount(const QString& directory, const QSet<QString>& extensions, int limit,
-                 const ExtendedAttributes& attributes)
+int pruneByCount(
+    const QString& directory, const QSet<QString>& extensions, int limit, const ExtendedAttributes& attributes)
 {
     const auto candidates = storedFiles(directory, extensions, attributes);
     const size_t keep = size_t(std::max(limit, 0));
@@ -108,18 +108,17 @@ int HistoryRetentionPolicy::pruneMedia(const QString& directory, int limit, cons
     return pruneByCount(directory, mediaExtensions, limit, attributes);
 }
 
-int HistoryRetentionPolicy::pruneFileReferences(const QString& directory, int limit,
-                                                const ExtendedAttributes& attributes)
+int HistoryRetentionPolicy::pruneFileReferences(
+    const QString& directory, int limit, const ExtendedAttributes& attributes)
 {
-    static const QSet<QString> extensions{QStringLiteral("fileref")};
+    static const QSet<QString> extensions { QStringLiteral("fileref") };
     return pruneByCount(directory, extensions, limit, attributes);
 }
 
 int HistoryRetentionPolicy::pruneText(const QString& directory, int limit, qint64 maximumEntryBytes,
-                                      qint64 maximumTotalBytes, const ExtendedAttributes& attributes,
-                                      HistoryTextDigestCache* digests)
+    qint64 maximumTotalBytes, const ExtendedAttributes& attributes, HistoryTextDigestCache* digests)
 {
-    static const QSet<QString> extensions{QStringLiteral("txt")};
+    static const QSet<QString> extensions { QStringLiteral("txt") };
     limit = std::max(limit, 0);
     maximumEntryBytes = std::max<qint64>(maximumEntryBytes, 0);
     maximumTotalBytes = std::max<qint64>(maximumTotalBytes, 0);
@@ -168,7 +167,8 @@ int HistoryRetentionPolicy::pruneText(const QString& directory, int limit, qint6
             length = bytes->size();
             digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
         }
-        seenNow.insert(file.path, {file.device, file.inode, length, file.changeTimeNs, file.modificationDate, digest});
+        seenNow.insert(
+            file.path, { file.device, file.inode, length, file.changeTimeNs, file.modificationDate, digest });
 
         bool duplicate = false;
         if (const auto sameDigest = keptByDigest.constFind(digest); sameDigest != keptByDigest.constEnd()) {

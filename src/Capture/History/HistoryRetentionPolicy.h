@@ -30,13 +30,13 @@ private:
 // Keeps the history folder within its limits. Favourites are never deleted
 // and never count toward a limit.
 struct HistoryRetentionPolicy {
-    static inline const QSet<QString> mediaExtensions{QStringLiteral("png"), QStringLiteral("gif"),
-                                                      QStringLiteral("mp4"), QStringLiteral("color")};
+    static inline const QSet<QString> mediaExtensions { QStringLiteral("png"), QStringLiteral("gif"),
+        QStringLiteral("mp4"), QStringLiteral("color") };
 
     // Deletes the non-favourite png, gif, mp4 and color files beyond the newest `limit`.
     static int pruneMedia(const QString& directory, int limit, const ExtendedAttributes& attributes);
     // Texts: by size per text, identical content, count and total size.
     static int pruneText(const QString& directory, int limit, qint64 maximumEntryBytes, qint64 maximumTotalBytes,
-                         const ExtendedAttributes& attributes, HistoryTextDigestCache* digests = nullptr);
+        const ExtendedAttributes& attributes, HistoryTextDigestCache* digests = nullptr);
     static int pruneFileReferences(const QString& directory, int limit, const ExtendedAttributes& attributes);
 };

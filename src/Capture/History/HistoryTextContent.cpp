@@ -43,7 +43,7 @@ public:
     void clear() { texts_.clear(); }
 
 private:
-    LruCostCache<QString> texts_{countLimit, costLimit};
+    LruCostCache<QString> texts_ { countLimit, costLimit };
 };
 
 TextCache& sharedCache()
@@ -55,8 +55,8 @@ TextCache& sharedCache()
 // Runs the completion on the main thread unless the context the guard was
 // taken from (when there was one) died meanwhile. The guard is taken on the
 // caller's thread, before any wait in which the context could go.
-void deliverOnMain(QPointer<QObject> guard, bool hasContext, std::function<void(const QString&)> completion,
-                   const QString& text)
+void deliverOnMain(
+    QPointer<QObject> guard, bool hasContext, std::function<void(const QString&)> completion, const QString& text)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -194,23 +194,23 @@ void HistoryTextContent::save(const QString& text)
     }
     const QString path = cacheKey();
     const QByteArray nativePath = QFile::encodeName(path);
-    struct stat original {};
+    struct stat original { };
     if (::lstat(nativePath.constData(), &original) != 0 || !S_ISREG(original.st_mode)) {
         throw HistoryTextSaveError(Reason::entryMissing, errno ? errno : ENOENT);
     }
 
     const QString folder = QFileInfo(path).absolutePath();
-    const QString temporaryName = QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".tmp");
+    const QString temporaryName
+        = QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
     const QString temporaryPath = folder + QLatin1Char('/') + temporaryName;
     const QByteArray nativeTemporary = QFile::encodeName(temporaryPath);
     struct Cleanup {
         QByteArray path;
         ~Cleanup() { ::unlink(path.constData()); }
-    } cleanup{nativeTemporary};
+    } cleanup { nativeTemporary };
 
-    const int fd = ::open(nativeTemporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
-                          original.st_mode & 0777);
+    const int fd = ::open(
+        nativeTemporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, original.st_mode & 0777);
     if (fd < 0) {
         throw HistoryTextSaveError(Reason::writeFailed, errno);
     }

@@ -60,13 +60,13 @@ int quarterTurns(const AVStream* stream)
 
 } // namespace
 
-HistoryImagePreview HistoryImagePreview::loadVideoFrame(const QString& path, int pixelSize,
-                                                        std::chrono::milliseconds timeLimit)
+HistoryImagePreview HistoryImagePreview::loadVideoFrame(
+    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit)
 {
     HistoryImagePreview preview;
     const SteadyClock::time_point deadline = SteadyClock::now() + timeLimit;
     // A pipe or device could block a read beyond any deadline: regular files only.
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return preview;
     }
@@ -146,9 +146,8 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(const QString& path, int
         outWidth = std::max(1, int(std::lround(width * scale)));
         outHeight = std::max(1, int(std::lround(height * scale)));
     }
-    std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(width, height, AVPixelFormat(frame->format),
-                                                                  outWidth, outHeight, AV_PIX_FMT_BGRA,
-                                                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(width, height, AVPixelFormat(frame->format), outWidth,
+        outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) {
         return preview;
     }
@@ -156,8 +155,8 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(const QString& path, int
     if (image.isNull()) {
         return preview;
     }
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    uint8_t* planes[4] = { image.bits(), nullptr, nullptr, nullptr };
+    int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
     if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides) <= 0) {
         return preview;
     }

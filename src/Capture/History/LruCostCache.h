@@ -10,8 +10,7 @@
 
 // Least recently used values bounded by count and by a total cost the caller
 // gives with each value; safe to share between threads.
-template<typename Value>
-class LruCostCache {
+template <typename Value> class LruCostCache {
 public:
     LruCostCache(std::size_t countLimit, qint64 costLimit)
         : countLimit_(countLimit)
@@ -37,7 +36,7 @@ public:
     {
         std::lock_guard guard(mutex_);
         eraseLocked(key);
-        order_.push_front({key, value, cost});
+        order_.push_front({ key, value, cost });
         index_[key] = order_.begin();
         total_ += cost;
         while (order_.size() > countLimit_ || total_ > costLimit_) {

@@ -16,7 +16,8 @@ CursorChipWindow::CursorChipWindow(const QString& text, PointerFollower::Locatio
             FloatingWindowOptions::Keyboard::none });
     setFixedSize(size);
     chipView_ = new ChipView(text, QRect(QPoint(0, 0), size), this);
-    follower_ = new PointerFollower(location_, [this] { moveToPointer(); }, this);
+    follower_ = new PointerFollower(
+        location_, [this] { moveToPointer(); }, this);
 }
 
 CursorChipWindow::~CursorChipWindow() = default;

@@ -17,9 +17,18 @@ using namespace YUpGeometry;
 
 namespace {
 
-QFont labelFont() { return ChromeText::systemFont(12, QFont::Medium); }
-QFont valueFont() { return ChromeText::monospacedDigitFont(12, QFont::Normal); }
-QFont tipFont() { return ChromeText::systemFont(10.5, QFont::Normal); }
+QFont labelFont()
+{
+    return ChromeText::systemFont(12, QFont::Medium);
+}
+QFont valueFont()
+{
+    return ChromeText::monospacedDigitFont(12, QFont::Normal);
+}
+QFont tipFont()
+{
+    return ChromeText::systemFont(10.5, QFont::Normal);
+}
 
 int enabledHintCount()
 {
@@ -121,8 +130,8 @@ void MagnifierLensPanelView::drawMagnifiedArea(QPainter& painter, const QRectF& 
     if (snapshot.isNull()) {
         return;
     }
-    const auto crop
-        = magnifiedCrop(QSizeF(snapshot.size()), currentPixelPoint, square, Defaults::magnifierLensPanelMagnification());
+    const auto crop = magnifiedCrop(
+        QSizeF(snapshot.size()), currentPixelPoint, square, Defaults::magnifierLensPanelMagnification());
     if (!crop) {
         return;
     }
@@ -144,17 +153,21 @@ void MagnifierLensPanelView::drawInfo(QPainter& painter)
     const QColor label = AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this));
     if (currentSample) {
         const double y = (rows - 1) * 18 + 12;
-        const QPointF point = Defaults::magnifierLensPanelCoordinateMode() == Defaults::MagnifierLensPanelCoordinateMode::pixels
+        const QPointF point
+            = Defaults::magnifierLensPanelCoordinateMode() == Defaults::MagnifierLensPanelCoordinateMode::pixels
             ? currentPixelPoint
             : mouseLocation;
-        const QString value = QStringLiteral("%1, %2").arg(qint64(std::trunc(point.x()))).arg(qint64(std::trunc(point.y())));
+        const QString value
+            = QStringLiteral("%1, %2").arg(qint64(std::trunc(point.x()))).arg(qint64(std::trunc(point.y())));
         const QString text = Localizer::string(QStringLiteral("magnifierLensPanelCoordinatesLabel"));
-        const double labelWidth = std::min(std::floor(std::max(0.0, w - 26) * 0.44),
-            std::ceil(ChromeText::measure(text, labelFont()).width()));
+        const double labelWidth = std::min(
+            std::floor(std::max(0.0, w - 26) * 0.44), std::ceil(ChromeText::measure(text, labelFont()).width()));
         painter.setPen(label);
-        ChromeText::drawLine(painter, toWidget(QRectF(10, y, labelWidth, 18)), text, labelFont(), Qt::AlignLeft, Qt::ElideRight);
-        ChromeText::drawLine(painter, toWidget(QRectF(labelWidth + 16, y, std::max(0.0, w - 10 - (labelWidth + 16)), 18)),
-            value, valueFont(), Qt::AlignRight, Qt::ElideLeft);
+        ChromeText::drawLine(
+            painter, toWidget(QRectF(10, y, labelWidth, 18)), text, labelFont(), Qt::AlignLeft, Qt::ElideRight);
+        ChromeText::drawLine(painter,
+            toWidget(QRectF(labelWidth + 16, y, std::max(0.0, w - 10 - (labelWidth + 16)), 18)), value, valueFont(),
+            Qt::AlignRight, Qt::ElideLeft);
         drawColorInfoRow(painter, Localizer::string(QStringLiteral("magnifierLensPanelColorValueLabel")),
             colorText(*currentSample, format), *currentSample, (rows - 2) * 18 + 12);
     }
@@ -177,9 +190,10 @@ void MagnifierLensPanelView::drawColorInfoRow(
     const QColor labelColor = AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this));
     const double slotWidth = hexValueSlotWidth();
     const QRectF slot(w - 10 - slotWidth, y, slotWidth, 18);
-    const double swatch = std::clamp(std::floor(QFontMetricsF(labelFont()).tightBoundingRect(label).height()), 8.0, 18.0);
-    const double labelWidth = std::min(std::max(0.0, slot.x() - 6 - swatch - 6 - 10),
-        std::ceil(ChromeText::measure(label, labelFont()).width()));
+    const double swatch
+        = std::clamp(std::floor(QFontMetricsF(labelFont()).tightBoundingRect(label).height()), 8.0, 18.0);
+    const double labelWidth = std::min(
+        std::max(0.0, slot.x() - 6 - swatch - 6 - 10), std::ceil(ChromeText::measure(label, labelFont()).width()));
     const QRectF labelRect(10, y, labelWidth, 18);
     painter.setPen(labelColor);
     ChromeText::drawLine(painter, toWidget(labelRect), label, labelFont(), Qt::AlignLeft, Qt::ElideRight);

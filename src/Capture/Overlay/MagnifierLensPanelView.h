@@ -48,7 +48,8 @@ protected:
 private:
     void drawMagnifiedArea(QPainter& painter, const QRectF& square);
     void drawInfo(QPainter& painter);
-    void drawColorInfoRow(QPainter& painter, const QString& label, const QString& value, const MagnifierSample& sample, double y);
+    void drawColorInfoRow(
+        QPainter& painter, const QString& label, const QString& value, const MagnifierSample& sample, double y);
     void drawHintRow(QPainter& painter, const QString& label, const std::optional<QString>& value, double y);
     QRectF toWidget(const QRectF& r) const;
 };

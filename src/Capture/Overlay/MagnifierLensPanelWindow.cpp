@@ -22,7 +22,8 @@ MagnifierLensPanelWindow::MagnifierLensPanelWindow(PointerFollower::Location loc
             FloatingWindowOptions::Keyboard::none });
     setFixedSize(size);
     lensView_ = new MagnifierLensPanelView(QRect(QPoint(0, 0), size), this);
-    follower_ = new PointerFollower(location_, [this] { updatePosition(); }, this);
+    follower_ = new PointerFollower(
+        location_, [this] { updatePosition(); }, this);
 }
 
 MagnifierLensPanelWindow::~MagnifierLensPanelWindow()
@@ -32,8 +33,8 @@ MagnifierLensPanelWindow::~MagnifierLensPanelWindow()
 
 QSizeF MagnifierLensPanelWindow::panelSizeForSettings()
 {
-    const int hints = (Defaults::magnifierLensPanelShowCopyHint() ? 1 : 0)
-        + (Defaults::magnifierLensPanelShowFormatHint() ? 1 : 0);
+    const int hints
+        = (Defaults::magnifierLensPanelShowCopyHint() ? 1 : 0) + (Defaults::magnifierLensPanelShowFormatHint() ? 1 : 0);
     return QSizeF(148, 222 + 18 * hints);
 }
 

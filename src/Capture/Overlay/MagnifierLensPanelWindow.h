@@ -28,7 +28,8 @@ public:
 
     // Below and right of the pointer, flipped left or above near a display's
     // edge (the first frame containing the pointer, edges inclusive).
-    static QPointF placement(QPointF pointer, QSizeF panelSize, QPointF offset, const std::vector<QRectF>& screenFrames);
+    static QPointF placement(
+        QPointF pointer, QSizeF panelSize, QPointF offset, const std::vector<QRectF>& screenFrames);
     // 148 wide, 222 high plus 18 per enabled key hint.
     static QSizeF panelSizeForSettings();
     // The lower-left corner in global screen coordinates.

@@ -65,9 +65,8 @@ SelectionView::~SelectionView() = default;
 
 std::vector<QPointF> SelectionView::handlePositions(const QRectF& r)
 {
-    return { QPointF(minX(r), maxY(r)), QPointF(maxX(r), maxY(r)), QPointF(minX(r), minY(r)),
-        QPointF(maxX(r), minY(r)), QPointF(midX(r), maxY(r)), QPointF(midX(r), minY(r)), QPointF(minX(r), midY(r)),
-        QPointF(maxX(r), midY(r)) };
+    return { QPointF(minX(r), maxY(r)), QPointF(maxX(r), maxY(r)), QPointF(minX(r), minY(r)), QPointF(maxX(r), minY(r)),
+        QPointF(midX(r), maxY(r)), QPointF(midX(r), minY(r)), QPointF(minX(r), midY(r)), QPointF(maxX(r), midY(r)) };
 }
 
 std::optional<SelectionView::HandlePosition> SelectionView::hitTestHandle(QPointF p, const QRectF& rect, double hitSize)

@@ -24,7 +24,16 @@ class WindowDetector;
 class SelectionView : public QWidget {
     Q_OBJECT
 public:
-    enum class HandlePosition { topLeft, topRight, bottomLeft, bottomRight, topCenter, bottomCenter, leftCenter, rightCenter };
+    enum class HandlePosition {
+        topLeft,
+        topRight,
+        bottomLeft,
+        bottomRight,
+        topCenter,
+        bottomCenter,
+        leftCenter,
+        rightCenter
+    };
     static constexpr std::array<HandlePosition, 8> allHandlePositions { HandlePosition::topLeft,
         HandlePosition::topRight, HandlePosition::bottomLeft, HandlePosition::bottomRight, HandlePosition::topCenter,
         HandlePosition::bottomCenter, HandlePosition::leftCenter, HandlePosition::rightCenter };
@@ -53,7 +62,8 @@ public:
     // The size chip above a rectangle: its text, its chip rectangle (y-up) and drawing.
     static QString sizeLabelText(const QRectF& rect, const std::optional<QString>& text);
     static QRectF sizeLabelChipRect(const QRectF& rect, const std::optional<QString>& text);
-    static void drawSizeLabel(QPainter& painter, const QRectF& rect, const std::optional<QString>& text, double viewHeight);
+    static void drawSizeLabel(
+        QPainter& painter, const QRectF& rect, const std::optional<QString>& text, double viewHeight);
 
     // --- Properties set by the session and the editor ---
     SelectionViewDelegate* delegate() const { return delegate_; }

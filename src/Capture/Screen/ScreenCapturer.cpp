@@ -106,8 +106,8 @@ std::optional<PointImage> ScreenCapturer::capture(const Environment& environment
     return waitForCapture(task, timeoutSeconds);
 }
 
-std::optional<PointImage> ScreenCapturer::capture(
-    const Environment& environment, quint32 windowID, std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds)
+std::optional<PointImage> ScreenCapturer::capture(const Environment& environment, quint32 windowID,
+    std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds)
 {
     if (!environment.backend) {
         return std::nullopt;
@@ -168,13 +168,14 @@ DisplayCaptureRequest ScreenCapturer::makeDisplayCaptureConfiguration(
     const double s = std::max(1.0, scale);
     DisplayCaptureRequest request;
     request.sourceRect = localRect;
-    request.outputPixelSize = QSize(std::max(1, int(std::ceil(rect.width() * s))),
-        std::max(1, int(std::ceil(rect.height() * s))));
+    request.outputPixelSize
+        = QSize(std::max(1, int(std::ceil(rect.width() * s))), std::max(1, int(std::ceil(rect.height() * s))));
     return request;
 }
 
 std::optional<PointImage> ScreenCapturer::captureWindowAsync(ScreenCaptureBackend& backend, quint32 windowID,
-    std::optional<QSizeF>, const std::optional<ShareableContent>& preparedContent, const CancellationToken& cancellation)
+    std::optional<QSizeF>, const std::optional<ShareableContent>& preparedContent,
+    const CancellationToken& cancellation)
 {
     const ShareableContent content = preparedContent ? *preparedContent : backend.shareableContent({});
     CancellationError::checkCancellation(cancellation);
@@ -193,7 +194,8 @@ PointImage ScreenCapturer::windowImage(const QImage& image, double scale)
     return PointImage(image, QSizeF(width / s, height / s));
 }
 
-std::optional<PointImage> ScreenCapturer::crop(const QImage& snapshot, const QRectF& captureRect, const CaptureScreen& screen)
+std::optional<PointImage> ScreenCapturer::crop(
+    const QImage& snapshot, const QRectF& captureRect, const CaptureScreen& screen)
 {
     if (!(captureRect.width() > 0) || !(captureRect.height() > 0) || !screen.displayID) {
         return std::nullopt;

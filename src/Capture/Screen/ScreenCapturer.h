@@ -63,13 +63,15 @@ public:
 
     // Rectangle capture core, on the calling thread.
     static std::optional<PointImage> captureAsync(ScreenCaptureBackend& backend, const QRectF& rect,
-        std::optional<quint32> requestedDisplayID, double screenScale, const std::vector<quint32>& excludingWindowNumbers,
-        const std::shared_ptr<ContentSession>& contentSession, const CancellationToken& cancellation);
+        std::optional<quint32> requestedDisplayID, double screenScale,
+        const std::vector<quint32>& excludingWindowNumbers, const std::shared_ptr<ContentSession>& contentSession,
+        const CancellationToken& cancellation);
 
     static DisplayCaptureRequest makeDisplayCaptureConfiguration(
         const QRectF& rect, const QRectF& localRect, double scale);
     static PointImage windowImage(const QImage& image, double scale);
-    static std::optional<PointImage> crop(const QImage& snapshot, const QRectF& captureRect, const CaptureScreen& screen);
+    static std::optional<PointImage> crop(
+        const QImage& snapshot, const QRectF& captureRect, const CaptureScreen& screen);
     static bool isEffectivelyTransparent(const PointImage& image, quint8 alphaThreshold);
     static bool isEffectivelyTransparent(const QImage& image, quint8 alphaThreshold);
 

@@ -84,8 +84,9 @@ void ScreenSnapshotProvider::invalidateAndPrewarm(const std::set<quint32>& displ
     });
 }
 
-ScreenSnapshotProviding::CancelFunction ScreenSnapshotProvider::capture(const std::vector<ScreenSnapshotTarget>& targets,
-    const std::set<quint32>& excludingWindowIDs, EventHandler eventHandler)
+ScreenSnapshotProviding::CancelFunction ScreenSnapshotProvider::capture(
+    const std::vector<ScreenSnapshotTarget>& targets, const std::set<quint32>& excludingWindowIDs,
+    EventHandler eventHandler)
 {
     auto delivery = std::make_shared<ScreenSnapshotEventDelivery>(std::move(eventHandler));
     std::set<quint32> requiredDisplays;

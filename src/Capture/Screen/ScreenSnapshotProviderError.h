@@ -10,7 +10,10 @@ public:
     enum class Kind { invalidTarget, displayNotFound, excludedWindowsNotFound };
 
     static ScreenSnapshotProviderError invalidTarget(quint32 displayID) { return { Kind::invalidTarget, displayID }; }
-    static ScreenSnapshotProviderError displayNotFound(quint32 displayID) { return { Kind::displayNotFound, displayID }; }
+    static ScreenSnapshotProviderError displayNotFound(quint32 displayID)
+    {
+        return { Kind::displayNotFound, displayID };
+    }
     static ScreenSnapshotProviderError excludedWindowsNotFound() { return { Kind::excludedWindowsNotFound, 0 }; }
 
     Kind kind() const { return kind_; }

@@ -44,9 +44,8 @@ WindowCapturePreparation::CaptureTask WindowCapturePreparation::capture(
         try {
             return AsyncDeadline::run<std::optional<PointImage>>(
                 timeoutSeconds,
-                [loader, windowID, pointSize](const CancellationToken& operationToken) {
-                    return loader(windowID, pointSize, operationToken);
-                },
+                [loader, windowID, pointSize](
+                    const CancellationToken& operationToken) { return loader(windowID, pointSize, operationToken); },
                 token);
         } catch (...) {
             return std::nullopt;

@@ -25,8 +25,8 @@ public:
     // One window image load in the background under a time limit; never fails
     // (every failure is an absent image). With debounce it first pauses 80 ms,
     // and a cancellation within the pause never calls the loader.
-    static CaptureTask capture(quint32 windowID, const QSizeF& pointSize, double timeoutSeconds,
-        WindowImageLoader loader, Debounce debounce);
+    static CaptureTask capture(
+        quint32 windowID, const QSizeF& pointSize, double timeoutSeconds, WindowImageLoader loader, Debounce debounce);
 
     // Starts the composition at once. captureRect and displayBounds are in
     // global display coordinates.

@@ -9,7 +9,10 @@ class WindowDetectionError : public std::runtime_error {
 public:
     enum class Kind { invalidPrimaryScreenArea, windowListUnavailable, invalidWindowListPayload };
 
-    static WindowDetectionError invalidPrimaryScreenArea(double area) { return { Kind::invalidPrimaryScreenArea, area }; }
+    static WindowDetectionError invalidPrimaryScreenArea(double area)
+    {
+        return { Kind::invalidPrimaryScreenArea, area };
+    }
     static WindowDetectionError windowListUnavailable() { return { Kind::windowListUnavailable, 0 }; }
     static WindowDetectionError invalidWindowListPayload() { return { Kind::invalidWindowListPayload, 0 }; }
 

@@ -28,8 +28,8 @@ public:
     // have no window-manager layer of their own: ownWindowLevels gives theirs
     // by window id (the overlay's panels at the screen-saver level and above
     // are left out).
-    static SnapshotResult snapshot(double primaryScreenArea, ScreenCaptureBackend& backend,
-        const std::map<quint32, int>& ownWindowLevels = {});
+    static SnapshotResult snapshot(
+        double primaryScreenArea, ScreenCaptureBackend& backend, const std::map<quint32, int>& ownWindowLevels = {});
 
     void apply(std::vector<DetectedWindow> windows);
     const std::vector<DetectedWindow>& windows() const { return windows_; }

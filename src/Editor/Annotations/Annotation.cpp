@@ -37,7 +37,7 @@ QPointF unrotatePoint(QPointF point, QPointF centre, double angle)
     const QPointF d = point - centre;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    return {centre.x() + d.x() * c + d.y() * s, centre.y() - d.x() * s + d.y() * c};
+    return { centre.x() + d.x() * c + d.y() * s, centre.y() - d.x() * s + d.y() * c };
 }
 
 double distanceFrom(QPointF p, QPointF segmentStart, QPointF segmentEnd)

@@ -72,8 +72,7 @@ bool strokedPathContains(const QPainterPath& path, double width, QPointF point);
 // Base for the value types: unchanged copies for the edits a type does not
 // override, no rotation unless a type says so, and equality through the
 // type's own operator==.
-template<typename Derived>
-class AnnotationValue : public Annotation {
+template <typename Derived> class AnnotationValue : public Annotation {
 public:
     double rotation() const override { return 0; }
     bool supportsRotation() const override { return false; }
@@ -100,8 +99,7 @@ protected:
     AnnotationPtr copy() const { return std::make_shared<Derived>(self()); }
 
     // A copy with `change` applied to it.
-    template<typename Change>
-    AnnotationPtr copyWith(Change&& change) const
+    template <typename Change> AnnotationPtr copyWith(Change&& change) const
     {
         auto edited = std::make_shared<Derived>(self());
         change(*edited);

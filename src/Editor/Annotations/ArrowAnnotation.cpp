@@ -31,8 +31,8 @@ QPainterPath closedPolygon(std::initializer_list<QPointF> points)
 
 } // namespace
 
-ArrowAnnotation::ArrowAnnotation(QPointF startPoint, QPointF endPoint, QColor color, double lineWidth,
-                                 ArrowStyle style, std::optional<QPointF> controlPoint)
+ArrowAnnotation::ArrowAnnotation(QPointF startPoint, QPointF endPoint, QColor color, double lineWidth, ArrowStyle style,
+    std::optional<QPointF> controlPoint)
     : startPoint(startPoint)
     , endPoint(endPoint)
     , color(color)
@@ -89,8 +89,8 @@ QPainterPath ArrowAnnotation::taperedHead(const Geometry& g, double grow) const
     const QPointF neckCentre = tip - g.direction * (g.headLength - g.notchDepth);
     const double halfWidth = g.headWidth / 2 + grow;
     const double neck = g.neckHalfWidth + grow;
-    return closedPolygon({tip, baseCentre + g.normal * halfWidth, neckCentre + g.normal * neck,
-                          neckCentre - g.normal * neck, baseCentre - g.normal * halfWidth});
+    return closedPolygon({ tip, baseCentre + g.normal * halfWidth, neckCentre + g.normal * neck,
+        neckCentre - g.normal * neck, baseCentre - g.normal * halfWidth });
 }
 
 QPainterPath ArrowAnnotation::taperedShaft(const Geometry& g, double grow) const
@@ -104,8 +104,8 @@ QPainterPath ArrowAnnotation::taperedShaft(const Geometry& g, double grow) const
     if (!g.curved) {
         const QPointF baseCentre = tip - g.direction * g.headLength;
         const double halfWidth = g.headWidth / 2 + grow;
-        return closedPolygon({tip, baseCentre + g.normal * halfWidth, q1, startPoint + g.normal * tail,
-                              startPoint - g.normal * tail, q2, baseCentre - g.normal * halfWidth});
+        return closedPolygon({ tip, baseCentre + g.normal * halfWidth, q1, startPoint + g.normal * tail,
+            startPoint - g.normal * tail, q2, baseCentre - g.normal * halfWidth });
     }
     const QPointF control = *controlPoint;
     const QPointF ns = flooredNormal(control - startPoint);
@@ -190,7 +190,7 @@ std::pair<QPointF, QPointF> ArrowAnnotation::insetSpineEndpoints(const StrokedMe
         startInset *= factor;
         endInset *= factor;
     }
-    return {startPoint + startDirection() * startInset, endPoint - endDirection() * endInset};
+    return { startPoint + startDirection() * startInset, endPoint - endDirection() * endInset };
 }
 
 QPainterPath ArrowAnnotation::spinePath(const StrokedMetrics& metrics) const
@@ -211,7 +211,7 @@ QPainterPath ArrowAnnotation::strokedHead(QPointF tip, QPointF direction, const 
     const QPointF baseCentre = tip - direction * metrics.headLength;
     const QPointF across(-direction.y(), direction.x());
     const double half = metrics.headWidth / 2;
-    return closedPolygon({tip, baseCentre + across * half, baseCentre - across * half});
+    return closedPolygon({ tip, baseCentre + across * half, baseCentre - across * half });
 }
 
 void ArrowAnnotation::drawStroked(QPainter& painter) const
@@ -308,7 +308,7 @@ QRectF ArrowAnnotation::boundingRect() const
         const std::optional<Geometry> g = arrowGeometry();
         margin = g ? g->headWidth / 2 : 0.0;
     } else if (const std::optional<StrokedMetrics> m = strokedMetrics()) {
-        margin = std::max({m->headWidth / 2, m->lineWidth / 2, m->dotRadius}) + 1.5 + 2;
+        margin = std::max({ m->headWidth / 2, m->lineWidth / 2, m->dotRadius }) + 1.5 + 2;
     } else {
         margin = lineWidth / 2;
     }

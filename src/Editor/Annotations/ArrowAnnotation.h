@@ -14,7 +14,7 @@
 class ArrowAnnotation final : public AnnotationValue<ArrowAnnotation> {
 public:
     ArrowAnnotation(QPointF startPoint, QPointF endPoint, QColor color, double lineWidth, ArrowStyle style,
-                    std::optional<QPointF> controlPoint = std::nullopt);
+        std::optional<QPointF> controlPoint = std::nullopt);
 
     QPointF startPoint;
     QPointF endPoint;

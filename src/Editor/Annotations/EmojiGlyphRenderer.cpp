@@ -8,14 +8,14 @@
 namespace EmojiGlyphRenderer {
 namespace {
 
-    // Rendered at twice its point size so it stays sharp on 2x surfaces.
-    constexpr int pixelScale = 2;
+// Rendered at twice its point size so it stays sharp on 2x surfaces.
+constexpr int pixelScale = 2;
 
-    QHash<QString, PointImage>& cache()
-    {
-        static QHash<QString, PointImage> pictures;
-        return pictures;
-    }
+QHash<QString, PointImage>& cache()
+{
+    static QHash<QString, PointImage> pictures;
+    return pictures;
+}
 
 } // namespace
 
@@ -37,8 +37,8 @@ PointImage image(const QString& emoji)
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const QSizeF text(metrics.horizontalAdvance(emoji), metrics.height());
-    painter.drawText(QRectF((glyphPoints - text.width()) / 2, (glyphPoints - text.height()) / 2, text.width(),
-                         text.height()),
+    painter.drawText(
+        QRectF((glyphPoints - text.width()) / 2, (glyphPoints - text.height()) / 2, text.width(), text.height()),
         Qt::AlignCenter, emoji);
     painter.end();
     const PointImage picture(pixels, QSizeF(glyphPoints, glyphPoints));

@@ -42,7 +42,7 @@ AnnotationPtr LineAnnotation::translated(QPointF offset) const
 QRectF LineAnnotation::boundingRect() const
 {
     return QRectF(std::min(startPoint.x(), endPoint.x()), std::min(startPoint.y(), endPoint.y()),
-                  std::abs(endPoint.x() - startPoint.x()), std::abs(endPoint.y() - startPoint.y()));
+        std::abs(endPoint.x() - startPoint.x()), std::abs(endPoint.y() - startPoint.y()));
 }
 
 AnnotationPtr LineAnnotation::withRotation(double rotation) const

@@ -44,7 +44,7 @@ std::optional<MagnifierAnnotation::DetachedSource> MagnifierAnnotation::detached
         return std::nullopt;
     }
     const QPointF unit = v / d;
-    return DetachedSource{*sourceCenter, center + unit * radius, *sourceCenter - unit * ir, ir};
+    return DetachedSource { *sourceCenter, center + unit * radius, *sourceCenter - unit * ir, ir };
 }
 
 QRectF MagnifierAnnotation::boundingRect() const
@@ -124,8 +124,8 @@ bool MagnifierAnnotation::containsPoint(QPointF point) const
 
 AnnotationPtr MagnifierAnnotation::translated(QPointF offset) const
 {
-    return std::make_shared<MagnifierAnnotation>(center + offset, radius, color, lineWidth, zoom, sourceImage,
-        sourceCenter);
+    return std::make_shared<MagnifierAnnotation>(
+        center + offset, radius, color, lineWidth, zoom, sourceImage, sourceCenter);
 }
 
 AnnotationPtr MagnifierAnnotation::withColor(const QColor& newColor) const

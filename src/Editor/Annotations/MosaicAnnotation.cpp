@@ -5,8 +5,8 @@
 
 #include <QPainter>
 
-MosaicAnnotation::MosaicAnnotation(QRectF rect, PointImage pixelatedImage, double blockSize, MosaicStyle style,
-    double blurRadius)
+MosaicAnnotation::MosaicAnnotation(
+    QRectF rect, PointImage pixelatedImage, double blockSize, MosaicStyle style, double blurRadius)
     : rect(rect)
     , pixelatedImage(std::move(pixelatedImage))
     , blockSize(blockSize)

@@ -21,8 +21,8 @@ namespace MosaicTool {
 // limited to the image; the result is sized rect.size() in points. Each axis
 // converts points to pixels with its own scale. Nothing when nothing can be
 // covered.
-std::optional<MosaicRegion> createMosaicRegion(const QRectF& rect, const QSizeF& imageSize,
-    const PointImage& baseImage, double blockSize, MosaicStyle style, double blurRadius);
+std::optional<MosaicRegion> createMosaicRegion(const QRectF& rect, const QSizeF& imageSize, const PointImage& baseImage,
+    double blockSize, MosaicStyle style, double blurRadius);
 
 // 12 when not finite, else limited to 1...48.
 double normalizedBlurRadius(double blurRadius);

@@ -11,8 +11,7 @@ bool pictureRectContains(const QRectF& rect, double rotation, QPointF point);
 
 // Base of the marks that show a picture stretched to a rect (emoji, inserted
 // image): the rect, rotation about its centre, the hit test and the edits.
-template<typename Derived>
-class PictureAnnotationValue : public AnnotationValue<Derived> {
+template <typename Derived> class PictureAnnotationValue : public AnnotationValue<Derived> {
 public:
     PictureAnnotationValue(QRectF rect, double rotation)
         : rect(rect)

@@ -25,8 +25,8 @@ void RectAnnotation::draw(QPainter& painter, const QRectF&) const
         case ShapeStrokeStyle::handDrawn:
             if (rect.width() > 0 && rect.height() > 0) {
                 auto rng = ShapeDrawing::SeededRandom::forPass(roughStyle.seed, 1);
-                QPainterPath path =
-                    ShapeDrawing::smoothClosedPath(ShapeDrawing::roundedRectPoints(rect, r, 10, 0, rng));
+                QPainterPath path
+                    = ShapeDrawing::smoothClosedPath(ShapeDrawing::roundedRectPoints(rect, r, 10, 0, rng));
                 path.setFillRule(Qt::WindingFill);
                 painter.fillPath(path, fill);
             }

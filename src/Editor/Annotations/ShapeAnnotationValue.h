@@ -10,11 +10,10 @@
 // Base of the outlined shapes drawn in a rect (box, oval): the shared fields,
 // rotation about the centre of rect, the hit test and the edits. A type adds
 // draw() and outlinePath(), the unrotated outline the hit test uses.
-template<typename Derived>
-class ShapeAnnotationValue : public AnnotationValue<Derived> {
+template <typename Derived> class ShapeAnnotationValue : public AnnotationValue<Derived> {
 public:
     ShapeAnnotationValue(QRectF rect, QColor color, double lineWidth, ShapeFillMode fillMode,
-                         ShapeStrokeStyle strokeStyle, RoughShapeStyle roughStyle, double rotation = 0)
+        ShapeStrokeStyle strokeStyle, RoughShapeStyle roughStyle, double rotation = 0)
         : rect(rect)
         , color(color)
         , lineWidth(lineWidth)

@@ -31,12 +31,12 @@ struct PassFactors {
 PassFactors passFactors(int pass)
 {
     if (pass == 0) {
-        return {1.0, 1.0};
+        return { 1.0, 1.0 };
     }
     if (pass == 1) {
-        return {0.86, 0.62};
+        return { 0.86, 0.62 };
     }
-    return {0.68, 0.38};
+    return { 0.68, 0.38 };
 }
 
 void appendEdge(QPointF a, QPointF b, double step, double bowAmount, SeededRandom& rng, std::vector<QPointF>& points)
@@ -76,13 +76,13 @@ void appendCorner(QPointF centre, double r, double startAngle, std::vector<QPoin
 
 QRectF handDrawnInset(const QRectF& rect, double lineWidth)
 {
-    const double d = std::min(std::max(lineWidth / 2, 0.0),
-                              std::max(std::min(rect.width(), rect.height()) / 2 - 0.5, 0.0));
+    const double d
+        = std::min(std::max(lineWidth / 2, 0.0), std::max(std::min(rect.width(), rect.height()) / 2 - 0.5, 0.0));
     return rect.adjusted(d, d, -d, -d);
 }
 
 void strokeHandDrawn(OutlineShape shape, const QRectF& rect, const QColor& color, double lineWidth,
-                     const RoughShapeStyle& roughStyle, QPainter& painter)
+    const RoughShapeStyle& roughStyle, QPainter& painter)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -147,20 +147,20 @@ void appendPoint(QPointF point, std::vector<QPointF>& points)
     }
 }
 
-std::vector<QPointF> roundedRectPoints(const QRectF& rect, double radius, double step, double bowAmount,
-                                       SeededRandom& rng)
+std::vector<QPointF> roundedRectPoints(
+    const QRectF& rect, double radius, double step, double bowAmount, SeededRandom& rng)
 {
-    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    const double r = std::min({ radius, rect.width() / 2, rect.height() / 2 });
     const double minX = rect.left(), maxX = rect.right(), minY = rect.top(), maxY = rect.bottom();
     std::vector<QPointF> points;
-    appendEdge({minX + r, minY}, {maxX - r, minY}, step, bowAmount, rng, points);
-    appendCorner({maxX - r, minY + r}, r, -M_PI / 2, points);
-    appendEdge({maxX, minY + r}, {maxX, maxY - r}, step, bowAmount, rng, points);
-    appendCorner({maxX - r, maxY - r}, r, 0, points);
-    appendEdge({maxX - r, maxY}, {minX + r, maxY}, step, bowAmount, rng, points);
-    appendCorner({minX + r, maxY - r}, r, M_PI / 2, points);
-    appendEdge({minX, maxY - r}, {minX, minY + r}, step, bowAmount, rng, points);
-    appendCorner({minX + r, minY + r}, r, M_PI, points);
+    appendEdge({ minX + r, minY }, { maxX - r, minY }, step, bowAmount, rng, points);
+    appendCorner({ maxX - r, minY + r }, r, -M_PI / 2, points);
+    appendEdge({ maxX, minY + r }, { maxX, maxY - r }, step, bowAmount, rng, points);
+    appendCorner({ maxX - r, maxY - r }, r, 0, points);
+    appendEdge({ maxX - r, maxY }, { minX + r, maxY }, step, bowAmount, rng, points);
+    appendCorner({ minX + r, maxY - r }, r, M_PI / 2, points);
+    appendEdge({ minX, maxY - r }, { minX, minY + r }, step, bowAmount, rng, points);
+    appendCorner({ minX + r, minY + r }, r, M_PI, points);
     return points;
 }
 
@@ -202,8 +202,7 @@ QPainterPath smoothClosedPath(const std::vector<QPointF>& points)
     return path;
 }
 
-void drawVariableWidthStroke(const std::vector<VariableStrokeSample>& samples, const QColor& color,
-                             QPainter& painter)
+void drawVariableWidthStroke(const std::vector<VariableStrokeSample>& samples, const QColor& color, QPainter& painter)
 {
     const std::size_t n = samples.size();
     if (n < 3) {
@@ -231,8 +230,8 @@ void drawVariableWidthStroke(const std::vector<VariableStrokeSample>& samples, c
     painter.restore();
 }
 
-std::vector<VariableStrokeSample> handDrawnSamples(OutlineShape shape, const QRectF& rect, double lineWidth,
-                                                   const RoughShapeStyle& roughStyle, int pass)
+std::vector<VariableStrokeSample> handDrawnSamples(
+    OutlineShape shape, const QRectF& rect, double lineWidth, const RoughShapeStyle& roughStyle, int pass)
 {
     const QRectF inset = handDrawnInset(rect, lineWidth);
     if (!(inset.width() > 0 && inset.height() > 0)) {
@@ -241,8 +240,8 @@ std::vector<VariableStrokeSample> handDrawnSamples(OutlineShape shape, const QRe
     SeededRandom rng = SeededRandom::forPass(roughStyle.seed, pass + 1);
     std::vector<QPointF> points;
     if (shape == OutlineShape::rectangle) {
-        const double radius = std::min(std::max(3.2 * lineWidth, 12.0),
-                                       std::max(std::min(inset.width(), inset.height()), 1.0) * 0.2);
+        const double radius
+            = std::min(std::max(3.2 * lineWidth, 12.0), std::max(std::min(inset.width(), inset.height()), 1.0) * 0.2);
         points = roundedRectPoints(inset, radius, 10, 0, rng);
     } else {
         points = ellipsePoints(inset, 10);
@@ -271,13 +270,13 @@ std::vector<VariableStrokeSample> handDrawnSamples(OutlineShape shape, const QRe
         } else {
             width = std::max(f * lineWidth, 1.0);
         }
-        samples.push_back({points[i], width});
+        samples.push_back({ points[i], width });
     }
     return samples;
 }
 
 void strokeRect(const QRectF& rect, const QColor& color, double lineWidth, ShapeStrokeStyle strokeStyle,
-                const RoughShapeStyle& roughStyle, QPainter& painter)
+    const RoughShapeStyle& roughStyle, QPainter& painter)
 {
     switch (strokeStyle) {
     case ShapeStrokeStyle::standard:
@@ -305,7 +304,7 @@ void strokeRect(const QRectF& rect, const QColor& color, double lineWidth, Shape
 }
 
 void strokeEllipse(const QRectF& rect, const QColor& color, double lineWidth, ShapeStrokeStyle strokeStyle,
-                   const RoughShapeStyle& roughStyle, QPainter& painter)
+    const RoughShapeStyle& roughStyle, QPainter& painter)
 {
     if (strokeStyle == ShapeStrokeStyle::handDrawn) {
         strokeHandDrawn(OutlineShape::ellipse, rect, color, lineWidth, roughStyle, painter);

@@ -48,8 +48,8 @@ void appendPoint(QPointF point, std::vector<QPointF>& points);
 
 // Counter-clockwise outline from (minX + r, minY); advances the generator
 // once per edge of positive length.
-std::vector<QPointF> roundedRectPoints(const QRectF& rect, double radius, double step, double bowAmount,
-                                       SeededRandom& rng);
+std::vector<QPointF> roundedRectPoints(
+    const QRectF& rect, double radius, double step, double bowAmount, SeededRandom& rng);
 std::vector<QPointF> ellipsePoints(const QRectF& rect, double step);
 
 // A closed smooth loop through the midpoints of the points (empty for fewer than 3).
@@ -57,19 +57,18 @@ QPainterPath smoothClosedPath(const std::vector<QPointF>& points);
 void addSmoothedClosedLoop(const std::vector<QPointF>& points, QPainterPath& path);
 
 // Fills the closed band of varying width around the samples (nothing for fewer than 3).
-void drawVariableWidthStroke(const std::vector<VariableStrokeSample>& samples, const QColor& color,
-                             QPainter& painter);
+void drawVariableWidthStroke(const std::vector<VariableStrokeSample>& samples, const QColor& color, QPainter& painter);
 
 // The samples of one pass (from 0) of a hand-drawn outline, widths before the
 // pass's width factor; empty when the inset rect has no area.
 enum class OutlineShape { rectangle, ellipse };
-std::vector<VariableStrokeSample> handDrawnSamples(OutlineShape shape, const QRectF& rect, double lineWidth,
-                                                   const RoughShapeStyle& roughStyle, int pass);
+std::vector<VariableStrokeSample> handDrawnSamples(
+    OutlineShape shape, const QRectF& rect, double lineWidth, const RoughShapeStyle& roughStyle, int pass);
 
 void strokeRect(const QRectF& rect, const QColor& color, double lineWidth, ShapeStrokeStyle strokeStyle,
-                const RoughShapeStyle& roughStyle, QPainter& painter);
+    const RoughShapeStyle& roughStyle, QPainter& painter);
 void strokeEllipse(const QRectF& rect, const QColor& color, double lineWidth, ShapeStrokeStyle strokeStyle,
-                   const RoughShapeStyle& roughStyle, QPainter& painter);
+    const RoughShapeStyle& roughStyle, QPainter& painter);
 
 // An open smooth path through freehand samples; stroke it with round caps and joins.
 QPainterPath smoothedPath(const std::vector<QPointF>& points);

@@ -14,8 +14,8 @@ SpotlightAnnotation::SpotlightAnnotation(QRectF rect)
 {
 }
 
-void SpotlightAnnotation::drawDimmingOverlay(const QList<QRectF>& highlightRects, QPainter& painter,
-    const QRectF& bounds, double dimmingAlpha)
+void SpotlightAnnotation::drawDimmingOverlay(
+    const QList<QRectF>& highlightRects, QPainter& painter, const QRectF& bounds, double dimmingAlpha)
 {
     if (highlightRects.isEmpty() || !(dimmingAlpha > 0)) {
         return;
@@ -42,7 +42,7 @@ void SpotlightAnnotation::drawDimmingOverlay(const QList<QRectF>& highlightRects
 
 void SpotlightAnnotation::draw(QPainter& painter, const QRectF& bounds) const
 {
-    drawDimmingOverlay({rect}, painter, bounds, ownDimmingAlpha);
+    drawDimmingOverlay({ rect }, painter, bounds, ownDimmingAlpha);
 }
 
 AnnotationPtr SpotlightAnnotation::translated(QPointF offset) const

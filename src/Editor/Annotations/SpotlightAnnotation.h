@@ -14,8 +14,8 @@ public:
     // Dims bounds once, except the given rectangles (clipped to bounds, with
     // corners of at most 6). Pass every spotlight of a picture in one call:
     // drawing them one by one would stack the dimming.
-    static void drawDimmingOverlay(const QList<QRectF>& highlightRects, QPainter& painter, const QRectF& bounds,
-        double dimmingAlpha);
+    static void drawDimmingOverlay(
+        const QList<QRectF>& highlightRects, QPainter& painter, const QRectF& bounds, double dimmingAlpha);
 
     void draw(QPainter& painter, const QRectF& bounds) const override;
     bool containsPoint(QPointF point) const override { return rect.contains(point); }

@@ -10,8 +10,7 @@
 // Base of the freehand strokes (pen, highlighter): the path and its fields,
 // rotation about the centre of the bounding rect, the hit test and the edits.
 // A type adds draw() and strokeWidth(), the width the stroke is drawn with.
-template<typename Derived>
-class StrokeAnnotationValue : public AnnotationValue<Derived> {
+template <typename Derived> class StrokeAnnotationValue : public AnnotationValue<Derived> {
 public:
     StrokeAnnotationValue(QPainterPath path, QColor color, double lineWidth, double rotation = 0)
         : path(std::move(path))

@@ -61,7 +61,7 @@ constexpr double quarterCircle = 0.5522847498307936;
 
 QPainterPath roundedBody(const QRectF& r)
 {
-    const double radius = std::min({7.0, r.width() / 2, r.height() / 2});
+    const double radius = std::min({ 7.0, r.width() / 2, r.height() / 2 });
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
     return path;
@@ -69,8 +69,8 @@ QPainterPath roundedBody(const QRectF& r)
 
 } // namespace
 
-TextAnnotation::TextAnnotation(QString text, QPointF origin, QColor color, double fontSize,
-                               std::optional<QString> fontName, double rotation)
+TextAnnotation::TextAnnotation(
+    QString text, QPointF origin, QColor color, double fontSize, std::optional<QString> fontName, double rotation)
     : text(std::move(text))
     , origin(origin)
     , color(color)
@@ -126,7 +126,7 @@ QColor TextAnnotation::strokeColor(const QColor& color)
         return Qt::white;
     }
     const QColor rgb = color.toRgb();
-    const double references[][3] = {{1, 1, 1}, {1, 0.8, 0}, {0, 0.83, 0.42}};
+    const double references[][3] = { { 1, 1, 1 }, { 1, 0.8, 0 }, { 0, 0.83, 0.42 } };
     for (const auto& ref : references) {
         if (std::abs(rgb.redF() - ref[0]) < 0.04 && std::abs(rgb.greenF() - ref[1]) < 0.04
             && std::abs(rgb.blueF() - ref[2]) < 0.04) {
@@ -159,7 +159,7 @@ QRectF TextAnnotation::textBounds() const
         const double row = static_cast<double>(all.size() - 1 - i);
         const QRectF box = glyphBox(all[i], fm);
         const QRectF placed(origin.x() + box.left(), origin.y() + row * lh + verticalNudge(box, lh) + box.top(),
-                            box.width(), box.height());
+            box.width(), box.height());
         united = i == 0 ? placed : united.united(placed);
     }
     return all.isEmpty() ? textBlockRect() : united;
@@ -199,10 +199,10 @@ TextAnnotation::CalloutTailSide TextAnnotation::calloutTailSide(QPointF a, QPoin
 {
     // In y-up space QRectF's bottom() is the top edge (max y) and top() the bottom edge.
     const std::pair<CalloutTailSide, double> distances[] = {
-        {CalloutTailSide::top, std::abs(a.y() - r.bottom())},
-        {CalloutTailSide::right, std::abs(a.x() - r.right())},
-        {CalloutTailSide::bottom, std::abs(a.y() - r.top())},
-        {CalloutTailSide::left, std::abs(a.x() - r.left())},
+        { CalloutTailSide::top, std::abs(a.y() - r.bottom()) },
+        { CalloutTailSide::right, std::abs(a.x() - r.right()) },
+        { CalloutTailSide::bottom, std::abs(a.y() - r.top()) },
+        { CalloutTailSide::left, std::abs(a.x() - r.left()) },
     };
     double m = std::numeric_limits<double>::infinity();
     for (const auto& [side, d] : distances) {
@@ -268,7 +268,7 @@ void TextAnnotation::appendCalloutTail(QPointF tip, const CalloutTailBase& base,
     const QPointF d = base.direction;
     const double g = base.halfWidth;
     const double rho = std::min(std::clamp(0.05 * fontSize, 1.25, 3.2), 0.08 * len);
-    const double neck = std::min({std::max(0.22 * fontSize, 5.0), 0.72 * g, 0.22 * len});
+    const double neck = std::min({ std::max(0.22 * fontSize, 5.0), 0.72 * g, 0.22 * len });
     const double reach = std::max(0.32 * len, neck);
     const double k = 0.55 * rho;
     const QPointF p = tip - u * rho;
@@ -284,7 +284,7 @@ void TextAnnotation::appendCalloutTail(QPointF tip, const CalloutTailBase& base,
 
 QPainterPath TextAnnotation::calloutBubblePath(QPointF tip, const QRectF& r) const
 {
-    const double cr = std::min({7.0, r.width() / 2, r.height() / 2});
+    const double cr = std::min({ 7.0, r.width() / 2, r.height() / 2 });
     QPainterPath path;
     if (cr <= 0) {
         path.addRect(r);
@@ -331,7 +331,7 @@ bool TextAnnotation::isActiveTip(const std::optional<QPointF>& tip) const
 std::vector<QPointF> TextAnnotation::activeTips() const
 {
     std::vector<QPointF> tips;
-    for (const auto& tip : {calloutTip, secondCalloutTip}) {
+    for (const auto& tip : { calloutTip, secondCalloutTip }) {
         if (isActiveTip(tip)) {
             tips.push_back(*tip);
         }
@@ -421,7 +421,7 @@ AnnotationPtr TextAnnotation::translated(QPointF offset) const
 {
     return copyWith([offset](TextAnnotation& a) {
         a.origin += offset;
-        for (auto* tip : {&a.calloutTip, &a.secondCalloutTip}) {
+        for (auto* tip : { &a.calloutTip, &a.secondCalloutTip }) {
             if (*tip) {
                 **tip += offset;
             }
@@ -433,7 +433,7 @@ TextAnnotation TextAnnotation::translatedBodyPreservingCalloutTip(QPointF offset
 {
     TextAnnotation moved = *this;
     moved.origin += offset;
-    for (auto* tip : {&moved.calloutTip, &moved.secondCalloutTip}) {
+    for (auto* tip : { &moved.calloutTip, &moved.secondCalloutTip }) {
         if (*tip && !(hasCallout && isActiveTip(*tip))) {
             **tip += offset;
         }

@@ -31,14 +31,14 @@ public:
     };
 
     TextAnnotation(QString text, QPointF origin, QColor color, double fontSize,
-                   std::optional<QString> fontName = std::nullopt, double rotation = 0);
+        std::optional<QString> fontName = std::nullopt, double rotation = 0);
 
     QString text;
     QPointF origin;
     QColor color;
     double fontSize;
     std::optional<QString> fontName; // absent or empty: the system font
-    double angle;                    // radians about the centre of boundingRect()
+    double angle; // radians about the centre of boundingRect()
     bool hasStroke = false;
     bool hasCallout = false;
     std::optional<QPointF> calloutTip;

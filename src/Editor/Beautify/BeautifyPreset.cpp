@@ -12,8 +12,8 @@ constexpr int gradientSlots = 8;
 
 BeautifyPreset gradient(const char* id, const char* key, QRgb start, QRgb end)
 {
-    return BeautifyPreset{QString::fromLatin1(id), Localizer::string(QString::fromLatin1(key)), QColor::fromRgb(start),
-        QColor::fromRgb(end), 135, false, false};
+    return BeautifyPreset { QString::fromLatin1(id), Localizer::string(QString::fromLatin1(key)),
+        QColor::fromRgb(start), QColor::fromRgb(end), 135, false, false };
 }
 
 bool isSpecial(const QString& id)
@@ -25,23 +25,23 @@ bool isSpecial(const QString& id)
 
 const BeautifyPreset& BeautifyPreset::transparent()
 {
-    static const BeautifyPreset preset{QStringLiteral("transparent"),
+    static const BeautifyPreset preset { QStringLiteral("transparent"),
         Localizer::string(QStringLiteral("beautifyPresetTransparent")), Qt::transparent, Qt::transparent, 0, false,
-        true};
+        true };
     return preset;
 }
 
 const BeautifyPreset& BeautifyPreset::wallpaper()
 {
-    static const BeautifyPreset preset{QStringLiteral("wallpaper"),
+    static const BeautifyPreset preset { QStringLiteral("wallpaper"),
         Localizer::string(QStringLiteral("beautifyPresetWallpaper")), Qt::transparent, Qt::transparent, 0, true,
-        false};
+        false };
     return preset;
 }
 
 const std::vector<BeautifyPreset>& BeautifyPreset::primaryPresets()
 {
-    static const std::vector<BeautifyPreset> presets{
+    static const std::vector<BeautifyPreset> presets {
         transparent(),
         wallpaper(),
         gradient("peach-blue", "beautifyPresetPeachBlue", 0xFDE8EF, 0xC7D7F2),
@@ -58,7 +58,7 @@ const std::vector<BeautifyPreset>& BeautifyPreset::primaryPresets()
 
 const std::vector<BeautifyPreset>& BeautifyPreset::additionalPresets()
 {
-    static const std::vector<BeautifyPreset> presets{
+    static const std::vector<BeautifyPreset> presets {
         gradient("aurora", "beautifyPresetAurora", 0xA8E6CF, 0x8B80F9),
         gradient("sunset-glow", "beautifyPresetSunsetGlow", 0xFFB36B, 0xF26CA7),
         gradient("ocean-blue", "beautifyPresetOceanBlue", 0x7FDBFF, 0x5B7CFA),
@@ -114,7 +114,7 @@ std::vector<BeautifyPreset> BeautifyPreset::toolbarPresets(const QStringList& pr
     for (const BeautifyPreset& p : primaryPresets()) {
         candidates.append(p.id);
     }
-    std::vector<BeautifyPreset> result{transparent(), wallpaper()};
+    std::vector<BeautifyPreset> result { transparent(), wallpaper() };
     int taken = 0;
     for (const QString& id : candidates) {
         if (taken == gradientSlots) {
@@ -144,7 +144,7 @@ QStringList BeautifyPreset::promotedToolbarPresetIDs(const QString& selecting, c
     if (isSpecial(selecting) || !preset(selecting)) {
         return current;
     }
-    QStringList promoted{selecting};
+    QStringList promoted { selecting };
     for (const QString& id : current) {
         if (id != selecting) {
             promoted.append(id);

@@ -20,73 +20,73 @@
 namespace BeautifyRenderer {
 namespace {
 
-    constexpr int wallpaperMaxPixels = 2560;
-    // Decoding a huge file is refused rather than risked.
-    constexpr int wallpaperAllocationLimitMb = 512;
+constexpr int wallpaperMaxPixels = 2560;
+// Decoding a huge file is refused rather than risked.
+constexpr int wallpaperAllocationLimitMb = 512;
 
-    int roundPixels(double v)
-    {
-        return static_cast<int>(std::lround(v));
+int roundPixels(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+// Draws an image upright into a rect of a y-up painter.
+void drawUpright(QPainter& painter, const QRectF& rect, const QImage& image)
+{
+    painter.save();
+    YUpSurface::flipLocally(painter, QPointF(rect.left(), rect.top() + rect.height()));
+    painter.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    painter.restore();
+}
+
+struct WallpaperCache {
+    QMutex lock;
+    std::map<QString, PointImage> images;
+    std::map<QString, std::vector<std::pair<QPointer<QObject>, std::function<void(std::optional<PointImage>)>>>>
+        waiting;
+    SerialQueue decodeQueue { QStringLiteral("vistel.beautify.wallpaper.decode") };
+};
+
+// Lives for the process and is never destroyed: a queue torn down after
+// the application object could no longer stop its thread.
+WallpaperCache& wallpaperCache()
+{
+    static WallpaperCache* cache = new WallpaperCache;
+    return *cache;
+}
+
+std::optional<PointImage> downscaledWallpaper(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(wallpaperAllocationLimitMb);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > wallpaperMaxPixels) {
+        reader.setScaledSize(size.scaled(wallpaperMaxPixels, wallpaperMaxPixels, Qt::KeepAspectRatio));
     }
-
-    // Draws an image upright into a rect of a y-up painter.
-    void drawUpright(QPainter& painter, const QRectF& rect, const QImage& image)
-    {
-        painter.save();
-        YUpSurface::flipLocally(painter, QPointF(rect.left(), rect.top() + rect.height()));
-        painter.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
-        painter.restore();
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return std::nullopt;
     }
+    return PointImage::fromPixels(std::move(image));
+}
 
-    struct WallpaperCache {
-        QMutex lock;
-        std::map<QString, PointImage> images;
-        std::map<QString, std::vector<std::pair<QPointer<QObject>, std::function<void(std::optional<PointImage>)>>>>
-            waiting;
-        SerialQueue decodeQueue{QStringLiteral("vistel.beautify.wallpaper.decode")};
-    };
-
-    // Lives for the process and is never destroyed: a queue torn down after
-    // the application object could no longer stop its thread.
-    WallpaperCache& wallpaperCache()
-    {
-        static WallpaperCache* cache = new WallpaperCache;
-        return *cache;
+// Completions run on the main thread, and only while their context lives.
+void deliver(QPointer<QObject> context, std::function<void(std::optional<PointImage>)> completion,
+    std::optional<PointImage> image)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        return;
     }
-
-    std::optional<PointImage> downscaledWallpaper(const QString& path)
-    {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        reader.setAllocationLimit(wallpaperAllocationLimitMb);
-        const QSize size = reader.size();
-        if (size.isValid() && std::max(size.width(), size.height()) > wallpaperMaxPixels) {
-            reader.setScaledSize(size.scaled(wallpaperMaxPixels, wallpaperMaxPixels, Qt::KeepAspectRatio));
-        }
-        QImage image = reader.read();
-        if (image.isNull()) {
-            return std::nullopt;
-        }
-        return PointImage::fromPixels(std::move(image));
-    }
-
-    // Completions run on the main thread, and only while their context lives.
-    void deliver(QPointer<QObject> context, std::function<void(std::optional<PointImage>)> completion,
-        std::optional<PointImage> image)
-    {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [context, completion = std::move(completion), image = std::move(image)] {
-                if (context) {
-                    completion(image);
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(
+        app,
+        [context, completion = std::move(completion), image = std::move(image)] {
+            if (context) {
+                completion(image);
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -107,8 +107,7 @@ void drawBackground(QPainter& painter, const QRectF& rect, const BeautifyPreset&
     // colours sit at the corners; counter-clockwise in the painter's y-up space.
     const double radians = preset.angleDegrees * M_PI / 180.0;
     const QPointF direction(std::cos(radians), std::sin(radians));
-    const double half
-        = (std::abs(rect.width() * direction.x()) + std::abs(rect.height() * direction.y())) / 2.0;
+    const double half = (std::abs(rect.width() * direction.x()) + std::abs(rect.height() * direction.y())) / 2.0;
     QLinearGradient gradient(rect.center() - direction * half, rect.center() + direction * half);
     gradient.setColorAt(0, preset.startColor);
     gradient.setColorAt(1, preset.endColor);
@@ -123,8 +122,8 @@ void drawWallpaperBackground(QPainter& painter, const QRectF& rect, const PointI
     }
     const double scale = std::max(rect.width() / size.width(), rect.height() / size.height());
     const QSizeF drawn(size.width() * scale, size.height() * scale);
-    const QRectF target(rect.center().x() - drawn.width() / 2, rect.center().y() - drawn.height() / 2, drawn.width(),
-        drawn.height());
+    const QRectF target(
+        rect.center().x() - drawn.width() / 2, rect.center().y() - drawn.height() / 2, drawn.width(), drawn.height());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     drawUpright(painter, target, wallpaper.pixels);
@@ -170,8 +169,8 @@ std::optional<QImage> shadowSource(const QImage& bitmap, const QSizeF& imageSize
     // meet, or the mask would not map 1:1 onto the pixels, mask it all.
     const int tileW = static_cast<int>(std::ceil(radius * sx)) + 1;
     const int tileH = static_cast<int>(std::ceil(radius * sy)) + 1;
-    const bool exact = std::ceil(sx * imageSize.width()) == out.width()
-        && std::ceil(sy * imageSize.height()) == out.height();
+    const bool exact
+        = std::ceil(sx * imageSize.width()) == out.width() && std::ceil(sy * imageSize.height()) == out.height();
     if (!exact || 2 * tileW > out.width() || 2 * tileH > out.height()) {
         QPainter painter(&out);
         painter.setTransform(YUpSurface::transform(imageSize.height(), 1.0) * QTransform::fromScale(sx, sy));
@@ -186,8 +185,8 @@ std::optional<QImage> shadowSource(const QImage& bitmap, const QSizeF& imageSize
     path.addRoundedRect(QRectF(QPointF(0, 0), imageSize), radius, radius);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    for (const QPoint corner : {QPoint(0, 0), QPoint(out.width() - tileW, 0), QPoint(0, out.height() - tileH),
-             QPoint(out.width() - tileW, out.height() - tileH)}) {
+    for (const QPoint corner : { QPoint(0, 0), QPoint(out.width() - tileW, 0), QPoint(0, out.height() - tileH),
+             QPoint(out.width() - tileW, out.height() - tileH) }) {
         // Drawn as the whole mask is: rows counted from the bottom, then flipped.
         QImage tile(tileW, tileH, QImage::Format_Alpha8);
         tile.fill(0);
@@ -262,7 +261,7 @@ PointImage render(const PointImage& innerImage, const BeautifyPreset& preset, co
     WindowEffects::EdgeInsets insets;
     if (options.padding) {
         const double p = std::max(*options.padding, 0.0);
-        insets = {p, p, p, p};
+        insets = { p, p, p, p };
     } else if (options.shadowEnabled) {
         insets = WindowEffects::shadowPadding(shadowSize);
     }
@@ -270,10 +269,9 @@ PointImage render(const PointImage& innerImage, const BeautifyPreset& preset, co
     const double sy = source->height() / size.height();
     const int leftPx = roundPixels(insets.left * sx);
     const int bottomPx = roundPixels(insets.bottom * sy);
-    const QSize canvasPx = options.padding
-        ? QSize(source->width() + 2 * leftPx, source->height() + 2 * bottomPx)
-        : QSize(source->width() + roundPixels((insets.left + insets.right) * sx),
-              source->height() + roundPixels((insets.top + insets.bottom) * sy));
+    const QSize canvasPx = options.padding ? QSize(source->width() + 2 * leftPx, source->height() + 2 * bottomPx)
+                                           : QSize(source->width() + roundPixels((insets.left + insets.right) * sx),
+                                               source->height() + roundPixels((insets.top + insets.bottom) * sy));
     QImage canvas = allocateLargeImage(canvasPx, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         return innerImage;
@@ -281,8 +279,7 @@ PointImage render(const PointImage& innerImage, const BeautifyPreset& preset, co
     canvas.fill(Qt::transparent);
     const QSizeF canvasPt(canvasPx.width() / sx, canvasPx.height() / sy);
     // In pixels, y down: the image sits bottomPx above the canvas's bottom edge.
-    const QRect imageRectPx(leftPx, canvasPx.height() - bottomPx - source->height(), source->width(),
-        source->height());
+    const QRect imageRectPx(leftPx, canvasPx.height() - bottomPx - source->height(), source->width(), source->height());
 
     {
         QPainter painter(&canvas);

@@ -22,8 +22,7 @@ namespace {
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 const char* const atomNames[] = {
     "_NET_CLIENT_LIST_STACKING",
@@ -152,9 +151,9 @@ struct X11CaptureBackend::Private {
         std::vector<QString> names;
         for (auto cookie : nameCookies) {
             Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, cookie, nullptr));
-            names.push_back(name ? QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                       xcb_get_atom_name_name_length(name.get()))
-                                 : QString());
+            names.push_back(name
+                    ? QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()))
+                    : QString());
         }
         if (monitors.empty()) {
             monitors.emplace_back(root, QRect(0, 0, rootWidth, rootHeight));
@@ -215,8 +214,8 @@ struct X11CaptureBackend::Private {
             throw ScreenCaptureError(
                 QStringLiteral("GetImage failed (X error %1)").arg(error ? int(error->error_code) : -1));
         }
-        return imageFromZPixmap(xcb_get_image_data(reply.get()), xcb_get_image_data_length(reply.get()),
-            rect.width(), rect.height(), depth ? depth : reply->depth);
+        return imageFromZPixmap(xcb_get_image_data(reply.get()), xcb_get_image_data_length(reply.get()), rect.width(),
+            rect.height(), depth ? depth : reply->depth);
     }
 
     void releaseSegment()
@@ -469,16 +468,15 @@ ShareableContent X11CaptureBackend::shareableContent(const ContentListingOptions
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
-        cookies.push_back({ xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
-            xcb_translate_coordinates(c, w, d->root, 0, 0),
-            xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32) });
+        cookies.push_back(
+            { xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, d->root, 0, 0),
+                xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32) });
     }
     for (size_t i = 0; i < windows.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, cookies[i].attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, cookies[i].origin, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, cookies[i].origin, nullptr));
         Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, cookies[i].type, nullptr));
         if (!attributes || !geometry || !origin || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
             continue;
@@ -512,7 +510,8 @@ QImage X11CaptureBackend::captureDisplay(const DisplayCaptureRequest& request)
     QRect source = display;
     if (!request.sourceRect.isEmpty()) {
         const QRectF r = request.sourceRect;
-        source = QRectF(display.x() + r.x() * s, display.y() + r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
+        source
+            = QRectF(display.x() + r.x() * s, display.y() + r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
     }
     const QRect grabbed = source.intersected(display);
     QImage result;
@@ -614,16 +613,16 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
     std::vector<Cookies> cookies;
     cookies.reserve(candidates.size());
     for (xcb_window_t w : candidates) {
-        cookies.push_back({ xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
-            xcb_translate_coordinates(c, w, d->root, 0, 0),
-            xcb_get_property(c, 0, w, d->atoms[wmPid], XCB_ATOM_CARDINAL, 0, 1),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-            xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
-            xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
-            xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
-            xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
-            xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
+        cookies.push_back(
+            { xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, d->root, 0, 0),
+                xcb_get_property(c, 0, w, d->atoms[wmPid], XCB_ATOM_CARDINAL, 0, 1),
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
+                xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
+                xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
+                xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
+                xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Cookies& k = cookies[i];
@@ -676,10 +675,9 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         }
         if (wmClass && wmClass->format == 8) {
             // Instance and class, NUL-separated: the class names the application.
-            const QList<QByteArray> parts
-                = QByteArray(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
-                    xcb_get_property_value_length(wmClass.get()))
-                      .split('\0');
+            const QList<QByteArray> parts = QByteArray(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
+                xcb_get_property_value_length(wmClass.get()))
+                                                .split('\0');
             entry.ownerName = QString::fromUtf8(parts.size() > 1 && !parts[1].isEmpty() ? parts[1] : parts.value(0));
         }
         if (netName && netName->format == 8 && xcb_get_property_value_length(netName.get()) > 0) {

@@ -29,7 +29,7 @@ double measuredSigma(const std::vector<std::uint8_t>& plane, int width, int row)
 TEST(GaussianBlurTest, SpreadMatchesSigmaOnBothPaths)
 {
     // 3 takes the full-size passes, 12 and 40 the reduced copy.
-    for (double sigma : {3.0, 12.0, 40.0}) {
+    for (double sigma : { 3.0, 12.0, 40.0 }) {
         const int w = 600;
         const int h = 40;
         std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h, 0);
@@ -50,7 +50,7 @@ TEST(GaussianBlurTest, SpreadMatchesSigmaOnBothPaths)
 TEST(GaussianBlurTest, PlaneStaysCloseToAGaussianAtShadowSigmas)
 {
     // A straight edge, as a window's side casts it; the shadows' sigmas at 2x.
-    for (double sigma : {2.6, 7.2, 11.4, 27.0, 31.2}) {
+    for (double sigma : { 2.6, 7.2, 11.4, 27.0, 31.2 }) {
         const int w = 1200;
         const int h = 48;
         std::vector<std::uint8_t> plane(static_cast<size_t>(w) * h);
@@ -61,7 +61,7 @@ TEST(GaussianBlurTest, PlaneStaysCloseToAGaussianAtShadowSigmas)
         }
         GaussianBlur::blurPlane(plane.data(), w, h, w, sigma, sigma, GaussianBlur::EdgeMode::clamp);
         double worst = 0;
-        for (int y : {0, h / 2, h - 1}) {
+        for (int y : { 0, h / 2, h - 1 }) {
             for (int x = 0; x < w; ++x) {
                 const double exact = 127.5 * (1 + std::erf((x + 0.5 - 600) / (sigma * std::sqrt(2.0))));
                 worst = std::max(worst, std::abs(plane[static_cast<size_t>(y) * w + x] - exact));
@@ -84,7 +84,7 @@ TEST(GaussianBlurTest, PlaneSpansNotNeededDoNotChangeTheRest)
     std::vector<std::uint8_t> spared = full;
     std::vector<GaussianBlur::Span> unneeded(static_cast<size_t>(h));
     for (int y = 60; y < 140; ++y) {
-        unneeded[static_cast<size_t>(y)] = {120, 280};
+        unneeded[static_cast<size_t>(y)] = { 120, 280 };
     }
     GaussianBlur::blurPlane(full.data(), w, h, w, 20, 20, GaussianBlur::EdgeMode::zero);
     GaussianBlur::blurPlane(spared.data(), w, h, w, 20, 20, GaussianBlur::EdgeMode::zero, unneeded);
@@ -92,7 +92,8 @@ TEST(GaussianBlurTest, PlaneSpansNotNeededDoNotChangeTheRest)
         for (int x = 0; x < w; ++x) {
             const GaussianBlur::Span& span = unneeded[static_cast<size_t>(y)];
             if (x < span.begin || x >= span.end) {
-                ASSERT_EQ(spared[static_cast<size_t>(y) * w + x], full[static_cast<size_t>(y) * w + x]) << x << "," << y;
+                ASSERT_EQ(spared[static_cast<size_t>(y) * w + x], full[static_cast<size_t>(y) * w + x])
+                    << x << "," << y;
             }
         }
     }
@@ -101,7 +102,7 @@ TEST(GaussianBlurTest, PlaneSpansNotNeededDoNotChangeTheRest)
 TEST(GaussianBlurTest, EdgeModes)
 {
     QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
-    for (double sigma : {2.0, 20.0}) {
+    for (double sigma : { 2.0, 20.0 }) {
         image.fill(QColor(200, 100, 50));
         GaussianBlur::blurImage(image, sigma, sigma, GaussianBlur::EdgeMode::clamp);
         EXPECT_EQ(image.pixel(0, 0), qRgb(200, 100, 50)) << sigma;
@@ -135,10 +136,10 @@ TEST(GaussianBlurTest, BlurredAreaReadInPlaceMatchesBlurringACopy)
         double sigmaY;
     };
     const Case cases[] = {
-        {QRect(13, 7, 260, 190), QRect(51, 40, 170, 121), 12, 12}, // reduced both ways, odd offsets
-        {QRect(0, 0, 300, 220), QRect(0, 0, 300, 220), 40, 9}, // whole image, different factors
-        {QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 13, 2}, // reduced across only
-        {QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 3, 3}, // full-size passes
+        { QRect(13, 7, 260, 190), QRect(51, 40, 170, 121), 12, 12 }, // reduced both ways, odd offsets
+        { QRect(0, 0, 300, 220), QRect(0, 0, 300, 220), 40, 9 }, // whole image, different factors
+        { QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 13, 2 }, // reduced across only
+        { QRect(5, 9, 200, 150), QRect(30, 30, 90, 70), 3, 3 }, // full-size passes
     };
     for (const Case& c : cases) {
         QImage copy = source.copy(c.window);
@@ -148,8 +149,8 @@ TEST(GaussianBlurTest, BlurredAreaReadInPlaceMatchesBlurringACopy)
         const QImage direct = GaussianBlur::blurredArea(source, c.window, c.keep, c.sigmaX, c.sigmaY);
         EXPECT_EQ(direct, expected) << c.sigmaX << " " << c.sigmaY;
         // A format that cannot be read in place takes the copying path to the same result.
-        const QImage converted = GaussianBlur::blurredArea(source.convertToFormat(QImage::Format_ARGB32),
-            c.window, c.keep, c.sigmaX, c.sigmaY);
+        const QImage converted = GaussianBlur::blurredArea(
+            source.convertToFormat(QImage::Format_ARGB32), c.window, c.keep, c.sigmaX, c.sigmaY);
         EXPECT_EQ(converted.size(), c.keep.size());
     }
     EXPECT_TRUE(GaussianBlur::blurredArea(source, QRect(0, 0, 50, 50), QRect(100, 100, 10, 10), 12, 12).isNull());

@@ -29,11 +29,11 @@ TEST(WindowEffectsTest, ShadowLayersAndPadding)
         WindowEffects::EdgeInsets padding;
     };
     const Case cases[] = {
-        {22, {19, 19, 25, 19}},
-        {24, {20, 20, 26, 20}},
-        {0, {0, 0, 0, 0}},
-        {-3, {0, 0, 0, 0}},
-        {NAN, {0, 0, 0, 0}},
+        { 22, { 19, 19, 25, 19 } },
+        { 24, { 20, 20, 26, 20 } },
+        { 0, { 0, 0, 0, 0 } },
+        { -3, { 0, 0, 0, 0 } },
+        { NAN, { 0, 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WindowEffects::shadowPadding(c.size), c.padding) << c.size;
@@ -61,12 +61,12 @@ TEST(WindowEffectsTest, ShadowLayersAndPadding)
     EXPECT_EQ(l10[2].offset, QSizeF(0, -1));
     EXPECT_TRUE(WindowEffects::layers(0).empty());
     EXPECT_TRUE(WindowEffects::layers(NAN).empty());
-    EXPECT_EQ(WindowEffects::shadowOutsets({}), WindowEffects::Outsets{});
+    EXPECT_EQ(WindowEffects::shadowOutsets({}), WindowEffects::Outsets {});
 }
 
 TEST(WindowEffectsTest, WithShadowSizeZeroReturnsTheImage)
 {
-    const PointImage image = solid({20, 10}, {10, 5}, Qt::red);
+    const PointImage image = solid({ 20, 10 }, { 10, 5 }, Qt::red);
     const PointImage out = WindowEffects::withShadow(image, 0);
     EXPECT_EQ(out.pixels.cacheKey(), image.pixels.cacheKey());
     EXPECT_EQ(out.pointSize, image.pointSize);
@@ -74,7 +74,7 @@ TEST(WindowEffectsTest, WithShadowSizeZeroReturnsTheImage)
 
 TEST(WindowEffectsTest, WithShadowPlacesTheImageAndCastsTheShadowDownward)
 {
-    const PointImage image = solid({200, 120}, {100, 60}, QColor(255, 0, 0));
+    const PointImage image = solid({ 200, 120 }, { 100, 60 }, QColor(255, 0, 0));
     const PointImage out = WindowEffects::withShadow(image, 22);
     // Padding top 19, left 19, bottom 25, right 19 at 2 px per point.
     EXPECT_EQ(out.pointSize, QSizeF(138, 104));
@@ -98,7 +98,7 @@ TEST(WindowEffectsTest, ShadowIsErasedUnderTheWindowByItsOwnAlpha)
 {
     QImage pixels(100, 60, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(QColor(0, 0, 255, 128));
-    const PointImage out = WindowEffects::withShadow(PointImage(pixels, {100, 60}), 30);
+    const PointImage out = WindowEffects::withShadow(PointImage(pixels, { 100, 60 }), 30);
     const auto pad = WindowEffects::shadowPadding(30);
     const QRgb centre = out.pixels.pixel(static_cast<int>(pad.left) + 50, static_cast<int>(pad.top) + 30);
     // Each layer is cast from half alpha and half of it is erased again under
@@ -119,9 +119,10 @@ TEST(WindowEffectsTest, ShadowShowsThroughTranslucentPartsOfOpaqueRows)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(130, 10, 40, 110), QColor(128, 128, 128, 128));
     painter.end();
-    const PointImage out = WindowEffects::withShadow(PointImage(pixels, {300, 120}), 30);
+    const PointImage out = WindowEffects::withShadow(PointImage(pixels, { 300, 120 }), 30);
     const auto pad = WindowEffects::shadowPadding(30);
-    auto at = [&](int x, int y) { return out.pixels.pixel(static_cast<int>(pad.left) + x, static_cast<int>(pad.top) + y); };
+    auto at
+        = [&](int x, int y) { return out.pixels.pixel(static_cast<int>(pad.left) + x, static_cast<int>(pad.top) + y); };
     EXPECT_EQ(at(60, 60), qRgb(255, 255, 255));
     EXPECT_EQ(at(240, 60), qRgb(255, 255, 255));
     EXPECT_EQ(at(150, 5), qRgb(255, 255, 255));
@@ -132,11 +133,11 @@ TEST(WindowEffectsTest, ShadowShowsThroughTranslucentPartsOfOpaqueRows)
 
 TEST(WindowEffectsTest, RoundedCornersCutOnlyTheCorners)
 {
-    const PointImage image = solid({200, 120}, {100, 60}, Qt::green);
+    const PointImage image = solid({ 200, 120 }, { 100, 60 }, Qt::green);
     const PointImage rounded = WindowEffects::roundedCorners(image, 16);
     ASSERT_EQ(rounded.pixels.size(), QSize(200, 120));
     EXPECT_EQ(rounded.pointSize, image.pointSize);
-    for (QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 119), QPoint(199, 119), QPoint(4, 4)}) {
+    for (QPoint corner : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 119), QPoint(199, 119), QPoint(4, 4) }) {
         EXPECT_EQ(alphaAt(rounded, corner.x(), corner.y()), 0) << corner.x() << "," << corner.y();
     }
     EXPECT_EQ(alphaAt(rounded, 100, 60), 255);
@@ -162,18 +163,18 @@ TEST(WindowEffectsTest, ShouldBorrowDirectWindowAlpha)
         bool borrow;
     };
     const Case cases[] = {
-        {{0.5, 30, 1439, 850}, false}, // fills the display: round the crop instead
-        {{0.5, 30, 1439, 800}, true}, // 800 < 810
-        {{0, 0, 0, 500}, true}, // no width
-        {{100, 100, 400, 300}, true}, // an ordinary window
-        {{2, 0, 1438, 900}, true}, // left edge more than 1 point in
-        {{1440 + 0.5, 30, 1439, 850}, true}, // no overlap
-        {{1439.5, 880, -1439, -850}, false}, // standardised first
+        { { 0.5, 30, 1439, 850 }, false }, // fills the display: round the crop instead
+        { { 0.5, 30, 1439, 800 }, true }, // 800 < 810
+        { { 0, 0, 0, 500 }, true }, // no width
+        { { 100, 100, 400, 300 }, true }, // an ordinary window
+        { { 2, 0, 1438, 900 }, true }, // left edge more than 1 point in
+        { { 1440 + 0.5, 30, 1439, 850 }, true }, // no overlap
+        { { 1439.5, 880, -1439, -850 }, false }, // standardised first
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WindowEffects::shouldBorrowDirectWindowAlpha(c.capture, display), c.borrow) << c.capture.x();
     }
-    EXPECT_TRUE(WindowEffects::shouldBorrowDirectWindowAlpha({0, 0, 100, 100}, {0, 0, INFINITY, 100}));
+    EXPECT_TRUE(WindowEffects::shouldBorrowDirectWindowAlpha({ 0, 0, 100, 100 }, { 0, 0, INFINITY, 100 }));
 }
 
 TEST(WindowEffectsTest, AlphaAnalysisCountsPixelsFromAlphaFour)
@@ -200,25 +201,25 @@ TEST(WindowEffectsTest, AlphaAnalysisCountsPixelsFromAlphaFour)
 
 TEST(WindowEffectsTest, AlphaIsBorrowedOnlyWithinTheEdgeTolerance)
 {
-    const PointImage target = solid({300, 200}, {300, 200}, QColor(10, 20, 30));
+    const PointImage target = solid({ 300, 200 }, { 300, 200 }, QColor(10, 20, 30));
 
     // No alpha channel: nothing.
     QImage opaque(300, 200, QImage::Format_RGB32);
     opaque.fill(Qt::white);
-    EXPECT_FALSE(WindowEffects::applyingAlphaMask(PointImage(opaque, {300, 200}), target));
+    EXPECT_FALSE(WindowEffects::applyingAlphaMask(PointImage(opaque, { 300, 200 }), target));
 
     // Visible pixels 10 px short of the left edge (tolerance max(4, ceil(2)) = 4): nothing.
     // Exactly 4 px short on every side: still trusted.
-    for (int inset : {10, 5, 4, 0}) {
+    for (int inset : { 10, 5, 4, 0 }) {
         QImage source(300, 200, QImage::Format_ARGB32_Premultiplied);
         source.fill(Qt::transparent);
         QPainter(&source).fillRect(QRect(inset, inset, 300 - 2 * inset, 200 - 2 * inset), Qt::white);
-        const auto out = WindowEffects::applyingAlphaMask(PointImage(source, {300, 200}), target);
+        const auto out = WindowEffects::applyingAlphaMask(PointImage(source, { 300, 200 }), target);
         EXPECT_EQ(out.has_value(), inset <= 4) << inset;
     }
 
     // A source whose only transparent pixels are its rounded corners.
-    const PointImage source = WindowEffects::roundedCorners(solid({300, 200}, {300, 200}, Qt::white), 16);
+    const PointImage source = WindowEffects::roundedCorners(solid({ 300, 200 }, { 300, 200 }, Qt::white), 16);
     const auto out = WindowEffects::applyingAlphaMask(source, target);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->pointSize, target.pointSize);
@@ -238,7 +239,7 @@ TEST(WindowEffectsTest, ClipCutsDrawnContentToTheAlpha)
     layer.fill(Qt::red);
     {
         QPainter painter(&layer);
-        EXPECT_TRUE(WindowEffects::clip(painter, PointImage(maskPixels, {20, 10}), QRectF(10, 10, 40, 20)));
+        EXPECT_TRUE(WindowEffects::clip(painter, PointImage(maskPixels, { 20, 10 }), QRectF(10, 10, 40, 20)));
     }
     EXPECT_EQ(layer.pixel(15, 20), qRgb(255, 0, 0)); // under the opaque half
     EXPECT_EQ(qAlpha(layer.pixel(45, 20)), 0); // under the transparent half
@@ -251,7 +252,7 @@ TEST(WindowEffectsTest, ClipCutsDrawnContentToTheAlpha)
     layer.fill(Qt::red);
     {
         QPainter painter(&layer);
-        EXPECT_TRUE(WindowEffects::clip(painter, PointImage(clear, {20, 10}), QRectF(10, 10, 40, 20)));
+        EXPECT_TRUE(WindowEffects::clip(painter, PointImage(clear, { 20, 10 }), QRectF(10, 10, 40, 20)));
     }
     EXPECT_EQ(qAlpha(layer.pixel(20, 20)), 0);
 

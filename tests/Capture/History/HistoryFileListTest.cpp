@@ -42,10 +42,11 @@ TEST(HistoryFileReferencesFormat, WritesCompactJsonInFixedKeyOrder)
     full.bookmark = QByteArray("/home/u/a \"q\".pdf");
     full.typeIdentifier = "application/pdf";
     HistoryFileReferences::Reference bare = reference("/home/u/dir", true);
-    const QByteArray json = HistoryFileReferences::encode({full, bare});
-    EXPECT_EQ(json, QByteArray(R"([{"path":"/home/u/a \"q\".pdf","bookmark":")") + full.bookmark->toBase64()
-                        + R"(","name":"a \"q\".pdf","typeIdentifier":"application/pdf","isDirectory":false},)"
-                          R"({"path":"/home/u/dir","name":"dir","isDirectory":true}])");
+    const QByteArray json = HistoryFileReferences::encode({ full, bare });
+    EXPECT_EQ(json,
+        QByteArray(R"([{"path":"/home/u/a \"q\".pdf","bookmark":")") + full.bookmark->toBase64()
+            + R"(","name":"a \"q\".pdf","typeIdentifier":"application/pdf","isDirectory":false},)"
+              R"({"path":"/home/u/dir","name":"dir","isDirectory":true}])");
     const auto decoded = HistoryFileReferences::decode(json);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 2u);
@@ -59,13 +60,13 @@ TEST(HistoryFileReferencesFormat, RejectsMalformedDocumentsAsAWhole)
         const char* json;
         bool valid;
     } cases[] = {
-        {R"([{"name":"a","path":"/a","isDirectory":false,"extra":1,"bookmark":null,"typeIdentifier":null}])", true},
-        {R"([{"path":"/a","name":"a"}])", false},                              // isDirectory missing
-        {R"([{"path":"/a","name":"a","isDirectory":"no"}])", false},            // wrong type
-        {R"([{"path":"/a","name":"a","isDirectory":false,"bookmark":"%%"}])", false}, // not Base64
-        {R"({"path":"/a"})", false},
-        {R"([1])", false},
-        {R"([])", true},
+        { R"([{"name":"a","path":"/a","isDirectory":false,"extra":1,"bookmark":null,"typeIdentifier":null}])", true },
+        { R"([{"path":"/a","name":"a"}])", false }, // isDirectory missing
+        { R"([{"path":"/a","name":"a","isDirectory":"no"}])", false }, // wrong type
+        { R"([{"path":"/a","name":"a","isDirectory":false,"bookmark":"%%"}])", false }, // not Base64
+        { R"({"path":"/a"})", false },
+        { R"([1])", false },
+        { R"([])", true },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HistoryFileReferences::decode(c.json).has_value(), c.valid) << c.json;
@@ -80,17 +81,17 @@ TEST(HistoryFileReferencesText, TitleTypeLabelAndSearchText)
         QString title;
         QString label;
     } cases[] = {
-        {{reference("/d/a.pdf"), reference("/d/b.pdf"), reference("/d/c.pdf")}, "a.pdf +2", "PDF \u00D73"},
-        {{reference("/d/a.pdf"), reference("/d/b.png")}, "a.pdf +1", files + " \u00D72"},
-        {{reference("/d/folder", true)}, "folder", Localizer::string("historyPanelFolder")},
-        {{reference("/d/x.abcdefghijklm")}, "x.abcdefghijklm", "ABCDEFGHIJ"},
+        { { reference("/d/a.pdf"), reference("/d/b.pdf"), reference("/d/c.pdf") }, "a.pdf +2", "PDF \u00D73" },
+        { { reference("/d/a.pdf"), reference("/d/b.png") }, "a.pdf +1", files + " \u00D72" },
+        { { reference("/d/folder", true) }, "folder", Localizer::string("historyPanelFolder") },
+        { { reference("/d/x.abcdefghijklm") }, "x.abcdefghijklm", "ABCDEFGHIJ" },
     };
     for (const auto& c : cases) {
         HistoryFileReferences list(c.refs);
         EXPECT_EQ(list.displayName(), c.title);
         EXPECT_EQ(list.typeLabel(), c.label);
     }
-    HistoryFileReferences list({reference("/d/a.pdf"), reference("/d/b.pdf")});
+    HistoryFileReferences list({ reference("/d/a.pdf"), reference("/d/b.pdf") });
     EXPECT_EQ(list.searchText(), "a.pdf /d/a.pdf\nb.pdf /d/b.pdf");
 }
 
@@ -98,8 +99,8 @@ TEST_F(HistoryTest, ResolvesReferencesAndFollowsRenamesOnlyAfterCompleteResoluti
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
     const QString b = writeFile(rootPath() + "/files", "b.txt", "b");
-    HistoryFileReferences list({HistoryFileReferences::Reference(QUrl::fromLocalFile(a)),
-                                HistoryFileReferences::Reference(QUrl::fromLocalFile(b))});
+    HistoryFileReferences list({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)),
+        HistoryFileReferences::Reference(QUrl::fromLocalFile(b)) });
     EXPECT_EQ(list.references()[0].typeIdentifier, QString("text/plain"));
     EXPECT_TRUE(list.resolve().isComplete());
 
@@ -111,9 +112,8 @@ TEST_F(HistoryTest, ResolvesReferencesAndFollowsRenamesOnlyAfterCompleteResoluti
     EXPECT_TRUE(noBookmark.resolve());
 
     // Trash and unreadable files are unreachable.
-    const QString trashed = writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                          + "/Trash/files",
-                                      "t.txt", "t");
+    const QString trashed = writeFile(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files", "t.txt", "t");
     EXPECT_FALSE(reference(trashed).resolve());
     EXPECT_FALSE(reference(writeFile(rootPath() + "/.Trash-1000/files", "u.txt", "u")).resolve());
     if (::geteuid() != 0) {
@@ -138,10 +138,10 @@ TEST_F(HistoryTest, ResolveTransferDeduplicatesAndFailsOnAnIncompleteList)
     sameFile.fileURL = QUrl::fromLocalFile(rootPath() + "/files/../files/a.txt");
     HistoryEntry list;
     list.kind = HistoryEntryKind::fileList(std::make_shared<HistoryFileReferences>(
-        std::vector{HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}));
+        std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }));
     HistoryEntry broken;
     broken.kind = HistoryEntryKind::fileList(
-        std::make_shared<HistoryFileReferences>(std::vector{reference(rootPath() + "/missing.txt")}));
+        std::make_shared<HistoryFileReferences>(std::vector { reference(rootPath() + "/missing.txt") }));
 
     const auto run = [](const std::vector<HistoryEntry>& entries) {
         std::optional<std::optional<QList<QUrl>>> answer;
@@ -150,10 +150,10 @@ TEST_F(HistoryTest, ResolveTransferDeduplicatesAndFailsOnAnIncompleteList)
         EXPECT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
         return answer.value_or(std::nullopt);
     };
-    const auto ok = run({plain, sameFile, list});
+    const auto ok = run({ plain, sameFile, list });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(*ok, QList<QUrl>({QUrl::fromLocalFile(a)}));
-    EXPECT_FALSE(run({plain, broken}));
+    EXPECT_EQ(*ok, QList<QUrl>({ QUrl::fromLocalFile(a) }));
+    EXPECT_FALSE(run({ plain, broken }));
     EXPECT_FALSE(run({}));
     EXPECT_TRUE(broken.kind.files->resolution().has_value()); // stored even though it failed
 }
@@ -164,8 +164,8 @@ TEST_F(HistoryTest, CopyingTheSameFilesAgainLeavesOneEntryDatedByTheLatestCopy)
     const QString b = writeFile(rootPath() + "/files", "b.txt", "b");
     clock = dateAt(100);
     makeStore();
-    store->addFileReferences({QUrl::fromLocalFile(a), QUrl::fromLocalFile(rootPath() + "/files/./a.txt"),
-                              QUrl("https://example.com/x"), QUrl::fromLocalFile(b)});
+    store->addFileReferences({ QUrl::fromLocalFile(a), QUrl::fromLocalFile(rootPath() + "/files/./a.txt"),
+        QUrl("https://example.com/x"), QUrl::fromLocalFile(b) });
     settle();
     QStringList files = historyFiles();
     ASSERT_EQ(files.size(), 1);
@@ -180,7 +180,7 @@ TEST_F(HistoryTest, CopyingTheSameFilesAgainLeavesOneEntryDatedByTheLatestCopy)
     EXPECT_EQ(modificationDate(first), dateAt(100));
 
     clock = dateAt(200);
-    store->addFileReferences({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+    store->addFileReferences({ QUrl::fromLocalFile(b), QUrl::fromLocalFile(a) });
     settle();
     files = historyFiles();
     ASSERT_EQ(files.size(), 1);
@@ -191,9 +191,9 @@ TEST_F(HistoryTest, CopyingTheSameFilesAgainLeavesOneEntryDatedByTheLatestCopy)
     const QString favoritePath = historyDir + "/" + files.first();
     markFavorite(favoritePath);
     clock = dateAt(300);
-    store->addFileReferences({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    store->addFileReferences({ QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) });
     settle();
-    EXPECT_EQ(historyFiles(), QStringList({files.first()}));
+    EXPECT_EQ(historyFiles(), QStringList({ files.first() }));
     EXPECT_EQ(modificationDate(favoritePath), dateAt(300));
 }
 
@@ -204,7 +204,7 @@ TEST_F(HistoryTest, ClearingWhileAListIsCapturedLeavesNoFileList)
     // Hold the capture queue so that the clear happens before the capture runs.
     QSemaphore gate;
     HistoryFileReferences::captureQueue().add([&gate] { gate.acquire(); });
-    store->addFileReferences({QUrl::fromLocalFile(a)});
+    store->addFileReferences({ QUrl::fromLocalFile(a) });
     store->clearAll();
     gate.release();
     settle();

@@ -20,7 +20,7 @@ bool press(HistoryFileQuickLookWindowController& window, int key, Qt::KeyboardMo
 TEST_F(HistoryTest, QuickLookBrowsesWrapsAndClosesWithKeys)
 {
     std::vector<HistoryFileReferences::Reference> refs;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    for (const char* name : { "a.txt", "b.txt", "c.txt" }) {
         refs.emplace_back(QUrl::fromLocalFile(writeFile(rootPath() + "/files", name, name)));
     }
     HistoryFileQuickLookWindowController window(refs, 7);
@@ -47,14 +47,14 @@ TEST_F(HistoryTest, QuickLookBrowsesWrapsAndClosesWithKeys)
 TEST_F(HistoryTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
-    HistoryFileQuickLookWindowController first({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    HistoryFileQuickLookWindowController first({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }, 0);
     first.show();
     EXPECT_FALSE(first.arrowsVisible());
     EXPECT_TRUE(press(first, Qt::Key_Right)); // consumed, nothing changes
     EXPECT_EQ(first.currentIndex(), 0);
     int firstClosed = 0;
     first.onClose = [&] { ++firstClosed; };
-    HistoryFileQuickLookWindowController second({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    HistoryFileQuickLookWindowController second({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }, 0);
     second.show();
     EXPECT_EQ(firstClosed, 1);
     EXPECT_EQ(HistoryFileQuickLookWindowController::current(), &second);
@@ -65,7 +65,7 @@ TEST_F(HistoryTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
 TEST_F(HistoryTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
-    HistoryFileQuickLookWindowController window({HistoryFileReferences::Reference(QUrl::fromLocalFile(a))}, 0);
+    HistoryFileQuickLookWindowController window({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }, 0);
     window.show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
     QFile::remove(a);

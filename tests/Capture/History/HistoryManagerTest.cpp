@@ -15,14 +15,14 @@ namespace {
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 0777;
 }
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
 }
@@ -157,8 +157,8 @@ TEST_F(HistoryTest, ListsEachKindByExtensionAndSkipsWhatIsNoEntry)
     for (const auto& entry : entries) {
         names << QFileInfo(entry.fileURL.toLocalFile()).fileName();
     }
-    EXPECT_EQ(names, QStringList({"clip.mp4", "anim.gif", "list.fileref", "c.color", "notes.TXT",
-                                  "20240301-120000-000.PNG"}));
+    EXPECT_EQ(names,
+        QStringList({ "clip.mp4", "anim.gif", "list.fileref", "c.color", "notes.TXT", "20240301-120000-000.PNG" }));
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_FALSE(entries[0].cloudURL.has_value());
     EXPECT_EQ(entries[1].cloudURL, QUrl("https://x.example/a.gif"));
@@ -185,8 +185,8 @@ TEST_F(HistoryTest, DisabledKindsAreListedOnlyAsFavourites)
     for (const auto& entry : store->entries()) {
         names << QFileInfo(entry.fileURL.toLocalFile()).fileName();
     }
-    EXPECT_EQ(names, QStringList({"a.txt", "a.png"}));
-    EXPECT_EQ(historyFiles(), QStringList({"a.png", "a.txt"}));
+    EXPECT_EQ(names, QStringList({ "a.txt", "a.png" }));
+    EXPECT_EQ(historyFiles(), QStringList({ "a.png", "a.txt" }));
     EXPECT_TRUE(QFile::exists(recordDir + "/r.mp4")); // recordings are never deleted by a setting
 }
 
@@ -237,7 +237,7 @@ TEST_F(HistoryTest, RemoveDeletesNonFavouritesOnceAndReportsCounts)
     std::optional<std::pair<int, int>> result;
     int updatesAtCallback = -1;
     store->remove(entries, [&](int removed, int kept) {
-        result = {removed, kept};
+        result = { removed, kept };
         updatesAtCallback = updates;
     });
     settle();
@@ -249,7 +249,7 @@ TEST_F(HistoryTest, RemoveDeletesNonFavouritesOnceAndReportsCounts)
     EXPECT_EQ(store->entries().size(), 1u);
 
     result.reset();
-    store->remove({}, [&](int removed, int kept) { result = {removed, kept}; });
+    store->remove({}, [&](int removed, int kept) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(0, 0));
 }
@@ -257,8 +257,8 @@ TEST_F(HistoryTest, RemoveDeletesNonFavouritesOnceAndReportsCounts)
 TEST_F(HistoryTest, ClearAllTrashesRecordingsAndNeverTouchesLinksOrFolders)
 {
     for (int i = 0; i < 5; ++i) {
-        writeFile(historyDir, QString("f%1.%2").arg(i).arg(QStringList{"png", "gif", "color", "txt", "fileref"}[i]),
-                  "x", dateAt(i));
+        writeFile(historyDir, QString("f%1.%2").arg(i).arg(QStringList { "png", "gif", "color", "txt", "fileref" }[i]),
+            "x", dateAt(i));
     }
     markFavorite(writeFile(historyDir, "fav1.png", "x"));
     markFavorite(writeFile(historyDir, "fav2.png", "x"));
@@ -272,10 +272,10 @@ TEST_F(HistoryTest, ClearAllTrashesRecordingsAndNeverTouchesLinksOrFolders)
     makeStore();
 
     std::optional<std::pair<int, int>> result;
-    store->clearAll([&](int removed, int kept) { result = {removed, kept}; });
+    store->clearAll([&](int removed, int kept) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(6, 2));
-    EXPECT_EQ(historyFiles(), QStringList({"fav1.png", "fav2.png", "link.png", "other.md"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "fav1.png", "fav2.png", "link.png", "other.md" }));
     EXPECT_TRUE(QFileInfo(historyDir + "/dir.png").isDir());
     EXPECT_TRUE(QFileInfo(historyDir + "/link.png").isSymLink());
     EXPECT_TRUE(QFileInfo(recordDir + "/link.mp4").isSymLink());
@@ -294,7 +294,7 @@ TEST_F(HistoryTest, RemovingARecordingEntryKeepsItsHistoryLink)
     store->addFile(QUrl::fromLocalFile(recording));
     settle();
     std::optional<std::pair<int, int>> result;
-    store->remove(store->entries(), [&](int removed, int kept) { result = {removed, kept}; });
+    store->remove(store->entries(), [&](int removed, int kept) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(1, 0));
     EXPECT_TRUE(QFile::exists(trash->trashRoot() + "/files/r.mp4"));
@@ -335,12 +335,12 @@ TEST_F(HistoryTest, SettingsReactionsPruneDeleteAndPublish)
     settings->cacheEnabled = true;
     center.post(QString(NotificationNames::historyCacheLimitDidChange));
     settle();
-    EXPECT_EQ(historyFiles(), QStringList({"i2.png", "i3.png", "t.txt"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "i2.png", "i3.png", "t.txt" }));
 
     settings->cacheEnabled = false;
     center.post(QString(NotificationNames::historyCacheEnabledDidChange));
     settle();
-    EXPECT_EQ(historyFiles(), QStringList({"t.txt"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "t.txt" }));
     EXPECT_TRUE(QFile::exists(recordDir + "/r.mp4"));
 
     const QString other = rootPath() + "/elsewhere";
@@ -359,7 +359,7 @@ TEST_F(HistoryTest, StartDeletesDisabledTextsBeforeListing)
     writeFile(historyDir, "c.png", "c");
     settings->textEnabled = false;
     makeStore();
-    EXPECT_EQ(historyFiles(), QStringList({"c.png"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "c.png" }));
 }
 
 TEST_F(HistoryTest, GateSettingsStopAdditions)
@@ -367,7 +367,7 @@ TEST_F(HistoryTest, GateSettingsStopAdditions)
     settings->textEnabled = false;
     makeStore();
     store->addText("hello");
-    store->addFileReferences({QUrl::fromLocalFile(historyDir)});
+    store->addFileReferences({ QUrl::fromLocalFile(historyDir) });
     settle();
     EXPECT_TRUE(historyFiles().isEmpty());
     EXPECT_EQ(updates, 0);

@@ -84,7 +84,7 @@ TEST_F(HistoryTest, VideoFramesAreUprightWithTheDisplayedSize)
     const struct {
         int degrees;
         QSize shown;
-    } cases[] = {{0, QSize(64, 32)}, {90, QSize(32, 64)}};
+    } cases[] = { { 0, QSize(64, 32) }, { 90, QSize(32, 64) } };
     for (const auto& c : cases) {
         const QString path = historyDir + QString("/v%1.mp4").arg(c.degrees);
         ASSERT_TRUE(writeTestVideo(path, 64, 32, c.degrees));
@@ -127,7 +127,7 @@ TEST(HistoryImagePreviewText, MetadataText)
 
 TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
 {
-    std::atomic<int> decodes{0};
+    std::atomic<int> decodes { 0 };
     QSemaphore gate;
     HistoryImagePreviewLoader loader(
         [&](const QString&, int size) {
@@ -151,7 +151,7 @@ TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
     gate.release(10);
     loader.waitUntilIdle();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, std::vector<int>({1, 2}));
+    EXPECT_EQ(order, std::vector<int>({ 1, 2 }));
     EXPECT_EQ(decodes, 1);
     EXPECT_FALSE(loader.isInFlight(key));
 
@@ -174,7 +174,7 @@ TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
     auto b2 = blocked.load(QUrl::fromLocalFile("/x/2.png"), 10, HistoryImagePreviewLoadPriority::visible, [](auto&) {});
     bool lateDelivered = false;
     auto late = blocked.load(QUrl::fromLocalFile("/x/3.png"), 10, HistoryImagePreviewLoadPriority::prefetch,
-                             [&](auto&) { lateDelivered = true; });
+        [&](auto&) { lateDelivered = true; });
     late->cancel();
     hold.release(10);
     blocked.waitUntilIdle();
@@ -188,20 +188,21 @@ TEST_F(HistoryTest, FileListPreviewsResolveThumbnailAndCache)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
     const QString b = writeFile(rootPath() + "/files", "b.txt", "b");
-    std::atomic<int> generated{0};
+    std::atomic<int> generated { 0 };
     HistoryFilePreviewLoader loader([&](const QString&, int size, const HistoryImagePreviewRequest&) {
         ++generated;
         QImage image(size, size, QImage::Format_RGB32);
         image.fill(Qt::white);
         return image;
     });
-    auto files = std::make_shared<HistoryFileReferences>(std::vector{
-        HistoryFileReferences::Reference(QUrl::fromLocalFile(a)), HistoryFileReferences::Reference(QUrl::fromLocalFile(b))});
+    auto files = std::make_shared<HistoryFileReferences>(
+        std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(a)),
+            HistoryFileReferences::Reference(QUrl::fromLocalFile(b)) });
     const auto run = [&](const std::shared_ptr<HistoryFileReferences>& list) {
         std::optional<HistoryFilePreview> result;
         loader.load(list, 32, [&](const HistoryFilePreview& preview) { result = preview; });
         EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
-        return result.value_or(HistoryFilePreview{});
+        return result.value_or(HistoryFilePreview {});
     };
     auto preview = run(files);
     EXPECT_TRUE(preview.resolution.isComplete());
@@ -222,7 +223,7 @@ TEST_F(HistoryTest, FileListPreviewsResolveThumbnailAndCache)
 TEST_F(HistoryTest, FileListThumbnailsGiveUpAfterTheTimeLimitOrOnCancel)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     HistoryFilePreviewLoader loader(
         [&](const QString&, int, const HistoryImagePreviewRequest& token) {
             ++calls;
@@ -233,7 +234,7 @@ TEST_F(HistoryTest, FileListThumbnailsGiveUpAfterTheTimeLimitOrOnCancel)
         },
         std::chrono::milliseconds(100));
     auto files = std::make_shared<HistoryFileReferences>(
-        std::vector{HistoryFileReferences::Reference(QUrl::fromLocalFile(a))});
+        std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) });
     std::optional<HistoryFilePreview> result;
     loader.load(files, 16, [&](const HistoryFilePreview& preview) { result = preview; });
     EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 2000));

@@ -27,28 +27,28 @@ TEST(HistoryCopyPromotionPolicyTest, PromotesOnlyBeyondTheFirstSix)
         EXPECT_FALSE(HistoryCopyPromotionPolicy::promotionDate(order[position], order, {}, now)) << position;
     }
     EXPECT_EQ(HistoryCopyPromotionPolicy::promotionDate(order[6], order, {}, now),
-              dateAt(100) + std::chrono::milliseconds(1));
+        dateAt(100) + std::chrono::milliseconds(1));
     EXPECT_EQ(HistoryCopyPromotionPolicy::promotionDate(order[6], order, {}, dateAt(500)), dateAt(500));
     EXPECT_FALSE(HistoryCopyPromotionPolicy::promotionDate(entryAt("/h/gone.png", dateAt(0)), order, {}, now));
 }
 
 TEST(HistoryCopyPromotionPolicyTest, OrdersBySortDateThenCreationThenPath)
 {
-    HistoryPromotionMap map{{"/h/old.png", dateAt(10)}};
+    HistoryPromotionMap map { { "/h/old.png", dateAt(10) } };
     const auto ordered = HistoryCopyPromotionPolicy::orderedEntries(
-        {entryAt("/h/b.png", dateAt(5)), entryAt("/h/a.png", dateAt(5)), entryAt("/h/old.png", dateAt(1)),
-         entryAt("/h/new.png", dateAt(9))},
+        { entryAt("/h/b.png", dateAt(5)), entryAt("/h/a.png", dateAt(5)), entryAt("/h/old.png", dateAt(1)),
+            entryAt("/h/new.png", dateAt(9)) },
         map);
     QStringList paths;
     for (const auto& entry : ordered) {
         paths << entry.fileURL.toLocalFile();
     }
-    EXPECT_EQ(paths, QStringList({"/h/old.png", "/h/new.png", "/h/a.png", "/h/b.png"}));
+    EXPECT_EQ(paths, QStringList({ "/h/old.png", "/h/new.png", "/h/a.png", "/h/b.png" }));
 }
 
 TEST(HistoryPropertyListTest, BinaryRoundTripAndXmlAndRejections)
 {
-    QHash<QString, double> map{{"/home/u/a.png", 1709294400.125}, {"/home/ü/ß.txt", -3.5}};
+    QHash<QString, double> map { { "/home/u/a.png", 1709294400.125 }, { "/home/ü/ß.txt", -3.5 } };
     const QByteArray binary = HistoryPropertyList::encodeBinary(map);
     EXPECT_TRUE(binary.startsWith("bplist00"));
     EXPECT_EQ(HistoryPropertyList::decode(binary), map);
@@ -56,7 +56,7 @@ TEST(HistoryPropertyListTest, BinaryRoundTripAndXmlAndRejections)
     const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>/a.png</key><real>12.5</real><key>/b.png</key><integer>3</integer></dict></plist>)";
-    EXPECT_EQ(HistoryPropertyList::decode(xml), (QHash<QString, double>{{"/a.png", 12.5}, {"/b.png", 3}}));
+    EXPECT_EQ(HistoryPropertyList::decode(xml), (QHash<QString, double> { { "/a.png", 12.5 }, { "/b.png", 3 } }));
     EXPECT_FALSE(HistoryPropertyList::decode(R"(<plist><array><real>1</real></array></plist>)"));
     EXPECT_FALSE(HistoryPropertyList::decode(R"(<plist><dict><key>a</key><string>x</string></dict></plist>)"));
     EXPECT_FALSE(HistoryPropertyList::decode(binary.left(binary.size() - 5)));
@@ -85,7 +85,8 @@ TEST_F(HistoryTest, PromotionMovesACopiedEntryFirstAndPersists)
     const auto stored = HistoryPropertyList::decode(
         HistoryFileSystem::readFile(historyDir + "/.copied-entry-promotions.plist").value());
     ASSERT_TRUE(stored);
-    const double expected = std::chrono::duration<double>((dateAt(100) + std::chrono::milliseconds(1)).time_since_epoch()).count();
+    const double expected
+        = std::chrono::duration<double>((dateAt(100) + std::chrono::milliseconds(1)).time_since_epoch()).count();
     EXPECT_DOUBLE_EQ(stored->value(seventh.fileURL.toLocalFile()), expected);
     EXPECT_EQ(store->entries().size(), 8u); // the hidden file is no entry
 
@@ -94,7 +95,7 @@ TEST_F(HistoryTest, PromotionMovesACopiedEntryFirstAndPersists)
     store.reset();
     makeStore();
     EXPECT_EQ(store->displayEntries()[0].fileURL, seventh.fileURL);
-    store->remove({seventh});
+    store->remove({ seventh });
     settle();
     EXPECT_FALSE(QFile::exists(historyDir + "/.copied-entry-promotions.plist"));
 }
@@ -115,7 +116,7 @@ TEST_F(HistoryTest, ClearingKeepsOnlyPromotionsOfSurvivingFavourites)
     const auto stored = HistoryPropertyList::decode(
         HistoryFileSystem::readFile(historyDir + "/.copied-entry-promotions.plist").value());
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->keys(), QList<QString>({historyDir + "/e8.png"}));
+    EXPECT_EQ(stored->keys(), QList<QString>({ historyDir + "/e8.png" }));
 }
 
 TEST_F(HistoryTest, TheLaterPromotionStandsFirst)

@@ -8,10 +8,10 @@ TEST_F(HistoryTest, MediaPruningKeepsTheNewestAndSkipsFavourites)
         int limit;
         QStringList expected;
     } cases[] = {
-        {3, {"c.png", "d.gif", "e.color", "fav.png"}},
-        {0, {"fav.png"}},
-        {-1, {"fav.png"}},
-        {10, {"a.mp4", "b.png", "c.png", "d.gif", "e.color", "fav.png"}},
+        { 3, { "c.png", "d.gif", "e.color", "fav.png" } },
+        { 0, { "fav.png" } },
+        { -1, { "fav.png" } },
+        { 10, { "a.mp4", "b.png", "c.png", "d.gif", "e.color", "fav.png" } },
     };
     for (const auto& c : cases) {
         QDir(historyDir).removeRecursively();
@@ -34,7 +34,7 @@ TEST_F(HistoryTest, EqualDatesKeepTheGreaterNameFirst)
     writeFile(historyDir, "20240101-000000-001.png", "x", dateAt(1));
     writeFile(historyDir, "20240101-000000-002.png", "x", dateAt(1));
     EXPECT_EQ(HistoryRetentionPolicy::pruneMedia(historyDir, 1, attributes), 1);
-    EXPECT_EQ(historyFiles(), QStringList({"20240101-000000-002.png"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "20240101-000000-002.png" }));
 }
 
 TEST_F(HistoryTest, TextPruningAppliesSizeDuplicateCountAndTotalRules)
@@ -47,7 +47,7 @@ TEST_F(HistoryTest, TextPruningAppliesSizeDuplicateCountAndTotalRules)
     writeFile(historyDir, "empty.txt", "", dateAt(5));
     writeFile(historyDir, ".hidden.txt", "", dateAt(5));
     EXPECT_EQ(HistoryRetentionPolicy::pruneText(historyDir, 10, 12, 20, attributes), 3);
-    EXPECT_EQ(historyFiles(), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "a.txt", "c.txt" }));
     EXPECT_TRUE(QFile::exists(historyDir + "/.hidden.txt"));
 }
 
@@ -59,7 +59,7 @@ TEST_F(HistoryTest, IdenticalTextsKeepOnlyTheNewestAndCountOnce)
     writeFile(historyDir, "4.txt", "other", dateAt(0));
     HistoryTextDigestCache digests;
     EXPECT_EQ(HistoryRetentionPolicy::pruneText(historyDir, 2, 100, 100, attributes, &digests), 2);
-    EXPECT_EQ(historyFiles(), QStringList({"3.txt", "4.txt"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "3.txt", "4.txt" }));
 }
 
 TEST_F(HistoryTest, DigestsSpareRereadingStoredTexts)
@@ -81,15 +81,15 @@ TEST_F(HistoryTest, DigestsSpareRereadingStoredTexts)
     const QStringList files = historyFiles();
     writeFile(historyDir, files.first(), "one more");
     EXPECT_EQ(HistoryRetentionPolicy::pruneText(historyDir, 100, 1048576, 20971520, attributes,
-                                                const_cast<HistoryTextDigestCache*>(&store->textDigests())),
-              1);
+                  const_cast<HistoryTextDigestCache*>(&store->textDigests())),
+        1);
 }
 
 TEST_F(HistoryTest, TwentyFullTextsFillTheTotalExactly)
 {
     for (int i = 0; i < 21; ++i) {
-        writeFile(historyDir, QString("t%1.txt").arg(i, 2, 10, QChar('0')), QByteArray(1048576, char('a' + i)),
-                  dateAt(i));
+        writeFile(
+            historyDir, QString("t%1.txt").arg(i, 2, 10, QChar('0')), QByteArray(1048576, char('a' + i)), dateAt(i));
     }
     writeFile(historyDir, "over.txt", QByteArray(1048577, 'z'), dateAt(100));
     EXPECT_EQ(HistoryRetentionPolicy::pruneText(historyDir, 500, 1048576, 20971520, attributes), 2);
@@ -104,5 +104,5 @@ TEST_F(HistoryTest, FileListsHaveTheirOwnCount)
     writeFile(historyDir, "b.fileref", "[]", dateAt(2));
     writeFile(historyDir, "c.txt", "c", dateAt(0));
     EXPECT_EQ(HistoryRetentionPolicy::pruneFileReferences(historyDir, 1, attributes), 1);
-    EXPECT_EQ(historyFiles(), QStringList({"b.fileref", "c.txt"}));
+    EXPECT_EQ(historyFiles(), QStringList({ "b.fileref", "c.txt" }));
 }

@@ -2,8 +2,8 @@
 
 #include "Capture/History/HistoryFileSystem.h"
 
-QString HistoryTest::writeFile(const QString& folder, const QString& name, const QByteArray& bytes,
-                               std::optional<HistoryDate> date)
+QString HistoryTest::writeFile(
+    const QString& folder, const QString& name, const QByteArray& bytes, std::optional<HistoryDate> date)
 {
     QDir().mkpath(folder);
     const QString path = folder + "/" + name;

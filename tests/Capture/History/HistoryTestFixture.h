@@ -19,10 +19,10 @@
 
 class FakeHistorySettings final : public HistorySettings {
 public:
-    std::atomic<bool> cacheEnabled{true};
-    std::atomic<bool> textEnabled{true};
-    std::atomic<int> cacheLimit{10};
-    std::atomic<int> textLimit{100};
+    std::atomic<bool> cacheEnabled { true };
+    std::atomic<bool> textEnabled { true };
+    std::atomic<int> cacheLimit { 10 };
+    std::atomic<int> textLimit { 100 };
     QString recordingFolder;
     QString defaultRecordingFolder;
 
@@ -88,7 +88,7 @@ protected:
     }
 
     QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes,
-                      std::optional<HistoryDate> date = std::nullopt);
+        std::optional<HistoryDate> date = std::nullopt);
     QStringList historyFiles() const;
     bool favorite(const QString& path) { return HistoryManager::isFavorite(QUrl::fromLocalFile(path), attributes); }
     void markFavorite(const QString& path)
@@ -104,7 +104,7 @@ protected:
     XattrExtendedAttributes attributes;
     std::unique_ptr<FreedesktopTrash> trash;
     NotificationCenter center;
-    std::atomic<int> updates{0};
+    std::atomic<int> updates { 0 };
     std::optional<HistoryDate> clock;
     std::unique_ptr<HistoryManager> store;
 

@@ -50,7 +50,7 @@ TEST_F(HistoryTest, SavingATextKeepsNameAttributesAndPermissions)
     EXPECT_TRUE(favorite(path));
     EXPECT_EQ(QString::fromUtf8(HistoryFileSystem::readFile(path).value_or(QByteArray())), "after, longer than before");
     EXPECT_EQ(other.value(), "after, longer than before");
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(historyDir).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
@@ -66,8 +66,8 @@ TEST_F(HistoryTest, RefusedSavesLeaveTheEntryUnchanged)
         QString text;
         HistoryTextSaveError::Reason reason;
     } cases[] = {
-        {QString(), HistoryTextSaveError::Reason::emptyText},
-        {QString(1048577, QChar('x')), HistoryTextSaveError::Reason::textTooLong},
+        { QString(), HistoryTextSaveError::Reason::emptyText },
+        { QString(1048577, QChar('x')), HistoryTextSaveError::Reason::textTooLong },
     };
     for (const auto& c : cases) {
         try {
@@ -101,7 +101,7 @@ TEST_F(HistoryTest, SearchMatchesByScopeIgnoringCaseAccentsAndWidth)
     HistoryFileReferences::Reference reference;
     reference.path = "/docs/report.pdf";
     reference.name = "report.pdf";
-    files.kind = HistoryEntryKind::fileList(std::make_shared<HistoryFileReferences>(std::vector{reference}));
+    files.kind = HistoryEntryKind::fileList(std::make_shared<HistoryFileReferences>(std::vector { reference }));
     HistoryEntry image;
     image.kind = HistoryEntryKind::image();
 
@@ -112,21 +112,21 @@ TEST_F(HistoryTest, SearchMatchesByScopeIgnoringCaseAccentsAndWidth)
         HistorySearchScope scope;
         bool matches;
     } cases[] = {
-        {&text, "  ab\n", S::text, true},
-        {&text, "a b", S::text, false},
-        {&text, "cafe", S::colorsAndText, true},
-        {&text, "CAFÉ", S::text, true},
-        {&text, "abc", S::text, true}, // full-width letters
-        {&text, "ab", S::colors, false},
-        {&text, " \n", S::text, true},
-        {&unreadable, "", S::text, true},
-        {&unreadable, "x", S::text, false},
-        {&color, "abcd", S::colors, true},
-        {&color, "abcd", S::files, false},
-        {&files, "report", S::colorsAndText, true},
-        {&files, "/docs", S::files, true},
-        {&image, "", S::colorsAndText, false},
-        {&image, "", S::text, false},
+        { &text, "  ab\n", S::text, true },
+        { &text, "a b", S::text, false },
+        { &text, "cafe", S::colorsAndText, true },
+        { &text, "CAFÉ", S::text, true },
+        { &text, "abc", S::text, true }, // full-width letters
+        { &text, "ab", S::colors, false },
+        { &text, " \n", S::text, true },
+        { &unreadable, "", S::text, true },
+        { &unreadable, "x", S::text, false },
+        { &color, "abcd", S::colors, true },
+        { &color, "abcd", S::files, false },
+        { &files, "report", S::colorsAndText, true },
+        { &files, "/docs", S::files, true },
+        { &image, "", S::colorsAndText, false },
+        { &image, "", S::text, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HistorySearchMatcher::matches(*c.entry, c.query, c.scope), c.matches)

@@ -21,7 +21,7 @@ bool writeTestVideo(const QString& path, int width, int height, int clockwiseDeg
     encoder->width = width;
     encoder->height = height;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = AVRational{1, 25};
+    encoder->time_base = AVRational { 1, 25 };
     encoder->gop_size = 1;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -19,7 +19,8 @@ class OverlayX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
             GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
         }
         server = std::make_unique<TestSupport::X11TestServer>();
@@ -95,7 +96,8 @@ TEST_F(OverlayX11Test, ToolTipAppearsAfterItsDelay)
 {
     ToolTipWindow::show(QStringLiteral("Rectangle"), QRectF(200, 300, 30, 30), 0.35);
     EXPECT_EQ(ToolTipWindow::current(), nullptr);
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ToolTipWindow::current() && ToolTipWindow::current()->isVisible(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return ToolTipWindow::current() && ToolTipWindow::current()->isVisible(); }));
     EXPECT_GT(ToolTipWindow::current()->winId(), 0u);
 }
 
@@ -113,10 +115,12 @@ TEST_F(OverlayX11Test, OurWindowsStackInLevelOrderAboveOrdinaryWindows)
     std::vector<quint32> order;
     auto index = [&](quint32 id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
     // The X server applies the restacking asynchronously.
-    TestSupport::waitUntil([&] {
-        order = stacking();
-        return index(quint32(panel->winId())) < index(quint32(chip.winId()));
-    }, 2000);
+    TestSupport::waitUntil(
+        [&] {
+            order = stacking();
+            return index(quint32(panel->winId())) < index(quint32(chip.winId()));
+        },
+        2000);
     const auto ordinaryIndex = index(ordinary);
     const auto panelIndex = index(quint32(panel->winId()));
     const auto chipIndex = index(quint32(chip.winId()));

@@ -13,8 +13,8 @@ using Call = FakeCaptureBackend::Call;
 ShareableContent twoDisplays()
 {
     ShareableContent content;
-    content.displays = { { 10, QRectF(0, 0, 1440, 900), "primary", true },
-        { 20, QRectF(-1920, 0, 1920, 1080), "left", false } };
+    content.displays
+        = { { 10, QRectF(0, 0, 1440, 900), "primary", true }, { 20, QRectF(-1920, 0, 1920, 1080), "left", false } };
     content.windows = { { 5, QRectF(10, 10, 100, 100), true }, { 7, QRectF(20, 20, 50, 50), true } };
     return content;
 }
@@ -44,8 +44,8 @@ TEST_F(ScreenCapturerTest, RectangleCaptureSizesFollowTheScale)
         { QRectF(0, 0, 0.2, 50), 1.0, QSize(1, 50) },
     };
     for (const auto& c : cases) {
-        auto image = ScreenCapturer::capture(environment, c.rect, { 10u, QRectF(0, 0, 1440, 900), c.scale }, {},
-            nullptr, std::nullopt);
+        auto image = ScreenCapturer::capture(
+            environment, c.rect, { 10u, QRectF(0, 0, 1440, 900), c.scale }, {}, nullptr, std::nullopt);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->pixels.size(), c.pixels);
         EXPECT_EQ(image->pointSize, c.rect.size());

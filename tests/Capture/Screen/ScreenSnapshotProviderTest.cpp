@@ -30,9 +30,8 @@ public:
     bool waitForFinished(int timeoutMs = 5000)
     {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return !events_.empty() && events_.back().kind == Kind::finished;
-        });
+        return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+            [&] { return !events_.empty() && events_.back().kind == Kind::finished; });
     }
     std::vector<ScreenSnapshotEvent> events()
     {
@@ -46,8 +45,7 @@ private:
     std::vector<ScreenSnapshotEvent> events_;
 };
 
-template <class E>
-bool failsWith(const ScreenSnapshotEvent& event)
+template <class E> bool failsWith(const ScreenSnapshotEvent& event)
 {
     if (event.kind != Kind::failure) {
         return false;
@@ -79,7 +77,8 @@ struct ScreenSnapshotProviderTest : ::testing::Test {
     void SetUp() override
     {
         ShareableContent content;
-        content.displays = { { 1, QRectF(0, 0, 1920, 1080), "a", true }, { 2, QRectF(-1920, 0, 1920, 1080), "b", false } };
+        content.displays
+            = { { 1, QRectF(0, 0, 1920, 1080), "a", true }, { 2, QRectF(-1920, 0, 1920, 1080), "b", false } };
         content.windows = { { 300, QRectF(0, 0, 1920, 1080), false } };
         backend->setContent(content);
         backend->setDisplayColor(1, Qt::red);
@@ -242,8 +241,7 @@ TEST_F(ScreenSnapshotProviderTest, EpochsNeverRollBack)
     fresh.invalidateAndPrewarm({ 1 });
     fresh.invalidateAndPrewarm({ 1 });
     auto& freshCache = fresh.contentCache();
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return freshCache.hasCachedContent() && freshCache.activeEpoch() == 2; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return freshCache.hasCachedContent() && freshCache.activeEpoch() == 2; }));
     EXPECT_EQ(fresh.cacheEpoch(), 2);
 }
 

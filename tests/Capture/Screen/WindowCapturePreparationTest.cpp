@@ -116,8 +116,8 @@ TEST(WindowCapturePreparationCompose, BorrowsAlphaOnlyFromAFittingCapture)
 
 TEST(WindowCapturePreparationObject, CompletesOnceAndCallsObservers)
 {
-    WindowCapturePreparation preparation(opaque(QSizeF(400, 300)), QRectF(100, 100, 400, 300),
-        QRectF(0, 0, 1440, 900), finishedTask(std::nullopt));
+    WindowCapturePreparation preparation(
+        opaque(QSizeF(400, 300)), QRectF(100, 100, 400, 300), QRectF(0, 0, 1440, 900), finishedTask(std::nullopt));
     int early = 0, removed = 0, late = 0;
     preparation.addObserver([&](const PointImage&) { ++early; });
     preparation.removeObserver(preparation.addObserver([&](const PointImage&) { ++removed; }));

@@ -245,8 +245,8 @@ TEST_F(X11CaptureTest, UnredirectedWindowFallsBackToTheRoundedSnapshotCrop)
     auto crop = ScreenCapturer::capture(environment, captureRect, screenOf(0), {}, nullptr, 5.0);
     ASSERT_TRUE(crop);
     auto loader = WindowCaptureSource::create(backend)->makeLoader();
-    auto task = WindowCapturePreparation::capture(window, captureRect.size(), 2.0, loader,
-        WindowCapturePreparation::Debounce::off);
+    auto task = WindowCapturePreparation::capture(
+        window, captureRect.size(), 2.0, loader, WindowCapturePreparation::Debounce::off);
     WindowCapturePreparation preparation(*crop, captureRect, QRectF(0, 0, 1920, 1080), task);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return preparation.isComplete(); }));
     const QImage& result = preparation.image()->pixels;

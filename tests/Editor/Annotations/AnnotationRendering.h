@@ -17,8 +17,8 @@ namespace AnnotationRendering {
 inline const QColor red(255, 0, 0);
 inline const QColor white(255, 255, 255);
 
-inline QImage render(std::initializer_list<const Annotation*> annotations, int width = 200, int height = 200,
-                     QColor base = Qt::white)
+inline QImage render(
+    std::initializer_list<const Annotation*> annotations, int width = 200, int height = 200, QColor base = Qt::white)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(base);
@@ -34,7 +34,7 @@ inline QImage render(std::initializer_list<const Annotation*> annotations, int w
 
 inline QImage render(const Annotation& annotation, int width = 200, int height = 200)
 {
-    return render({&annotation}, width, height);
+    return render({ &annotation }, width, height);
 }
 
 // The pixel covering a surface point (y-up).

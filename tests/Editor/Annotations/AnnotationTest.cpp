@@ -52,16 +52,16 @@ QImage blank(int w, int h)
 
 TEST(YUpSurface, PutsTheOriginAtTheBottomLeftAndKeepsTextUpright)
 {
-    EXPECT_EQ(YUpSurface::devicePoint({0, 0}, 100, 2), QPointF(0, 200));
-    EXPECT_EQ(YUpSurface::devicePoint({10, 100}, 100, 2), QPointF(20, 0));
-    EXPECT_EQ(YUpSurface::surfacePoint({20, 0}, 100, 2), QPointF(10, 100));
+    EXPECT_EQ(YUpSurface::devicePoint({ 0, 0 }, 100, 2), QPointF(0, 200));
+    EXPECT_EQ(YUpSurface::devicePoint({ 10, 100 }, 100, 2), QPointF(20, 0));
+    EXPECT_EQ(YUpSurface::surfacePoint({ 20, 0 }, 100, 2), QPointF(10, 100));
 
     QImage image = blank(100, 80);
     QPainter painter;
     ASSERT_TRUE(YUpSurface::begin(painter, image));
     painter.fillRect(QRectF(0, 0, 10, 10), Qt::blue); // bottom-left corner of the surface
     painter.save();
-    YUpSurface::flipLocally(painter, {50, 40});
+    YUpSurface::flipLocally(painter, { 50, 40 });
     painter.fillRect(QRectF(0, 0, 10, 5), Qt::green); // below the anchor on screen
     painter.restore();
     painter.end();
@@ -74,7 +74,7 @@ TEST(YUpSurface, PutsTheOriginAtTheBottomLeftAndKeepsTextUpright)
 TEST(Annotation, DrawsRotationAboutTheCentreOfItsBoundingRect)
 {
     // A 40 x 10 bar centred at (50, 50), turned a quarter: it stands upright.
-    for (const bool rotates : {true, false}) {
+    for (const bool rotates : { true, false }) {
         ProbeAnnotation bar(QRectF(30, 45, 40, 10), M_PI / 2, rotates);
         QImage image = blank(100, 100);
         QPainter painter;
@@ -104,10 +104,10 @@ TEST(Annotation, DrawsRotationAboutTheCentreOfItsBoundingRect)
 TEST(Annotation, UnrotateIsTheInverseOfTheDrawingTurn)
 {
     ProbeAnnotation around0(QRectF(-1, -1, 2, 2), M_PI / 2, true);
-    const QPointF mapped = around0.unrotate({0, 1});
+    const QPointF mapped = around0.unrotate({ 0, 1 });
     EXPECT_NEAR(mapped.x(), 1, 1e-12);
     EXPECT_NEAR(mapped.y(), 0, 1e-12);
-    for (const double angle : {0.0, 0.3, -2.0, M_PI}) {
+    for (const double angle : { 0.0, 0.3, -2.0, M_PI }) {
         ProbeAnnotation a(QRectF(10, 20, 30, 40), angle, true);
         const QPointF c = a.unrotate(QPointF(25, 40));
         EXPECT_NEAR(c.x(), 25, 1e-12);
@@ -115,8 +115,8 @@ TEST(Annotation, UnrotateIsTheInverseOfTheDrawingTurn)
     }
     // A hit test through unrotate follows the drawn, turned shape.
     ProbeAnnotation bar(QRectF(30, 45, 40, 10), M_PI / 2, true);
-    EXPECT_TRUE(bar.containsPoint({50, 33}));
-    EXPECT_FALSE(bar.containsPoint({33, 50}));
+    EXPECT_TRUE(bar.containsPoint({ 50, 33 }));
+    EXPECT_FALSE(bar.containsPoint({ 33, 50 }));
 }
 
 TEST(Annotation, UnchangedEditsAndValueEquality)
@@ -125,7 +125,7 @@ TEST(Annotation, UnchangedEditsAndValueEquality)
     const AnnotationPtr recoloured = a.withColor(Qt::blue);
     EXPECT_TRUE(*recoloured == a);
     EXPECT_NE(recoloured.get(), &a);
-    EXPECT_FALSE(*a.translated({1, 0}) == a);
+    EXPECT_FALSE(*a.translated({ 1, 0 }) == a);
     EXPECT_TRUE(*a.withRotation(1.0) == a);
 }
 
@@ -136,10 +136,10 @@ TEST(Annotation, DistanceToSegmentMeasuresToTheNearestPointOfTheSegment)
         double expected;
     };
     const Case cases[] = {
-        {{3, 4}, {0, 0}, {0, 0}, 5},     // a == b: distance to a
-        {{5, 3}, {0, 0}, {10, 0}, 3},    // over the segment
-        {{13, 4}, {0, 0}, {10, 0}, 5},   // beyond b: to b, not to the extension
-        {{-3, -4}, {0, 0}, {10, 0}, 5},  // before a
+        { { 3, 4 }, { 0, 0 }, { 0, 0 }, 5 }, // a == b: distance to a
+        { { 5, 3 }, { 0, 0 }, { 10, 0 }, 3 }, // over the segment
+        { { 13, 4 }, { 0, 0 }, { 10, 0 }, 5 }, // beyond b: to b, not to the extension
+        { { -3, -4 }, { 0, 0 }, { 10, 0 }, 5 }, // before a
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(distanceFrom(c.p, c.a, c.b), c.expected);
@@ -158,23 +158,24 @@ TEST(RoughShapeStyle, SeedsAndRoughness)
         double roughness;
     };
     const Case cases[] = {
-        {QRectF(0, 0, 10, 2000), 1, 0.15},   // 0.04 raised to the floor
-        {QRectF(0, 0, 1000, 1000), 4, 0.55}, // 1.0 lowered to the ceiling
-        {QRectF(0, 0, 300, 200), 5, 0.2},
-        {QRectF(0, 0, 300, 200), 10, 0.4},
+        { QRectF(0, 0, 10, 2000), 1, 0.15 }, // 0.04 raised to the floor
+        { QRectF(0, 0, 1000, 1000), 4, 0.55 }, // 1.0 lowered to the ceiling
+        { QRectF(0, 0, 300, 200), 5, 0.2 },
+        { QRectF(0, 0, 300, 200), 10, 0.4 },
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(RoughShapeStyle::make(7, c.rect, c.lineWidth).roughness, c.roughness);
     }
 
-    RoughShapeStyle style{0, 0.5, 0};
-    EXPECT_EQ(style.tuned(QRectF(0, 0, 300, 200), 5), (RoughShapeStyle{0x9E3779B97F4A7C15ULL, 0.2, 1}));
-    for (const auto& [given, kept] : {std::pair{0, 1}, std::pair{-2, 1}, std::pair{7, 3}, std::pair{2, 2}}) {
-        style = RoughShapeStyle{99, 0.3, given};
+    RoughShapeStyle style { 0, 0.5, 0 };
+    EXPECT_EQ(style.tuned(QRectF(0, 0, 300, 200), 5), (RoughShapeStyle { 0x9E3779B97F4A7C15ULL, 0.2, 1 }));
+    for (const auto& [given, kept] :
+        { std::pair { 0, 1 }, std::pair { -2, 1 }, std::pair { 7, 3 }, std::pair { 2, 2 } }) {
+        style = RoughShapeStyle { 99, 0.3, given };
         const RoughShapeStyle tuned = style.tuned(QRectF(0, 0, 300, 200), 10);
         EXPECT_EQ(tuned.seed, 99u);
         EXPECT_EQ(tuned.passes, kept);
         EXPECT_DOUBLE_EQ(tuned.roughness, 0.4);
     }
-    EXPECT_NE((RoughShapeStyle{1, 0.2, 1}), (RoughShapeStyle{2, 0.2, 1}));
+    EXPECT_NE((RoughShapeStyle { 1, 0.2, 1 }), (RoughShapeStyle { 2, 0.2, 1 }));
 }

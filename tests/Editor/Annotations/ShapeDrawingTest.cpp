@@ -64,16 +64,16 @@ TEST(ShapeDrawing, EllipsePointCounts)
 
 TEST(ShapeDrawing, SmoothingPaths)
 {
-    EXPECT_TRUE(smoothClosedPath({{0, 0}, {10, 0}}).isEmpty());
-    const QPainterPath loop = smoothClosedPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_TRUE(smoothClosedPath({ { 0, 0 }, { 10, 0 } }).isEmpty());
+    const QPainterPath loop = smoothClosedPath({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } });
     EXPECT_EQ(QPointF(loop.elementAt(0)), QPointF(5, 0));
     EXPECT_EQ(loop.currentPosition(), QPointF(5, 0)) << "the loop ends where it started";
 
-    const QPainterPath two = smoothedPath({{0, 0}, {10, 0}});
+    const QPainterPath two = smoothedPath({ { 0, 0 }, { 10, 0 } });
     ASSERT_EQ(two.elementCount(), 2);
     EXPECT_TRUE(two.elementAt(1).isLineTo());
 
-    const QPainterPath three = smoothedPath({{0, 0}, {10, 0}, {10, 10}});
+    const QPainterPath three = smoothedPath({ { 0, 0 }, { 10, 0 }, { 10, 10 } });
     // move, line to the first midpoint, one cubic (three elements), line to the last point
     ASSERT_EQ(three.elementCount(), 6);
     EXPECT_EQ(QPointF(three.elementAt(1)), QPointF(5, 0));
@@ -111,7 +111,7 @@ TEST(ShapeDrawing, HandDrawnOutlineFollowsItsSeedOnly)
 
     // Same image twice: the wobble is not random per draw.
     QImage a(160, 120, QImage::Format_ARGB32_Premultiplied), b = a;
-    for (QImage* image : {&a, &b}) {
+    for (QImage* image : { &a, &b }) {
         image->fill(Qt::white);
         QPainter painter;
         ASSERT_TRUE(YUpSurface::begin(painter, *image));
@@ -139,20 +139,20 @@ TEST(ShapeDrawing, VariableWidthBandFillsOnlyTheBand)
     using AnnotationRendering::at;
     std::vector<VariableStrokeSample> ring;
     for (const QPointF& p : ellipsePoints(QRectF(40, 40, 120, 120), 10)) {
-        ring.push_back({p, 8});
+        ring.push_back({ p, 8 });
     }
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter;
     ASSERT_TRUE(YUpSurface::begin(painter, image));
     drawVariableWidthStroke(ring, Qt::blue, painter);
-    drawVariableWidthStroke({ring[0], ring[1]}, Qt::red, painter); // too few samples: nothing
+    drawVariableWidthStroke({ ring[0], ring[1] }, Qt::red, painter); // too few samples: nothing
     // A pinch where predecessor and successor coincide stays finite.
-    drawVariableWidthStroke({{{10, 10}, 4}, {{15, 10}, 4}, {{10, 10}, 4}}, Qt::green, painter);
+    drawVariableWidthStroke({ { { 10, 10 }, 4 }, { { 15, 10 }, 4 }, { { 10, 10 }, 4 } }, Qt::green, painter);
     painter.end();
-    EXPECT_EQ(at(image, {40, 100}), QColor(Qt::blue));
-    EXPECT_EQ(at(image, {100, 160}), QColor(Qt::blue));
-    EXPECT_EQ(at(image, {100, 100}), QColor(Qt::white)) << "inside stays clear";
-    EXPECT_EQ(at(image, {20, 100}), QColor(Qt::white));
+    EXPECT_EQ(at(image, { 40, 100 }), QColor(Qt::blue));
+    EXPECT_EQ(at(image, { 100, 160 }), QColor(Qt::blue));
+    EXPECT_EQ(at(image, { 100, 100 }), QColor(Qt::white)) << "inside stays clear";
+    EXPECT_EQ(at(image, { 20, 100 }), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(int(ring[0].point.x()), 200 - int(ring[0].point.y())).red(), 0) << "no red drawn";
 }

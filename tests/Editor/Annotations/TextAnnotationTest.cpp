@@ -14,7 +14,7 @@ using namespace AnnotationRendering;
 namespace {
 
 TextAnnotation callout(const QString& text, QPointF origin, std::optional<QPointF> tip,
-                       std::optional<QPointF> second = std::nullopt, double fontSize = 20)
+    std::optional<QPointF> second = std::nullopt, double fontSize = 20)
 {
     TextAnnotation t(text, origin, red, fontSize);
     t.hasCallout = true;
@@ -42,27 +42,27 @@ int inkIn(const QImage& image, const QRectF& surfaceRect)
 
 TEST(TextAnnotation, LinesAndLayoutMeasures)
 {
-    EXPECT_EQ(TextAnnotation::lines(QStringLiteral("a\r\nb\rc")), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(TextAnnotation::lines(QString()), QStringList{QString()});
+    EXPECT_EQ(TextAnnotation::lines(QStringLiteral("a\r\nb\rc")), (QStringList { "a", "b", "c" }));
+    EXPECT_EQ(TextAnnotation::lines(QString()), QStringList { QString() });
 
     const QFont font = TextAnnotation::textFont(20, std::nullopt);
     const double lh = TextAnnotation::lineHeight(font);
     EXPECT_GT(lh, 20);
     EXPECT_EQ(lh, std::ceil(lh));
 
-    const TextAnnotation empty(QString(), {10, 20}, red, 20);
+    const TextAnnotation empty(QString(), { 10, 20 }, red, 20);
     EXPECT_EQ(empty.textBlockRect(), QRectF(10, 20, 20, lh));
-    const TextAnnotation m(QStringLiteral("M"), {10, 20}, red, 20);
+    const TextAnnotation m(QStringLiteral("M"), { 10, 20 }, red, 20);
     EXPECT_EQ(empty.textBounds(), m.textBounds()) << "an empty text is measured as M";
     EXPECT_TRUE(QRectF(10, 20, 40, lh).contains(m.textBounds()));
 
     EXPECT_EQ(TextAnnotation::editorSize(QString(), font), QSizeF(32, lh));
     EXPECT_EQ(TextAnnotation::editorSize(QStringLiteral("a\nb\nc"), font).height(), 3 * lh);
     const double wide = TextAnnotation::editorSize(QStringLiteral("WWWWWWWW"), font).width();
-    const TextAnnotation wideText(QStringLiteral("WWWWWWWW"), {0, 0}, red, 20);
+    const TextAnnotation wideText(QStringLiteral("WWWWWWWW"), { 0, 0 }, red, 20);
     EXPECT_EQ(wide, wideText.textBlockRect().width() + 12);
 
-    const TextAnnotation three(QStringLiteral("one\n\nthree"), {0, 0}, red, 20);
+    const TextAnnotation three(QStringLiteral("one\n\nthree"), { 0, 0 }, red, 20);
     EXPECT_EQ(three.textBlockRect().height(), 3 * lh);
 }
 
@@ -86,12 +86,12 @@ TEST(TextAnnotation, StrokeColourContrastsWithTheTextColour)
         QColor expected;
     };
     const Case cases[] = {
-        {QColor::fromRgbF(1, 1, 1), Qt::black},
-        {QColor::fromRgbF(1, 0.8f, 0), Qt::black},
-        {QColor::fromRgbF(0.02f, 0.85f, 0.40f), Qt::black},
-        {QColor::fromRgbF(1, 0.75f, 0), Qt::white},
-        {QColor::fromRgbF(1, 0, 0), Qt::white},
-        {QColor(), Qt::white},
+        { QColor::fromRgbF(1, 1, 1), Qt::black },
+        { QColor::fromRgbF(1, 0.8f, 0), Qt::black },
+        { QColor::fromRgbF(0.02f, 0.85f, 0.40f), Qt::black },
+        { QColor::fromRgbF(1, 0.75f, 0), Qt::white },
+        { QColor::fromRgbF(1, 0, 0), Qt::white },
+        { QColor(), Qt::white },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextAnnotation::strokeColor(c.color), c.expected) << c.color.name().toStdString();
@@ -100,7 +100,7 @@ TEST(TextAnnotation, StrokeColourContrastsWithTheTextColour)
 
 TEST(TextAnnotation, DrawsUprightTextInsideItsBounds)
 {
-    TextAnnotation text(QStringLiteral("L"), {60, 30}, red, 60);
+    TextAnnotation text(QStringLiteral("L"), { 60, 30 }, red, 60);
     const QImage image = render(text);
     const QRectF bounds = text.textBounds();
     const int inside = inkIn(image, bounds.adjusted(-1, -1, 1, 1));
@@ -118,14 +118,14 @@ TEST(TextAnnotation, DrawsUprightTextInsideItsBounds)
     EXPECT_GT(inkIn(image, upperLeft), 2 * inkIn(image, upperRight) + 10);
 
     const QImage blank = render({}, 200, 200);
-    EXPECT_EQ(render(TextAnnotation(QString(), {60, 30}, red, 60)), blank) << "empty text draws nothing";
-    EXPECT_EQ(render(TextAnnotation(QStringLiteral("\n"), {60, 30}, red, 60)), blank);
+    EXPECT_EQ(render(TextAnnotation(QString(), { 60, 30 }, red, 60)), blank) << "empty text draws nothing";
+    EXPECT_EQ(render(TextAnnotation(QStringLiteral("\n"), { 60, 30 }, red, 60)), blank);
 }
 
 TEST(TextAnnotation, OutlineOnlyWithoutCallout)
 {
-    TextAnnotation plain(QStringLiteral("H"), {60, 60}, Qt::white, 60);
-    QImage grey = render({&plain}, 200, 200, QColor(128, 128, 128));
+    TextAnnotation plain(QStringLiteral("H"), { 60, 60 }, Qt::white, 60);
+    QImage grey = render({ &plain }, 200, 200, QColor(128, 128, 128));
     const auto countBlack = [](const QImage& image) {
         int n = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -138,14 +138,14 @@ TEST(TextAnnotation, OutlineOnlyWithoutCallout)
     EXPECT_EQ(countBlack(grey), 0);
     TextAnnotation outlined = plain;
     outlined.hasStroke = true;
-    EXPECT_GT(countBlack(render({&outlined}, 200, 200, QColor(128, 128, 128))), 50) << "white text, black outline";
+    EXPECT_GT(countBlack(render({ &outlined }, 200, 200, QColor(128, 128, 128))), 50) << "white text, black outline";
     outlined.hasCallout = true;
     outlined.color = red;
-    const QImage bubble = render({&outlined}, 200, 200, QColor(128, 128, 128));
+    const QImage bubble = render({ &outlined }, 200, 200, QColor(128, 128, 128));
     EXPECT_EQ(countBlack(bubble), 0) << "no outline on a bubble";
     const QRectF body = outlined.bodyRect();
-    EXPECT_EQ(at(bubble, {body.left() + 3, body.center().y()}), red) << "bubble filled in the colour";
-    EXPECT_EQ(at(bubble, {body.left() - 3, body.center().y()}), QColor(128, 128, 128));
+    EXPECT_EQ(at(bubble, { body.left() + 3, body.center().y() }), red) << "bubble filled in the colour";
+    EXPECT_EQ(at(bubble, { body.left() - 3, body.center().y() }), QColor(128, 128, 128));
     // The text itself takes the contrasting colour (white on red).
     int whiteInk = 0;
     for (int y = 0; y < bubble.height(); ++y) {
@@ -158,7 +158,7 @@ TEST(TextAnnotation, OutlineOnlyWithoutCallout)
 
 TEST(TextAnnotation, CalloutTipsAndTails)
 {
-    const TextAnnotation probe = callout(QStringLiteral("Hello callout"), {40, 100}, std::nullopt);
+    const TextAnnotation probe = callout(QStringLiteral("Hello callout"), { 40, 100 }, std::nullopt);
     const QRectF body = probe.bodyRect();
     const QPointF below(body.center().x(), body.top() - 60);
 
@@ -179,20 +179,20 @@ TEST(TextAnnotation, CalloutTipsAndTails)
     EXPECT_LT(base.firstEnd.x(), base.secondEnd.x()) << "counter-clockwise along the bottom edge";
 
     // The bubble with its tail: the tail reaches toward the tip and is filled.
-    const TextAnnotation one = callout(QStringLiteral("Hello callout"), {40, 100}, below);
+    const TextAnnotation one = callout(QStringLiteral("Hello callout"), { 40, 100 }, below);
     const QImage image = render(one);
-    EXPECT_EQ(at(image, {below.x(), below.y() + 8}), red) << "tail near its tip";
-    EXPECT_EQ(at(image, {below.x() + 30, below.y() + 8}), white);
-    EXPECT_TRUE(one.containsPoint({below.x(), below.y() + 8}));
-    EXPECT_FALSE(one.containsPoint({below.x() + 30, below.y() + 8}));
+    EXPECT_EQ(at(image, { below.x(), below.y() + 8 }), red) << "tail near its tip";
+    EXPECT_EQ(at(image, { below.x() + 30, below.y() + 8 }), white);
+    EXPECT_TRUE(one.containsPoint({ below.x(), below.y() + 8 }));
+    EXPECT_FALSE(one.containsPoint({ below.x() + 30, below.y() + 8 }));
     EXPECT_LE(one.boundingRect().top(), below.y());
 
     // A tip at a corner picks the edge by whether it lies further out sideways or vertically.
     const QPointF corner(body.right(), body.top());
     EXPECT_EQ(TextAnnotation::calloutTailSide(corner, corner + QPointF(100, -10), body),
-              TextAnnotation::CalloutTailSide::right);
+        TextAnnotation::CalloutTailSide::right);
     EXPECT_EQ(TextAnnotation::calloutTailSide(corner, QPointF(body.center().x() + 10, body.top() - 100), body),
-              TextAnnotation::CalloutTailSide::bottom);
+        TextAnnotation::CalloutTailSide::bottom);
     EXPECT_EQ(TextAnnotation::calloutAnchorPoint(std::nullopt, body), QPointF(body.center().x(), body.top()));
 }
 
@@ -202,58 +202,58 @@ TEST(TextAnnotation, TailBaseWidthFollowsTheFontSize)
         double fontSize;
         double fullWidth;
     };
-    const Case cases[] = {{10, 18}, {30, 23.4}, {40, 30}, {80, 30}};
+    const Case cases[] = { { 10, 18 }, { 30, 23.4 }, { 40, 30 }, { 80, 30 } };
     const QRectF wideBody(0, 0, 400, 300);
     for (const auto& c : cases) {
-        const TextAnnotation t = callout(QStringLiteral("x"), {0, 0}, std::nullopt, std::nullopt, c.fontSize);
+        const TextAnnotation t = callout(QStringLiteral("x"), { 0, 0 }, std::nullopt, std::nullopt, c.fontSize);
         const auto base = t.calloutTailBase(QPointF(200, -100), wideBody);
         EXPECT_NEAR(2 * base.halfWidth, c.fullWidth, 1e-9) << c.fontSize;
         EXPECT_GE(base.firstEnd.x(), 8 - 1e-9);
     }
     // A short edge narrows the base to edge length − 16, but never below 2.
-    const TextAnnotation big = callout(QStringLiteral("x"), {0, 0}, std::nullopt, std::nullopt, 40);
+    const TextAnnotation big = callout(QStringLiteral("x"), { 0, 0 }, std::nullopt, std::nullopt, 40);
     EXPECT_NEAR(2 * big.calloutTailBase(QPointF(500, 10), QRectF(0, 0, 400, 30)).halfWidth, 14, 1e-9);
     EXPECT_NEAR(2 * big.calloutTailBase(QPointF(500, 5), QRectF(0, 0, 400, 10)).halfWidth, 2, 1e-9);
 }
 
 TEST(TextAnnotation, TwoTipsGiveTwoSeparateTails)
 {
-    const TextAnnotation probe = callout(QStringLiteral("Two tails"), {60, 90}, std::nullopt);
+    const TextAnnotation probe = callout(QStringLiteral("Two tails"), { 60, 90 }, std::nullopt);
     const QRectF body = probe.bodyRect();
     const QPointF left(body.left() - 40, body.center().y());
     const QPointF right(body.right() + 40, body.center().y());
-    const TextAnnotation both = callout(QStringLiteral("Two tails"), {60, 90}, left, right);
-    const QImage image = render({&both}, 320, 200);
+    const TextAnnotation both = callout(QStringLiteral("Two tails"), { 60, 90 }, left, right);
+    const QImage image = render({ &both }, 320, 200);
     EXPECT_EQ(at(image, left + QPointF(6, 0)), red);
     EXPECT_EQ(at(image, right - QPointF(6, 0)), red);
     EXPECT_TRUE(both.containsPoint(left + QPointF(6, 0)));
     EXPECT_TRUE(both.containsPoint(right - QPointF(6, 0)));
     // Only the second tip set: it alone gets the tail.
-    const TextAnnotation secondOnly = callout(QStringLiteral("Two tails"), {60, 90}, std::nullopt, right);
+    const TextAnnotation secondOnly = callout(QStringLiteral("Two tails"), { 60, 90 }, std::nullopt, right);
     EXPECT_TRUE(secondOnly.containsPoint(right - QPointF(6, 0)));
     EXPECT_FALSE(secondOnly.containsPoint(left + QPointF(6, 0)));
 }
 
 TEST(TextAnnotation, BodyDragsLeaveActiveTipsInPlace)
 {
-    const TextAnnotation probe = callout(QStringLiteral("Drag"), {40, 100}, std::nullopt);
+    const TextAnnotation probe = callout(QStringLiteral("Drag"), { 40, 100 }, std::nullopt);
     const QRectF body = probe.bodyRect();
     const QPointF active(body.center().x(), body.top() - 60);
     const QPointF inactive = body.center();
-    const TextAnnotation t = callout(QStringLiteral("Drag"), {40, 100}, active, inactive);
-    const TextAnnotation moved = t.translatedBodyPreservingCalloutTip({10, 5});
+    const TextAnnotation t = callout(QStringLiteral("Drag"), { 40, 100 }, active, inactive);
+    const TextAnnotation moved = t.translatedBodyPreservingCalloutTip({ 10, 5 });
     EXPECT_EQ(moved.origin, QPointF(50, 105));
     EXPECT_EQ(moved.calloutTip, active);
     EXPECT_EQ(moved.secondCalloutTip, inactive + QPointF(10, 5));
 
-    const auto plainMove = std::dynamic_pointer_cast<const TextAnnotation>(t.translated({10, 5}));
+    const auto plainMove = std::dynamic_pointer_cast<const TextAnnotation>(t.translated({ 10, 5 }));
     EXPECT_EQ(plainMove->calloutTip, active + QPointF(10, 5));
     EXPECT_EQ(plainMove->secondCalloutTip, inactive + QPointF(10, 5));
 }
 
 TEST(TextAnnotation, FontEditsKeepTheTopEdge)
 {
-    const TextAnnotation t(QStringLiteral("Top\nedge"), {30, 40}, red, 20);
+    const TextAnnotation t(QStringLiteral("Top\nedge"), { 30, 40 }, red, 20);
     const double top = t.textBlockRect().bottom(); // y-up: the largest y
     const auto bigger = std::dynamic_pointer_cast<const TextAnnotation>(t.withFontSize(40));
     EXPECT_EQ(bigger->fontSize, 40);
@@ -269,16 +269,16 @@ TEST(TextAnnotation, FontEditsKeepTheTopEdge)
 
 TEST(TextAnnotation, HitAreaAndRotation)
 {
-    const TextAnnotation t(QStringLiteral("Hit"), {50, 80}, red, 20);
+    const TextAnnotation t(QStringLiteral("Hit"), { 50, 80 }, red, 20);
     const QRectF b = t.textBounds();
     const double y = b.center().y();
-    EXPECT_TRUE(t.containsPoint({b.left() - 9.5, y}));
-    EXPECT_FALSE(t.containsPoint({b.left() - 10.5, y}));
-    EXPECT_TRUE(t.containsPoint({b.center().x(), b.bottom() + 14.5})) << "0.75 x 20 = 15 above";
-    EXPECT_FALSE(t.containsPoint({b.center().x(), b.bottom() + 15.5}));
+    EXPECT_TRUE(t.containsPoint({ b.left() - 9.5, y }));
+    EXPECT_FALSE(t.containsPoint({ b.left() - 10.5, y }));
+    EXPECT_TRUE(t.containsPoint({ b.center().x(), b.bottom() + 14.5 })) << "0.75 x 20 = 15 above";
+    EXPECT_FALSE(t.containsPoint({ b.center().x(), b.bottom() + 15.5 }));
 
     // Turned a quarter: a point far out along x is no longer on it, one along y is.
-    const TextAnnotation wide(QStringLiteral("A long line of text"), {20, 90}, red, 20);
+    const TextAnnotation wide(QStringLiteral("A long line of text"), { 20, 90 }, red, 20);
     const auto turned = wide.withRotation(M_PI / 2);
     const QPointF c = wide.boundingRect().center();
     const double reach = wide.textBounds().width() / 2 - 5;

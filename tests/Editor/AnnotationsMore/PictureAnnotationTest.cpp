@@ -30,49 +30,49 @@ TEST(PictureAnnotationTest, ImageIsDrawnUprightAndStretched)
 {
     const ImageAnnotation picture(twoTone(), QRectF(50, 50, 100, 40));
     const QImage image = AnnotationRendering::render(picture);
-    EXPECT_TRUE(near(at(image, {52, 88}), Qt::blue));
-    EXPECT_TRUE(near(at(image, {148, 80}), Qt::blue));
-    EXPECT_TRUE(near(at(image, {52, 52}), Qt::green));
-    EXPECT_TRUE(near(at(image, {148, 60}), Qt::green));
-    EXPECT_TRUE(near(at(image, {100, 95}), Qt::white));
-    EXPECT_TRUE(near(at(image, {45, 70}), Qt::white));
-    EXPECT_TRUE(near(at(image, {155, 70}), Qt::white));
+    EXPECT_TRUE(near(at(image, { 52, 88 }), Qt::blue));
+    EXPECT_TRUE(near(at(image, { 148, 80 }), Qt::blue));
+    EXPECT_TRUE(near(at(image, { 52, 52 }), Qt::green));
+    EXPECT_TRUE(near(at(image, { 148, 60 }), Qt::green));
+    EXPECT_TRUE(near(at(image, { 100, 95 }), Qt::white));
+    EXPECT_TRUE(near(at(image, { 45, 70 }), Qt::white));
+    EXPECT_TRUE(near(at(image, { 155, 70 }), Qt::white));
 
     // Turned by pi/2 about its centre (100, 70): the blue half now lies to the left.
     const auto turned = picture.withRotation(M_PI / 2);
     const QImage rotated = AnnotationRendering::render(*turned);
-    EXPECT_TRUE(near(at(rotated, {85, 70}), Qt::blue));
-    EXPECT_TRUE(near(at(rotated, {115, 70}), Qt::green));
-    EXPECT_TRUE(near(at(rotated, {95, 115}), Qt::blue)); // now 100 tall
-    EXPECT_TRUE(near(at(rotated, {100, 125}), Qt::white));
-    EXPECT_TRUE(near(at(rotated, {130, 70}), Qt::white));
+    EXPECT_TRUE(near(at(rotated, { 85, 70 }), Qt::blue));
+    EXPECT_TRUE(near(at(rotated, { 115, 70 }), Qt::green));
+    EXPECT_TRUE(near(at(rotated, { 95, 115 }), Qt::blue)); // now 100 tall
+    EXPECT_TRUE(near(at(rotated, { 100, 125 }), Qt::white));
+    EXPECT_TRUE(near(at(rotated, { 130, 70 }), Qt::white));
 }
 
 TEST(PictureAnnotationTest, HitTestIsTheRectGrownByEight)
 {
     const EmojiAnnotation emoji(QStringLiteral("A"), QRectF(0, 0, 40, 40));
-    EXPECT_TRUE(emoji.containsPoint({-8, 20}));
-    EXPECT_FALSE(emoji.containsPoint({-9, 20}));
-    EXPECT_TRUE(emoji.containsPoint({48, 48}));
+    EXPECT_TRUE(emoji.containsPoint({ -8, 20 }));
+    EXPECT_FALSE(emoji.containsPoint({ -9, 20 }));
+    EXPECT_TRUE(emoji.containsPoint({ 48, 48 }));
 
     const ImageAnnotation turned(twoTone(), QRectF(-50, -10, 100, 20), M_PI / 2);
-    EXPECT_TRUE(turned.containsPoint({0, 45}));
-    EXPECT_FALSE(turned.containsPoint({45, 0}));
+    EXPECT_TRUE(turned.containsPoint({ 0, 45 }));
+    EXPECT_FALSE(turned.containsPoint({ 45, 0 }));
 }
 
 TEST(PictureAnnotationTest, OnlyMovesResizesAndRotationsChangeThem)
 {
     const EmojiAnnotation emoji(QStringLiteral("A"), QRectF(0, 0, 40, 40));
     const ImageAnnotation picture(twoTone(), QRectF(0, 0, 40, 40));
-    for (const Annotation* a : {static_cast<const Annotation*>(&emoji), static_cast<const Annotation*>(&picture)}) {
+    for (const Annotation* a : { static_cast<const Annotation*>(&emoji), static_cast<const Annotation*>(&picture) }) {
         EXPECT_TRUE(*a->withColor(Qt::red) == *a);
         EXPECT_TRUE(*a->withLineWidth(9) == *a);
         EXPECT_TRUE(*a->withFontSize(9) == *a);
         EXPECT_TRUE(*a->withShapeStrokeStyle(ShapeStrokeStyle::handDrawn) == *a);
         EXPECT_TRUE(a->supportsRotation());
         EXPECT_EQ(a->withRotation(0.5)->rotation(), 0.5);
-        EXPECT_EQ(a->translated({3, 4})->boundingRect(), QRectF(3, 4, 40, 40));
-        EXPECT_EQ(a->translated({3, 4})->rotation(), a->rotation());
+        EXPECT_EQ(a->translated({ 3, 4 })->boundingRect(), QRectF(3, 4, 40, 40));
+        EXPECT_EQ(a->translated({ 3, 4 })->rotation(), a->rotation());
     }
     EXPECT_FALSE(emoji == EmojiAnnotation(QStringLiteral("B"), QRectF(0, 0, 40, 40)));
 }
@@ -109,7 +109,7 @@ TEST(PictureAnnotationTest, EmojiGlyphIsDrawnInsideItsRect)
     auto rowInk = [&](double surfaceY) {
         int ink = 0;
         for (int x = 40; x < 160; ++x) {
-            ink += at(image, {double(x), surfaceY}).lightness() < 100 ? 1 : 0;
+            ink += at(image, { double(x), surfaceY }).lightness() < 100 ? 1 : 0;
         }
         return ink;
     };
@@ -130,7 +130,7 @@ TEST(PictureAnnotationTest, EmojiGlyphIsDrawnInsideItsRect)
     auto span = [&](double surfaceY) {
         int lo = 200, hi = -1;
         for (int x = 40; x < 160; ++x) {
-            if (at(image, {double(x), surfaceY}).lightness() < 100) {
+            if (at(image, { double(x), surfaceY }).lightness() < 100) {
                 lo = std::min(lo, x);
                 hi = std::max(hi, x);
             }

@@ -23,8 +23,8 @@ TEST(BeautifyPresetTest, Catalogue)
     ASSERT_EQ(BeautifyPreset::additionalPresets().size(), 14u);
     ASSERT_EQ(BeautifyPreset::allPresets().size(), 24u);
     EXPECT_EQ(ids(BeautifyPreset::primaryPresets()),
-        QStringList({"transparent", "wallpaper", "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange",
-            "teal-pink", "deep-purple", "neutral-gray"}));
+        QStringList({ "transparent", "wallpaper", "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange",
+            "teal-pink", "deep-purple", "neutral-gray" }));
     EXPECT_EQ(BeautifyPreset::additionalPresets().front().id, "aurora");
     EXPECT_EQ(BeautifyPreset::additionalPresets().back().id, "graphite");
 
@@ -41,10 +41,10 @@ TEST(BeautifyPresetTest, Catalogue)
         QRgb end;
     };
     const Colours colours[] = {
-        {"peach-blue", 0xFDE8EF, 0xC7D7F2},
-        {"deep-purple", 0x667EEA, 0x764BA2},
-        {"midnight", 0x243B6B, 0x6B4FB3},
-        {"graphite", 0x53565F, 0x1F2430},
+        { "peach-blue", 0xFDE8EF, 0xC7D7F2 },
+        { "deep-purple", 0x667EEA, 0x764BA2 },
+        { "midnight", 0x243B6B, 0x6B4FB3 },
+        { "graphite", 0x53565F, 0x1F2430 },
     };
     for (const auto& c : colours) {
         const auto p = BeautifyPreset::preset(QString::fromLatin1(c.id));
@@ -85,37 +85,37 @@ TEST(BeautifyPresetTest, LookupAndDefault)
 
 TEST(BeautifyPresetTest, ToolbarPresets)
 {
-    const QStringList primaries{"peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange", "teal-pink",
-        "deep-purple", "neutral-gray"};
+    const QStringList primaries { "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange", "teal-pink",
+        "deep-purple", "neutral-gray" };
     struct Case {
         QStringList preferred;
         QStringList expected; // after transparent and wallpaper
     };
     const Case cases[] = {
-        {{}, primaries},
-        {{"graphite", "graphite", "wallpaper", "nothing", "aurora"},
-            {"graphite", "aurora", "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange",
-                "teal-pink"}},
-        {{"aurora", "sunset-glow", "ocean-blue", "lavender-mist", "forest-mint", "rose-gold", "morning-sky",
-             "candy-pop", "citrus-glow"},
-            {"aurora", "sunset-glow", "ocean-blue", "lavender-mist", "forest-mint", "rose-gold", "morning-sky",
-                "candy-pop"}},
+        { {}, primaries },
+        { { "graphite", "graphite", "wallpaper", "nothing", "aurora" },
+            { "graphite", "aurora", "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange",
+                "teal-pink" } },
+        { { "aurora", "sunset-glow", "ocean-blue", "lavender-mist", "forest-mint", "rose-gold", "morning-sky",
+              "candy-pop", "citrus-glow" },
+            { "aurora", "sunset-glow", "ocean-blue", "lavender-mist", "forest-mint", "rose-gold", "morning-sky",
+                "candy-pop" } },
     };
     for (const Case& c : cases) {
         const auto presets = BeautifyPreset::toolbarPresets(c.preferred);
         ASSERT_EQ(presets.size(), 10u);
-        EXPECT_EQ(ids(presets), QStringList({"transparent", "wallpaper"}) + c.expected) << c.preferred.join(',').toStdString();
+        EXPECT_EQ(ids(presets), QStringList({ "transparent", "wallpaper" }) + c.expected)
+            << c.preferred.join(',').toStdString();
     }
-    EXPECT_EQ(BeautifyPreset::pickerPresets(BeautifyPreset::toolbarPresets({})),
-        BeautifyPreset::additionalPresets());
+    EXPECT_EQ(BeautifyPreset::pickerPresets(BeautifyPreset::toolbarPresets({})), BeautifyPreset::additionalPresets());
 }
 
 TEST(BeautifyPresetTest, PromotedToolbarIDs)
 {
-    const QStringList primaries{"peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange", "teal-pink",
-        "deep-purple", "neutral-gray"};
-    EXPECT_EQ(BeautifyPreset::promotedToolbarPresetIDs("midnight", {}),
-        QStringList{"midnight"} + primaries.mid(0, 7));
+    const QStringList primaries { "peach-blue", "mint-teal", "peach-pink", "blue-purple", "warm-orange", "teal-pink",
+        "deep-purple", "neutral-gray" };
+    EXPECT_EQ(
+        BeautifyPreset::promotedToolbarPresetIDs("midnight", {}), QStringList { "midnight" } + primaries.mid(0, 7));
     EXPECT_EQ(BeautifyPreset::promotedToolbarPresetIDs("transparent", {}), primaries);
     EXPECT_EQ(BeautifyPreset::promotedToolbarPresetIDs("no-such", {}), primaries);
     const QStringList moved = BeautifyPreset::promotedToolbarPresetIDs("teal-pink", {});

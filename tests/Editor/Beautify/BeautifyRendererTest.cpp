@@ -36,8 +36,8 @@ TEST(BeautifyRendererTest, ShadowPaddingSizesAndPlacesTheImage)
 {
     // 100 x 50 points at 2 px per point, shadow 24: insets top 20, left 20,
     // bottom 26, right 20.
-    const PointImage inner = marked({200, 100}, 2);
-    const PointImage out = render(inner, BeautifyPreset::transparent(), {std::nullopt, std::nullopt, true, 24, {}});
+    const PointImage inner = marked({ 200, 100 }, 2);
+    const PointImage out = render(inner, BeautifyPreset::transparent(), { std::nullopt, std::nullopt, true, 24, {} });
     EXPECT_EQ(out.pixels.size(), QSize(280, 192));
     EXPECT_EQ(out.pointSize, QSizeF(140, 96));
     // Image origin (20, 26) points from the bottom left: pixel rows 40..139.
@@ -53,16 +53,17 @@ TEST(BeautifyRendererTest, ShadowPaddingSizesAndPlacesTheImage)
 
 TEST(BeautifyRendererTest, PaddingCentresTheImage)
 {
-    const PointImage inner = marked({100, 60}, 1);
+    const PointImage inner = marked({ 100, 60 }, 1);
     struct Case {
         double padding;
         QSize size;
         QPoint blueAt;
     };
-    const Case cases[] = {{64, {228, 188}, {64, 64}}, {-5, {100, 60}, {0, 0}}, {0, {100, 60}, {0, 0}}};
+    const Case cases[]
+        = { { 64, { 228, 188 }, { 64, 64 } }, { -5, { 100, 60 }, { 0, 0 } }, { 0, { 100, 60 }, { 0, 0 } } };
     for (const Case& c : cases) {
         const PointImage out
-            = render(inner, BeautifyPreset::transparent(), {c.padding, std::nullopt, true, 24, std::nullopt});
+            = render(inner, BeautifyPreset::transparent(), { c.padding, std::nullopt, true, 24, std::nullopt });
         EXPECT_EQ(out.pixels.size(), c.size) << c.padding;
         EXPECT_EQ(out.pixels.pixel(c.blueAt), qRgb(0, 0, 255)) << c.padding;
     }
@@ -70,16 +71,17 @@ TEST(BeautifyRendererTest, PaddingCentresTheImage)
 
 TEST(BeautifyRendererTest, ShadowSizeIsClamped)
 {
-    const PointImage inner = marked({100, 60}, 1);
+    const PointImage inner = marked({ 100, 60 }, 1);
     struct Case {
         double given;
         double used;
     };
-    const Case cases[] = {{3, 6}, {100, 60}, {INFINITY, 24}, {NAN, 24}, {30, 30}};
+    const Case cases[] = { { 3, 6 }, { 100, 60 }, { INFINITY, 24 }, { NAN, 24 }, { 30, 30 } };
     for (const Case& c : cases) {
         EXPECT_EQ(clampedShadowSize(c.given), c.used);
         const auto pad = WindowEffects::shadowPadding(c.used);
-        const PointImage out = render(inner, BeautifyPreset::transparent(), {std::nullopt, std::nullopt, true, c.given, {}});
+        const PointImage out
+            = render(inner, BeautifyPreset::transparent(), { std::nullopt, std::nullopt, true, c.given, {} });
         EXPECT_EQ(out.pixels.size(), QSize(100 + int(pad.left + pad.right), 60 + int(pad.top + pad.bottom))) << c.given;
     }
 }
@@ -88,9 +90,9 @@ TEST(BeautifyRendererTest, TransparentAndPictureLessWallpaperKeepAlpha)
 {
     QImage pixels(40, 30, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(QColor(0, 128, 0, 128));
-    const PointImage inner(pixels, {40, 30});
-    for (const BeautifyPreset& preset : {BeautifyPreset::transparent(), BeautifyPreset::wallpaper()}) {
-        const PointImage out = render(inner, preset, {10.0, std::nullopt, false, 24, std::nullopt});
+    const PointImage inner(pixels, { 40, 30 });
+    for (const BeautifyPreset& preset : { BeautifyPreset::transparent(), BeautifyPreset::wallpaper() }) {
+        const PointImage out = render(inner, preset, { 10.0, std::nullopt, false, 24, std::nullopt });
         ASSERT_EQ(out.pixels.size(), QSize(60, 50));
         EXPECT_EQ(qAlpha(out.pixels.pixel(0, 0)), 0) << preset.id.toStdString();
         EXPECT_EQ(qAlpha(out.pixels.pixel(59, 49)), 0);
@@ -101,7 +103,7 @@ TEST(BeautifyRendererTest, TransparentAndPictureLessWallpaperKeepAlpha)
 TEST(BeautifyRendererTest, GradientRunsFromBottomRightToTopLeft)
 {
     const BeautifyPreset graphite = *BeautifyPreset::preset(QStringLiteral("graphite"));
-    const PointImage out = render(marked({20, 20}, 1), graphite, {100.0, std::nullopt, false, 24, std::nullopt});
+    const PointImage out = render(marked({ 20, 20 }, 1), graphite, { 100.0, std::nullopt, false, 24, std::nullopt });
     ASSERT_EQ(out.pixels.size(), QSize(220, 220));
     EXPECT_TRUE(near(out.pixels.pixel(219, 219), graphite.startColor.rgb(), 3));
     EXPECT_TRUE(near(out.pixels.pixel(0, 0), graphite.endColor.rgb(), 3));
@@ -117,8 +119,8 @@ TEST(BeautifyRendererTest, WallpaperFillsAspectFilledAndUpright)
     picture.fill(Qt::blue);
     QPainter(&picture).fillRect(QRect(0, 0, 100, 25), Qt::yellow);
     QPainter(&picture).fillRect(QRect(0, 0, 20, 50), Qt::white);
-    const PointImage out = render(marked({10, 10}, 1), BeautifyPreset::wallpaper(),
-        {45.0, PointImage::fromPixels(picture), false, 24, std::nullopt});
+    const PointImage out = render(marked({ 10, 10 }, 1), BeautifyPreset::wallpaper(),
+        { 45.0, PointImage::fromPixels(picture), false, 24, std::nullopt });
     ASSERT_EQ(out.pixels.size(), QSize(100, 100));
     // Scaled by 2 to 200 x 100 and centred: the white strip (0..40) is cut off.
     EXPECT_EQ(out.pixels.pixel(2, 2), qRgb(255, 255, 0));
@@ -128,11 +130,12 @@ TEST(BeautifyRendererTest, WallpaperFillsAspectFilledAndUpright)
 
 TEST(BeautifyRendererTest, InnerClipRadiusCutsCorners)
 {
-    const PointImage inner = marked({100, 50}, 1);
-    const PointImage square = render(inner, BeautifyPreset::transparent(), {0.0, std::nullopt, false, 24, std::nullopt});
+    const PointImage inner = marked({ 100, 50 }, 1);
+    const PointImage square
+        = render(inner, BeautifyPreset::transparent(), { 0.0, std::nullopt, false, 24, std::nullopt });
     EXPECT_EQ(square.pixels.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(square.pixels.pixel(99, 49), qRgb(255, 0, 0));
-    const PointImage stadium = render(inner, BeautifyPreset::transparent(), {0.0, std::nullopt, false, 24, 1000.0});
+    const PointImage stadium = render(inner, BeautifyPreset::transparent(), { 0.0, std::nullopt, false, 24, 1000.0 });
     EXPECT_EQ(qAlpha(stadium.pixels.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(stadium.pixels.pixel(99, 49)), 0);
     EXPECT_EQ(qAlpha(stadium.pixels.pixel(8, 2)), 0); // outside a 25-point circle corner
@@ -155,8 +158,8 @@ TEST(BeautifyRendererTest, ShadowSourceMatchesClippingWithAWholeMask)
         double radius;
     };
     const Case cases[] = {
-        {{400, 240}, {200, 120}, 12}, {{301, 157}, {301, 157}, 7.5}, {{400, 240}, {200, 120}, 0},
-        {{120, 60}, {60, 30}, 14}, // corners meet: the whole mask is used
+        { { 400, 240 }, { 200, 120 }, 12 }, { { 301, 157 }, { 301, 157 }, 7.5 }, { { 400, 240 }, { 200, 120 }, 0 },
+        { { 120, 60 }, { 60, 30 }, 14 }, // corners meet: the whole mask is used
     };
     for (const Case& c : cases) {
         QImage bitmap(c.pixels, QImage::Format_ARGB32_Premultiplied);
@@ -245,7 +248,7 @@ TEST(BeautifyRendererTest, WallpaperDecodesOncePerPathForConcurrentRequests)
         results.push_back(image);
     });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return results.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
     ASSERT_TRUE(results[0] && results[1]);
     EXPECT_EQ(results[0]->pixels.size(), QSize(2560, 853));
     EXPECT_EQ(results[0]->pointSize, QSizeF(2560, 853));

@@ -68,7 +68,7 @@ bool X11TestServer::setMonitor(const char* name, bool primary, QRect r, xcb_rand
         xcb_randr_set_monitor_request_t request;
         xcb_randr_monitor_info_t info;
         xcb_randr_output_t outputs[1];
-    } buffer{};
+    } buffer {};
     const int outputs = output ? 1 : 0;
     const size_t size = sizeof buffer.request + sizeof buffer.info + size_t(outputs) * 4;
     const xcb_atom_t nameAtom = atom(name);
@@ -84,11 +84,11 @@ bool X11TestServer::setMonitor(const char* name, bool primary, QRect r, xcb_rand
     buffer.info.width_in_millimeters = 508;
     buffer.info.height_in_millimeters = 286;
     buffer.outputs[0] = output;
-    iovec parts[4]{};
+    iovec parts[4] {};
     parts[2].iov_base = &buffer;
     parts[2].iov_len = size;
-    xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
-    xcb_void_cookie_t cookie{xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts + 2, &request)};
+    xcb_protocol_request_t request { 2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1 };
+    xcb_void_cookie_t cookie { xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts + 2, &request) };
     XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
     if (error) {
         return false;
@@ -107,10 +107,10 @@ bool X11TestServer::setUpTwoMonitors()
 xcb_window_t X11TestServer::createWindow(QRect r, quint32 rgb, WindowOptions options)
 {
     const xcb_window_t w = xcb_generate_id(connection_);
-    const uint32_t values[] = {rgb, options.overrideRedirect ? 1u : 0u};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root(), int16_t(r.x()), int16_t(r.y()),
-                      uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const uint32_t values[] = { rgb, options.overrideRedirect ? 1u : 0u };
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root(), int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+        uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     if (options.compositeRedirect) {
         xcb_composite_redirect_window(connection_, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     }
@@ -133,25 +133,25 @@ void X11TestServer::destroyWindows()
     sync();
 }
 
-void X11TestServer::setProperty32(xcb_window_t window, const char* name, xcb_atom_t type,
-                                  const std::vector<quint32>& values)
+void X11TestServer::setProperty32(
+    xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values)
 {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, uint32_t(values.size()),
-                        values.data());
+    xcb_change_property(
+        connection_, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, uint32_t(values.size()), values.data());
     sync();
 }
 
 void X11TestServer::setString(xcb_window_t window, const char* name, const char* type, const QByteArray& value)
 {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), atom(type), 8,
-                        uint32_t(value.size()), value.constData());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), atom(type), 8, uint32_t(value.size()),
+        value.constData());
     sync();
 }
 
 void X11TestServer::setClientStacking(const std::vector<xcb_window_t>& bottomToTop)
 {
     setProperty32(root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW,
-                  std::vector<quint32>(bottomToTop.begin(), bottomToTop.end()));
+        std::vector<quint32>(bottomToTop.begin(), bottomToTop.end()));
 }
 
 void X11TestServer::warpPointer(int rootX, int rootY)

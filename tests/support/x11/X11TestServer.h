@@ -15,8 +15,7 @@ namespace TestSupport {
 struct XcbFree {
     void operator()(void* p) const { std::free(p); }
 };
-template<class T>
-using XcbReply = std::unique_ptr<T, XcbFree>;
+template <class T> using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // A connection to the private Xvfb (3840x1080) for tests that set up
 // monitors and windows themselves. Everything it made is removed again when
@@ -51,7 +50,7 @@ public:
     };
     // A plain window filled with one colour at root coordinates, mapped.
     xcb_window_t createWindow(QRect rootRect, quint32 rgb, WindowOptions options);
-    xcb_window_t createWindow(QRect rootRect, quint32 rgb) { return createWindow(rootRect, rgb, WindowOptions{}); }
+    xcb_window_t createWindow(QRect rootRect, quint32 rgb) { return createWindow(rootRect, rgb, WindowOptions {}); }
     void destroyWindows();
 
     void setProperty32(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values);
