@@ -9,6 +9,7 @@
 #include "Utilities/ScreenshotImageQuality.h"
 #include "Utilities/ShapeFillMode.h"
 #include "Utilities/ShapeStrokeStyle.h"
+#include "Utilities/TranslationLanguage.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -196,6 +197,12 @@ void resetShortcutHotkeysToDefaults();
 // Providers
 OCRProviderKind ocrProviderKind();
 void setOcrProviderKind(OCRProviderKind value);
+// Nothing when no target was picked; nothing removes the choice. Posts nothing.
+std::optional<TranslationLanguage> translationTargetLanguage();
+void setTranslationTargetLanguage(std::optional<TranslationLanguage> value);
+// Posts the translation change notification.
+bool translationDictionaryMode();
+void setTranslationDictionaryMode(bool value);
 
 } // namespace Defaults
 

@@ -1,0 +1,29 @@
+#include "Translation/ProviderCredentials.h"
+
+#include "Platform/Keychain.h"
+
+namespace ProviderCredentials {
+
+Loaded load(const QString& account, const QString& settingsFileValue)
+{
+    Keychain& keychain = Keychain::shared();
+    const Keychain::ReadResult stored = keychain.read(account);
+    if (stored.hasValue()) {
+        return { stored.value, !settingsFileValue.isEmpty() };
+    }
+    if (stored.isError() || settingsFileValue.isEmpty()) {
+        return { settingsFileValue, false };
+    }
+    return { settingsFileValue, keychain.write(account, settingsFileValue) };
+}
+
+bool save(const QString& account, const QString& value)
+{
+    Keychain& keychain = Keychain::shared();
+    if (keychain.read(account).isError()) {
+        return false;
+    }
+    return value.isEmpty() ? keychain.remove(account) : keychain.write(account, value);
+}
+
+} // namespace ProviderCredentials

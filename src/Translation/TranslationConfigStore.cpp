@@ -1,0 +1,186 @@
+#include "Translation/TranslationConfigStore.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Translation/ProviderCredentials.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kProviderOrder = QStringLiteral("translation.providerOrder");
+const QString kApiKeyPlaceholder = QStringLiteral("{{apiKey}}");
+
+QString enabledKey(TranslationProviderKind kind)
+{
+    return QStringLiteral("translation.") + rawValue(kind) + QStringLiteral(".enabled");
+}
+
+// The stored object when every member is a text.
+std::optional<QJsonObject> storedObject(TranslationProviderKind kind)
+{
+    const auto data = UserDefaults::standard().dataForKey(TranslationConfigStore::configKey(kind));
+    if (!data) {
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString()) {
+            return std::nullopt;
+        }
+    }
+    return object;
+}
+
+void postChange()
+{
+    NotificationCenter::defaultCenter().post(NotificationNames::translationConfigDidChange);
+}
+
+// The system translation service does not exist on this platform.
+bool isAvailable(TranslationProviderKind kind)
+{
+    return kind != TranslationProviderKind::apple;
+}
+
+} // namespace
+
+namespace TranslationConfigStore {
+
+QList<TranslationProviderKind> orderedKinds()
+{
+    QList<TranslationProviderKind> kinds;
+    const QStringList stored = UserDefaults::standard().stringArrayForKey(kProviderOrder).value_or(QStringList());
+    for (const QString& raw : stored) {
+        const auto kind = fromRawValue<TranslationProviderKind>(raw);
+        if (kind && isAvailable(*kind) && !kinds.contains(*kind)) {
+            kinds.append(*kind);
+        }
+    }
+    for (const auto kind : allCases<TranslationProviderKind>()) {
+        if (isAvailable(kind) && !kinds.contains(kind)) {
+            kinds.append(kind);
+        }
+    }
+    return kinds;
+}
+
+bool isEnabled(TranslationProviderKind kind)
+{
+    const auto value = UserDefaults::standard().object(enabledKey(kind));
+    return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
+}
+
+void setEnabled(bool enabled, TranslationProviderKind kind)
+{
+    UserDefaults::standard().setBool(enabledKey(kind), enabled);
+    postChange();
+}
+
+QString configKey(TranslationProviderKind kind)
+{
+    return QStringLiteral("translation.") + rawValue(kind) + QStringLiteral(".config");
+}
+
+QString keychainAccount(TranslationProviderKind kind)
+{
+    return QStringLiteral("translation.") + rawValue(kind) + QStringLiteral(".apiKey");
+}
+
+TranslationConfig load(TranslationProviderKind kind)
+{
+    std::optional<QJsonObject> object = storedObject(kind);
+    if (!object) {
+        return {};
+    }
+    TranslationConfig config;
+    config.model = object->value(QStringLiteral("model")).toString();
+    config.endpoint = object->value(QStringLiteral("endpoint")).toString();
+    const auto apiKey
+        = ProviderCredentials::load(keychainAccount(kind), object->value(QStringLiteral("apiKey")).toString());
+    config.apiKey = apiKey.value;
+    if (apiKey.movedToKeychain) {
+        object->remove(QStringLiteral("apiKey"));
+        UserDefaults::standard().setData(configKey(kind), QJsonDocument(*object).toJson(QJsonDocument::Compact));
+    }
+    return config;
+}
+
+bool save(const TranslationConfig& config, TranslationProviderKind kind)
+{
+    const QString apiKey = config.apiKey.trimmed();
+    const bool keySaved = ProviderCredentials::save(keychainAccount(kind), apiKey);
+    QJsonObject object { { QStringLiteral("model"), config.model.trimmed() },
+        { QStringLiteral("endpoint"), config.endpoint.trimmed() } };
+    // A key the keychain refused keeps what the file already held for it (a
+    // value of an earlier version), so that nothing is lost.
+    const QString previousKey = storedObject(kind).value_or(QJsonObject()).value(QStringLiteral("apiKey")).toString();
+    if (!keySaved && !previousKey.isEmpty()) {
+        object.insert(QStringLiteral("apiKey"), previousKey);
+    }
+    UserDefaults::standard().setData(configKey(kind), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    postChange();
+    return keySaved;
+}
+
+bool clear(TranslationProviderKind kind)
+{
+    const bool removed = ProviderCredentials::save(keychainAccount(kind), QString());
+    if (removed) {
+        UserDefaults::standard().remove(configKey(kind));
+    }
+    postChange();
+    return removed;
+}
+
+void setProviderOrder(const QList<TranslationProviderKind>& order)
+{
+    QList<TranslationProviderKind> kinds;
+    for (const auto kind : order) {
+        if (!kinds.contains(kind)) {
+            kinds.append(kind);
+        }
+    }
+    for (const auto kind : allCases<TranslationProviderKind>()) {
+        if (!kinds.contains(kind)) {
+            kinds.append(kind);
+        }
+    }
+    QStringList raw;
+    for (const auto kind : kinds) {
+        raw.append(rawValue(kind));
+    }
+    UserDefaults::standard().setStringList(kProviderOrder, raw);
+    postChange();
+}
+
+QList<TranslationProviderKind> usableKinds()
+{
+    QList<TranslationProviderKind> usable;
+    for (const auto kind : orderedKinds()) {
+        if (!isEnabled(kind)) {
+            continue;
+        }
+        const TranslationConfig config = load(kind);
+        const QString apiKey = config.apiKey.trimmed();
+        const QString endpoint = config.endpoint.trimmed();
+        bool canSucceed = true;
+        if (kind == TranslationProviderKind::deeplx) {
+            canSucceed = !endpoint.isEmpty() && (!endpoint.contains(kApiKeyPlaceholder) || !apiKey.isEmpty());
+        } else {
+            canSucceed = !apiKey.isEmpty() && (kind != TranslationProviderKind::custom || !endpoint.isEmpty());
+        }
+        if (canSucceed) {
+            usable.append(kind);
+        }
+    }
+    return usable;
+}
+
+} // namespace TranslationConfigStore
