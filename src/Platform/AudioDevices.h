@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/AudioInputDevice.h"
+
+#include <vector>
+
+// The devices that can record sound, in the audio system's order. Sources
+// that only repeat an output are not listed. Never fails: a failure lists
+// fewer devices or none.
+class AudioDevices {
+public:
+    virtual ~AudioDevices() = default;
+    virtual std::vector<AudioInputDevice> inputDevices() = 0;
+};

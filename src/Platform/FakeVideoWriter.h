@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/VideoWriter.h"
+
+#include <mutex>
+
+// A writer for tests: keeps what is appended, with failures and a busy input
+// on demand. Safe to read from the test while another thread appends.
+class FakeVideoWriter final : public VideoWriter {
+public:
+    struct Record {
+        bool opened = false;
+        bool finished = false;
+        bool cancelled = false;
+        VideoOutputSettings video;
+        std::vector<AudioTrackSettings> audioTracks;
+        std::optional<qint64> sessionStartNs;
+        std::vector<qint64> videoTimesNs;
+        std::vector<QSize> videoSizes;
+        // Per audio track, everything appended in order.
+        std::vector<std::vector<AudioSampleBuffer>> audio;
+    };
+    struct Behaviour {
+        std::optional<QString> openFailure;
+        std::optional<QString> finishFailure;
+        bool videoReady = true;
+        bool audioReady = true;
+    };
+
+    FakeVideoWriter() = default;
+    explicit FakeVideoWriter(std::shared_ptr<Record> record);
+    FakeVideoWriter(std::shared_ptr<Record> record, Behaviour behaviour);
+
+    void open(int fd, const VideoOutputSettings& video, const std::vector<AudioTrackSettings>& audioTracks) override;
+    void startSession(qint64 sourceTimeNs) override;
+    bool isVideoReadyForMoreMediaData() const override;
+    bool appendVideoFrame(const QImage& frame, qint64 timeNs) override;
+    bool isAudioReadyForMoreMediaData(int track) const override;
+    bool appendAudio(int track, const AudioSampleBuffer& sample) override;
+    std::optional<QString> finishWriting() override;
+    void cancelWriting() override;
+
+    // A copy of what has been written so far.
+    Record record() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<Record> record_ = std::make_shared<Record>();
+    Behaviour behaviour_;
+};

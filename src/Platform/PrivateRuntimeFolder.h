@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The per-user private folder for files in progress: vistel/ in
+// $XDG_RUNTIME_DIR (or Qt's runtime location when that is not set), mode 0700.
+namespace PrivateRuntimeFolder {
+
+// Creates the folder when needed; none when the base is not the user's own,
+// or the folder is not a directory of the user reached without a symlink.
+std::optional<QString> path();
+std::optional<QString> pathIn(const QString& base);
+
+// Creates a new file in the folder without following a symlink (O_EXCL, mode
+// 0600). The open descriptor, or -1 with errno set.
+int createFile(const QString& folder, const QString& name);
+
+} // namespace PrivateRuntimeFolder

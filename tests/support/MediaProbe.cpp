@@ -1,0 +1,43 @@
+#include "support/MediaProbe.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace MediaProbe {
+
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+QJsonObject probe(const QString& path)
+{
+    const auto output = run(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+            QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path });
+    return output ? QJsonDocument::fromJson(*output).object() : QJsonObject();
+}
+
+std::optional<QColor> pixel(const QString& path, double seconds, QPoint point)
+{
+    const auto output = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds),
+            QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+            QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-") });
+    if (!output) {
+        return std::nullopt;
+    }
+    const QImage image = QImage::fromData(*output, "PNG");
+    if (image.isNull() || !image.rect().contains(point)) {
+        return std::nullopt;
+    }
+    return image.pixelColor(point);
+}
+
+} // namespace MediaProbe

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The ffmpeg command-line tools, to make sample files and read back written ones.
+namespace MediaProbe {
+
+// Runs a tool; its standard output, or none when it fails.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments);
+// ffprobe's description of the file's streams and format.
+QJsonObject probe(const QString& path);
+// The colour of one pixel of the frame shown at the given second.
+std::optional<QColor> pixel(const QString& path, double seconds, QPoint point);
+
+} // namespace MediaProbe
