@@ -53,14 +53,14 @@ void StitchPreview::update(
         }
         addRows(view.convertToFormat(QImage::Format_RGBA8888_Premultiplied), y);
     }
-    while (int(m_rowCount.size()) > maximumRows) {
-        halve();
-    }
 }
 
 void StitchPreview::addRows(const QImage& rgba, int firstCanvasRow)
 {
     for (int i = 0; i < rgba.height(); ++i) {
+        while ((firstCanvasRow + i) / m_rowsPerCell >= maximumRows) {
+            halve();
+        }
         const size_t cell = size_t((firstCanvasRow + i) / m_rowsPerCell);
         if (cell >= m_rowCount.size()) {
             m_rowCount.resize(cell + 1, 0);
