@@ -1,12 +1,18 @@
 // Fixtures for bench/Agent/run.sh.
 //
-//   agent_bench_fixture image <out.png> <width> <height>
+//   agent_bench_fixture image <out.png> <width> <height> [photo]
 //       Writes a screenshot-like PNG: flat UI panels, gradients, rows of
-//       text, thin rules, and a noisy photo region (deterministic).
+//       text, thin rules, and a noisy photo region (deterministic); with
+//       "photo", a photograph over the whole picture instead.
 //   agent_bench_fixture spec <out.json> <width> <height> [finish]
 //       Writes an annotation spec of 50 mixed annotations, five of them
 //       blurs of radius 48; with "finish", also a crop and an ocean-blue
 //       beautify with padding 512 and a shadow.
+//   agent_bench_fixture magick <spec.json> <in.png> <out.png>
+//       Prints, separated by NUL bytes, the arguments of an ImageMagick
+//       convert command that draws the same annotations as the spec.
+//   agent_bench_fixture size <image.png> <width> <height>
+//       Fails unless the image is of that size.
 //   agent_bench_fixture show <image.png> <ready-file>
 //       Shows the image in a frameless window at the top-left of the X
 //       screen (run with DISPLAY set to a private server), touches the
@@ -21,14 +27,16 @@
 //       size, the PNG named by "out" really of that size, and (when given)
 //       the number of annotations drawn. Prints what is wrong, exit 1.
 
+#include "DesktopPictures.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLineF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
@@ -42,118 +50,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Small, fixed generator so the fixture is identical on every machine.
-struct XorShift {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    std::uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<std::uint32_t>(state >> 32);
-    }
-    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-};
-
-void drawPhoto(QImage& image, const QRect& area, XorShift& random)
-{
-    // A smooth colour field (sky over ground) with per-pixel sensor noise, so
-    // the area compresses like a photograph rather than like flat UI.
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double v = double(y - area.top()) / area.height();
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const double u = double(x - area.left()) / area.width();
-            int r = int(60 + 120 * v + 40 * u);
-            int g = int(110 + 60 * (1 - v) + 30 * u * v);
-            int b = int(200 - 140 * v);
-            const int noise = int(random.next() % 49) - 24;
-            r = qBound(0, r + noise, 255);
-            g = qBound(0, g + noise / 2 + int(random.next() % 9) - 4, 255);
-            b = qBound(0, b + noise, 255);
-            line[x] = qRgb(r, g, b);
-        }
-    }
-}
-
-void drawTextRows(QPainter& painter, const QRect& area, int fontPx, XorShift& random)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(fontPx);
-    painter.setFont(font);
-    painter.setPen(QColor(40, 44, 52));
-    const int lineHeight = fontPx * 3 / 2;
-    for (int y = area.top() + lineHeight; y < area.bottom(); y += lineHeight) {
-        QString row;
-        const int words = random.range(6, 18);
-        for (int w = 0; w < words; ++w) {
-            const int letters = random.range(2, 10);
-            for (int c = 0; c < letters; ++c) {
-                row.append(QChar(u'a' + random.range(0, 25)));
-            }
-            row.append(QLatin1Char(' '));
-        }
-        painter.drawText(QPoint(area.left(), y), row);
-    }
-}
-
-QImage makeScreenshot(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(246, 247, 249));
-    XorShift random;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    // Title bar with a gradient, tool strip, sidebar: flat and graded UI areas.
-    QLinearGradient title(0, 0, 0, 120);
-    title.setColorAt(0, QColor(232, 234, 238));
-    title.setColorAt(1, QColor(208, 212, 220));
-    painter.fillRect(QRect(0, 0, width, 120), title);
-    painter.fillRect(QRect(0, 120, width, 90), QColor(250, 250, 252));
-    painter.fillRect(QRect(0, 210, width / 6, height - 210), QColor(236, 238, 242));
-    for (int i = 0; i < 3; ++i) {
-        painter.setBrush(QColor(i == 0 ? 0xff5f57 : i == 1 ? 0xfebc2e : 0x28c840));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint(50 + i * 60, 60), 18, 18);
-    }
-    for (int i = 0; i < 14; ++i) {
-        painter.setBrush(QColor(200, 205, 215));
-        painter.drawRoundedRect(QRect(40 + i * 110, 140, 80, 50), 10, 10);
-    }
-    drawTextRows(painter, QRect(40, 240, width / 6 - 80, height - 300), 30, random);
-
-    // Main column: headings, paragraphs, a banner gradient, rules.
-    const int left = width / 6 + 80;
-    QLinearGradient banner(left, 0, width - 80, 0);
-    banner.setColorAt(0, QColor(38, 99, 235));
-    banner.setColorAt(1, QColor(147, 51, 234));
-    painter.fillRect(QRect(left, 260, width - left - 80, 360), banner);
-    drawTextRows(painter, QRect(left, 680, width / 2 - left, 1400), 34, random);
-    painter.setPen(QPen(QColor(210, 214, 222), 3));
-    for (int y = 2150; y < height - 100; y += 180) {
-        painter.drawLine(left, y, width / 2 - 60, y);
-    }
-    drawTextRows(painter, QRect(left, 2160, width / 2 - left, height - 2260), 28, random);
-
-    // Cards with buttons and a radial highlight on the right.
-    for (int i = 0; i < 4; ++i) {
-        const QRect card(width / 2 + 40, 680 + i * 260, width / 2 - 120, 220);
-        painter.setPen(QPen(QColor(220, 223, 230), 2));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(card, 16, 16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(37, 99, 235));
-        painter.drawRoundedRect(QRect(card.right() - 300, card.top() + 70, 240, 80), 12, 12);
-        drawTextRows(painter, card.adjusted(30, 10, -360, -20), 30, random);
-    }
-    painter.end();
-
-    drawPhoto(image, QRect(width / 2 + 40, 1760, width / 2 - 120, height - 1860), random);
-    return image;
-}
 
 QJsonArray point(double x, double y)
 {
@@ -234,6 +130,162 @@ QJsonObject makeSpec(int width, int height, bool finish)
         spec.insert("beautify", QJsonObject { { "preset", "ocean-blue" }, { "padding", 512 }, { "shadow", true } });
     }
     return spec;
+}
+
+// The same drawing as an ImageMagick convert command line: every annotation
+// of the spec with its geometry, colour and width, drawn with ImageMagick's
+// own primitives (blurs with the same deviation, mosaics by scaling down and
+// up, magnifiers by a zoomed circular crop).
+QStringList magickArguments(const QJsonObject& spec, const QString& input, const QString& output)
+{
+    const auto num = [](double v) { return QString::number(v, 'f', 1); };
+    const auto pt = [&](const QJsonArray& p) { return num(p[0].toDouble()) + QLatin1Char(',') + num(p[1].toDouble()); };
+    const auto geometry = [](double w, double h, double x, double y) {
+        return QStringLiteral("%1x%2+%3+%4").arg(qRound(w)).arg(qRound(h)).arg(qRound(x)).arg(qRound(y));
+    };
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    QStringList a { input };
+    for (const QJsonValue& value : spec.value("annotations").toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString type = o.value("type").toString();
+        const QString color = o.value("color").toString(QStringLiteral("#FF3B30"));
+        const QString width = QString::number(o.value("lineWidth").toDouble(4));
+        const QJsonArray r = o.value("rect").toArray();
+        const double x = r.at(0).toDouble(), y = r.at(1).toDouble(), w = r.at(2).toDouble(), h = r.at(3).toDouble();
+        const QString stroke[] = { QStringLiteral("-stroke"), color, QStringLiteral("-strokewidth"), width };
+        if (type == "blur") {
+            const double sigma = o.value("radius").toDouble(12);
+            a << "-region" << geometry(w, h, x, y) << "-blur" << QStringLiteral("0x%1").arg(sigma) << "+region";
+        } else if (type == "rect") {
+            a << "-fill" << (o.value("fill").toBool() ? color : QStringLiteral("none")) << stroke[0] << stroke[1]
+              << stroke[2] << stroke[3] << "-draw"
+              << QStringLiteral("rectangle %1,%2 %3,%4").arg(num(x), num(y), num(x + w), num(y + h));
+        } else if (type == "ellipse") {
+            a << "-fill"
+              << "none" << stroke[0] << stroke[1] << stroke[2] << stroke[3] << "-draw"
+              << QStringLiteral("ellipse %1,%2 %3,%4 0,360")
+                     .arg(num(x + w / 2), num(y + h / 2), num(w / 2), num(h / 2));
+        } else if (type == "arrow" || type == "line") {
+            const QJsonArray from = o.value("from").toArray(), to = o.value("to").toArray();
+            a << "-fill"
+              << "none" << stroke[0] << stroke[1] << stroke[2] << stroke[3] << "-draw"
+              << QStringLiteral("line %1 %2").arg(pt(from), pt(to));
+            if (type == "arrow") {
+                const QLineF shaft(from[0].toDouble(), from[1].toDouble(), to[0].toDouble(), to[1].toDouble());
+                QLineF side = shaft;
+                side.setP1(shaft.p2());
+                side.setP2(shaft.p1());
+                side.setLength(48);
+                QLineF left = side, right = side;
+                left.setAngle(side.angle() + 25);
+                right.setAngle(side.angle() - 25);
+                a << "-fill" << color << "-draw"
+                  << QStringLiteral("polygon %1,%2 %3,%4 %5,%6")
+                         .arg(num(shaft.x2()), num(shaft.y2()), num(left.x2()), num(left.y2()), num(right.x2()),
+                             num(right.y2()));
+            }
+        } else if (type == "text") {
+            const QJsonArray at = o.value("at").toArray();
+            a << "-font" << font << "-pointsize" << QString::number(o.value("fontSize").toDouble(24)) << "-stroke"
+              << "none"
+              << "-fill" << color << "-annotate"
+              << QStringLiteral("+%1+%2").arg(qRound(at[0].toDouble())).arg(qRound(at[1].toDouble() + 48))
+              << o.value("text").toString();
+        } else if (type == "number") {
+            const QJsonArray c = o.value("center").toArray();
+            const double cx = c[0].toDouble(), cy = c[1].toDouble();
+            a << "-stroke"
+              << "white"
+              << "-strokewidth"
+              << "4"
+              << "-fill" << color << "-draw"
+              << QStringLiteral("circle %1,%2 %3,%4").arg(num(cx), num(cy), num(cx + 30), num(cy)) << "-stroke"
+              << "none"
+              << "-fill"
+              << "white"
+              << "-font" << font << "-pointsize"
+              << "32"
+              << "-annotate" << QStringLiteral("+%1+%2").arg(qRound(cx - 10)).arg(qRound(cy + 12))
+              << QString::number(o.value("number").toInt());
+        } else if (type == "mosaic") {
+            const double block = o.value("blockSize").toDouble(12);
+            a << "("
+              << "+clone"
+              << "-crop" << geometry(w, h, x, y) << "+repage"
+              << "-scale" << QStringLiteral("%1%").arg(100.0 / block) << "-scale"
+              << geometry(w, h, 0, 0).section('+', 0, 0) + "!"
+              << ")"
+              << "-geometry" << QStringLiteral("+%1+%2").arg(qRound(x)).arg(qRound(y)) << "-composite";
+        } else if (type == "spotlight") {
+            const QSize size(
+                spec.value("imageSize").toArray()[0].toInt(), spec.value("imageSize").toArray()[1].toInt());
+            a << "-stroke"
+              << "none"
+              << "-fill"
+              << "rgba(0,0,0,0.5)"
+              << "-draw"
+              << QStringLiteral("fill-rule evenodd path 'M 0,0 H %1 V %2 H 0 Z M %3,%4 V %5 H %6 V %4 Z'")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(num(x), num(y), num(y + h), num(x + w));
+        } else if (type == "magnifier") {
+            const QJsonArray c = o.value("center").toArray(), source = o.value("source").toArray();
+            const double radius = o.value("radius").toDouble(64), zoom = o.value("zoom").toDouble(2);
+            const double seen = radius / zoom;
+            const QString side = QString::number(qRound(2 * radius));
+            a << "("
+              << "+clone"
+              << "-crop" << geometry(2 * seen, 2 * seen, source[0].toDouble() - seen, source[1].toDouble() - seen)
+              << "+repage"
+              << "-resize" << side + "x" + side + "!"
+              << "("
+              << "+clone"
+              << "-alpha"
+              << "off"
+              << "-fill"
+              << "black"
+              << "-colorize"
+              << "100"
+              << "-fill"
+              << "white"
+              << "-draw" << QStringLiteral("circle %1,%1 %1,0").arg(num(radius)) << ")"
+              << "-alpha"
+              << "off"
+              << "-compose"
+              << "copy_opacity"
+              << "-composite"
+              << ")"
+              << "-compose"
+              << "over"
+              << "-geometry"
+              << QStringLiteral("+%1+%2").arg(qRound(c[0].toDouble() - radius)).arg(qRound(c[1].toDouble() - radius))
+              << "-composite"
+              << "-fill"
+              << "none"
+              << "-stroke"
+              << "white"
+              << "-strokewidth"
+              << "6"
+              << "-draw"
+              << QStringLiteral("circle %1 %2,%3").arg(pt(c), num(c[0].toDouble() + radius), num(c[1].toDouble()));
+        } else if (type == "pen" || type == "marker") {
+            QStringList points;
+            for (const QJsonValue& p : o.value("points").toArray()) {
+                points << pt(p.toArray());
+            }
+            QString ink = color;
+            if (type == "marker") {
+                const QColor c(color);
+                ink = QStringLiteral("rgba(%1,%2,%3,0.4)").arg(c.red()).arg(c.green()).arg(c.blue());
+            }
+            a << "-fill"
+              << "none"
+              << "-stroke" << ink << "-strokewidth" << width << "-draw"
+              << QStringLiteral("polyline ") + points.join(QLatin1Char(' '));
+        }
+    }
+    a << output;
+    return a;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -331,6 +383,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: agent_bench_fixture image <out.png> <w> <h> | spec <out.json> <w> <h> [finish] | "
+        "magick <spec.json> <in.png> <out.png> | size <image.png> <w> <h> | "
         "show <image.png> <ready-file> | touch | check <result.json> <w> <h> [annotations]\n");
     return 64;
 }
@@ -357,9 +410,33 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    if (mode == QLatin1String("image") && argc == 5) {
-        const QImage image = makeScreenshot(std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == QLatin1String("image") && (argc == 5 || argc == 6)) {
+        const int w = std::atoi(argv[3]);
+        const int h = std::atoi(argv[4]);
+        const bool photo = argc == 6 && QByteArray(argv[5]) == "photo";
+        const QImage image = photo ? DesktopPictures::photo(w, h) : DesktopPictures::windowsAndText(w, h);
         return image.save(out, "PNG") ? 0 : 1;
+    }
+    if (mode == QLatin1String("magick") && argc == 5) {
+        QFile file(out);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const QJsonObject spec = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QString& argument :
+            magickArguments(spec, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))) {
+            std::fwrite(argument.toUtf8().constData(), 1, size_t(argument.toUtf8().size()) + 1, stdout);
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("size") && argc == 5) {
+        const QSize size = QImageReader(out).size();
+        if (size != QSize(std::atoi(argv[3]), std::atoi(argv[4]))) {
+            std::fprintf(stderr, "size: %s is %dx%d\n", argv[2], size.width(), size.height());
+            return 1;
+        }
+        return 0;
     }
     if (mode == QLatin1String("spec") && (argc == 5 || argc == 6)) {
         const bool finish = argc == 6 && QByteArray(argv[5]) == "finish";

@@ -1,16 +1,25 @@
 // The clipboard monitor polls twice a second for the whole life of the
-// program, so a poll that finds nothing new must cost next to nothing; and an
-// image header that claims a huge size must be refused before any decoding.
+// program, so a poll that finds nothing new must cost next to nothing; an
+// image header that claims a huge size must be refused before any decoding;
+// and a large capture must reach the clipboard at original quality quickly.
+#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
+#include "DesktopPictures.h"
+#include "ImageOutput/ImageOutputEncoder.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/QtPasteboard.h"
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -98,5 +107,42 @@ void DecodeScreenshotPng(benchmark::State& state)
     }
 }
 BENCHMARK(DecodeScreenshotPng)->Unit(benchmark::kMillisecond);
+
+// A 5120x2880 capture of a scale-2 display copied at original quality: the
+// clipboard encode (PNG and TIFF) on the encoder's queue, the hop back to the
+// main thread and the clipboard write, as after an edit.
+void CopyCaptureOriginal5120x2880(benchmark::State& state)
+{
+    const PointImage capture(DesktopPictures::windowsAndText(5120, 2880), QSizeF(2560, 1440));
+    QtPasteboard pasteboard;
+    qsizetype pngBytes = 0;
+    qsizetype tiffBytes = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool copied = false;
+        ImageOutputEncoder::encodeClipboardAsync(capture, ScreenshotImageQuality::original, nullptr,
+            [&](ImageOutputEncoder::Result<EncodedClipboardImageOutput> result) {
+                if (const auto* output = std::get_if<EncodedClipboardImageOutput>(&result)) {
+                    copied = ClipboardManager::copyToClipboard(*output, pasteboard);
+                    pngBytes = output->primary.data.size();
+                    tiffBytes = output->tiffData.value_or(QByteArray()).size();
+                }
+                loop.quit();
+            });
+        loop.exec();
+        if (!copied) {
+            state.SkipWithError("the capture did not reach the clipboard");
+            break;
+        }
+    }
+    state.counters["png bytes"] = double(pngBytes);
+    state.counters["tiff bytes"] = double(tiffBytes);
+}
+BENCHMARK(CopyCaptureOriginal5120x2880)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace

@@ -2,11 +2,15 @@
 
 #include "ImageOutput/CompressedPng.h"
 #include "ImageOutput/ImageOutputEncodingError.h"
+#include "ImageOutput/StripedDeflate.h"
+#include "Utilities/ParallelRanges.h"
 
 #include <QRgb>
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,36 +51,38 @@ bool layoutHasAlpha(RowLayout layout)
         || layout == RowLayout::rgba8888Premultiplied;
 }
 
+bool rowOpaque(const uchar* row, RowLayout layout, int width)
+{
+    if (layout == RowLayout::argb32 || layout == RowLayout::argb32Premultiplied) {
+        const auto* px = reinterpret_cast<const uint32_t*>(row);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < width; ++x) {
+            all &= px[x];
+        }
+        return (all >> 24) == 0xFF;
+    }
+    uint8_t all = 0xFF;
+    for (int x = 0; x < width; ++x) {
+        all &= row[x * 4 + 3];
+    }
+    return all == 0xFF;
+}
+
 bool everyPixelOpaque(const QImage& image, RowLayout layout)
 {
     if (!layoutHasAlpha(layout)) {
         return true;
     }
-    const bool argb = layout == RowLayout::argb32 || layout == RowLayout::argb32Premultiplied;
-    const int width = image.width();
-    const int height = image.height();
-    for (int y = 0; y < height; ++y) {
-        const uchar* row = image.constScanLine(y);
-        if (argb) {
-            const auto* px = reinterpret_cast<const uint32_t*>(row);
-            uint32_t all = 0xFF000000u;
-            for (int x = 0; x < width; ++x) {
-                all &= px[x];
+    std::atomic<bool> translucent { false };
+    parallelRanges(
+        image.height(), std::max(1, (1 << 20) / std::max(1, int(image.bytesPerLine()))), [&](int first, int last) {
+            for (int y = first; y < last && !translucent.load(std::memory_order_relaxed); ++y) {
+                if (!rowOpaque(image.constScanLine(y), layout, image.width())) {
+                    translucent.store(true, std::memory_order_relaxed);
+                }
             }
-            if ((all >> 24) != 0xFF) {
-                return false;
-            }
-        } else {
-            uint8_t all = 0xFF;
-            for (int x = 0; x < width; ++x) {
-                all &= row[x * 4 + 3];
-            }
-            if (all != 0xFF) {
-                return false;
-            }
-        }
-    }
-    return true;
+        });
+    return !translucent.load();
 }
 
 // One source row as PNG samples: R G B (A), straight alpha.
@@ -202,15 +208,52 @@ int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uin
     return best;
 }
 
-struct DeflateStream {
-    z_stream stream {};
-    bool open = false;
-    ~DeflateStream()
+// Filters rows [first, last) of the image into `to`, each row its filter
+// byte and the filtered samples.
+class RowFilter {
+public:
+    RowFilter(const QImage& image, RowLayout layout, bool withAlpha)
+        : image_(image)
+        , layout_(layout)
+        , withAlpha_(withAlpha)
+        , bpp_(withAlpha ? 4 : 3)
+        , sampleBytes_(size_t(image.width()) * size_t(bpp_))
     {
-        if (open) {
-            deflateEnd(&stream);
+    }
+
+    size_t rowBytes() const { return sampleBytes_ + 1; }
+
+    void write(int first, int last, uint8_t* to) const
+    {
+        const size_t n = sampleBytes_;
+        CompressedPng::ByteBuffer rows(n * 2 + (n + 1) * 5);
+        uint8_t* prev = rows.data();
+        uint8_t* cur = prev + n;
+        uint8_t* candidates[5];
+        for (int f = 0; f < 5; ++f) {
+            candidates[f] = rows.data() + n * 2 + size_t(f) * (n + 1);
+            candidates[f][0] = uint8_t(f);
+        }
+        if (first == 0) {
+            std::memset(prev, 0, n);
+        } else {
+            readRow(image_.constScanLine(first - 1), layout_, image_.width(), withAlpha_, prev);
+        }
+        for (int y = first; y < last; ++y) {
+            readRow(image_.constScanLine(y), layout_, image_.width(), withAlpha_, cur);
+            const int filter = chooseFilter(cur, prev, n, bpp_, candidates);
+            std::memcpy(to, candidates[filter], n + 1);
+            to += n + 1;
+            std::swap(prev, cur);
         }
     }
+
+private:
+    const QImage& image_;
+    RowLayout layout_;
+    bool withAlpha_;
+    int bpp_;
+    size_t sampleBytes_;
 };
 
 } // namespace
@@ -258,8 +301,13 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
         throw ImageOutputEncodingError::encodingFailed();
     }
 
+    const RowFilter filter(image, *layout, withAlpha);
+    const ByteBuffer stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
+        [&filter](int first, int last, uint8_t* to) { filter.write(first, last, to); }, { 6, Z_FILTERED });
+    constexpr size_t chunkCapacity = 256 * 1024;
+
     QByteArray out;
-    out.reserve(qsizetype(std::min<uint64_t>(uint64_t(rowBytes) * uint64_t(height) / 4 + 1024, 64u << 20)));
+    out.reserve(qsizetype(stream.size() + (stream.size() / chunkCapacity + 1) * 12 + 128));
     out.append(reinterpret_cast<const char*>(pngSignature.data()), pngSignature.size());
 
     uint8_t header[13];
@@ -286,71 +334,10 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
         }
     }
 
-    DeflateStream deflate;
-    if (deflateInit2(&deflate.stream, 6, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
-        throw ImageOutputEncodingError::encodingFailed();
+    for (size_t at = 0; at < stream.size(); at += chunkCapacity) {
+        appendPNGChunk(
+            "IDAT", std::span<const uint8_t>(stream).subspan(at, std::min(chunkCapacity, stream.size() - at)), out);
     }
-    deflate.open = true;
-
-    std::vector<uint8_t> rows;
-    try {
-        rows.resize(rowBytes * 2 + (rowBytes + 1) * 5);
-    } catch (const std::bad_alloc&) {
-        throw ImageOutputEncodingError::encoderUnavailable();
-    }
-    uint8_t* prev = rows.data();
-    uint8_t* cur = prev + rowBytes;
-    uint8_t* candidates[5];
-    for (int f = 0; f < 5; ++f) {
-        candidates[f] = rows.data() + rowBytes * 2 + size_t(f) * (rowBytes + 1);
-        candidates[f][0] = uint8_t(f);
-    }
-
-    constexpr size_t chunkCapacity = 256 * 1024;
-    std::vector<uint8_t> idat(chunkCapacity);
-    z_stream& zs = deflate.stream;
-    zs.next_out = idat.data();
-    zs.avail_out = uInt(idat.size());
-    auto flushChunk = [&] {
-        const size_t produced = idat.size() - zs.avail_out;
-        if (produced > 0) {
-            appendPNGChunk("IDAT", std::span<const uint8_t>(idat.data(), produced), out);
-        }
-        zs.next_out = idat.data();
-        zs.avail_out = uInt(idat.size());
-    };
-    // Feeds the pending input; a full buffer becomes one IDAT chunk.
-    auto drain = [&](int flush) {
-        for (;;) {
-            const int status = ::deflate(&zs, flush);
-            if (status == Z_STREAM_ERROR || (flush == Z_FINISH && status == Z_BUF_ERROR && zs.avail_out > 0)) {
-                throw ImageOutputEncodingError::encodingFailed();
-            }
-            if (zs.avail_out == 0) {
-                flushChunk();
-                continue;
-            }
-            if (flush == Z_FINISH) {
-                if (status != Z_STREAM_END) {
-                    continue;
-                }
-                flushChunk();
-            }
-            return;
-        }
-    };
-
-    for (int y = 0; y < height; ++y) {
-        readRow(image.constScanLine(y), *layout, width, withAlpha, cur);
-        const int filter = chooseFilter(cur, prev, rowBytes, bpp, candidates);
-        zs.next_in = candidates[filter];
-        zs.avail_in = uInt(rowBytes + 1);
-        drain(Z_NO_FLUSH);
-        std::swap(prev, cur);
-    }
-    zs.next_in = nullptr;
-    zs.avail_in = 0;
-    drain(Z_FINISH);
 
     appendPNGChunk("IEND", {}, out);
     return out;

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
+#include <QThreadPool>
+
+#include <zlib.h>
 
 #include <array>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 
 using namespace PngInspection;
@@ -120,7 +124,10 @@ TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
 // differences among all five (earlier filter on a tie).
 TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
 {
-    for (const QImage& source : { TestImages::screenLike(97, 64), TestImages::translucent(40, 30) }) {
+    // The last image spans several strips, whose first rows are filtered
+    // against the row before them like any other.
+    for (const QImage& source :
+        { TestImages::screenLike(97, 64), TestImages::translucent(40, 30), TestImages::screenLike(1200, 700) }) {
         const QByteArray png = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
         const auto parsed = chunks(png);
         ASSERT_TRUE(parsed);
@@ -164,6 +171,100 @@ TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
         }
         EXPECT_GE(used.size(), 2u);
     }
+}
+
+namespace {
+
+// The filtered rows of a PNG deflated as one zlib stream, as a single thread
+// writes them: the size the striped stream is measured against.
+qsizetype oneStreamSize(const QByteArray& rows)
+{
+    z_stream zs {};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 15, 8, Z_FILTERED), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(rows.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rows.constData()));
+    zs.avail_in = uInt(rows.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    const qsizetype size = qsizetype(zs.total_out);
+    deflateEnd(&zs);
+    return size;
+}
+
+qsizetype idatSize(const std::vector<Chunk>& chunks)
+{
+    qsizetype size = 0;
+    for (const Chunk& c : chunks) {
+        if (c.type == "IDAT") {
+            size += c.payload.size();
+        }
+    }
+    return size;
+}
+
+struct ShapeCase {
+    const char* name;
+    QImage image;
+};
+
+// Test names instead of the bytes of the case.
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OriginalPngShapes : public ::testing::TestWithParam<ShapeCase> { };
+
+} // namespace
+
+// Large images are deflated in strips on several threads; whatever the
+// shape, the result is one stream that both decoders read back exactly, and
+// barely larger than a single stream of the same rows.
+TEST_P(OriginalPngShapes, DecodeExactlyWithLibpngAndQt)
+{
+    const QImage& source = GetParam().image;
+    const QByteArray png = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
+    const QImage expected = source.convertToFormat(QImage::Format_RGBA8888);
+
+    const QImage byLibpng = decodeWithLibpng(png);
+    ASSERT_EQ(byLibpng.size(), source.size());
+    EXPECT_EQ(maxDifference(byLibpng, expected), 0);
+    const QImage byQt = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(byQt.size(), source.size());
+    EXPECT_EQ(maxDifference(byQt, expected), 0);
+
+    const auto parsed = chunks(png);
+    ASSERT_TRUE(parsed);
+    const auto rows = inflatedImageData(*parsed);
+    ASSERT_TRUE(rows);
+    EXPECT_LE(double(idatSize(*parsed)), double(oneStreamSize(*rows)) * 1.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, OriginalPngShapes,
+    ::testing::Values(ShapeCase { "onePixel", TestImages::screenLike(1, 1) },
+        ShapeCase { "onePixelTranslucent", TestImages::translucent(1, 1) },
+        ShapeCase { "oneRow", TestImages::screenLike(70001, 1) },
+        // A strip holds at least 1 MiB of rows: 262144 rows of 4 bytes.
+        ShapeCase { "oneColumnOfThreeStrips", TestImages::screenLike(1, 600000) },
+        ShapeCase { "wide16384WithAlpha", TestImages::translucent(16384, 40) },
+        ShapeCase { "wide16384", TestImages::screenLike(16384, 70) },
+        ShapeCase { "screenOfManyStrips", TestImages::screenLike(1500, 1700) },
+        ShapeCase { "alphaOfManyStrips", TestImages::translucent(1000, 900) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The strips depend on the image alone, so the bytes are the same on a
+// machine with one core as on one with many.
+TEST(OriginalPng, SameBytesWhateverTheNumberOfThreads)
+{
+    const QImage source = TestImages::screenLike(1200, 1500);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const QByteArray parallel = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
+    pool->setMaxThreadCount(1);
+    const QByteArray single = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(parallel, single);
 }
 
 TEST(OriginalPng, NullImageIsMissing)

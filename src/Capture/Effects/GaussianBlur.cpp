@@ -1,6 +1,6 @@
 #include "Capture/Effects/GaussianBlur.h"
 
-#include "Capture/Effects/ParallelRanges.h"
+#include "Utilities/ParallelRanges.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "Editor/Annotations/MosaicTool.h"
 
 #include "Capture/Effects/GaussianBlur.h"
-#include "Capture/Effects/ParallelRanges.h"
+#include "Utilities/ParallelRanges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Capture/Effects/ParallelRanges.h"
+#include "Utilities/ParallelRanges.h"
 
 #include <QThreadPool>
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+
+// Deterministic desktop pictures for the benchmarks, the same on every
+// machine. Both are opaque RGB32 images.
+namespace DesktopPictures {
+
+// A window of flat UI panels, gradients, rows of text, thin rules, cards and
+// a noisy photo region.
+QImage windowsAndText(int width, int height);
+
+// A photograph filling the whole screen: a smooth colour field with sensor
+// noise, which compresses like a real photo rather than like flat UI.
+QImage photo(int width, int height);
+
+} // namespace DesktopPictures
