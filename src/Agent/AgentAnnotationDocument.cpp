@@ -1,4 +1,5 @@
 #include "Agent/AgentAnnotationDocument.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentJsonReader.h"
@@ -93,9 +94,10 @@ void AgentAnnotationDocument::validate() const
         throw AgentCLIError::failure(QStringLiteral("Unsupported spec version ") + QString::number(*version));
     }
     if (coordinateSpace && *coordinateSpace != QLatin1String("pixels")) {
-        throw AgentCLIError::failure(QStringLiteral("Unsupported coordinateSpace ") + *coordinateSpace);
+        throw AgentCLIError::failure(
+            QStringLiteral("Unsupported coordinateSpace ") + AgentExcerpt::of(*coordinateSpace));
     }
     if (origin && *origin != QLatin1String("top-left")) {
-        throw AgentCLIError::failure(QStringLiteral("Unsupported origin ") + *origin);
+        throw AgentCLIError::failure(QStringLiteral("Unsupported origin ") + AgentExcerpt::of(*origin));
     }
 }

@@ -1,4 +1,5 @@
 #include "Agent/AgentAnnotationDocument.h"
+#include "Agent/AgentExcerpt.h"
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentColor.h"
 #include "Agent/AgentCoordinateMapper.h"
@@ -58,7 +59,7 @@ std::uint64_t randomSeed()
 QRectF requireRect(const AgentAnnotationSpec& spec, const AgentCoordinateMapper& mapper)
 {
     if (!spec.rect) {
-        fail(spec.type + QStringLiteral(" annotation is missing rect"));
+        fail(AgentExcerpt::of(spec.type) + QStringLiteral(" annotation is missing rect"));
     }
     return mapper.canvasRect(*spec.rect);
 }
@@ -100,7 +101,7 @@ AgentPoint AgentAnnotationSpec::requireStartPoint() const
     if (start) {
         return *start;
     }
-    fail(type + QStringLiteral(" annotation is missing from"));
+    fail(AgentExcerpt::of(type) + QStringLiteral(" annotation is missing from"));
 }
 
 AgentPoint AgentAnnotationSpec::requireEndPoint() const
@@ -111,7 +112,7 @@ AgentPoint AgentAnnotationSpec::requireEndPoint() const
     if (end) {
         return *end;
     }
-    fail(type + QStringLiteral(" annotation is missing to"));
+    fail(AgentExcerpt::of(type) + QStringLiteral(" annotation is missing to"));
 }
 
 QColor AgentAnnotationSpec::resolvedColor(const QColor& fallback) const
@@ -122,7 +123,7 @@ QColor AgentAnnotationSpec::resolvedColor(const QColor& fallback) const
     if (const auto parsed = AgentColor::parse(*color)) {
         return *parsed;
     }
-    fail(QStringLiteral("Invalid annotation color ") + *color);
+    fail(QStringLiteral("Invalid annotation color ") + AgentExcerpt::of(*color));
 }
 
 ArrowStyle AgentAnnotationSpec::resolvedArrowStyle() const
@@ -143,7 +144,7 @@ ArrowStyle AgentAnnotationSpec::resolvedArrowStyle() const
     if (v == QLatin1String("dottail") || v == QLatin1String("dot-tail") || v == QLatin1String("dot")) {
         return ArrowStyle::dotTail;
     }
-    fail(QStringLiteral("Unsupported annotation arrow style ") + *style);
+    fail(QStringLiteral("Unsupported annotation arrow style ") + AgentExcerpt::of(*style));
 }
 
 ShapeFillMode AgentAnnotationSpec::resolvedFillMode() const
@@ -161,7 +162,7 @@ ShapeFillMode AgentAnnotationSpec::resolvedFillMode() const
     if (v == QLatin1String("translucent") || v == QLatin1String("transparent")) {
         return ShapeFillMode::translucent;
     }
-    fail(QStringLiteral("Unsupported annotation fillMode ") + *fillMode);
+    fail(QStringLiteral("Unsupported annotation fillMode ") + AgentExcerpt::of(*fillMode));
 }
 
 ShapeStrokeStyle AgentAnnotationSpec::resolvedStrokeStyle() const
@@ -182,19 +183,21 @@ ShapeStrokeStyle AgentAnnotationSpec::resolvedStrokeStyle() const
     if (v == QLatin1String("handdrawn") || v == QLatin1String("hand-drawn") || v == QLatin1String("rough")) {
         return ShapeStrokeStyle::handDrawn;
     }
-    fail(QStringLiteral("Unsupported annotation strokeStyle ") + *strokeStyle);
+    fail(QStringLiteral("Unsupported annotation strokeStyle ") + AgentExcerpt::of(*strokeStyle));
 }
 
 double AgentAnnotationSpec::resolvedRotation() const
 {
+    // Reduced to one turn first: the sine of a huge angle is meaningless, and
+    // the drawing transform turns it into nothing drawn at all.
     if (rotationRadians && std::isfinite(*rotationRadians)) {
-        return *rotationRadians;
+        return std::remainder(*rotationRadians, 2 * std::numbers::pi);
     }
     if (rotationDegrees && std::isfinite(*rotationDegrees)) {
-        return *rotationDegrees * std::numbers::pi / 180.0;
+        return std::remainder(*rotationDegrees, 360.0) * std::numbers::pi / 180.0;
     }
     if (rotation && std::isfinite(*rotation)) {
-        return *rotation * std::numbers::pi / 180.0;
+        return std::remainder(*rotation, 360.0) * std::numbers::pi / 180.0;
     }
     return 0;
 }
@@ -202,7 +205,7 @@ double AgentAnnotationSpec::resolvedRotation() const
 QPainterPath AgentAnnotationSpec::smoothedPath(const AgentCoordinateMapper& mapper) const
 {
     if (!points || points->empty()) {
-        fail(type + QStringLiteral(" annotation is missing points"));
+        fail(AgentExcerpt::of(type) + QStringLiteral(" annotation is missing points"));
     }
     return ShapeDrawing::smoothedPath(mapper.points(*points));
 }
@@ -291,7 +294,8 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(
         const auto region
             = MosaicTool::createMosaicRegion(r, mapper.imageSize, baseImage, block, mosaicStyle, blurRadius);
         if (!region) {
-            fail(QStringLiteral("Could not create mosaic annotation"));
+            fail(mosaicStyle == MosaicStyle::blur ? QStringLiteral("Could not create blur annotation")
+                                                  : QStringLiteral("Could not create mosaic annotation"));
         }
         return std::make_shared<MosaicAnnotation>(region->rect, region->pixelatedImage, block, mosaicStyle, blurRadius);
     }
@@ -316,5 +320,5 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(
         const QColor c = resolvedColor(AgentColor::defaultYellow());
         return std::make_shared<MarkerAnnotation>(path, c, lineWidthOr(5), resolvedRotation());
     }
-    fail(QStringLiteral("Unsupported annotation type ") + type);
+    fail(QStringLiteral("Unsupported annotation type ") + AgentExcerpt::of(type));
 }

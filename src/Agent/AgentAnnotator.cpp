@@ -89,10 +89,7 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
     if (!png) {
         throw AgentCLIError::failure(QStringLiteral("Could not encode output PNG"));
     }
-    AgentIO::ensureParentDirectory(outputURL);
-    if (!AgentIO::writeFileAtomically(outputURL, *png)) {
-        throw AgentCLIError::failure(QStringLiteral("Could not write output ") + outputURL);
-    }
+    AgentIO::writeFile(outputURL, *png, QStringLiteral("Could not write output "));
     result.insert(QStringLiteral("command"), command);
     result.insert(QStringLiteral("out"), outputURL);
     result.insert(QStringLiteral("image"), AgentJsonValues::pixelSize(finished));

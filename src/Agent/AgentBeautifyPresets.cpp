@@ -1,4 +1,5 @@
 #include "Agent/AgentBeautifyPresets.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentCLIError.h"
 
@@ -22,8 +23,8 @@ BeautifyPreset resolve(const QString& id)
             return preset;
         }
     }
-    throw AgentCLIError::failure(
-        QStringLiteral("Unknown beautify preset ") + id + QStringLiteral("; run agent schema for supported presets"));
+    throw AgentCLIError::failure(QStringLiteral("Unknown beautify preset ") + AgentExcerpt::of(id)
+        + QStringLiteral("; run agent schema for supported presets"));
 }
 
 } // namespace AgentBeautifyPresets

@@ -1,4 +1,5 @@
 #include "Agent/AgentCLI.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentAnnotateOptions.h"
 #include "Agent/AgentAnnotator.h"
@@ -80,5 +81,5 @@ AgentResponse AgentCLI::run() const
         || subcommand == QLatin1String("-h")) {
         throw AgentCLIError::help(AgentUsage::general());
     }
-    throw AgentCLIError::usage(QStringLiteral("Unknown agent subcommand ") + subcommand);
+    throw AgentCLIError::usage(QStringLiteral("Unknown agent subcommand ") + AgentExcerpt::of(subcommand));
 }

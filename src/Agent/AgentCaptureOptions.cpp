@@ -1,4 +1,5 @@
 #include "Agent/AgentCaptureOptions.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentIO.h"
@@ -75,7 +76,7 @@ QRectF AgentCaptureOptions::parseRect(const QString& value)
         }
     }
     if (!ok || numbers[2] <= 0 || numbers[3] <= 0) {
-        throw AgentCLIError::usage(QStringLiteral("Invalid rect ") + value);
+        throw AgentCLIError::usage(QStringLiteral("Invalid rect ") + AgentExcerpt::of(value));
     }
     return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
@@ -85,7 +86,7 @@ quint32 AgentCaptureOptions::parseWindowID(const QString& value)
     if (const auto id = parseNonZeroUInt32(value)) {
         return *id;
     }
-    throw AgentCLIError::usage(QStringLiteral("Invalid window id ") + value);
+    throw AgentCLIError::usage(QStringLiteral("Invalid window id ") + AgentExcerpt::of(value));
 }
 
 quint32 AgentCaptureOptions::parseDisplayID(const QString& value)
@@ -93,14 +94,14 @@ quint32 AgentCaptureOptions::parseDisplayID(const QString& value)
     if (const auto id = parseNonZeroUInt32(value)) {
         return *id;
     }
-    throw AgentCLIError::usage(QStringLiteral("Invalid display id ") + value);
+    throw AgentCLIError::usage(QStringLiteral("Invalid display id ") + AgentExcerpt::of(value));
 }
 
 qint64 AgentCaptureOptions::parseScreenIndex(const QString& value)
 {
     const auto index = parseSignedDecimal(value, true);
     if (!index || *index < 0) {
-        throw AgentCLIError::usage(QStringLiteral("Invalid screen index ") + value);
+        throw AgentCLIError::usage(QStringLiteral("Invalid screen index ") + AgentExcerpt::of(value));
     }
     return *index;
 }

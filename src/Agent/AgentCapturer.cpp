@@ -198,10 +198,7 @@ QJsonObject AgentCapturer::capture(const AgentCaptureOptions& options) const
     if (!png) {
         fail(QStringLiteral("Could not encode captured PNG"));
     }
-    AgentIO::ensureParentDirectory(options.outputURL);
-    if (!AgentIO::writeFileAtomically(options.outputURL, *png)) {
-        fail(QStringLiteral("Could not write output ") + options.outputURL);
-    }
+    AgentIO::writeFile(options.outputURL, *png, QStringLiteral("Could not write output "));
     QJsonObject d;
     d.insert(QStringLiteral("ok"), true);
     d.insert(QStringLiteral("command"), QStringLiteral("agent capture"));

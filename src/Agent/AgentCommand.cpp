@@ -4,12 +4,29 @@
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentIO.h"
 
+#include "Platform/TimeLimitedCaptureBackend.h"
+
 #include <QGuiApplication>
 
 #include <csignal>
 #include <exception>
 
 namespace {
+
+// How long one request may wait for the X server before the command gives up.
+constexpr std::chrono::seconds kXServerTimeout { 10 };
+
+// A stopped or wedged X server must end the command, not hang it.
+AgentCommand::BackendProvider timeLimited(const AgentCommand::BackendProvider& backend)
+{
+    return [backend] {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        const QString message = QStringLiteral("The X server %1 did not answer within %2 seconds")
+                                    .arg(display.isEmpty() ? QStringLiteral("(no DISPLAY)") : display)
+                                    .arg(kXServerTimeout.count());
+        return std::make_shared<TimeLimitedCaptureBackend>(backend, kXServerTimeout, message);
+    };
+}
 
 int report(const AgentResponse& response)
 {
@@ -67,7 +84,7 @@ std::optional<int> runIfRequested(const QStringList& arguments, const BackendPro
     char name[] = "vistel";
     char* argv[] = { name, nullptr };
     QGuiApplication app(argc, argv);
-    return runAgent(arguments.mid(1), backend);
+    return runAgent(arguments.mid(1), timeLimited(backend));
 }
 
 } // namespace AgentCommand

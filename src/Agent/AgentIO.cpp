@@ -1,14 +1,20 @@
 #include "Agent/AgentIO.h"
 
 #include "Agent/AgentCLIError.h"
+#include "Agent/AgentExcerpt.h"
+
+#include "Platform/AtomicFileWrite.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,11 +24,14 @@ namespace {
 QString homeOf(const QString& user)
 {
     if (user.isEmpty()) {
+        if (const char* home = std::getenv("HOME"); home && *home) {
+            return FileNameBytes::decode(home);
+        }
         return QDir::homePath();
     }
-    const QByteArray name = user.toLocal8Bit();
+    const QByteArray name = FileNameBytes::encode(user);
     if (const passwd* entry = ::getpwnam(name.constData()); entry && entry->pw_dir) {
-        return QString::fromLocal8Bit(entry->pw_dir);
+        return FileNameBytes::decode(entry->pw_dir);
     }
     return {};
 }
@@ -41,21 +50,37 @@ QString expandTilde(const QString& path)
     return slash < 0 ? home : home + path.mid(slash);
 }
 
+bool exists(const QByteArray& path, struct stat& info)
+{
+    return ::lstat(path.constData(), &info) == 0;
+}
+
 // Resolves links in the longest existing prefix of the path; the rest is kept.
-// A link whose target does not exist yet resolves to that target.
+// A link whose target does not exist yet resolves to that target. Only used to
+// compare paths: files are always opened and written under the given path.
 QString resolvingSymlinks(const QString& path, int depth = 0)
 {
     QString existing = path;
     QString rest;
     while (!existing.isEmpty() && existing != QLatin1String("/")) {
-        const QFileInfo info(existing);
-        if (!info.exists() && info.isSymLink() && depth < 40) {
-            return resolvingSymlinks(QDir::cleanPath(info.symLinkTarget() + rest), depth + 1);
-        }
-        if (info.exists()) {
-            const QString canonical = info.canonicalFilePath();
-            if (!canonical.isEmpty()) {
-                return QDir::cleanPath(canonical + rest);
+        const QByteArray native = FileNameBytes::encode(existing);
+        struct stat info { };
+        if (exists(native, info)) {
+            char resolved[PATH_MAX];
+            if (::realpath(native.constData(), resolved)) {
+                return QDir::cleanPath(FileNameBytes::decode(resolved) + rest);
+            }
+            if (S_ISLNK(info.st_mode) && depth < 40) {
+                QByteArray target(PATH_MAX, '\0');
+                const ssize_t n = ::readlink(native.constData(), target.data(), target.size());
+                if (n > 0) {
+                    target.truncate(n);
+                    QString next = FileNameBytes::decode(target);
+                    if (!next.startsWith(QLatin1Char('/'))) {
+                        next = existing.left(existing.lastIndexOf(QLatin1Char('/')) + 1) + next;
+                    }
+                    return resolvingSymlinks(QDir::cleanPath(next + rest), depth + 1);
+                }
             }
             break;
         }
@@ -64,6 +89,37 @@ QString resolvingSymlinks(const QString& path, int depth = 0)
         existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
     }
     return QDir::cleanPath(existing + rest);
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat info { };
+    return ::stat(FileNameBytes::encode(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString currentFolder()
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer)) {
+        return FileNameBytes::decode(buffer);
+    }
+    return QDir::currentPath();
+}
+
+// An output must be a file we may replace: not a path that names a folder,
+// and not a FIFO, device, socket or folder already there.
+void checkOutputKind(const QString& given)
+{
+    const QString trimmed = given.trimmed();
+    if (trimmed.endsWith(QLatin1Char('/')) || trimmed.endsWith(QLatin1String("/."))
+        || trimmed.endsWith(QLatin1String("/..")) || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")) {
+        throw AgentCLIError::usage(QStringLiteral("Output path must name a file, not a folder: ") + given);
+    }
+    struct stat info { };
+    if (exists(FileNameBytes::encode(AgentIO::fileURL(given)), info) && !S_ISREG(info.st_mode)
+        && !S_ISLNK(info.st_mode)) {
+        throw AgentCLIError::usage(QStringLiteral("Output path exists and is not a regular file: ") + given);
+    }
 }
 
 FILE* errorStream = stderr;
@@ -85,7 +141,7 @@ QString fileURL(const QString& path)
 {
     QString expanded = expandTilde(path);
     if (!expanded.startsWith(QLatin1Char('/'))) {
-        expanded = QDir::currentPath() + QLatin1Char('/') + expanded;
+        expanded = currentFolder() + QLatin1Char('/') + expanded;
     }
     return QDir::cleanPath(expanded);
 }
@@ -101,6 +157,14 @@ void validatePaths(const QStringList& inputs, const QStringList& outputs)
     for (const QString& path : inputs) {
         resolvedInputs << resolvingSymlinks(fileURL(path.trimmed()));
     }
+    for (const QString& path : inputs + outputs) {
+        if (FileNameBytes::encode(fileURL(path.trimmed())).size() >= PATH_MAX) {
+            throw AgentCLIError::usage(QStringLiteral("File path is too long: ") + AgentExcerpt::of(path));
+        }
+    }
+    for (const QString& path : outputs) {
+        checkOutputKind(path);
+    }
     QStringList resolvedOutputs;
     for (const QString& path : outputs) {
         const QString resolved = resolvingSymlinks(fileURL(path.trimmed()));
@@ -113,11 +177,24 @@ void validatePaths(const QStringList& inputs, const QStringList& outputs)
 
 void ensureParentDirectory(const QString& filePath)
 {
-    const QString folder = QFileInfo(filePath).absolutePath();
-    if (QFileInfo(folder).isDir()) {
+    const qsizetype last = filePath.lastIndexOf(QLatin1Char('/'));
+    if (last <= 0) {
         return;
     }
-    if (!QDir().mkpath(folder)) {
+    const QString folder = filePath.left(last);
+    if (isDirectory(folder)) {
+        return;
+    }
+    // Every missing folder from the top down; one that appears meanwhile is fine.
+    qsizetype slash = 0;
+    while (slash != -1) {
+        slash = folder.indexOf(QLatin1Char('/'), slash + 1);
+        const QByteArray part = FileNameBytes::encode(slash == -1 ? folder : folder.left(slash));
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (!isDirectory(folder)) {
         throw AgentCLIError::failure(QStringLiteral("Could not create folder ") + folder);
     }
 }
@@ -133,17 +210,19 @@ QByteArray serialize(const QJsonObject& object, bool pretty)
     return bytes;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+void writeFile(const QString& path, const QByteArray& bytes, const QString& failureMessage)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+    ensureParentDirectory(path);
+    const AtomicFileWrite::Result result = AtomicFileWrite::replace(FileNameBytes::encode(path), bytes);
+    switch (result.status) {
+    case AtomicFileWrite::Status::written:
+        return;
+    case AtomicFileWrite::Status::notRegularFile:
+        throw AgentCLIError::failure(failureMessage + path + QStringLiteral(": not a regular file"));
+    case AtomicFileWrite::Status::failed:
+        break;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    throw AgentCLIError::failure(failureMessage + path);
 }
 
 void writeJSON(const QJsonObject& object, const std::optional<QString>& path, bool pretty)
@@ -153,10 +232,7 @@ void writeJSON(const QJsonObject& object, const std::optional<QString>& path, bo
         writeLine(stdout, bytes);
         return;
     }
-    ensureParentDirectory(*path);
-    if (!writeFileAtomically(*path, bytes)) {
-        throw AgentCLIError::failure(QStringLiteral("Could not write metadata ") + *path);
-    }
+    writeFile(*path, bytes, QStringLiteral("Could not write metadata "));
 }
 
 void reserveStandardError()

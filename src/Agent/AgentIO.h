@@ -15,8 +15,10 @@ namespace AgentIO {
 // current folder and removes "." and ".." components. Links are not resolved.
 QString fileURL(const QString& path);
 
-// Refuses empty paths, outputs that coincide with each other and outputs that
-// coincide with an input (after link resolution). Throws AgentCLIError::usage.
+// Refuses empty paths, outputs that name a folder or an existing file that is
+// not a regular file or a link, outputs that coincide with each other and
+// outputs that coincide with an input (after link resolution). Throws
+// AgentCLIError::usage.
 void validatePaths(const QStringList& inputs, const QStringList& outputs);
 
 // Creates the folder that holds the file, with missing intermediate folders.
@@ -27,11 +29,13 @@ void ensureParentDirectory(const QString& filePath);
 QByteArray serialize(const QJsonObject& object, bool pretty);
 
 // Without a path: the document and a newline on standard output. With a path:
-// the document, without a trailing newline, written atomically to the file.
+// the document, without a trailing newline, written with writeFile.
 void writeJSON(const QJsonObject& object, const std::optional<QString>& path, bool pretty);
 
-// Writes bytes to a file atomically, replacing it. Returns false on failure.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Creates the parent folder and replaces the file atomically with the bytes
+// (AtomicFileWrite). Throws AgentCLIError::failure with the message followed
+// by the path when any step fails.
+void writeFile(const QString& path, const QByteArray& bytes, const QString& failureMessage);
 
 void writeStdout(const QString& text);
 // From now on the error document goes to a duplicate of standard error, and

@@ -1,4 +1,5 @@
 #include "Agent/AgentOptionParser.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentCLIError.h"
 
@@ -34,7 +35,7 @@ void AgentOptionParser::parse(const QStringList& arguments, const Handler& handl
             const QString name = argument.left(equals);
             const Option* option = find(name, false);
             if (!option) {
-                throw AgentCLIError::usage(QStringLiteral("Unknown option ") + name);
+                throw AgentCLIError::usage(QStringLiteral("Unknown option ") + AgentExcerpt::of(name));
             }
             handler(option->key, argument.mid(equals + 1));
             continue;
@@ -43,12 +44,12 @@ void AgentOptionParser::parse(const QStringList& arguments, const Handler& handl
         const bool hasValue = i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"))
             && arguments.at(i + 1) != QLatin1String("-h");
         if (!hasValue) {
-            throw AgentCLIError::usage(QStringLiteral("Missing value for ") + argument);
+            throw AgentCLIError::usage(QStringLiteral("Missing value for ") + AgentExcerpt::of(argument));
         }
         const QString value = arguments.at(++i);
         const Option* option = find(argument, false);
         if (!option) {
-            throw AgentCLIError::usage(QStringLiteral("Unknown option ") + argument);
+            throw AgentCLIError::usage(QStringLiteral("Unknown option ") + AgentExcerpt::of(argument));
         }
         handler(option->key, value);
     }

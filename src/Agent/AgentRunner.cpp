@@ -25,10 +25,7 @@ QJsonObject run(const AgentRunOptions& options, const AgentCapturer& capturer)
         if (!png) {
             throw AgentCLIError::failure(QStringLiteral("Could not encode raw capture PNG"));
         }
-        AgentIO::ensureParentDirectory(*options.shotOutputURL);
-        if (!AgentIO::writeFileAtomically(*options.shotOutputURL, *png)) {
-            throw AgentCLIError::failure(QStringLiteral("Could not write raw capture ") + *options.shotOutputURL);
-        }
+        AgentIO::writeFile(*options.shotOutputURL, *png, QStringLiteral("Could not write raw capture "));
         extra.insert(QStringLiteral("shotOut"), *options.shotOutputURL);
     }
     return AgentAnnotator::annotate(input, QStringLiteral("agent capture"), options.specURL, options.outputURL,

@@ -1,7 +1,9 @@
 #include "Agent/AgentSpecification.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentBeautifyPresets.h"
 #include "Agent/AgentCLIError.h"
+#include "Agent/AgentDuplicateKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +49,7 @@ void check(const QJsonObject& object, const QStringList& allowed, const QString&
     QStringList unknown;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!allowed.contains(it.key())) {
-            unknown << it.key();
+            unknown << AgentExcerpt::of(it.key());
         }
     }
     if (unknown.isEmpty()) {
@@ -57,7 +59,8 @@ void check(const QJsonObject& object, const QStringList& allowed, const QString&
     // except for surrogate pairs; compare as UCS-4 to be exact).
     std::sort(
         unknown.begin(), unknown.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
-    fail(path + QStringLiteral(": unknown fields ") + unknown.join(QStringLiteral(", "))
+    fail(path + QStringLiteral(": unknown fields ")
+        + AgentExcerpt::of(unknown.join(QStringLiteral(", ")), 4 * AgentExcerpt::maxValueLength)
         + QStringLiteral("; run agent schema"));
 }
 
@@ -256,6 +259,9 @@ void validateKeys(const QByteArray& json)
     if (!document.isObject()) {
         fail(QStringLiteral("Spec must be a JSON object"));
     }
+    if (const auto duplicate = AgentDuplicateKeys::find(json)) {
+        fail(*duplicate);
+    }
     const QJsonObject root = document.object();
     check(root, kDocumentKeys, QStringLiteral("spec"));
     if (const QJsonValue beautify = root.value(QStringLiteral("beautify")); beautify.isObject()) {
@@ -276,7 +282,7 @@ void validateKeys(const QByteArray& json)
         }
         const QString name = normalizedType(type.toString());
         if (!fields().contains(name)) {
-            fail(path + QStringLiteral(".type: unsupported annotation type ") + type.toString());
+            fail(path + QStringLiteral(".type: unsupported annotation type ") + AgentExcerpt::of(type.toString()));
         }
         check(annotation, kCommonKeys + fields().value(name), path);
         for (const QString& key : kCoordinateKeys) {

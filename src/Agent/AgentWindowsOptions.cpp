@@ -1,4 +1,5 @@
 #include "Agent/AgentWindowsOptions.h"
+#include "Agent/AgentExcerpt.h"
 
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentIO.h"
@@ -37,12 +38,16 @@ AgentWindowsOptions AgentWindowsOptions::parse(const QStringList& arguments)
             bool ok = false;
             const qint64 limit = value.toLongLong(&ok, 10);
             if (!pattern.match(value).hasMatch() || !ok || limit < 1) {
-                throw AgentCLIError::usage(QStringLiteral("Invalid limit ") + value);
+                throw AgentCLIError::usage(QStringLiteral("Invalid limit ") + AgentExcerpt::of(value));
             }
             options.limit = limit;
         } else if (key == QLatin1String("meta")) {
-            options.metaURL = AgentIO::fileURL(value);
+            options.metaURL = value;
         }
     });
+    if (options.metaURL) {
+        AgentIO::validatePaths({}, { *options.metaURL });
+        options.metaURL = AgentIO::fileURL(*options.metaURL);
+    }
     return options;
 }

@@ -1,15 +1,17 @@
 #include "Agent/AgentCommand.h"
 #include "App/Application.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
 
 #include <QStringList>
 
 int main(int argc, char** argv)
 {
-    // Agent mode answers before any user interface exists.
+    // Agent mode answers before any user interface exists. Arguments keep
+    // their exact bytes: file names need not be valid UTF-8.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << FileNameBytes::decode(argv[i]);
     }
     if (const auto exitCode
         = AgentCommand::runIfRequested(arguments, [] { return ScreenCaptureBackendFactory::make(); })) {

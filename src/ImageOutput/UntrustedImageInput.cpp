@@ -1,9 +1,10 @@
 #include "ImageOutput/UntrustedImageInput.h"
 
 #include "ImageOutput/ImageHelpers.h"
+#include "ImageOutput/RasterImageFormat.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ bool UntrustedImageInput::isRegularFile(const QString& path)
         return false;
     }
     struct stat info { };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(FileNameBytes::encode(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& path)
@@ -52,7 +53,7 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     if (!isRegularFile(path)) {
         return std::nullopt;
     }
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor fd(::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         return std::nullopt;
     }
@@ -92,20 +93,26 @@ std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& byt
     if (bytes.isEmpty() || bytes.size() > maxFileBytes) {
         return std::nullopt;
     }
+    const auto format = RasterImageFormat::sniff(bytes);
+    if (!format || !RasterImageFormat::isComplete(bytes, *format)) {
+        return std::nullopt;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    // The sniffed format and no other: no plugin gets to guess.
+    QImageReader reader(&buffer, RasterImageFormat::readerName(*format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(ImageHelpers::decodeAllocationLimitMB);
     // Formats that know their size before decoding are refused here already;
     // the decoder's allocation limit covers the others.
     const QSize size = reader.size();
     if (size.isValid() && (size.isEmpty() || qint64(size.width()) * size.height() > maxPixelCount)) {
         return std::nullopt;
     }
-    auto image = ImageHelpers::imagePreservingPixelDimensions(bytes);
+    auto image = ImageHelpers::imagePreservingPixelDimensions(reader.read());
     if (!image || qint64(image->pixels.width()) * image->pixels.height() > maxPixelCount) {
         return std::nullopt;
     }

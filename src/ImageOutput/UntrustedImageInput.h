@@ -21,7 +21,8 @@ bool isRegularFile(const QString& path);
 // The bytes of a regular file of at most maxFileBytes; nothing otherwise.
 std::optional<QByteArray> readRegularFile(const QString& path);
 // The image in the bytes at one point per pixel; nothing when the bytes are no
-// image or the image is larger than the limits.
+// whole PNG, JPEG, GIF, BMP, WebP or TIFF image (told by content), or the
+// image is larger than the limits.
 std::optional<PointImage> decodeImage(const QByteArray& bytes);
 
 } // namespace UntrustedImageInput
