@@ -1,6 +1,7 @@
 #include "Agent/AgentCapturer.h"
 
 #include "Agent/AgentCLIError.h"
+#include "Agent/AgentCaptureFailure.h"
 #include "Agent/AgentIO.h"
 #include "Agent/AgentJsonValues.h"
 
@@ -21,7 +22,8 @@ constexpr double kCaptureTimeoutSeconds = 15;
 
 ScreenCapturer::Environment environmentFor(const AgentScreenCatalog& screens)
 {
-    return { screens.sharedBackend(), [] { return std::vector<quint32>(); } };
+    // The agent shows no windows of its own.
+    return { screens.sharedBackend(), [] { return std::vector<quint32>(); }, nullptr };
 }
 
 void describeScreen(QJsonObject& d, const AgentScreen& screen)
@@ -74,13 +76,14 @@ AgentCapturePayload AgentCapturer::captureScreen(const AgentScreen& screen, cons
 {
     const QRectF bounds = screen.display.bounds;
     std::optional<PointImage> image;
+    ScreenCapturer::Failure failure;
     if (bounds.width() > 0 && bounds.height() > 0) {
         const CaptureScreen target { screen.display.displayID, bounds, screen.scale };
-        image = ScreenCapturer::capture(environmentFor(screens_), bounds, target, {}, nullptr, kCaptureTimeoutSeconds);
+        image = ScreenCapturer::capture(
+            environmentFor(screens_), bounds, target, {}, nullptr, kCaptureTimeoutSeconds, &failure);
     }
     if (!image) {
-        fail(QStringLiteral(
-            "Screen capture failed; make sure the screen is unlocked and Screen Recording permission is granted"));
+        fail(AgentCaptureFailure::message(AgentCaptureFailure::Kind::screen, failure));
     }
     QJsonObject d;
     d.insert(QStringLiteral("type"), targetType);
@@ -96,13 +99,14 @@ AgentCapturePayload AgentCapturer::captureRect(const QRectF& rect) const
         fail(QStringLiteral("Rect must fit inside one display"));
     }
     std::optional<PointImage> image;
+    ScreenCapturer::Failure failure;
     if (rect.width() > 0 && rect.height() > 0) {
         const CaptureScreen target { screen->display.displayID, screen->display.bounds, screen->scale };
-        image = ScreenCapturer::capture(environmentFor(screens_), rect, target, {}, nullptr, kCaptureTimeoutSeconds);
+        image = ScreenCapturer::capture(
+            environmentFor(screens_), rect, target, {}, nullptr, kCaptureTimeoutSeconds, &failure);
     }
     if (!image) {
-        fail(QStringLiteral(
-            "Rect capture failed; make sure the screen is unlocked and Screen Recording permission is granted"));
+        fail(AgentCaptureFailure::message(AgentCaptureFailure::Kind::rect, failure));
     }
     QJsonObject d;
     d.insert(QStringLiteral("type"), QStringLiteral("rect"));
@@ -123,10 +127,14 @@ AgentCapturePayload AgentCapturer::captureWindow(
         return payload;
     }
     const std::optional<QSizeF> pointSize = info ? std::optional<QSizeF>(info->frame.size()) : std::nullopt;
-    const auto image = ScreenCapturer::capture(environmentFor(screens_), windowID, pointSize, kCaptureTimeoutSeconds);
-    if (!image || ScreenCapturer::isEffectivelyTransparent(*image, 3)) {
-        fail(QStringLiteral(
-            "Window capture failed; make sure the screen is unlocked and Screen Recording permission is granted"));
+    ScreenCapturer::Failure failure;
+    const auto image
+        = ScreenCapturer::capture(environmentFor(screens_), windowID, pointSize, kCaptureTimeoutSeconds, &failure);
+    if (!image) {
+        fail(AgentCaptureFailure::message(AgentCaptureFailure::Kind::window, failure));
+    }
+    if (ScreenCapturer::isEffectivelyTransparent(*image, 3)) {
+        fail(AgentCaptureFailure::transparentWindowMessage());
     }
     QJsonObject d;
     d.insert(QStringLiteral("type"), targetType);

@@ -17,7 +17,7 @@ AgentScreenCatalog::AgentScreenCatalog(std::shared_ptr<ScreenCaptureBackend> bac
     }
     std::stable_partition(displays.begin(), displays.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
     for (const CaptureDisplay& display : displays) {
-        screens_.push_back({ display, qint64(screens_.size()), 1.0 });
+        screens_.push_back({ display, qint64(screens_.size()), display.scale });
     }
 }
 

@@ -30,6 +30,8 @@ struct CaptureDisplay {
     QRectF bounds;
     QString name;
     bool isPrimary = false;
+    // Pixels per point: the scale Qt gives the screen of this display.
+    double scale = 1.0;
 };
 
 // One window of a listing, front to back; the frame is in global display
@@ -81,7 +83,8 @@ struct DisplayCaptureRequest {
     std::vector<quint32> excludedWindowIDs;
 };
 
-// A window's own pixels, independent of what covers it.
+// A window's own pixels, independent of what covers it; the scale is that of
+// the display that shows the window.
 struct WindowCaptureResult {
     QImage image;
     double pointPixelScale = 1.0;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -119,8 +121,7 @@ TEST_F(AgentCaptureX11, CaptureFailuresNameTheirCause)
         { { "--rect", "1800,0,300,100" }, "Rect must fit inside one display" },
         { { "--screen-index", "5" }, "No screen found at index 5" },
         { { "--display-id", "7" }, "No screen found for display id 7" },
-        { { "--window-id", "4242" },
-            "Window capture failed; make sure the screen is unlocked and Screen Recording permission is granted" },
+        { { "--window-id", "4242" }, "Window capture failed; the window is gone" },
         { { "--target", "frontmost-window" }, "No frontmost application is available" },
     };
     for (const auto& c : cases) {
@@ -130,6 +131,12 @@ TEST_F(AgentCaptureX11, CaptureFailuresNameTheirCause)
         EXPECT_EQ(run.errorMessage(), c.message);
         EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
     }
+    // Without an X server the texts say so.
+    QProcessEnvironment nowhere = QProcessEnvironment::systemEnvironment();
+    nowhere.insert("DISPLAY", ":4242");
+    const auto run = runAgent({ "capture", "--window-id", "4242", "--out", "x.png" }, dir.path(), nowhere);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errorMessage(), "Window capture failed; no X display is available");
 }
 
 TEST_F(AgentCaptureX11, WindowsAreListedFrontToBackAndCapturedByID)
@@ -236,4 +243,88 @@ TEST_F(AgentCaptureX11, RunCapturesThenAnnotatesAndKeepsTheRawShot)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("raw.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("out2.png")));
+}
+
+namespace {
+
+// The scales Qt gives the screens (by name) under the environment.
+QJsonObject qtScreenScales(const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QT_SCREEN_SCALES_PATH), QStringList());
+    process.waitForFinished(30000);
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+TEST_F(AgentCaptureX11, DisplayScalesAreTheScalesQtGivesTheScreens)
+{
+    struct Case {
+        QByteArray xftDpi;
+        std::vector<std::pair<QString, QString>> variables;
+        double primaryScale;
+    };
+    const Case cases[] = {
+        { {}, { { "QT_SCALE_FACTOR", "2" } }, 2 },
+        { "144", {}, 1.5 },
+        { "144", { { "QT_SCALE_FACTOR_ROUNDING_POLICY", "Round" } }, 2 },
+        { "192", { { "QT_ENABLE_HIGHDPI_SCALING", "0" }, { "QT_SCALE_FACTOR", "1.25" } }, 1.25 },
+        { "96", { { "QT_SCREEN_SCALE_FACTORS", "VistelLeft=3" } }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xftDpi.toStdString() + " " + (c.variables.empty() ? "" : c.variables[0].first.toStdString()));
+        if (c.xftDpi.isEmpty()) {
+            xcb_delete_property(server->connection(), server->root(), server->atom("RESOURCE_MANAGER"));
+            server->sync();
+        } else {
+            server->setString(server->root(), "RESOURCE_MANAGER", "STRING", "Xft.dpi:\t" + c.xftDpi + "\n");
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : c.variables) {
+            environment.insert(name, value);
+        }
+        const QJsonObject expected = qtScreenScales(environment);
+        ASSERT_EQ(expected.size(), 2);
+        const auto run = runAgent({ "displays" }, QString(), environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QJsonArray displays = run.outJson().value("displays").toArray();
+        ASSERT_EQ(displays.size(), 2);
+        EXPECT_EQ(displays.at(0).toObject().value("scale").toDouble(), c.primaryScale);
+        EXPECT_EQ(displays.at(0).toObject().value("scale").toDouble(), expected.value("VistelPrimary").toDouble());
+        EXPECT_EQ(displays.at(1).toObject().value("scale").toDouble(), expected.value("VistelLeft").toDouble());
+    }
+    xcb_delete_property(server->connection(), server->root(), server->atom("RESOURCE_MANAGER"));
+    server->sync();
+}
+
+TEST_F(AgentCaptureX11, CapturesAtScaleTwoHaveTwiceThePixelsOfTheirPoints)
+{
+    window(QRect(1920 + 20, 20, 600, 400), red, "Painter", "Red");
+    window(QRect(1920 + 620, 20, 200, 400), blue, "Painter", "Blue");
+    QThread::msleep(50);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+
+    // A display keeps its corner in pixels and halves its size, as Qt places screens.
+    auto run = runAgent({ "displays" }, QString(), environment);
+    const QJsonArray displays = run.outJson().value("displays").toArray();
+    ASSERT_EQ(displays.size(), 2);
+    EXPECT_EQ(displays.at(0).toObject().value("rect").toArray(), (QJsonArray { 0, 0, 960, 540 }));
+    EXPECT_EQ(displays.at(1).toObject().value("rect").toArray(), (QJsonArray { -1920, 0, 960, 540 }));
+
+    run = runAgent({ "capture", "--rect", "10,10,300.5,200", "--out", "rect.png" }, dir.path(), environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QImage image = png("rect.png");
+    ASSERT_EQ(image.size(), QSize(601, 400));
+    EXPECT_EQ(image.pixel(0, 0), rgb(red));
+    // Point 310 is pixel 20 + 2 * 310 = 640 of the root: inside the blue window.
+    EXPECT_EQ(image.pixel(600, 399), rgb(blue));
+    EXPECT_EQ(run.outJson().value("target").toObject().value("scale").toDouble(), 2.0);
+
+    run = runAgent({ "capture", "--target", "screen", "--out", "screen.png" }, dir.path(), environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(png("screen.png").size(), QSize(1920, 1080));
+    EXPECT_EQ(run.outJson().value("image").toObject().value("width").toInt(), 1920);
 }

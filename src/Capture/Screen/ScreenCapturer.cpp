@@ -42,23 +42,55 @@ void ScreenCapturer::ContentSession::finish()
 
 namespace {
 
-std::optional<PointImage> waitForCapture(
-    const BackgroundTask<std::optional<PointImage>>& task, std::optional<double> timeoutSeconds)
+void runOnMainThread(const std::function<void()>& work)
 {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    }
+}
+
+std::optional<PointImage> waitForCapture(const BackgroundTask<std::optional<PointImage>>& task,
+    std::optional<double> timeoutSeconds, ScreenCapturer::Failure* failure)
+{
+    ScreenCapturer::Failure ignored;
+    ScreenCapturer::Failure& report = failure ? *failure : ignored;
+    report = {};
     if (timeoutSeconds) {
         const double ms = std::floor(*timeoutSeconds * 1000.0);
         const long long limitMs = std::isnan(ms) ? 1 : static_cast<long long>(std::clamp(ms, 1.0, 1.0e12));
         if (!task.waitFor(std::chrono::milliseconds(limitMs))) {
             // A result that arrives later is dropped with the task.
             task.cancel();
+            report.timedOut = true;
             return std::nullopt;
         }
     }
     try {
         return task.value();
+    } catch (const ScreenCaptureError& error) {
+        report.cause = error.cause();
     } catch (...) {
-        return std::nullopt;
     }
+    return std::nullopt;
+}
+
+// Our own floating windows stay off screen while the task runs.
+std::optional<PointImage> grabWithoutOwnWindows(const ScreenCapturer::Environment& environment,
+    const std::function<BackgroundTask<std::optional<PointImage>>()>& start, std::optional<double> timeoutSeconds,
+    ScreenCapturer::Failure* failure)
+{
+    std::function<void()> restore;
+    if (environment.hideOwnWindows) {
+        runOnMainThread([&] { restore = environment.hideOwnWindows(); });
+    }
+    auto image = waitForCapture(start(), timeoutSeconds, failure);
+    if (restore) {
+        runOnMainThread(restore);
+    }
+    return image;
 }
 
 } // namespace
@@ -69,13 +101,7 @@ std::vector<quint32> ScreenCapturer::effectiveExcludedWindowNumbers(
     std::vector<quint32> numbers = callerNumbers;
     if (environment.captureExcludedWindowNumbers) {
         std::vector<quint32> own;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() == app->thread()) {
-            own = environment.captureExcludedWindowNumbers();
-        } else {
-            QMetaObject::invokeMethod(
-                app, [&] { own = environment.captureExcludedWindowNumbers(); }, Qt::BlockingQueuedConnection);
-        }
+        runOnMainThread([&] { own = environment.captureExcludedWindowNumbers(); });
         numbers.insert(numbers.end(), own.begin(), own.end());
     }
     std::vector<quint32> result;
@@ -90,8 +116,11 @@ std::vector<quint32> ScreenCapturer::effectiveExcludedWindowNumbers(
 
 std::optional<PointImage> ScreenCapturer::capture(const Environment& environment, const QRectF& rect,
     const CaptureScreen& screen, const std::vector<quint32>& excludingWindowNumbers,
-    const std::shared_ptr<ContentSession>& contentSession, std::optional<double> timeoutSeconds)
+    const std::shared_ptr<ContentSession>& contentSession, std::optional<double> timeoutSeconds, Failure* failure)
 {
+    if (failure) {
+        *failure = {};
+    }
     if (!(rect.width() > 0) || !(rect.height() > 0) || !environment.backend) {
         return std::nullopt;
     }
@@ -99,25 +128,32 @@ std::optional<PointImage> ScreenCapturer::capture(const Environment& environment
     const std::optional<quint32> display = screen.displayID;
     const double scale = screen.backingScaleFactor;
     auto backend = environment.backend;
-    auto task = BackgroundTask<std::optional<PointImage>>::start(
-        [backend, rect, display, scale, excluded, contentSession](const CancellationToken& token) {
-            return captureAsync(*backend, rect, display, scale, excluded, contentSession, token);
-        });
-    return waitForCapture(task, timeoutSeconds);
+    const auto start = [&] {
+        return BackgroundTask<std::optional<PointImage>>::start(
+            [backend, rect, display, scale, excluded, contentSession](const CancellationToken& token) {
+                return captureAsync(*backend, rect, display, scale, excluded, contentSession, token);
+            });
+    };
+    return grabWithoutOwnWindows(environment, start, timeoutSeconds, failure);
 }
 
 std::optional<PointImage> ScreenCapturer::capture(const Environment& environment, quint32 windowID,
-    std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds)
+    std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds, Failure* failure)
 {
+    if (failure) {
+        *failure = {};
+    }
     if (!environment.backend) {
         return std::nullopt;
     }
     auto backend = environment.backend;
-    auto task = BackgroundTask<std::optional<PointImage>>::start(
-        [backend, windowID, pointSize](const CancellationToken& token) {
-            return captureWindowAsync(*backend, windowID, pointSize, std::nullopt, token);
-        });
-    return waitForCapture(task, timeoutSeconds);
+    const auto start = [&] {
+        return BackgroundTask<std::optional<PointImage>>::start(
+            [backend, windowID, pointSize](const CancellationToken& token) {
+                return captureWindowAsync(*backend, windowID, pointSize, std::nullopt, token);
+            });
+    };
+    return grabWithoutOwnWindows(environment, start, timeoutSeconds, failure);
 }
 
 std::optional<PointImage> ScreenCapturer::captureAsync(ScreenCaptureBackend& backend, const QRectF& rect,

@@ -3,6 +3,7 @@
 #include "Capture/Screen/CaptureScreen.h"
 #include "Platform/CancellationToken.h"
 #include "Platform/ScreenCaptureBackend.h"
+#include "Platform/ScreenCaptureError.h"
 #include "Utilities/PointImage.h"
 
 #include <QRectF>
@@ -27,6 +28,18 @@ public:
     struct Environment {
         std::shared_ptr<ScreenCaptureBackend> backend;
         std::function<std::vector<quint32>()> captureExcludedWindowNumbers;
+        // The X server cannot leave windows out of a grab: this takes our own
+        // floating windows off screen (and waits until the server has done
+        // so) before a grab, on the main thread. What it returns brings them
+        // back after the grab, on the main thread.
+        std::function<std::function<void()>()> hideOwnWindows;
+    };
+
+    // Why a synchronous capture gave no image.
+    struct Failure {
+        bool timedOut = false;
+        // The backend's error, when it reported one.
+        std::optional<ScreenCaptureError::Cause> cause;
     };
 
     // One listing reused across the frames of a scrolling capture.
@@ -46,14 +59,16 @@ public:
     };
 
     // Synchronous rectangle capture: blocks the calling thread for at most the
-    // time-out (seconds, when given); any failure is an absent image.
+    // time-out (seconds, when given); any failure is an absent image, and
+    // described in failure when one is given.
     static std::optional<PointImage> capture(const Environment& environment, const QRectF& rect,
         const CaptureScreen& screen, const std::vector<quint32>& excludingWindowNumbers,
-        const std::shared_ptr<ContentSession>& contentSession, std::optional<double> timeoutSeconds);
+        const std::shared_ptr<ContentSession>& contentSession, std::optional<double> timeoutSeconds,
+        Failure* failure = nullptr);
 
     // Synchronous window capture.
     static std::optional<PointImage> capture(const Environment& environment, quint32 windowID,
-        std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds);
+        std::optional<QSizeF> pointSize, std::optional<double> timeoutSeconds, Failure* failure = nullptr);
 
     // Window capture core: blocks until done; throws the backend's error or
     // CancellationError. Nothing when the window is not listed.

@@ -3,18 +3,14 @@
 #include "Platform/FakeCaptureBackend.h"
 #include "Platform/X11/X11CaptureBackend.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 std::shared_ptr<ScreenCaptureBackend> ScreenCaptureBackendFactory::make()
 {
     if (qEnvironmentVariable("VISTEL_CAPTURE_BACKEND") == QLatin1String("fake")) {
         return std::make_shared<FakeCaptureBackend>();
     }
     X11CaptureBackend::Options options;
-    // One scale for all displays.
-    if (auto* screen = QGuiApplication::primaryScreen()) {
-        options.scale = screen->devicePixelRatio();
-    }
+    // Each display gets the scale Qt gives its screen, also in the agent,
+    // which has no Qt screen of its own.
+    options.scaleSettings = DisplayScaleRule::fromEnvironment();
     return std::make_shared<X11CaptureBackend>(options);
 }

@@ -1,6 +1,11 @@
 #include "Platform/X11/X11CaptureBackend.h"
 
+#include "Platform/DisplayLayout.h"
 #include "Platform/ScreenCaptureError.h"
+#include "Platform/X11/X11ClientWindows.h"
+#include "Platform/X11/X11Image.h"
+#include "Platform/X11/X11Reply.h"
+#include "Platform/X11/X11WindowPixmapGrab.h"
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -11,7 +16,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,14 +24,9 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+template <class T> using Reply = X11Reply<T>;
 
 const char* const atomNames[] = {
-    "_NET_CLIENT_LIST_STACKING",
-    "_NET_WM_PID",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_WINDOW_TYPE_DOCK",
@@ -47,10 +47,9 @@ const char* const atomNames[] = {
     "_NET_ACTIVE_WINDOW",
     "_NET_WM_NAME",
     "UTF8_STRING",
+    "RESOURCE_MANAGER",
 };
 enum Atom {
-    clientListStacking,
-    wmPid,
     wmWindowType,
     typeDesktop,
     typeDock,
@@ -71,26 +70,9 @@ enum Atom {
     activeWindow,
     wmName,
     utf8String,
+    resourceManager,
     atomCount
 };
-
-struct Layout {
-    std::vector<CaptureDisplay> displays;
-    // Root pixel frame of each display, by id.
-    std::map<quint32, QRect> pixelFrames;
-    QPoint primaryOrigin;
-};
-
-std::vector<quint32> propertyValues32(const xcb_get_property_reply_t* reply)
-{
-    std::vector<quint32> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        values.assign(data, data + count);
-    }
-    return values;
-}
 
 } // namespace
 
@@ -101,38 +83,40 @@ struct X11CaptureBackend::Private {
     int rootWidth = 0;
     int rootHeight = 0;
     int rootDepth = 0;
-    bool zPixmap32 = false;
     bool hasShm = false;
-    bool hasComposite = false;
     bool hasRandr = false;
     xcb_atom_t atoms[atomCount] = {};
+    std::unique_ptr<X11ClientWindows> clients;
 
     std::mutex shmMutex;
     xcb_shm_seg_t shmSeg = 0;
-    int shmId = -1;
     void* shmAddr = nullptr;
     size_t shmSize = 0;
 
     void requireConnection() const
     {
         if (!connection) {
-            throw ScreenCaptureError(QStringLiteral("No X server connection"));
+            throw ScreenCaptureError(QStringLiteral("No X server connection"), ScreenCaptureError::Cause::noDisplay);
         }
     }
 
-    QRectF toPoints(const QRect& rootRect, const QPoint& primaryOrigin) const
+    // The server's Xft.dpi, read afresh: the desktop may change it at any time.
+    std::optional<int> serverDpi(xcb_get_property_cookie_t cookie) const
     {
-        const double s = options.scale > 0 ? options.scale : 1.0;
-        return QRectF((rootRect.x() - primaryOrigin.x()) / s, (rootRect.y() - primaryOrigin.y()) / s,
-            rootRect.width() / s, rootRect.height() / s);
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+        if (!reply || reply->format != 8) {
+            return std::nullopt;
+        }
+        return DisplayScaleRule::xftDpi(QByteArray(
+            static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get())));
     }
 
-    Layout layout()
+    DisplayLayout layout()
     {
         requireConnection();
-        Layout result;
-        std::vector<std::pair<quint32, QRect>> monitors;
-        std::vector<bool> primaries;
+        std::vector<DisplayLayout::NativeDisplay> displays;
+        auto resourcesCookie
+            = xcb_get_property(connection, 0, root, atoms[resourceManager], XCB_ATOM_STRING, 0, 1 << 16);
         std::vector<xcb_get_atom_name_cookie_t> nameCookies;
         if (hasRandr) {
             Reply<xcb_randr_get_monitors_reply_t> reply(
@@ -142,80 +126,34 @@ struct X11CaptureBackend::Private {
                      xcb_randr_monitor_info_next(&it)) {
                     const xcb_randr_monitor_info_t* info = it.data;
                     const quint32 id = info->nOutput > 0 ? xcb_randr_monitor_info_outputs(it.data)[0] : info->name;
-                    monitors.emplace_back(id, QRect(info->x, info->y, info->width, info->height));
-                    primaries.push_back(info->primary != 0);
+                    displays.push_back(
+                        { id, QRect(info->x, info->y, info->width, info->height), QString(), info->primary != 0 });
                     nameCookies.push_back(xcb_get_atom_name(connection, info->name));
                 }
             }
         }
-        std::vector<QString> names;
-        for (auto cookie : nameCookies) {
-            Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, cookie, nullptr));
-            names.push_back(name
-                    ? QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()))
-                    : QString());
-        }
-        if (monitors.empty()) {
-            monitors.emplace_back(root, QRect(0, 0, rootWidth, rootHeight));
-            primaries.push_back(true);
-            names.push_back(QStringLiteral("screen"));
-        }
-        size_t primary = 0;
-        for (size_t i = 0; i < primaries.size(); ++i) {
-            if (primaries[i]) {
-                primary = i;
-                break;
+        for (size_t i = 0; i < nameCookies.size(); ++i) {
+            Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, nameCookies[i], nullptr));
+            if (name) {
+                displays[i].name = QString::fromUtf8(
+                    xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
             }
         }
-        result.primaryOrigin = monitors[primary].second.topLeft();
-        // The primary display first, as Qt lists the screens.
-        std::vector<size_t> order { primary };
-        for (size_t i = 0; i < monitors.size(); ++i) {
-            if (i != primary) {
-                order.push_back(i);
-            }
+        const std::optional<int> dpi = serverDpi(resourcesCookie);
+        if (displays.empty()) {
+            displays.push_back({ root, QRect(0, 0, rootWidth, rootHeight), QStringLiteral("screen"), true });
         }
-        for (size_t i : order) {
-            const auto& [id, frame] = monitors[i];
-            result.displays.push_back({ id, toPoints(frame, result.primaryOrigin), names[i], i == primary });
-            result.pixelFrames[id] = frame;
+        if (std::none_of(displays.begin(), displays.end(), [](const auto& d) { return d.isPrimary; })) {
+            displays.front().isPrimary = true;
         }
-        return result;
-    }
-
-    QImage imageFromZPixmap(const uint8_t* data, int length, int width, int height, int depth) const
-    {
-        if (!zPixmap32 || (depth != 24 && depth != 32)) {
-            throw ScreenCaptureError(QStringLiteral("Unsupported X pixel format (depth %1)").arg(depth));
+        // Qt lists the primary screen first; positions count in that order.
+        std::stable_partition(displays.begin(), displays.end(), [](const auto& d) { return d.isPrimary; });
+        for (size_t i = 0; i < displays.size(); ++i) {
+            displays[i].scale = options.scale
+                ? *options.scale
+                : DisplayScaleRule::scale(options.scaleSettings, dpi, displays[i].name, int(i));
         }
-        const qsizetype stride = qsizetype(width) * 4;
-        if (length < stride * height) {
-            throw ScreenCaptureError(QStringLiteral("Short image from the X server"));
-        }
-        QImage image(width, height, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (image.isNull()) {
-            throw ScreenCaptureError(QStringLiteral("Out of memory for a %1x%2 image").arg(width).arg(height));
-        }
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(image.scanLine(y), data + stride * y, size_t(stride));
-        }
-        return image;
-    }
-
-    QImage getImage(xcb_drawable_t drawable, const QRect& rect, int depth)
-    {
-        xcb_generic_error_t* rawError = nullptr;
-        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
-                uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
-            &rawError));
-        Reply<xcb_generic_error_t> error(rawError);
-        if (!reply) {
-            throw ScreenCaptureError(
-                QStringLiteral("GetImage failed (X error %1)").arg(error ? int(error->error_code) : -1));
-        }
-        return imageFromZPixmap(xcb_get_image_data(reply.get()), xcb_get_image_data_length(reply.get()), rect.width(),
-            rect.height(), depth ? depth : reply->depth);
+        return DisplayLayout(std::move(displays));
     }
 
     void releaseSegment()
@@ -256,7 +194,6 @@ struct X11CaptureBackend::Private {
             shmdt(addr);
             return false;
         }
-        shmId = id;
         shmAddr = addr;
         shmSeg = seg;
         shmSize = bytes;
@@ -279,59 +216,8 @@ struct X11CaptureBackend::Private {
         if (!reply) {
             return std::nullopt;
         }
-        return imageFromZPixmap(static_cast<const uint8_t*>(shmAddr), int(std::min<size_t>(reply->size, bytes)),
-            rect.width(), rect.height(), reply->depth);
-    }
-
-    // The top-level ancestor of a window (the child of the root that holds it).
-    xcb_window_t topLevel(xcb_window_t window)
-    {
-        xcb_window_t current = window;
-        for (int depth = 0; depth < 64; ++depth) {
-            Reply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr));
-            if (!tree || tree->parent == root || tree->parent == XCB_NONE) {
-                return current;
-            }
-            current = tree->parent;
-        }
-        return current;
-    }
-
-    std::optional<WindowCaptureResult> namedPixmapImage(xcb_window_t window)
-    {
-        auto geometryCookie = xcb_get_geometry(connection, window);
-        auto attributesCookie = xcb_get_window_attributes(connection, window);
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
-        if (!geometry || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
-            return std::nullopt;
-        }
-        const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-        Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
-        if (error) {
-            // Not redirected: the server keeps no pixels of its own for it.
-            return std::nullopt;
-        }
-        const int border = geometry->border_width;
-        const QRect rect(0, 0, geometry->width + 2 * border, geometry->height + 2 * border);
-        std::optional<QImage> image;
-        try {
-            image = getImage(pixmap, rect, geometry->depth);
-        } catch (const ScreenCaptureError&) {
-        }
-        xcb_free_pixmap(connection, pixmap);
-        xcb_flush(connection);
-        if (!image) {
-            return std::nullopt;
-        }
-        QImage pixels = border > 0 ? image->copy(border, border, geometry->width, geometry->height) : *image;
-        if (pixels.format() != QImage::Format_ARGB32_Premultiplied) {
-            pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-        return WindowCaptureResult { pixels, options.scale > 0 ? options.scale : 1.0 };
+        return X11Image::fromZPixmap(xcb_get_setup(connection), static_cast<const uint8_t*>(shmAddr),
+            std::min<size_t>(reply->size, bytes), rect.size(), reply->depth);
     }
 };
 
@@ -358,13 +244,6 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
     d->rootWidth = screens.data->width_in_pixels;
     d->rootHeight = screens.data->height_in_pixels;
     d->rootDepth = screens.data->root_depth;
-    bool bpp32 = false;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
-        if (formats.data->depth == d->rootDepth && formats.data->bits_per_pixel == 32) {
-            bpp32 = true;
-        }
-    }
-    d->zPixmap32 = bpp32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
 
     // Every request first, then the replies.
     std::vector<xcb_intern_atom_cookie_t> atomCookies;
@@ -372,10 +251,8 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
         atomCookies.push_back(xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name));
     }
     const bool shmPresent = xcb_get_extension_data(connection, &xcb_shm_id)->present;
-    const bool compositePresent = xcb_get_extension_data(connection, &xcb_composite_id)->present;
     const bool randrPresent = xcb_get_extension_data(connection, &xcb_randr_id)->present;
     auto shmCookie = xcb_shm_query_version(connection);
-    auto compositeCookie = xcb_composite_query_version(connection, 0, 4);
     auto randrCookie = xcb_randr_query_version(connection, 1, 5);
 
     for (int i = 0; i < atomCount; ++i) {
@@ -383,12 +260,10 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
         d->atoms[i] = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(connection, shmCookie, nullptr));
-    Reply<xcb_composite_query_version_reply_t> composite(
-        xcb_composite_query_version_reply(connection, compositeCookie, nullptr));
     Reply<xcb_randr_query_version_reply_t> randr(xcb_randr_query_version_reply(connection, randrCookie, nullptr));
     d->hasShm = shmPresent && shm && options.grabMethod != GrabMethod::getImage;
-    d->hasComposite = compositePresent && composite && (composite->major_version > 0 || composite->minor_version >= 2);
     d->hasRandr = randrPresent && randr && (randr->major_version > 1 || randr->minor_version >= 5);
+    d->clients = std::make_unique<X11ClientWindows>(connection, d->root);
 }
 
 X11CaptureBackend::~X11CaptureBackend()
@@ -398,6 +273,7 @@ X11CaptureBackend::~X11CaptureBackend()
             std::lock_guard lock(d->shmMutex);
             d->releaseSegment();
         }
+        d->clients.reset();
         xcb_disconnect(d->connection);
     }
 }
@@ -427,22 +303,21 @@ QImage X11CaptureBackend::grabRoot(const QRect& rootRect)
             throw ScreenCaptureError(QStringLiteral("MIT-SHM GetImage failed"));
         }
     }
-    return d->getImage(d->root, rect, d->rootDepth);
+    return X11Image::get(d->connection, d->root, rect, d->rootDepth);
 }
 
 ShareableContent X11CaptureBackend::shareableContent(const ContentListingOptions& options)
 {
-    const Layout layout = d->layout();
+    const DisplayLayout layout = d->layout();
     xcb_connection_t* c = d->connection;
     ShareableContent content;
-    content.displays = layout.displays;
+    content.displays = layout.displays();
 
     auto treeCookie = xcb_query_tree(c, d->root);
-    auto clientsCookie = xcb_get_property(c, 0, d->root, d->atoms[clientListStacking], XCB_ATOM_WINDOW, 0, 65536);
+    const X11ClientWindows::List clients = d->clients->list();
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
-    Reply<xcb_get_property_reply_t> clients(xcb_get_property_reply(c, clientsCookie, nullptr));
 
-    // Top-level windows front to back, then managed clients that a frame holds.
+    // Top-level windows front to back, then the clients that a frame holds.
     std::vector<xcb_window_t> windows;
     std::set<xcb_window_t> seen;
     if (tree) {
@@ -452,10 +327,9 @@ ShareableContent X11CaptureBackend::shareableContent(const ContentListingOptions
             seen.insert(children[i]);
         }
     }
-    const auto clientIDs = propertyValues32(clients.get());
-    for (auto it = clientIDs.rbegin(); it != clientIDs.rend(); ++it) {
-        if (seen.insert(*it).second) {
-            windows.push_back(*it);
+    for (const auto& client : clients.frontToBack) {
+        if (seen.insert(client.window).second) {
+            windows.push_back(client.window);
         }
     }
 
@@ -485,35 +359,31 @@ ShareableContent X11CaptureBackend::shareableContent(const ContentListingOptions
         if (options.onScreenWindowsOnly && !onScreen) {
             continue;
         }
-        const auto types = propertyValues32(type.get());
+        const auto types = x11PropertyValues32(type.get());
         if (options.excludeDesktopWindows && !types.empty() && types.front() == d->atoms[typeDesktop]) {
             continue;
         }
         const QRect rootFrame(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        content.windows.push_back({ windows[i], d->toPoints(rootFrame, layout.primaryOrigin), onScreen });
+        content.windows.push_back({ windows[i], layout.pointsFromRoot(rootFrame), onScreen });
     }
     return content;
 }
 
 QImage X11CaptureBackend::captureDisplay(const DisplayCaptureRequest& request)
 {
-    const Layout layout = d->layout();
-    auto it = layout.pixelFrames.find(request.displayID);
-    if (it == layout.pixelFrames.end()) {
+    const DisplayLayout layout = d->layout();
+    const DisplayLayout::NativeDisplay* display = layout.native(request.displayID);
+    if (!display) {
         throw ScreenCaptureError(QStringLiteral("Display %1 not found").arg(request.displayID));
     }
     if (request.outputPixelSize.isEmpty()) {
         throw ScreenCaptureError(QStringLiteral("Empty output size"));
     }
-    const QRect display = it->second;
-    const double s = d->options.scale > 0 ? d->options.scale : 1.0;
-    QRect source = display;
-    if (!request.sourceRect.isEmpty()) {
-        const QRectF r = request.sourceRect;
-        source
-            = QRectF(display.x() + r.x() * s, display.y() + r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
-    }
-    const QRect grabbed = source.intersected(display);
+    const QRect frame = display->rootFrame;
+    const QRect source = request.sourceRect.isEmpty()
+        ? frame
+        : layout.rootFromDisplayPoints(*display, request.sourceRect).toAlignedRect();
+    const QRect grabbed = source.intersected(frame);
     QImage result;
     if (grabbed == source) {
         result = grabRoot(source);
@@ -538,98 +408,65 @@ QImage X11CaptureBackend::captureDisplay(const DisplayCaptureRequest& request)
 WindowCaptureResult X11CaptureBackend::captureWindow(quint32 windowID)
 {
     d->requireConnection();
-    if (!d->hasComposite) {
-        throw ScreenCaptureError(QStringLiteral("The X server has no Composite extension"));
+    const auto grab = X11WindowPixmapGrab::grab(
+        d->options.displayName, windowID, std::chrono::milliseconds(std::max(0, d->options.repaintDeadlineMs)));
+    QImage pixels = grab.image;
+    if (pixels.format() != QImage::Format_ARGB32_Premultiplied) {
+        pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    // A compositing manager redirects the frame that holds a client; without
-    // one only windows redirected by someone keep their own pixels.
-    const xcb_window_t frame = d->topLevel(windowID);
-    if (frame != windowID) {
-        if (auto image = d->namedPixmapImage(frame)) {
-            return *image;
-        }
-    }
-    if (auto image = d->namedPixmapImage(windowID)) {
-        return *image;
-    }
-    throw ScreenCaptureError(QStringLiteral("Window %1 is not redirected by Composite").arg(windowID));
+    const DisplayLayout layout = d->layout();
+    const DisplayLayout::NativeDisplay* display = layout.displayFor(grab.rootFrame);
+    return WindowCaptureResult { pixels, display ? display->scale : 1.0 };
 }
 
 WindowListResult X11CaptureBackend::onScreenWindowList()
 {
-    const Layout layout = d->layout();
+    const DisplayLayout layout = d->layout();
     xcb_connection_t* c = d->connection;
     WindowListResult result;
-
-    auto clientsCookie = xcb_get_property(c, 0, d->root, d->atoms[clientListStacking], XCB_ATOM_ANY, 0, 65536);
-    auto treeCookie = xcb_query_tree(c, d->root);
-    Reply<xcb_get_property_reply_t> clients(xcb_get_property_reply(c, clientsCookie, nullptr));
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
-    if (!clients || clients->type == XCB_ATOM_NONE) {
-        result.status = WindowListResult::Status::unavailable;
-        return result;
-    }
-    if (clients->type != XCB_ATOM_WINDOW || clients->format != 32) {
+    const X11ClientWindows::List clients = d->clients->list();
+    if (clients.status == X11ClientWindows::List::Status::invalidPayload) {
         result.status = WindowListResult::Status::invalidPayload;
         return result;
     }
     result.status = WindowListResult::Status::ok;
-    const auto clientIDs = propertyValues32(clients.get());
-    const std::set<xcb_window_t> managed(clientIDs.begin(), clientIDs.end());
 
-    // Override-redirect windows (menus, tooltips) stand above managed ones.
     std::vector<xcb_window_t> candidates;
-    std::vector<xcb_get_window_attributes_cookie_t> rootChildCookies;
-    std::vector<xcb_window_t> rootChildren;
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-            if (!managed.count(children[i])) {
-                rootChildren.push_back(children[i]);
-                rootChildCookies.push_back(xcb_get_window_attributes(c, children[i]));
-            }
-        }
+    for (const auto& client : clients.frontToBack) {
+        candidates.push_back(client.window);
     }
-    std::set<xcb_window_t> overrideRedirect;
-    for (size_t i = 0; i < rootChildren.size(); ++i) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, rootChildCookies[i], nullptr));
-        if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-            && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            candidates.push_back(rootChildren[i]);
-            overrideRedirect.insert(rootChildren[i]);
-        }
-    }
-    for (auto it = clientIDs.rbegin(); it != clientIDs.rend(); ++it) {
-        candidates.push_back(*it);
-    }
-
     struct Cookies {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t pid, wmClass, type, state, extents, opacity, netName, name;
+        std::optional<xcb_get_geometry_cookie_t> frame;
+        xcb_get_property_cookie_t wmClass, type, state, extents, opacity, netName, name;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(candidates.size());
-    for (xcb_window_t w : candidates) {
-        cookies.push_back(
-            { xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, d->root, 0, 0),
-                xcb_get_property(c, 0, w, d->atoms[wmPid], XCB_ATOM_CARDINAL, 0, 1),
-                xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-                xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
-                xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
-                xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
-                xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
-                xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
-                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
+    for (const auto& client : clients.frontToBack) {
+        const xcb_window_t w = client.window;
+        std::optional<xcb_get_geometry_cookie_t> frame;
+        if (client.topLevel && client.topLevel != w) {
+            frame = xcb_get_geometry(c, client.topLevel);
+        }
+        cookies.push_back({ xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+            xcb_translate_coordinates(c, w, d->root, 0, 0), frame,
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
+            xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
+            xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
+            xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
+            xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
     }
+    const std::vector<qint64> pids = d->clients->processIdentifiers(candidates);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Cookies& k = cookies[i];
         Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, k.attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, k.geometry, nullptr));
         Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, k.origin, nullptr));
-        Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, k.pid, nullptr));
+        Reply<xcb_get_geometry_reply_t> frame(k.frame ? xcb_get_geometry_reply(c, *k.frame, nullptr) : nullptr);
         Reply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(c, k.wmClass, nullptr));
         Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, k.type, nullptr));
         Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, k.state, nullptr));
@@ -640,9 +477,9 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }
-        const auto types = propertyValues32(type.get());
-        const auto states = propertyValues32(state.get());
-        const auto has = [&](const std::vector<quint32>& list, Atom atom) {
+        const auto types = x11PropertyValues32(type.get());
+        const auto states = x11PropertyValues32(state.get());
+        const auto has = [&](const std::vector<uint32_t>& list, Atom atom) {
             return std::find(list.begin(), list.end(), d->atoms[atom]) != list.end();
         };
         if (has(states, stateHidden)) {
@@ -655,7 +492,7 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         WindowListEntry entry;
         entry.windowNumber = candidates[i];
         qint64 layer = WindowLevel::normal;
-        if (overrideRedirect.count(candidates[i]) || kind == d->atoms[typeDropdownMenu]
+        if (clients.frontToBack[i].overrideRedirect || kind == d->atoms[typeDropdownMenu]
             || kind == d->atoms[typePopupMenu] || kind == d->atoms[typeMenu] || kind == d->atoms[typeTooltip]
             || kind == d->atoms[typeCombo] || kind == d->atoms[typeDnd]) {
             layer = WindowLevel::popUpMenu;
@@ -669,10 +506,8 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
             layer = WindowLevel::floating;
         }
         entry.layer = layer;
-        const auto pids = propertyValues32(pid.get());
-        if (!pids.empty()) {
-            entry.ownerPID = pids.front();
-        }
+        // Windows that do not say are still listed, as owned by process 0.
+        entry.ownerPID = pids[i];
         if (wmClass && wmClass->format == 8) {
             // Instance and class, NUL-separated: the class names the application.
             const QList<QByteArray> parts = QByteArray(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
@@ -687,19 +522,23 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
             entry.title = QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(name.get())),
                 xcb_get_property_value_length(name.get()));
         }
-        const auto opacities = propertyValues32(opacity.get());
+        const auto opacities = x11PropertyValues32(opacity.get());
         if (!opacities.empty()) {
             entry.alpha = double(opacities.front()) / double(0xffffffffu);
         }
-        if (geometry && origin) {
-            const auto e = propertyValues32(extents.get());
+        if (frame) {
+            // The frame that holds the client, border included.
+            const int b = frame->border_width;
+            entry.bounds = layout.pointsFromRoot(QRect(frame->x, frame->y, frame->width + 2 * b, frame->height + 2 * b));
+        } else if (geometry && origin) {
+            const auto e = x11PropertyValues32(extents.get());
             const int left = e.size() == 4 ? int(e[0]) : 0;
             const int right = e.size() == 4 ? int(e[1]) : 0;
             const int top = e.size() == 4 ? int(e[2]) : 0;
             const int bottom = e.size() == 4 ? int(e[3]) : 0;
             const QRect rootFrame(origin->dst_x - left, origin->dst_y - top, geometry->width + left + right,
                 geometry->height + top + bottom);
-            entry.bounds = d->toPoints(rootFrame, layout.primaryOrigin);
+            entry.bounds = layout.pointsFromRoot(rootFrame);
         }
         result.entries.push_back(entry);
     }
@@ -710,37 +549,42 @@ std::optional<FocusOwner> X11CaptureBackend::focusOwner()
 {
     d->requireConnection();
     xcb_connection_t* c = d->connection;
-    Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, d->root, d->atoms[activeWindow], XCB_ATOM_WINDOW, 0, 1), nullptr));
-    const auto windows = propertyValues32(active.get());
-    if (windows.empty() || windows.front() == XCB_NONE) {
+    auto activeCookie = xcb_get_property(c, 0, d->root, d->atoms[activeWindow], XCB_ATOM_WINDOW, 0, 1);
+    auto focusCookie = xcb_get_input_focus(c);
+    Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(c, activeCookie, nullptr));
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, focusCookie, nullptr));
+    const auto windows = x11PropertyValues32(active.get());
+    std::optional<xcb_window_t> window;
+    if (!windows.empty() && windows.front() != XCB_NONE) {
+        window = windows.front();
+    } else if (active && active->type == XCB_ATOM_NONE && focus) {
+        // No EWMH window manager: the client that holds the input focus.
+        window = d->clients->clientOf(focus->focus);
+    }
+    if (!window) {
         return std::nullopt;
     }
-    const xcb_window_t w = windows.front();
-    auto pidCookie = xcb_get_property(c, 0, w, d->atoms[wmPid], XCB_ATOM_CARDINAL, 0, 1);
-    auto stateCookie = xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32);
-    Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, pidCookie, nullptr));
-    Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
-    const auto pids = propertyValues32(pid.get());
-    if (pids.empty()) {
+    Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, *window, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32), nullptr));
+    const qint64 pid = d->clients->processIdentifiers({ *window }).front();
+    if (pid <= 0) {
         return std::nullopt;
     }
-    const auto states = propertyValues32(state.get());
+    const auto states = x11PropertyValues32(state.get());
     // An application whose window stays out of the task bar is an accessory.
     const bool accessory = std::find(states.begin(), states.end(), d->atoms[stateSkipTaskbar]) != states.end();
-    return FocusOwner { pids.front(), !accessory };
+    return FocusOwner { pid, !accessory };
 }
 
 std::optional<QPointF> X11CaptureBackend::pointerLocation()
 {
-    const Layout layout = d->layout();
+    const DisplayLayout layout = d->layout();
     xcb_connection_t* c = d->connection;
     Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, d->root), nullptr));
     if (!pointer || !pointer->same_screen) {
         return std::nullopt;
     }
-    const double s = d->options.scale > 0 ? d->options.scale : 1.0;
-    return QPointF((pointer->root_x - layout.primaryOrigin.x()) / s, (pointer->root_y - layout.primaryOrigin.y()) / s);
+    return layout.pointsFromRoot(QPoint(pointer->root_x, pointer->root_y));
 }
 
 qint64 X11CaptureBackend::currentProcessIdentifier() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DisplayScaleRule.h"
 #include "Platform/ScreenCaptureBackend.h"
 
 #include <QByteArray>
@@ -8,8 +9,9 @@
 
 // Screen capture on an X server: RandR monitors as displays, MIT-SHM GetImage
 // of the root window (plain GetImage when shared memory is not available),
-// Composite NameWindowPixmap for a window's own pixels, and the window
-// manager's stacking list for the on-screen windows.
+// Composite for a window's own pixels (redirecting the window for the grab
+// when no compositing manager does), and the window manager's stacking list
+// (or the ICCCM client windows) for the on-screen windows.
 class X11CaptureBackend final : public ScreenCaptureBackend {
 public:
     enum class GrabMethod { automatic, sharedMemory, getImage };
@@ -17,8 +19,12 @@ public:
         // Empty: $DISPLAY.
         QByteArray displayName;
         GrabMethod grabMethod = GrabMethod::automatic;
-        // Pixels per point, the same for every display.
-        double scale = 1.0;
+        // Pixels per point for every display; none: the scale Qt gives each
+        // display's screen under these settings and the server's Xft.dpi.
+        std::optional<double> scale;
+        DisplayScaleRule::Settings scaleSettings {};
+        // How long a window capture waits for a covered part to be repainted.
+        int repaintDeadlineMs = 500;
     };
 
     explicit X11CaptureBackend(const Options& options);

@@ -21,7 +21,7 @@ ShareableContent twoDisplays()
 
 struct ScreenCapturerTest : ::testing::Test {
     std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
-    ScreenCapturer::Environment environment { backend, {} };
+    ScreenCapturer::Environment environment { backend, {}, {} };
 
     void SetUp() override
     {
@@ -88,6 +88,47 @@ TEST_F(ScreenCapturerTest, ToastIsExcludedAndCallerNumbersAreCleaned)
     ASSERT_EQ(requests.size(), 1u);
     // Only the listed window is passed on.
     EXPECT_EQ(requests[0].excludedWindowIDs, (std::vector<quint32> { 7 }));
+}
+
+TEST_F(ScreenCapturerTest, OwnWindowsAreOffScreenForTheGrabOnly)
+{
+    // Each event notes how many grabs of the kind had started.
+    std::vector<std::string> events;
+    Call grab = Call::displayCapture;
+    environment.hideOwnWindows = [&] {
+        events.push_back("hide " + std::to_string(backend->callCount(grab)));
+        return [&] { events.push_back("restore " + std::to_string(backend->callCount(grab))); };
+    };
+    ASSERT_TRUE(ScreenCapturer::capture(environment, QRectF(0, 0, 10, 10), { 10u, {}, 1 }, {}, nullptr, 5.0));
+    EXPECT_EQ(events, (std::vector<std::string> { "hide 0", "restore 1" }));
+    // Also around a window grab, and when the grab fails.
+    events.clear();
+    grab = Call::windowCapture;
+    backend->setFailure(Call::windowCapture, QStringLiteral("refused"));
+    EXPECT_FALSE(ScreenCapturer::capture(environment, 5u, std::nullopt, 5.0));
+    EXPECT_EQ(events, (std::vector<std::string> { "hide 0", "restore 1" }));
+}
+
+TEST_F(ScreenCapturerTest, FailuresSayWhetherTheServerRefusedOrNeverAnswered)
+{
+    ScreenCapturer::Failure failure;
+    backend->setFailure(Call::displayCapture, QStringLiteral("refused"));
+    EXPECT_FALSE(
+        ScreenCapturer::capture(environment, QRectF(0, 0, 10, 10), { 10u, {}, 1 }, {}, nullptr, 5.0, &failure));
+    EXPECT_FALSE(failure.timedOut);
+    EXPECT_EQ(failure.cause, ScreenCaptureError::Cause::refused);
+    backend->setFailure(Call::displayCapture, QString());
+
+    backend->closeGate(Call::windowCapture);
+    EXPECT_FALSE(ScreenCapturer::capture(environment, 5u, std::nullopt, 0.05, &failure));
+    EXPECT_TRUE(failure.timedOut);
+    EXPECT_FALSE(failure.cause);
+    backend->openGate(Call::windowCapture);
+
+    // A window that is not listed: nothing, without an error.
+    EXPECT_FALSE(ScreenCapturer::capture(environment, 99u, std::nullopt, 5.0, &failure));
+    EXPECT_FALSE(failure.timedOut);
+    EXPECT_FALSE(failure.cause);
 }
 
 TEST_F(ScreenCapturerTest, ServerThatNeverAnswersEndsInTheTimeOut)

@@ -3,11 +3,13 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Capture/Screen/WindowCaptureSource.h"
 #include "Capture/Screen/WindowDetector.h"
+#include "Platform/ScreenCaptureError.h"
 #include "Platform/X11/X11CaptureBackend.h"
 
 #include "support/TestSupport.h"
 #include "support/x11/X11TestServer.h"
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -98,7 +100,7 @@ TEST_F(X11CaptureTest, RectangleCaptureReturnsTheWindowsPixels)
     createWindow(QRect(1920 + 300, 100, 100, 100), blue);
     createWindow(QRect(300, 200, 200, 100), green);
     waitForPaint();
-    const ScreenCapturer::Environment environment { backend, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {} };
 
     auto straddling = ScreenCapturer::capture(environment, QRectF(250, 100, 100, 50), screenOf(0), {}, nullptr, 5.0);
     ASSERT_TRUE(straddling);
@@ -209,12 +211,7 @@ TEST_F(X11CaptureTest, DetectorListsTestWindowsFrontToBack)
     detector.apply(result.windows);
     EXPECT_EQ(detector.windowAt(QPointF(250, 175))->windowID, front);
 
-    // Errors of the window list.
-    xcb_delete_property(c, root, atom("_NET_CLIENT_LIST_STACKING"));
-    sync();
-    result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->errorDescription(), "The X server did not return a window list");
+    // A stacking list of another type is refused.
     setProperty32(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_CARDINAL, { back });
     result = WindowDetector::snapshot(1920.0 * 1080.0, *backend);
     ASSERT_TRUE(result.error);
@@ -226,7 +223,7 @@ TEST_F(X11CaptureTest, RedirectedWindowGivesItsOwnPixelsEvenWhenCovered)
     const xcb_window_t window = createWindow(QRect(1920 + 100, 300, 160, 120), blue, false, true);
     createWindow(QRect(1920 + 80, 280, 100, 100), red); // covers part of it
     waitForPaint();
-    const ScreenCapturer::Environment environment { backend, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {} };
     auto image = ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pointSize, QSizeF(160, 120));
@@ -234,13 +231,74 @@ TEST_F(X11CaptureTest, RedirectedWindowGivesItsOwnPixelsEvenWhenCovered)
     EXPECT_EQ(image->pixels.pixel(159, 119), rgb(blue));
 }
 
-TEST_F(X11CaptureTest, UnredirectedWindowFallsBackToTheRoundedSnapshotCrop)
+TEST_F(X11CaptureTest, WithoutAnEwmhWindowManagerTheIcccmClientsAreListedInStackingOrder)
+{
+    // A reparenting window manager without EWMH: frames holding clients that
+    // carry WM_STATE, and a top-level window nobody manages.
+    const xcb_window_t frame = createWindow(QRect(1920 + 100, 100, 300, 220), red);
+    const xcb_window_t client = xcb_generate_id(c);
+    const uint32_t white = 0xffffff;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, client, frame, 0, 20, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &white);
+    xcb_map_window(c, client);
+    setProperty32(client, "WM_STATE", atom("WM_STATE"), { 1, 0 });
+    const xcb_window_t top = createWindow(QRect(1920 + 200, 150, 100, 100), blue);
+    setProperty32(top, "WM_STATE", atom("WM_STATE"), { 1, 0 });
+    createWindow(QRect(1920 + 500, 150, 100, 100), green); // no WM_STATE: not a client
+    const xcb_window_t menu = createWindow(QRect(1920 + 700, 150, 100, 100), yellow, true);
+    // Only the frame carries a _NET_WM_PID (of another process): for the
+    // others the X-Resource extension names the process that made them.
+    xcb_delete_property(c, menu, atom("_NET_WM_PID"));
+    xcb_delete_property(c, top, atom("_NET_WM_PID"));
+    sync();
+
+    const WindowListResult list = backend->onScreenWindowList();
+    ASSERT_EQ(list.status, WindowListResult::Status::ok);
+    std::vector<quint32> ids;
+    for (const auto& entry : list.entries) {
+        ids.push_back(*entry.windowNumber);
+    }
+    EXPECT_EQ(ids, (std::vector<quint32> { menu, top, client }));
+    ASSERT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[0].layer, WindowLevel::popUpMenu);
+    EXPECT_EQ(list.entries[0].ownerPID, getpid());
+    EXPECT_EQ(list.entries[1].ownerPID, getpid());
+    // The frame's bounds stand for the client's.
+    EXPECT_EQ(list.entries[2].bounds, QRectF(100, 100, 300, 220));
+    EXPECT_EQ(list.entries[2].ownerPID, getpid());
+}
+
+TEST_F(X11CaptureTest, WindowCaptureRedirectsAnUnredirectedWindowForTheGrabOnly)
 {
     const xcb_window_t window = createWindow(QRect(1920 + 400, 300, 160, 120), green);
-    waitForPaint();
-    const ScreenCapturer::Environment environment { backend, {} };
-    EXPECT_FALSE(ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0));
+    // Content the window drew itself, in its visible part.
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &red);
+    const xcb_rectangle_t mark { 100, 10, 40, 30 };
+    xcb_poly_fill_rectangle(c, window, gc, 1, &mark);
+    xcb_free_gc(c, gc);
+    // Another window covers its top-left corner.
+    createWindow(QRect(1920 + 380, 280, 60, 50), blue);
+    sync();
+    const ScreenCapturer::Environment environment { backend, {}, {} };
+    ScreenCapturer::Failure failure;
+    auto image = ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0, &failure);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(failure.timedOut);
+    EXPECT_EQ(image->pointSize, QSizeF(160, 120));
+    // The visible part is exact; the covered part is the window's own repaint.
+    EXPECT_EQ(image->pixels.pixel(120, 25), rgb(red));
+    EXPECT_EQ(image->pixels.pixel(80, 100), rgb(green));
+    EXPECT_EQ(image->pixels.pixel(5, 5), rgb(green));
+    EXPECT_EQ(image->pixels.pixel(159, 119), rgb(green));
 
+    // The redirect is released: nobody keeps the window's pixels any more.
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    TestSupport::XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
+    EXPECT_TRUE(error);
+
+    // The preparation borrows the window's own outline.
     const QRectF captureRect(400, 300, 160, 120);
     auto crop = ScreenCapturer::capture(environment, captureRect, screenOf(0), {}, nullptr, 5.0);
     ASSERT_TRUE(crop);
@@ -249,9 +307,52 @@ TEST_F(X11CaptureTest, UnredirectedWindowFallsBackToTheRoundedSnapshotCrop)
         window, captureRect.size(), 2.0, loader, WindowCapturePreparation::Debounce::off);
     WindowCapturePreparation preparation(*crop, captureRect, QRectF(0, 0, 1920, 1080), task);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return preparation.isComplete(); }));
-    const QImage& result = preparation.image()->pixels;
-    EXPECT_EQ(result.pixelColor(80, 60), QColor(Qt::green));
-    EXPECT_EQ(result.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(preparation.image()->pixels.pixelColor(0, 0).alpha(), 255);
+}
+
+TEST_F(X11CaptureTest, WindowCaptureFailuresNameTheirCause)
+{
+    const xcb_window_t hidden = createWindow(QRect(1920 + 400, 300, 160, 120), green);
+    xcb_unmap_window(c, hidden);
+    const xcb_window_t gone = xcb_generate_id(c);
+    sync();
+    const struct {
+        xcb_window_t window;
+        ScreenCaptureError::Cause cause;
+    } cases[] = {
+        { hidden, ScreenCaptureError::Cause::windowNotShown },
+        { gone, ScreenCaptureError::Cause::windowGone },
+    };
+    for (const auto& [window, cause] : cases) {
+        try {
+            backend->captureWindow(window);
+            ADD_FAILURE() << "captured " << window;
+        } catch (const ScreenCaptureError& error) {
+            EXPECT_EQ(error.cause(), cause) << error.message().toStdString();
+        }
+    }
+    X11CaptureBackend nowhere({ ":4242", X11CaptureBackend::GrabMethod::automatic, 1.0 });
+    try {
+        nowhere.captureWindow(hidden);
+        ADD_FAILURE();
+    } catch (const ScreenCaptureError& error) {
+        EXPECT_EQ(error.cause(), ScreenCaptureError::Cause::noDisplay);
+    }
+    // A window that is gone yields nothing through the capturer, and the preparation
+    // falls back to the rounded snapshot crop.
+    const ScreenCapturer::Environment environment { backend, {}, {} };
+    const QRectF captureRect(400, 300, 160, 120);
+    xcb_map_window(c, hidden);
+    sync();
+    auto crop = ScreenCapturer::capture(environment, captureRect, screenOf(0), {}, nullptr, 5.0);
+    ASSERT_TRUE(crop);
+    auto loader = WindowCaptureSource::create(backend)->makeLoader();
+    auto task = WindowCapturePreparation::capture(
+        gone, captureRect.size(), 2.0, loader, WindowCapturePreparation::Debounce::off);
+    WindowCapturePreparation preparation(*crop, captureRect, QRectF(0, 0, 1920, 1080), task);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preparation.isComplete(); }));
+    EXPECT_EQ(preparation.image()->pixels.pixelColor(80, 60), QColor(Qt::green));
+    EXPECT_EQ(preparation.image()->pixels.pixelColor(0, 0).alpha(), 0);
 }
 
 } // namespace

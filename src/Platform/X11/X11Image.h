@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
+
+// Pixels of X drawables as QImages.
+namespace X11Image {
+
+// A Z-pixmap of the given depth (24 or 32 bits at 32 bits per pixel, least
+// significant byte first) as RGB32 or premultiplied ARGB32. Throws
+// ScreenCaptureError for another layout or short data.
+QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth);
+
+// GetImage of a rectangle of a drawable. Throws ScreenCaptureError.
+QImage get(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect, int depth);
+
+} // namespace X11Image
