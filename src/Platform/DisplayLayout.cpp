@@ -12,8 +12,8 @@ DisplayLayout::DisplayLayout(std::vector<NativeDisplay> displays)
     for (const NativeDisplay& d : native_) {
         const double s = d.scale > 0 ? d.scale : 1.0;
         const QPointF origin(d.rootFrame.topLeft() - primaryOrigin_);
-        displays_.push_back({ d.displayID,
-            QRectF(origin, QSizeF(d.rootFrame.width() / s, d.rootFrame.height() / s)), d.name, d.isPrimary, s });
+        displays_.push_back({ d.displayID, QRectF(origin, QSizeF(d.rootFrame.width() / s, d.rootFrame.height() / s)),
+            d.name, d.isPrimary, s });
     }
 }
 

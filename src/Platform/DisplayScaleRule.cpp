@@ -57,9 +57,9 @@ Settings fromEnvironment()
         settings.dpiOverride = dpi;
     }
     const QString policy = qEnvironmentVariable("QT_SCALE_FACTOR_ROUNDING_POLICY");
-    const std::pair<const char*, Rounding> policies[] = { { "Round", Rounding::round }, { "Ceil", Rounding::ceil },
-        { "Floor", Rounding::floor }, { "RoundPreferFloor", Rounding::roundPreferFloor },
-        { "PassThrough", Rounding::passThrough } };
+    const std::pair<const char*, Rounding> policies[]
+        = { { "Round", Rounding::round }, { "Ceil", Rounding::ceil }, { "Floor", Rounding::floor },
+              { "RoundPreferFloor", Rounding::roundPreferFloor }, { "PassThrough", Rounding::passThrough } };
     for (const auto& [name, rounding] : policies) {
         if (policy == QLatin1String(name)) {
             settings.rounding = rounding;

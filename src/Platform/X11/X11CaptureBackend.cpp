@@ -135,8 +135,8 @@ struct X11CaptureBackend::Private {
         for (size_t i = 0; i < nameCookies.size(); ++i) {
             Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, nameCookies[i], nullptr));
             if (name) {
-                displays[i].name = QString::fromUtf8(
-                    xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+                displays[i].name
+                    = QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
             }
         }
         const std::optional<int> dpi = serverDpi(resourcesCookie);
@@ -450,15 +450,15 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         if (client.topLevel && client.topLevel != w) {
             frame = xcb_get_geometry(c, client.topLevel);
         }
-        cookies.push_back({ xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
-            xcb_translate_coordinates(c, w, d->root, 0, 0), frame,
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-            xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
-            xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
-            xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
-            xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
-            xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
+        cookies.push_back(
+            { xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, d->root, 0, 0),
+                frame, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                xcb_get_property(c, 0, w, d->atoms[wmWindowType], XCB_ATOM_ATOM, 0, 32),
+                xcb_get_property(c, 0, w, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32),
+                xcb_get_property(c, 0, w, d->atoms[frameExtents], XCB_ATOM_CARDINAL, 0, 4),
+                xcb_get_property(c, 0, w, d->atoms[windowOpacity], XCB_ATOM_CARDINAL, 0, 1),
+                xcb_get_property(c, 0, w, d->atoms[wmName], d->atoms[utf8String], 0, 1024),
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024) });
     }
     const std::vector<qint64> pids = d->clients->processIdentifiers(candidates);
     for (size_t i = 0; i < candidates.size(); ++i) {
@@ -529,7 +529,8 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
         if (frame) {
             // The frame that holds the client, border included.
             const int b = frame->border_width;
-            entry.bounds = layout.pointsFromRoot(QRect(frame->x, frame->y, frame->width + 2 * b, frame->height + 2 * b));
+            entry.bounds
+                = layout.pointsFromRoot(QRect(frame->x, frame->y, frame->width + 2 * b, frame->height + 2 * b));
         } else if (geometry && origin) {
             const auto e = x11PropertyValues32(extents.get());
             const int left = e.size() == 4 ? int(e[0]) : 0;
@@ -564,8 +565,8 @@ std::optional<FocusOwner> X11CaptureBackend::focusOwner()
     if (!window) {
         return std::nullopt;
     }
-    Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, *window, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32), nullptr));
+    Reply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, *window, d->atoms[wmState], XCB_ATOM_ATOM, 0, 32), nullptr));
     const qint64 pid = d->clients->processIdentifiers({ *window }).front();
     if (pid <= 0) {
         return std::nullopt;

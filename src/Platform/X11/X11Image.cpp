@@ -24,7 +24,8 @@ QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length,
     }
     QImage image(size, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) {
-        throw ScreenCaptureError(QStringLiteral("Out of memory for a %1x%2 image").arg(size.width()).arg(size.height()));
+        throw ScreenCaptureError(
+            QStringLiteral("Out of memory for a %1x%2 image").arg(size.width()).arg(size.height()));
     }
     for (int y = 0; y < size.height(); ++y) {
         std::memcpy(image.scanLine(y), data + stride * size_t(y), stride);

@@ -156,8 +156,8 @@ bool waitForRepaint(xcb_connection_t* c, xcb_damage_damage_t damage, uint8_t dam
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
         if (pending.isEmpty()) {
-            wait = std::min(wait,
-                std::chrono::duration_cast<std::chrono::milliseconds>(lastDamage + kRepaintQuiet - now));
+            wait = std::min(
+                wait, std::chrono::duration_cast<std::chrono::milliseconds>(lastDamage + kRepaintQuiet - now));
         }
         pollfd fd { xcb_get_file_descriptor(c), POLLIN, 0 };
         poll(&fd, 1, int(std::max<std::chrono::milliseconds::rep>(1, wait.count())));
@@ -187,7 +187,8 @@ Result grab(const QByteArray& displayName, uint32_t windowID, std::chrono::milli
     const bool damagePresent = xcb_get_extension_data(c, &xcb_damage_id)->present;
     auto compositeCookie = xcb_composite_query_version(c, 0, 4);
     auto damageCookie = xcb_damage_query_version(c, 1, 1);
-    X11Reply<xcb_composite_query_version_reply_t> composite(xcb_composite_query_version_reply(c, compositeCookie, nullptr));
+    X11Reply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(c, compositeCookie, nullptr));
     X11Reply<xcb_damage_query_version_reply_t> damageVersion(xcb_damage_query_version_reply(c, damageCookie, nullptr));
     if (!compositePresent || !composite || (composite->major_version == 0 && composite->minor_version < 2)) {
         throw ScreenCaptureError(QStringLiteral("The X server has no Composite extension"));
@@ -218,8 +219,8 @@ Result grab(const QByteArray& displayName, uint32_t windowID, std::chrono::milli
         damage = xcb_generate_id(c);
         xcb_damage_create(c, damage, frame, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     }
-    X11Reply<xcb_generic_error_t> redirectError(xcb_request_check(
-        c, xcb_composite_redirect_window_checked(c, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    X11Reply<xcb_generic_error_t> redirectError(
+        xcb_request_check(c, xcb_composite_redirect_window_checked(c, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     if (redirectError) {
         throw ScreenCaptureError(
             QStringLiteral("The X server refused to redirect window %1").arg(frame), Cause::refused);
@@ -240,8 +241,8 @@ Result grab(const QByteArray& displayName, uint32_t windowID, std::chrono::milli
     }
     sync(c);
     if (!repainted) {
-        throw ScreenCaptureError(
-            QStringLiteral("Window %1 did not repaint its covered part in time").arg(windowID), Cause::windowNotRepainted);
+        throw ScreenCaptureError(QStringLiteral("Window %1 did not repaint its covered part in time").arg(windowID),
+            Cause::windowNotRepainted);
     }
     if (!image) {
         throw ScreenCaptureError(QStringLiteral("The X server refused the pixels of window %1").arg(frame));

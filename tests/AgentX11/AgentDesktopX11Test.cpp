@@ -1,0 +1,198 @@
+#include "support/AgentProcess.h"
+#include "support/TestSupport.h"
+#include "support/x11/X11TestServer.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using TestSupport::runAgent;
+
+namespace {
+
+// A program of the desktop (window manager, compositor, terminal), stopped
+// with the test.
+class DesktopProcess {
+public:
+    DesktopProcess(const QString& program, const QStringList& arguments)
+    {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+    }
+    ~DesktopProcess()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+// openbox (a reparenting EWMH window manager that composites nothing) with an
+// xterm, optionally with picom compositing everything.
+class AgentOnOpenbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
+        server = std::make_unique<TestSupport::X11TestServer>();
+        ASSERT_TRUE(server->isConnected());
+        openbox = std::make_unique<DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !property32(server->root(), "_NET_SUPPORTING_WM_CHECK").empty(); }));
+    }
+    void TearDown() override
+    {
+        xterm.reset();
+        picom.reset();
+        openbox.reset();
+        server.reset();
+    }
+
+    std::vector<quint32> property32(xcb_window_t window, const char* name) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, server->atom(name), XCB_ATOM_ANY, 0, 1024), nullptr));
+        std::vector<quint32> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+            values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+        }
+        return values;
+    }
+
+    QByteArray windowClass(xcb_window_t window) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        return reply ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                   xcb_get_property_value_length(reply.get()))
+                     : QByteArray();
+    }
+
+    // Starts the terminal and waits until the window manager manages and focuses it.
+    xcb_window_t startTerminal()
+    {
+        xterm = std::make_unique<DesktopProcess>(
+            "xterm", QStringList { "-geometry", "60x12+200+150", "-e", "sh", "-c", "echo vistel; sleep 600" });
+        xcb_window_t window = 0;
+        TestSupport::waitUntil([&] {
+            const auto active = property32(server->root(), "_NET_ACTIVE_WINDOW");
+            window = active.empty() ? 0 : active.front();
+            return window != 0 && windowClass(window).contains("XTerm");
+        });
+        return window;
+    }
+
+    // The root's pixels in the window's frame, read straight from the server.
+    QImage independentRead(const QRect& rootRect) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), int16_t(rootRect.x()), int16_t(rootRect.y()),
+                uint16_t(rootRect.width()), uint16_t(rootRect.height()), ~0u),
+            nullptr));
+        if (!reply) {
+            return {};
+        }
+        QImage image(xcb_get_image_data(reply.get()), rootRect.width(), rootRect.height(), QImage::Format_RGB32);
+        return image.copy().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Waits until the terminal has drawn everything: two reads in a row agree.
+    QImage settledRead(const QRect& rootRect) const
+    {
+        QImage previous;
+        QImage current = independentRead(rootRect);
+        TestSupport::waitUntil([&] {
+            previous = current;
+            TestSupport::waitUntil([] { return false; }, 100);
+            current = independentRead(rootRect);
+            return !current.isNull() && current == previous;
+        });
+        return current;
+    }
+
+    static QRect rootRect(const QJsonObject& window)
+    {
+        const QJsonArray f = window.value("frame").toArray();
+        return QRect(f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt());
+    }
+
+    // Captures the terminal by id and as the frontmost window; both give its frame's pixels.
+    void expectCapturesMatchTheScreen(xcb_window_t terminal)
+    {
+        auto run = runAgent(
+            { "capture", "--target", "window-id", "--window-id", QString::number(terminal), "--out", "byid.png" },
+            dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QJsonObject target = run.outJson().value("target").toObject();
+        EXPECT_EQ(target.value("captureMode").toString(), "window");
+        const QRect frame = rootRect(target.value("window").toObject());
+        ASSERT_GT(frame.width(), 0);
+        const QImage reference = settledRead(frame);
+        const QImage byID = QImage(dir.filePath("byid.png")).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(byID.size(), frame.size());
+        EXPECT_TRUE(byID == reference);
+
+        run = runAgent({ "capture", "--target", "frontmost-window", "--out", "front.png" }, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(run.outJson().value("target").toObject().value("windowID").toInteger(), qint64(terminal));
+        EXPECT_TRUE(QImage(dir.filePath("front.png")).convertToFormat(QImage::Format_ARGB32) == reference);
+
+        // Partly covered by a window that takes no focus: the terminal repaints the hidden part into
+        // its own pixels.
+        const xcb_window_t cover
+            = server->createWindow(QRect(frame.x() + 20, frame.y() + 10, frame.width() / 2, frame.height() / 2),
+                0xff00ff, { true, false, true });
+        run = runAgent({ "capture", "--window-id", QString::number(terminal), "--out", "covered.png" }, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_TRUE(QImage(dir.filePath("covered.png")).convertToFormat(QImage::Format_ARGB32) == reference);
+        xcb_destroy_window(server->connection(), cover);
+        server->sync();
+    }
+
+    std::unique_ptr<TestSupport::X11TestServer> server;
+    std::unique_ptr<DesktopProcess> openbox;
+    std::unique_ptr<DesktopProcess> picom;
+    std::unique_ptr<DesktopProcess> xterm;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(AgentOnOpenbox, WindowCapturesWithoutACompositorMatchTheScreen)
+{
+    const xcb_window_t terminal = startTerminal();
+    ASSERT_NE(terminal, 0u);
+    expectCapturesMatchTheScreen(terminal);
+}
+
+TEST_F(AgentOnOpenbox, WindowCapturesUnderPicomMatchTheScreen)
+{
+    picom = std::make_unique<DesktopProcess>("picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
+    const xcb_atom_t selection = server->atom("_NET_WM_CM_S0");
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }));
+    const xcb_window_t terminal = startTerminal();
+    ASSERT_NE(terminal, 0u);
+    expectCapturesMatchTheScreen(terminal);
+}
