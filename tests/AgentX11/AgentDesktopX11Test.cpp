@@ -15,6 +15,9 @@ using TestSupport::runAgent;
 
 namespace {
 
+// Desktop programs start slowly on a busy machine.
+constexpr int kDesktopStartMs = 20000;
+
 // A program of the desktop (window manager, compositor, terminal), stopped
 // with the test.
 class DesktopProcess {
@@ -50,8 +53,8 @@ protected:
         server = std::make_unique<TestSupport::X11TestServer>();
         ASSERT_TRUE(server->isConnected());
         openbox = std::make_unique<DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return !property32(server->root(), "_NET_SUPPORTING_WM_CHECK").empty(); }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return !property32(server->root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, kDesktopStartMs));
     }
     void TearDown() override
     {
@@ -90,11 +93,13 @@ protected:
         xterm = std::make_unique<DesktopProcess>(
             "xterm", QStringList { "-geometry", "60x12+200+150", "-e", "sh", "-c", "echo vistel; sleep 600" });
         xcb_window_t window = 0;
-        TestSupport::waitUntil([&] {
-            const auto active = property32(server->root(), "_NET_ACTIVE_WINDOW");
-            window = active.empty() ? 0 : active.front();
-            return window != 0 && windowClass(window).contains("XTerm");
-        });
+        TestSupport::waitUntil(
+            [&] {
+                const auto active = property32(server->root(), "_NET_ACTIVE_WINDOW");
+                window = active.empty() ? 0 : active.front();
+                return window != 0 && windowClass(window).contains("XTerm");
+            },
+            kDesktopStartMs);
         return window;
     }
 
@@ -186,12 +191,14 @@ TEST_F(AgentOnOpenbox, WindowCapturesUnderPicomMatchTheScreen)
 {
     picom = std::make_unique<DesktopProcess>("picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
     const xcb_atom_t selection = server->atom("_NET_WM_CM_S0");
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-        return owner && owner->owner != XCB_NONE;
-    }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xcb_connection_t* c = server->connection();
+            TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+            return owner && owner->owner != XCB_NONE;
+        },
+        kDesktopStartMs));
     const xcb_window_t terminal = startTerminal();
     ASSERT_NE(terminal, 0u);
     expectCapturesMatchTheScreen(terminal);
