@@ -17,44 +17,60 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+void appendEscaped(QByteArray& out, char16_t unit)
+{
+    out += QByteArray("\\u") + QByteArray::number(int(unit), 16).rightJustified(4, '0');
+}
+
+// JSON text in UTF-8. Characters above U+FFFF arrive as surrogate pairs and
+// are written as one four-byte character; a lone surrogate (no character on
+// its own) is escaped, so that it reads back exactly as it was.
 void appendJsonString(QByteArray& out, const QString& text)
 {
     out += '"';
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
         switch (c) {
         case u'"':
             out += "\\\"";
-            break;
+            continue;
         case u'\\':
             out += "\\\\";
-            break;
+            continue;
         case u'\n':
             out += "\\n";
-            break;
+            continue;
         case u'\r':
             out += "\\r";
-            break;
+            continue;
         case u'\t':
             out += "\\t";
-            break;
+            continue;
         case u'\b':
             out += "\\b";
-            break;
+            continue;
         case u'\f':
             out += "\\f";
-            break;
+            continue;
         default:
-            if (c < 0x20) {
-                out += QByteArray("\\u") + QByteArray::number(int(c), 16).rightJustified(4, '0');
-            } else {
-                out += QString(ch).toUtf8();
-            }
+            break;
+        }
+        if (c < 0x20) {
+            appendEscaped(out, c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += QStringView(text).mid(i, 2).toUtf8();
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            appendEscaped(out, c);
+        } else {
+            out += QStringView(text).mid(i, 1).toUtf8();
         }
     }
     out += '"';
@@ -75,6 +91,80 @@ bool isInTrash(const QString& path)
         }
     }
     return false;
+}
+
+// A bookmark is the file's canonical path, a NUL and "device:inode" of the
+// file (bookmarks of older versions hold the path alone). The identity finds
+// the file again after it was renamed inside its folder.
+QByteArray makeBookmark(const QString& canonicalPath)
+{
+    QByteArray bookmark = QFile::encodeName(canonicalPath);
+    struct stat st { };
+    if (::stat(bookmark.constData(), &st) == 0) {
+        bookmark += '\0' + QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+    }
+    return bookmark;
+}
+
+bool hasIdentity(const QByteArray& nativePath, quint64 device, quint64 inode)
+{
+    struct stat st { };
+    return ::stat(nativePath.constData(), &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
+}
+
+// The path of the file with this identity in the folder, if it is there.
+std::optional<QByteArray> findInFolder(const QByteArray& folder, quint64 device, quint64 inode)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> found;
+    while (const dirent* item = ::readdir(dir)) {
+        const QByteArray path = (folder == "/" ? QByteArray() : folder) + '/' + item->d_name;
+        if (quint64(item->d_ino) == inode && hasIdentity(path, device, inode)) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The file a bookmark leads to: the same file at its path, else that file
+// under another name in the same folder, else whatever file now has the path
+// (a program that saves by replacing gives its file a new identity). A file
+// that left its folder, or is gone, is not found.
+std::optional<QString> resolveBookmark(const QByteArray& bookmark)
+{
+    const qsizetype separator = bookmark.indexOf('\0');
+    const QByteArray nativePath = separator < 0 ? bookmark : bookmark.left(separator);
+    if (nativePath.isEmpty()) {
+        return std::nullopt;
+    }
+    if (separator < 0) {
+        return QFile::decodeName(nativePath);
+    }
+    const QList<QByteArray> parts = bookmark.mid(separator + 1).split(':');
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const quint64 device = parts.size() == 2 ? parts[0].toULongLong(&deviceOk) : 0;
+    const quint64 inode = parts.size() == 2 ? parts[1].toULongLong(&inodeOk) : 0;
+    if (!deviceOk || !inodeOk || hasIdentity(nativePath, device, inode)) {
+        return QFile::decodeName(nativePath);
+    }
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    if (slash >= 0) {
+        const QByteArray folder = slash == 0 ? QByteArray() : nativePath.left(slash);
+        if (const auto renamed = findInFolder(folder.isEmpty() ? QByteArray("/") : folder, device, inode)) {
+            return QFile::decodeName(*renamed);
+        }
+    }
+    struct stat st { };
+    if (::stat(nativePath.constData(), &st) == 0) {
+        return QFile::decodeName(nativePath);
+    }
+    return std::nullopt;
 }
 
 QString labelFor(const HistoryFileReferences::Reference& reference)
@@ -114,14 +204,21 @@ HistoryFileReferences::Reference::Reference(const QUrl& url)
         }
         const QString canonical = info.canonicalFilePath();
         if (!canonical.isEmpty()) {
-            bookmark = QFile::encodeName(canonical);
+            bookmark = makeBookmark(canonical);
         }
     }
 }
 
 std::optional<QUrl> HistoryFileReferences::Reference::resolve() const
 {
-    const QString candidate = bookmark ? QFile::decodeName(*bookmark) : path;
+    std::optional<QString> located = path;
+    if (bookmark) {
+        located = resolveBookmark(*bookmark);
+    }
+    if (!located) {
+        return std::nullopt;
+    }
+    const QString& candidate = *located;
     if (candidate.isEmpty() || !QDir::isAbsolutePath(candidate) || isInTrash(candidate)) {
         return std::nullopt;
     }

@@ -16,7 +16,8 @@ class HistoryOperationQueue;
 class QObject;
 
 // The copied files of a file-list entry. A bookmark on this system is the
-// file's canonical absolute path, checked again when it is resolved.
+// file's canonical absolute path with its device and inode, so that a file
+// renamed inside its folder is found again when it is resolved.
 class HistoryFileReferences {
 public:
     struct Reference {

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -44,9 +45,16 @@ double secondsSince1970(HistoryDate date)
     return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
 
-HistoryDate dateFromSeconds(double seconds)
+// Nothing for a number that is no date this clock can hold (NaN, infinite or
+// centuries away), which a crafted file could otherwise turn into an overflow.
+std::optional<HistoryDate> dateFromSeconds(double seconds)
 {
-    return HistoryDate(std::chrono::duration_cast<HistoryClock::duration>(std::chrono::duration<double>(seconds)));
+    using Limit = std::chrono::duration<double>;
+    const double limit = std::chrono::duration_cast<Limit>(HistoryClock::duration::max()).count() * 0.99;
+    if (!std::isfinite(seconds) || std::abs(seconds) > limit) {
+        return std::nullopt;
+    }
+    return HistoryDate(std::chrono::duration_cast<HistoryClock::duration>(Limit(seconds)));
 }
 
 } // namespace
@@ -987,16 +995,22 @@ void HistoryManager::removeCopiedEntryPromotions(const std::vector<QString>& rem
 HistoryPromotionMap HistoryManager::loadCopiedEntryPromotions(const QString& path)
 {
     const auto bytes = HistoryFileSystem::readFile(path);
-    if (!bytes) {
-        return {};
-    }
-    const auto parsed = HistoryPropertyList::decode(*bytes);
+    return bytes ? decodeCopiedEntryPromotions(*bytes) : HistoryPromotionMap();
+}
+
+HistoryPromotionMap HistoryManager::decodeCopiedEntryPromotions(const QByteArray& bytes)
+{
+    const auto parsed = HistoryPropertyList::decode(bytes);
     if (!parsed) {
         return {};
     }
     HistoryPromotionMap result;
     for (auto it = parsed->constBegin(); it != parsed->constEnd(); ++it) {
-        result.insert(it.key(), dateFromSeconds(it.value()));
+        const auto date = dateFromSeconds(it.value());
+        if (!date) {
+            return {};
+        }
+        result.insert(it.key(), *date);
     }
     return result;
 }

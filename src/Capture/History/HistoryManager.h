@@ -86,6 +86,8 @@ public:
     // Promote-on-copy.
     void promoteCopiedEntryIfNeeded(const HistoryEntry& entry);
     HistoryPromotionMap copiedEntryPromotionSnapshot(const std::vector<HistoryEntry>& entries);
+    // The promotions file's content as a map; empty for anything malformed.
+    static HistoryPromotionMap decodeCopiedEntryPromotions(const QByteArray& bytes);
 
     // Favourites; safe on any thread.
     static bool setFavorite(bool favorite, const QUrl& url);

@@ -60,45 +60,58 @@ void appendString(QByteArray& out, const QString& text)
     }
 }
 
+// Every offset, count and reference comes from the file: each read is
+// checked against the buffer (in 64-bit arithmetic that cannot wrap) before
+// it is made, so a crafted file reads as "no dictionary", never outside it.
 class BinaryReader {
 public:
     explicit BinaryReader(const QByteArray& bytes)
         : data_(bytes)
+        , size_(quint64(bytes.size()))
     {
     }
 
     std::optional<QHash<QString, double>> read()
     {
-        if (data_.size() < 40 || !data_.startsWith("bplist0")) {
+        if (size_ < 8 + 32 || !data_.startsWith("bplist0")) {
             return std::nullopt;
         }
-        const qsizetype trailer = data_.size() - 32;
-        offsetSize_ = quint8(data_[trailer + 6]);
-        refSize_ = quint8(data_[trailer + 7]);
-        objectCount_ = readUInt(trailer + 8, 8);
-        const quint64 top = readUInt(trailer + 16, 8);
-        tableOffset_ = readUInt(trailer + 24, 8);
+        const quint64 trailer = size_ - 32;
+        offsetSize_ = quint8(data_[qsizetype(trailer + 6)]);
+        refSize_ = quint8(data_[qsizetype(trailer + 7)]);
+        quint64 top = 0;
+        if (!readUInt(trailer + 8, 8, objectCount_) || !readUInt(trailer + 16, 8, top)
+            || !readUInt(trailer + 24, 8, tableOffset_)) {
+            return std::nullopt;
+        }
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || objectCount_ == 0
-            || top >= objectCount_ || tableOffset_ >= quint64(trailer)
-            || objectCount_ > (quint64(trailer) - tableOffset_) / offsetSize_) {
+            || top >= objectCount_ || tableOffset_ < 8 || tableOffset_ > trailer
+            || objectCount_ > (trailer - tableOffset_) / quint64(offsetSize_)) {
             return std::nullopt;
         }
         const auto root = objectOffset(top);
-        if (!root || (quint8(data_[*root]) & 0xf0) != 0xd0) {
+        if (!root || (quint8(data_[qsizetype(*root)]) & 0xf0) != 0xd0) {
             return std::nullopt;
         }
         const auto count = lengthAt(*root);
         if (!count) {
             return std::nullopt;
         }
-        const qsizetype refs = count->second;
-        if (quint64(refs) + 2 * count->first * refSize_ > quint64(data_.size())) {
+        const auto [entries, refs] = *count;
+        // Keys and values: two references per entry, all before the offset table.
+        if (refs > tableOffset_ || entries > (tableOffset_ - refs) / (2 * quint64(refSize_))) {
             return std::nullopt;
         }
         QHash<QString, double> result;
-        for (quint64 i = 0; i < count->first; ++i) {
-            const auto key = stringAt(readUInt(refs + qsizetype(i * refSize_), refSize_));
-            const auto value = numberAt(readUInt(refs + qsizetype((count->first + i) * refSize_), refSize_));
+        for (quint64 i = 0; i < entries; ++i) {
+            quint64 keyRef = 0;
+            quint64 valueRef = 0;
+            if (!readUInt(refs + i * refSize_, refSize_, keyRef)
+                || !readUInt(refs + (entries + i) * refSize_, refSize_, valueRef)) {
+                return std::nullopt;
+            }
+            const auto key = stringAt(keyRef);
+            const auto value = numberAt(valueRef);
             if (!key || !value) {
                 return std::nullopt;
             }
@@ -108,46 +121,54 @@ public:
     }
 
 private:
-    quint64 readUInt(qsizetype at, int width) const
+    // Whether `length` bytes starting at `at` lie inside the objects (before
+    // the offset table).
+    bool inObjects(quint64 at, quint64 length) const { return at <= tableOffset_ && length <= tableOffset_ - at; }
+
+    bool readUInt(quint64 at, int width, quint64& value) const
     {
-        quint64 value = 0;
-        for (int i = 0; i < width; ++i) {
-            value = (value << 8) | quint8(data_[at + i]);
+        if (at > size_ || quint64(width) > size_ - at) {
+            return false;
         }
-        return value;
+        value = 0;
+        for (int i = 0; i < width; ++i) {
+            value = (value << 8) | quint8(data_[qsizetype(at) + i]);
+        }
+        return true;
     }
 
-    std::optional<qsizetype> objectOffset(quint64 index) const
+    std::optional<quint64> objectOffset(quint64 index) const
     {
-        if (index >= objectCount_) {
+        quint64 offset = 0;
+        if (index >= objectCount_ || !readUInt(tableOffset_ + index * offsetSize_, offsetSize_, offset)) {
             return std::nullopt;
         }
-        const quint64 offset = readUInt(qsizetype(tableOffset_ + index * offsetSize_), offsetSize_);
         if (offset < 8 || offset >= tableOffset_) {
             return std::nullopt;
         }
-        return qsizetype(offset);
+        return offset;
     }
 
-    // (length, offset of the payload)
-    std::optional<std::pair<quint64, qsizetype>> lengthAt(qsizetype at) const
+    // (length, offset of the payload) of the object whose marker is at `at`.
+    std::optional<std::pair<quint64, quint64>> lengthAt(quint64 at) const
     {
-        const quint8 marker = quint8(data_[at]);
+        const quint8 marker = quint8(data_[qsizetype(at)]);
         if ((marker & 0x0f) != 0x0f) {
             return std::pair { quint64(marker & 0x0f), at + 1 };
         }
-        if (at + 2 >= qsizetype(tableOffset_)) {
+        if (!inObjects(at + 1, 1)) {
             return std::nullopt;
         }
-        const quint8 intMarker = quint8(data_[at + 1]);
+        const quint8 intMarker = quint8(data_[qsizetype(at + 1)]);
         if ((intMarker & 0xf0) != 0x10 || (intMarker & 0x0f) > 3) {
             return std::nullopt;
         }
         const int width = 1 << (intMarker & 0x0f);
-        if (at + 2 + width > qsizetype(tableOffset_)) {
+        quint64 length = 0;
+        if (!inObjects(at + 2, quint64(width)) || !readUInt(at + 2, width, length)) {
             return std::nullopt;
         }
-        return std::pair { readUInt(at + 2, width), at + 2 + width };
+        return std::pair { length, at + 2 + quint64(width) };
     }
 
     std::optional<QString> stringAt(quint64 index) const
@@ -156,22 +177,26 @@ private:
         if (!at) {
             return std::nullopt;
         }
-        const quint8 type = quint8(data_[*at]) & 0xf0;
+        const quint8 type = quint8(data_[qsizetype(*at)]) & 0xf0;
+        if (type != 0x50 && type != 0x60) {
+            return std::nullopt;
+        }
         const auto length = lengthAt(*at);
-        if (!length || (type != 0x50 && type != 0x60)) {
+        if (!length) {
             return std::nullopt;
         }
-        const quint64 bytes = type == 0x50 ? length->first : length->first * 2;
-        if (quint64(length->second) + bytes > tableOffset_) {
+        const auto [characters, payload] = *length;
+        const quint64 unitBytes = type == 0x50 ? 1 : 2;
+        if (characters > tableOffset_ / unitBytes || !inObjects(payload, characters * unitBytes)) {
             return std::nullopt;
         }
+        const char* start = data_.constData() + payload;
         if (type == 0x50) {
-            return QString::fromLatin1(data_.constData() + length->second, qsizetype(bytes));
+            return QString::fromLatin1(start, qsizetype(characters));
         }
-        QString text;
-        text.reserve(qsizetype(length->first));
-        for (quint64 i = 0; i < length->first; ++i) {
-            text.append(QChar(char16_t(readUInt(length->second + qsizetype(2 * i), 2))));
+        QString text(qsizetype(characters), Qt::Uninitialized);
+        for (quint64 i = 0; i < characters; ++i) {
+            text[qsizetype(i)] = QChar(char16_t((quint8(start[2 * i]) << 8) | quint8(start[2 * i + 1])));
         }
         return text;
     }
@@ -182,12 +207,15 @@ private:
         if (!at) {
             return std::nullopt;
         }
-        const quint8 marker = quint8(data_[*at]);
-        const int width = 1 << (marker & 0x0f);
-        if ((marker & 0x0f) > 3 || quint64(*at + 1 + width) > tableOffset_) {
+        const quint8 marker = quint8(data_[qsizetype(*at)]);
+        if ((marker & 0x0f) > 3) {
             return std::nullopt;
         }
-        const quint64 raw = readUInt(*at + 1, width);
+        const int width = 1 << (marker & 0x0f);
+        quint64 raw = 0;
+        if (!inObjects(*at + 1, quint64(width)) || !readUInt(*at + 1, width, raw)) {
+            return std::nullopt;
+        }
         if ((marker & 0xf0) == 0x10) {
             return width == 8 ? double(qint64(raw)) : double(raw);
         }
@@ -201,6 +229,7 @@ private:
     }
 
     const QByteArray& data_;
+    quint64 size_ = 0;
     int offsetSize_ = 0;
     int refSize_ = 0;
     quint64 objectCount_ = 0;

@@ -210,3 +210,66 @@ TEST_F(HistoryTest, ClearingWhileAListIsCapturedLeavesNoFileList)
     settle();
     EXPECT_TRUE(historyFiles().isEmpty());
 }
+
+TEST_F(HistoryTest, NamesAboveTheBasicPlaneSurviveAndCopyingThemAgainReplacesTheEntry)
+{
+    const QString emojiName = QString::fromUtf8("caf\u00e9 \xF0\x9F\x98\x80 \xF0\x9D\x84\x9E.txt");
+    const QString a = writeFile(rootPath() + "/files \xF0\x9F\x93\x81", emojiName, "a");
+    const QString b = writeFile(rootPath() + "/files", "b.txt", "b");
+    makeStore();
+    store->addFileReferences({ QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) });
+    settle();
+    QStringList files = historyFiles();
+    ASSERT_EQ(files.size(), 1);
+    const QByteArray written = HistoryFileSystem::readFile(historyDir + "/" + files.first()).value();
+    EXPECT_TRUE(written.contains(emojiName.toUtf8())) << written.constData(); // UTF-8, not escaped or mangled
+    const auto refs = HistoryFileReferences::decode(written);
+    ASSERT_TRUE(refs);
+    EXPECT_EQ((*refs)[0].path, a);
+    EXPECT_EQ((*refs)[0].name, emojiName);
+    EXPECT_EQ(HistoryFileReferences((*refs)).displayName(), emojiName + " +1");
+    EXPECT_TRUE((*refs)[0].resolve());
+
+    store->addFileReferences({ QUrl::fromLocalFile(b), QUrl::fromLocalFile(a) });
+    settle();
+    EXPECT_EQ(historyFiles().size(), 1);
+
+    // Lone surrogates are no characters, but a list that holds one reads back unchanged.
+    HistoryFileReferences::Reference odd = reference(QString("/x/") + QChar(0xD83D) + "y" + QChar(0xDE00));
+    odd.name = QString(QChar(0xDC00));
+    EXPECT_EQ(HistoryFileReferences::decode(HistoryFileReferences::encode({ odd })), std::vector { odd });
+}
+
+TEST_F(HistoryTest, AFileRenamedInsideItsFolderStillResolvesOneMovedOutDoesNot)
+{
+    const QString folder = rootPath() + "/files";
+    const QString a = writeFile(folder, "a.txt", "a");
+    const QString b = writeFile(folder, "b.txt", "b");
+    const QString c = writeFile(folder, "c.txt", "c");
+    HistoryFileReferences list({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)),
+        HistoryFileReferences::Reference(QUrl::fromLocalFile(b)),
+        HistoryFileReferences::Reference(QUrl::fromLocalFile(c)) });
+    // A bookmark written by an earlier version (the path alone) still resolves.
+    HistoryFileReferences::Reference older = list.references()[0];
+    older.bookmark = QFile::encodeName(a);
+    EXPECT_EQ(older.resolve(), QUrl::fromLocalFile(a));
+
+    ASSERT_TRUE(QFile::rename(a, folder + "/renamed.txt"));
+    // Another program saving by replacement gives the path a new file.
+    ASSERT_TRUE(QFile::remove(b));
+    writeFile(folder, "b.txt", "b2");
+    QDir().mkpath(rootPath() + "/elsewhere");
+    ASSERT_TRUE(QFile::rename(c, rootPath() + "/elsewhere/c.txt"));
+
+    const auto resolution = list.resolve();
+    EXPECT_EQ(resolution.urls,
+        QList<QUrl>({ QUrl::fromLocalFile(folder + "/renamed.txt"), QUrl::fromLocalFile(folder + "/b.txt") }));
+    EXPECT_FALSE(resolution.isComplete());
+    EXPECT_FALSE(list.references()[2].resolve()); // moved out of its folder: unavailable
+    EXPECT_FALSE(older.resolve()); // the path alone cannot follow a rename
+
+    // The stored format is unchanged: the bookmark is opaque Base64 in the same key.
+    const auto again = HistoryFileReferences::decode(HistoryFileReferences::encode(list.references()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)[0].resolve(), QUrl::fromLocalFile(folder + "/renamed.txt"));
+}

@@ -134,3 +134,18 @@ TEST_F(HistoryTest, TheLaterPromotionStandsFirst)
     EXPECT_EQ(ordered[0].fileURL, initial[8].fileURL);
     EXPECT_EQ(ordered[1].fileURL, initial[7].fileURL);
 }
+
+TEST(HistoryPropertyListTest, CraftedPromotionFilesReadAsTheEmptyMap)
+{
+    // Counts, lengths and dates that wrap or overflow (kept where the fuzzer replays them).
+    const QDir crafted(QStringLiteral(VISTEL_TEST_SOURCE_DIR "/tests/Fuzz/crashes/promotions"));
+    const QStringList names = crafted.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        QFile file(crafted.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(HistoryManager::decodeCopiedEntryPromotions(file.readAll()).isEmpty()) << name.toStdString();
+    }
+    const QHash<QString, double> good { { "/h/a.png", 1709294400.125 } };
+    EXPECT_EQ(HistoryManager::decodeCopiedEntryPromotions(HistoryPropertyList::encodeBinary(good)).size(), 1);
+}
