@@ -235,15 +235,18 @@ void HistoryManager::publishChange()
     postUpdate();
 }
 
-void HistoryManager::postUpdate(RemovalCompletion completion, int removed, int kept)
+void HistoryManager::postUpdate(RemovalCompletion completion, const Removal& removal)
 {
     NotificationCenter* center = center_;
+    const int removed = int(removal.removed.size());
+    const int kept = int(removal.kept.size());
+    const int failed = int(removal.failed.size());
     QMetaObject::invokeMethod(
         mainContext_.get(),
-        [center, completion = std::move(completion), removed, kept] {
+        [center, completion = std::move(completion), removed, kept, failed] {
             center->post(QString(NotificationNames::historyDidUpdate));
             if (completion) {
-                completion(removed, kept);
+                completion(removed, kept, failed);
             }
         },
         Qt::QueuedConnection);
@@ -792,23 +795,22 @@ bool HistoryManager::deleteFile(const QString& path)
     return trash_ && trash_->moveToTrash(path);
 }
 
-std::pair<std::vector<QString>, std::vector<QString>> HistoryManager::removeUnfavorited(
-    const std::vector<QString>& paths)
+HistoryManager::Removal HistoryManager::removeUnfavorited(const std::vector<QString>& paths)
 {
-    std::vector<QString> removed;
-    std::vector<QString> kept;
+    Removal result;
     for (const QString& path : paths) {
         if (isFavorite(QUrl::fromLocalFile(path), *attributes_)) {
-            kept.push_back(path);
+            result.kept.push_back(path);
         } else if (deleteFile(path)) {
-            removed.push_back(path);
+            result.removed.push_back(path);
+        } else if (HistoryFileSystem::isRegularFile(path)) {
+            result.failed.push_back(path);
         }
     }
-    return { removed, kept };
+    return result;
 }
 
-std::pair<std::vector<QString>, std::vector<QString>> HistoryManager::removeStoredHistoryEntries(
-    const QSet<QString>& extensions)
+HistoryManager::Removal HistoryManager::removeStoredHistoryEntries(const QSet<QString>& extensions)
 {
     std::vector<QString> selected;
     for (const QString& path : storedHistoryFilePaths()) {
@@ -834,14 +836,14 @@ void HistoryManager::remove(const std::vector<HistoryEntry>& entries, RemovalCom
         if (!life->alive) {
             return;
         }
-        const auto [removed, kept] = removeUnfavorited(paths);
-        removeCopiedEntryPromotions(removed);
+        const Removal removal = removeUnfavorited(paths);
+        removeCopiedEntryPromotions(removal.removed);
         {
             std::lock_guard guard(entriesCacheLock_);
             cachedEntries_.reset();
             cachedEntryCount_.reset();
         }
-        postUpdate(completion, int(removed.size()), int(kept.size()));
+        postUpdate(completion, removal);
     });
 }
 
@@ -855,14 +857,14 @@ void HistoryManager::clearAll(RemovalCompletion completion)
         if (!life->alive) {
             return;
         }
-        const auto [removed, kept] = removeUnfavorited(filePathsToRemove(true));
-        keepCopiedEntryPromotions(kept);
+        const Removal removal = removeUnfavorited(filePathsToRemove(true));
+        keepCopiedEntryPromotions(removal.kept);
         {
             std::lock_guard guard(entriesCacheLock_);
             cachedEntries_.reset();
             cachedEntryCount_.reset();
         }
-        postUpdate(completion, int(removed.size()), int(kept.size()));
+        postUpdate(completion, removal);
     });
 }
 

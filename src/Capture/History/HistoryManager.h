@@ -40,7 +40,9 @@ public:
         std::function<HistoryDate()> clock;
     };
 
-    using RemovalCompletion = std::function<void(int removed, int keptFavorites)>;
+    // notRemoved counts the files that could not be deleted or put in a trash
+    // (a recording on a volume without a usable trash): they stay listed.
+    using RemovalCompletion = std::function<void(int removed, int keptFavorites, int notRemoved)>;
 
     static inline const QString favoriteAttribute = QStringLiteral("com.vistel.favorite");
     static inline const QString cloudURLAttribute = QStringLiteral("com.vistel.cloudURL");
@@ -105,7 +107,12 @@ private:
 
     void start();
     void publishChange();
-    void postUpdate(RemovalCompletion completion = {}, int removed = 0, int kept = 0);
+    struct Removal {
+        std::vector<QString> removed;
+        std::vector<QString> kept; // favourites
+        std::vector<QString> failed;
+    };
+    void postUpdate(RemovalCompletion completion = {}, const Removal& removal = {});
     QString nextName(const QString& extension, int attempt) const;
 
     std::vector<QString> recordingDirectoriesToScan() const;
@@ -126,8 +133,8 @@ private:
     std::vector<QString> storedHistoryFilePaths() const;
     std::vector<QString> storedMediaFilePaths(const QString& folder) const;
     std::vector<QString> filePathsToRemove(bool includeRecordingMedia) const;
-    std::pair<std::vector<QString>, std::vector<QString>> removeUnfavorited(const std::vector<QString>& paths);
-    std::pair<std::vector<QString>, std::vector<QString>> removeStoredHistoryEntries(const QSet<QString>& extensions);
+    Removal removeUnfavorited(const std::vector<QString>& paths);
+    Removal removeStoredHistoryEntries(const QSet<QString>& extensions);
     bool deleteFile(const QString& path);
 
     void persistCopiedEntryPromotions(const HistoryPromotionMap& map);

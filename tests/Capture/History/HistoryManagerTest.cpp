@@ -236,7 +236,7 @@ TEST_F(HistoryTest, RemoveDeletesNonFavouritesOnceAndReportsCounts)
     entries.push_back(entries.front()); // the same entry twice
     std::optional<std::pair<int, int>> result;
     int updatesAtCallback = -1;
-    store->remove(entries, [&](int removed, int kept) {
+    store->remove(entries, [&](int removed, int kept, int) {
         result = { removed, kept };
         updatesAtCallback = updates;
     });
@@ -249,7 +249,7 @@ TEST_F(HistoryTest, RemoveDeletesNonFavouritesOnceAndReportsCounts)
     EXPECT_EQ(store->entries().size(), 1u);
 
     result.reset();
-    store->remove({}, [&](int removed, int kept) { result = { removed, kept }; });
+    store->remove({}, [&](int removed, int kept, int) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(0, 0));
 }
@@ -272,7 +272,7 @@ TEST_F(HistoryTest, ClearAllTrashesRecordingsAndNeverTouchesLinksOrFolders)
     makeStore();
 
     std::optional<std::pair<int, int>> result;
-    store->clearAll([&](int removed, int kept) { result = { removed, kept }; });
+    store->clearAll([&](int removed, int kept, int) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(6, 2));
     EXPECT_EQ(historyFiles(), QStringList({ "fav1.png", "fav2.png", "link.png", "other.md" }));
@@ -294,7 +294,7 @@ TEST_F(HistoryTest, RemovingARecordingEntryKeepsItsHistoryLink)
     store->addFile(QUrl::fromLocalFile(recording));
     settle();
     std::optional<std::pair<int, int>> result;
-    store->remove(store->entries(), [&](int removed, int kept) { result = { removed, kept }; });
+    store->remove(store->entries(), [&](int removed, int kept, int) { result = { removed, kept }; });
     settle();
     EXPECT_EQ(result, std::make_pair(1, 0));
     EXPECT_TRUE(QFile::exists(trash->trashRoot() + "/files/r.mp4"));
