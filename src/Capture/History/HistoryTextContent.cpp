@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringDecoder>
@@ -23,7 +24,9 @@
 namespace {
 
 // Least recently used texts, bounded by count and by UTF-8 bytes. A text over
-// the byte bound is not kept at all.
+// the byte bound is not kept at all. Every save of a file raises that file's
+// epoch; a text read from disk is kept only when no save finished since the
+// read began, so a read that saw the old content never hides the new one.
 class TextCache {
 public:
     static constexpr size_t countLimit = 512;
@@ -31,7 +34,33 @@ public:
 
     std::optional<QString> value(const QString& key) const { return texts_.value(key); }
 
-    void insert(const QString& key, const QString& text, qint64 cost)
+    quint64 epoch(const QString& key) const
+    {
+        std::lock_guard guard(epochLock_);
+        return epochs_.value(key);
+    }
+
+    // A text just read from the file, read when the key had this epoch.
+    void insertRead(const QString& key, const QString& text, qint64 cost, quint64 readEpoch)
+    {
+        std::lock_guard guard(epochLock_);
+        if (epochs_.value(key) == readEpoch) {
+            insertLocked(key, text, cost);
+        }
+    }
+
+    // The text a save has just put in the file.
+    void insertSaved(const QString& key, const QString& text, qint64 cost)
+    {
+        std::lock_guard guard(epochLock_);
+        ++epochs_[key];
+        insertLocked(key, text, cost);
+    }
+
+    void clear() { texts_.clear(); }
+
+private:
+    void insertLocked(const QString& key, const QString& text, qint64 cost)
     {
         if (cost > costLimit) {
             texts_.remove(key);
@@ -40,10 +69,9 @@ public:
         texts_.insert(key, text, cost);
     }
 
-    void clear() { texts_.clear(); }
-
-private:
     LruCostCache<QString> texts_ { countLimit, costLimit };
+    mutable std::mutex epochLock_;
+    QHash<QString, quint64> epochs_; // only files saved in this run
 };
 
 TextCache& sharedCache()
@@ -136,6 +164,7 @@ QString HistoryTextContent::value() const
     if (auto cached = sharedCache().value(key)) {
         return *cached;
     }
+    const quint64 epoch = sharedCache().epoch(key);
     QString text;
     QByteArray bytes;
     if (auto read = HistoryFileSystem::readFile(key)) {
@@ -147,7 +176,7 @@ QString HistoryTextContent::value() const
             bytes.clear();
         }
     }
-    sharedCache().insert(key, text, bytes.size());
+    sharedCache().insertRead(key, text, bytes.size(), epoch);
     return text;
 }
 
@@ -240,7 +269,7 @@ void HistoryTextContent::save(const QString& text)
     if (::rename(nativeTemporary.constData(), nativePath.constData()) != 0) {
         throw HistoryTextSaveError(Reason::replaceFailed, errno ? errno : EIO);
     }
-    sharedCache().insert(path, text, bytes.size());
+    sharedCache().insertSaved(path, text, bytes.size());
 }
 
 QThreadPool& HistoryTextContent::loadQueue()

@@ -8,7 +8,9 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 TEST_F(HistoryTest, TextIsReadOnceAndSharedThroughTheCache)
 {
@@ -131,5 +133,29 @@ TEST_F(HistoryTest, SearchMatchesByScopeIgnoringCaseAccentsAndWidth)
     for (const auto& c : cases) {
         EXPECT_EQ(HistorySearchMatcher::matches(*c.entry, c.query, c.scope), c.matches)
             << c.query.toStdString() << " scope " << int(c.scope);
+    }
+}
+
+TEST_F(HistoryTest, AReadRacingASaveNeverLeavesTheOldTextCached)
+{
+    const QString path = writeFile(historyDir, "race.txt", "v0");
+    HistoryTextContent editor(QUrl::fromLocalFile(path), attributes);
+    // Readers through other instances keep missing the cache while saves replace the file.
+    for (int round = 1; round <= 200; ++round) {
+        HistoryTextContent::clearCache();
+        const QString next = QString("v%1 ").arg(round).repeated(2000);
+        std::atomic<bool> saved { false };
+        std::thread reader([&] {
+            while (!saved) {
+                HistoryTextContent::clearCache();
+                (void)HistoryTextContent(QUrl::fromLocalFile(path), attributes).value();
+            }
+            (void)HistoryTextContent(QUrl::fromLocalFile(path), attributes).value();
+        });
+        editor.save(next);
+        saved = true;
+        reader.join();
+        // Whatever the cache holds now must be what the file holds.
+        ASSERT_EQ(editor.loadedValue().value_or(next), next) << "round " << round;
     }
 }
