@@ -31,30 +31,16 @@ bool menuOrModalIsOpen()
     return false;
 }
 
-// Blocks scheduled for the default mode. Lives on the main thread, like the
-// application object that owns it.
-class DefaultModeQueue final : public QObject {
+// Blocks scheduled for the default mode. Plain state behind a mutex, so that
+// the first caller may be any thread; everything that touches Qt objects (the
+// draining and the retry timer) runs on the main thread only.
+class DefaultModeQueue final {
 public:
-    explicit DefaultModeQueue(QObject* parent)
-        : QObject(parent)
-        , retry_(new QTimer(this))
+    static DefaultModeQueue& instance()
     {
-        retry_->setInterval(kHeldRetryMs);
-        retry_->setSingleShot(true);
-        connect(retry_, &QTimer::timeout, this, [this] { drain(); });
-    }
-
-    static DefaultModeQueue* instance()
-    {
-        static std::once_flag once;
-        static DefaultModeQueue* queue = nullptr;
-        std::call_once(once, [] {
-            QCoreApplication* app = QCoreApplication::instance();
-            queue = new DefaultModeQueue(nullptr);
-            queue->moveToThread(app->thread());
-            queue->setParent(app);
-        });
-        return queue;
+        // Never destroyed: blocks may still be handed in while the program ends.
+        static auto* queue = new DefaultModeQueue();
+        return *queue;
     }
 
     void enqueue(MainRunLoopScheduler::Block block)
@@ -64,15 +50,18 @@ public:
             blocks_.push_back(std::move(block));
         }
         QMetaObject::invokeMethod(
-            this, [this] { drain(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [this] { drain(); }, Qt::QueuedConnection);
     }
 
 private:
+    DefaultModeQueue() = default;
+
+    // Main thread only.
     void drain()
     {
         for (;;) {
             if (menuOrModalIsOpen()) {
-                retry_->start();
+                scheduleRetry();
                 return;
             }
             MainRunLoopScheduler::Block block;
@@ -88,9 +77,22 @@ private:
         }
     }
 
+    // Main thread only: one pending look at a time.
+    void scheduleRetry()
+    {
+        if (retryScheduled_) {
+            return;
+        }
+        retryScheduled_ = true;
+        QTimer::singleShot(kHeldRetryMs, QCoreApplication::instance(), [this] {
+            retryScheduled_ = false;
+            drain();
+        });
+    }
+
     std::mutex mutex_;
     std::deque<MainRunLoopScheduler::Block> blocks_;
-    QTimer* retry_;
+    bool retryScheduled_ = false;
 };
 
 } // namespace
@@ -111,7 +113,7 @@ void performInDefaultMode(Block block)
     if (QCoreApplication::instance() == nullptr || !block) {
         return;
     }
-    DefaultModeQueue::instance()->enqueue(std::move(block));
+    DefaultModeQueue::instance().enqueue(std::move(block));
 }
 
 } // namespace MainRunLoopScheduler

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -85,3 +87,40 @@ TEST(MainRunLoopSchedulerTest, ModalDialogRunsCommonBlocksInItsOwnLoop)
 }
 
 } // namespace
+
+// In a fresh process (the death-test child re-runs this program), so that the
+// scheduler's first use really comes from a worker thread.
+TEST(MainRunLoopSchedulerDeathTest, TheFirstCallMayComeFromAnyThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QThread* main = QThread::currentThread();
+            std::vector<int> ran;
+            bool allOnMain = true;
+            std::thread([&] {
+                MainRunLoopScheduler::performInDefaultMode([&] {
+                    allOnMain = allOnMain && QThread::currentThread() == main;
+                    ran.push_back(1);
+                });
+                MainRunLoopScheduler::perform([&] { ran.push_back(2); });
+                MainRunLoopScheduler::performInDefaultMode([&] { ran.push_back(3); });
+            }).join();
+            TestSupport::waitUntil([&] { return ran.size() == 3; });
+            // Held while a menu is open, released when it closes.
+            QMenu menu;
+            menu.addAction(QStringLiteral("Item"));
+            menu.popup(QPoint(10, 10));
+            TestSupport::waitUntil([&] { return menu.isVisible(); });
+            std::thread([&] { MainRunLoopScheduler::performInDefaultMode([&] { ran.push_back(4); }); }).join();
+            TestSupport::waitUntil([] { return false; }, 50);
+            const bool held = ran.size() == 3;
+            menu.close();
+            TestSupport::waitUntil([&] { return ran.size() == 4; });
+            // Blocks of one kind keep their order.
+            std::vector<int> defaultMode;
+            std::copy_if(ran.begin(), ran.end(), std::back_inserter(defaultMode), [](int i) { return i != 2; });
+            std::exit(allOnMain && held && defaultMode == std::vector<int> { 1, 3, 4 } ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
