@@ -23,7 +23,6 @@ namespace {
 // How long a read trusts the cached document before it looks at the file's
 // identity again. Writes from this process update the cache directly.
 constexpr auto kRecheckInterval = std::chrono::milliseconds(50);
-constexpr int kLockTimeoutMs = 10000;
 
 struct FileIdentity {
     bool exists = false;
@@ -37,9 +36,9 @@ struct FileIdentity {
 
 // QLockFile's own waiting backs off to 100 ms and more; writes of settings are
 // short, so poll the lock often instead.
-bool acquire(QLockFile& lock)
+bool acquire(QLockFile& lock, std::chrono::milliseconds wait)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -170,7 +169,12 @@ std::optional<UserDefaults::Value> decodeValue(const QJsonValue& json)
 
 struct JsonFileUserDefaults::State {
     QString path;
+    std::chrono::milliseconds lockWait { 0 };
     mutable std::mutex mutex;
+    // Changes of this process not yet in the file (the lock was busy): the
+    // new value, or nothing for a removed key. Applied over every load, and
+    // written at the next chance under the lock.
+    mutable QHash<QString, std::optional<Value>> pending;
     mutable QHash<QString, Value> values;
     // Entries of kinds this build does not know (a newer version wrote them):
     // written back untouched unless their key is set or removed.
@@ -228,6 +232,26 @@ struct JsonFileUserDefaults::State {
         }
     }
 
+    // Reads the file and lays this process's unwritten changes over it.
+    // Must hold `mutex`.
+    void loadWithPending() const
+    {
+        load();
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            apply(it.key(), it.value());
+        }
+    }
+
+    void apply(const QString& key, const std::optional<Value>& value) const
+    {
+        foreign.remove(key);
+        if (value) {
+            values.insert(key, *value);
+        } else {
+            values.remove(key);
+        }
+    }
+
     void refreshIfChanged() const
     {
         const auto now = std::chrono::steady_clock::now();
@@ -235,8 +259,11 @@ struct JsonFileUserDefaults::State {
             return;
         }
         lastCheck = now;
+        if (!pending.isEmpty() && flush(std::chrono::milliseconds(0))) {
+            return;
+        }
         if (identityOf(path) != loaded) {
-            load();
+            loadWithPending();
         }
     }
 
@@ -267,39 +294,55 @@ struct JsonFileUserDefaults::State {
     }
 
     // Read-modify-write under the cross-process lock, so that a key written
-    // by another process meanwhile is never lost.
-    template <typename Change> void mutate(Change&& change)
+    // by another process meanwhile is never lost. Without the lock nothing is
+    // written: the change stays in memory, pending, until a later write, read
+    // or the end of this object gets the lock. Must hold `mutex`.
+    bool flush(std::chrono::milliseconds wait) const
     {
-        std::lock_guard guard(mutex);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QLockFile lock(path + QStringLiteral(".lock"));
-        const bool locked = acquire(lock);
-        load();
-        if (unreadable && locked && keepAside()) {
-            load();
+        if (!acquire(lock, wait)) {
+            return false;
         }
-        change(values, foreign);
-        // A file that could not be moved aside is never overwritten; the
-        // change then lives in memory only.
-        if (!unreadable) {
-            writeFile();
+        loadWithPending();
+        if (unreadable && keepAside()) {
+            loadWithPending();
         }
-        if (locked) {
-            lock.unlock();
+        // A file that could not be moved aside is never overwritten.
+        const bool written = !unreadable && writeFile();
+        if (written) {
+            pending.clear();
         }
+        lock.unlock();
+        return written;
+    }
+
+    void change(const QString& key, const std::optional<Value>& value)
+    {
+        std::lock_guard guard(mutex);
+        pending.insert(key, value);
+        apply(key, value);
+        flush(lockWait);
     }
 };
 
-JsonFileUserDefaults::JsonFileUserDefaults(const QString& path)
+JsonFileUserDefaults::JsonFileUserDefaults(const QString& path, std::chrono::milliseconds lockWait)
     : state_(std::make_unique<State>())
 {
     state_->path = path;
+    state_->lockWait = lockWait;
     std::lock_guard guard(state_->mutex);
     state_->load();
     state_->lastCheck = std::chrono::steady_clock::now();
 }
 
-JsonFileUserDefaults::~JsonFileUserDefaults() = default;
+JsonFileUserDefaults::~JsonFileUserDefaults()
+{
+    std::lock_guard guard(state_->mutex);
+    if (!state_->pending.isEmpty()) {
+        state_->flush(state_->lockWait);
+    }
+}
 
 std::optional<UserDefaults::Value> JsonFileUserDefaults::object(const QString& key) const
 {
@@ -314,18 +357,18 @@ std::optional<UserDefaults::Value> JsonFileUserDefaults::object(const QString& k
 
 void JsonFileUserDefaults::set(const QString& key, const Value& value)
 {
-    state_->mutate([&](QHash<QString, Value>& values, QJsonObject& foreign) {
-        foreign.remove(key);
-        values.insert(key, value);
-    });
+    state_->change(key, value);
 }
 
 void JsonFileUserDefaults::remove(const QString& key)
 {
-    state_->mutate([&](QHash<QString, Value>& values, QJsonObject& foreign) {
-        foreign.remove(key);
-        values.remove(key);
-    });
+    state_->change(key, std::nullopt);
+}
+
+bool JsonFileUserDefaults::hasUnwrittenChanges() const
+{
+    std::lock_guard guard(state_->mutex);
+    return !state_->pending.isEmpty();
 }
 
 QString JsonFileUserDefaults::path() const

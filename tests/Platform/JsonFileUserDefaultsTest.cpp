@@ -1,5 +1,7 @@
 #include "Platform/JsonFileUserDefaults.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -303,3 +305,73 @@ TEST_F(JsonFileUserDefaultsTest, ThreadsOfOneProcessLoseNoKey)
 }
 
 } // namespace
+
+namespace {
+
+// Holds the settings file's lock the way a second process would.
+class ForeignLockHolder {
+public:
+    explicit ForeignLockHolder(const QString& settingsPath)
+    {
+        process_.start(QStringLiteral(JSON_DEFAULTS_WRITER), { settingsPath, "hold" });
+        started_ = process_.waitForReadyRead(30000);
+    }
+    ~ForeignLockHolder() { release(); }
+    bool started() const { return started_; }
+    void release()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("\n");
+            process_.closeWriteChannel();
+            process_.waitForFinished(30000);
+        }
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+} // namespace
+
+TEST_F(JsonFileUserDefaultsTest, ABusyLockKeepsTheChangeInMemoryUntilTheNextChance)
+{
+    JsonFileUserDefaults defaults(path(), std::chrono::milliseconds(20));
+    defaults.setInteger(QStringLiteral("a"), 1);
+    {
+        ForeignLockHolder holder(path());
+        ASSERT_TRUE(holder.started());
+        // The other process writes under its lock meanwhile.
+        writeRaw(R"({"version":1,"values":{"a":{"int":1},"other":{"string":"theirs"}}})");
+        defaults.setInteger(QStringLiteral("b"), 2);
+        defaults.remove(QStringLiteral("a"));
+        EXPECT_TRUE(defaults.hasUnwrittenChanges());
+        EXPECT_FALSE(readRaw(path()).contains("\"b\"")); // never written without the lock
+        // This process reads its own change, laid over what the other wrote.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return defaults.stringForKey(QStringLiteral("other")) == QStringLiteral("theirs"); }));
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("b")), 2);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+        holder.release();
+    }
+    // The next read gets the lock and writes the change, keeping the other key.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        (void)defaults.integerForKey(QStringLiteral("b"));
+        return !defaults.hasUnwrittenChanges();
+    }));
+    JsonFileUserDefaults reader(path());
+    EXPECT_EQ(reader.integerForKey(QStringLiteral("b")), 2);
+    EXPECT_FALSE(reader.contains(QStringLiteral("a")));
+    EXPECT_EQ(reader.stringForKey(QStringLiteral("other")), QStringLiteral("theirs"));
+
+    // A change still pending when the object ends is written then.
+    {
+        ForeignLockHolder holder(path());
+        ASSERT_TRUE(holder.started());
+        JsonFileUserDefaults brief(path(), std::chrono::milliseconds(20));
+        brief.setBool(QStringLiteral("late"), true);
+        EXPECT_TRUE(brief.hasUnwrittenChanges());
+        holder.release();
+    }
+    EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("late")));
+}

@@ -2,9 +2,11 @@
 // for the tests that need a second writer.
 //   json_defaults_writer <path> keys <prefix> <count>   sets <prefix><i> = i
 //   json_defaults_writer <path> churn <bytes>            rewrites one large key until killed
+//   json_defaults_writer <path> hold                     holds the file's lock until a line arrives
 #include "Platform/JsonFileUserDefaults.h"
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QString>
 
 #include <cstdio>
@@ -33,6 +35,17 @@ int main(int argc, char** argv)
             defaults.setInteger(QStringLiteral("churnRound"), round);
         }
     }
-    std::fprintf(stderr, "usage: %s <path> keys <prefix> <count> | <path> churn <bytes>\n", argv[0]);
+    if (argc >= 3 && std::strcmp(argv[2], "hold") == 0) {
+        QLockFile lock(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".lock"));
+        if (!lock.tryLock(30000)) {
+            return 1;
+        }
+        std::puts("locked");
+        std::fflush(stdout);
+        char line[8];
+        (void)std::fgets(line, sizeof line, stdin);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s <path> keys <prefix> <count> | <path> churn <bytes> | <path> hold\n", argv[0]);
     return 2;
 }
