@@ -41,17 +41,24 @@ QImage HistoryFilePreviewLoader::systemThumbnail(
     if (token.isCancelled()) {
         return {};
     }
+    // A generation that timed out or was cancelled stops decoding at once.
+    const HistoryImagePreview::CancelCheck cancelled = [&token] { return token.isCancelled(); };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     if (type.name().startsWith(QLatin1String("image/")) && QImageReader(path).canRead()) {
-        const QImage image = HistoryImagePreview::load(path, pixelSize).image;
+        const QImage image = HistoryImagePreview::load(path, pixelSize, cancelled).image;
         if (!image.isNull()) {
             return image;
         }
     } else if (type.name().startsWith(QLatin1String("video/"))) {
-        const QImage frame = HistoryImagePreview::loadVideoFrame(path, pixelSize).image;
+        const QImage frame
+            = HistoryImagePreview::loadVideoFrame(path, pixelSize, HistoryImagePreview::videoTimeLimit, cancelled)
+                  .image;
         if (!frame.isNull()) {
             return frame;
         }
+    }
+    if (token.isCancelled()) {
+        return {};
     }
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull()) {

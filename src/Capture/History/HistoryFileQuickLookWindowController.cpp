@@ -48,15 +48,18 @@ FileState stateOf(const QString& path)
 }
 
 // What the preview shows of a file: a picture for images and videos, else
-// the type's icon.
-QImage previewImage(const QString& path)
+// the type's icon. Browsing on or closing stops the decode.
+QImage previewImage(const QString& path, const HistoryImagePreviewRequest& request)
 {
+    const HistoryImagePreview::CancelCheck cancelled = [&request] { return request.isCancelled(); };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     if (type.name().startsWith(QLatin1String("image/"))) {
-        return HistoryImagePreview::load(path, previewPixelSize).image;
+        return HistoryImagePreview::load(path, previewPixelSize, cancelled).image;
     }
     if (type.name().startsWith(QLatin1String("video/"))) {
-        return HistoryImagePreview::loadVideoFrame(path, previewPixelSize).image;
+        return HistoryImagePreview::loadVideoFrame(
+            path, previewPixelSize, HistoryImagePreview::videoTimeLimit, cancelled)
+            .image;
     }
     return {};
 }
@@ -324,7 +327,7 @@ void HistoryFileQuickLookWindowController::loadCurrentItem()
         if (request->isCancelled()) {
             return;
         }
-        QImage image = url ? previewImage(url->toLocalFile()) : QImage();
+        QImage image = url ? previewImage(url->toLocalFile(), *request) : QImage();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, request, url, generation, image] {
@@ -416,19 +419,32 @@ void HistoryFileQuickLookWindowController::installSourceWatcher(const QString& p
     const FileState state = stateOf(path);
     watchedSize_ = state.size;
     watchedModification_ = state.modificationMs;
-    connect(sourceWatcher_.get(), &QFileSystemWatcher::fileChanged, this, [this, generation](const QString& changed) {
+    // A folder is watched as a folder: its deletion and changes of its entries
+    // arrive as directory events. Its renaming does not, so its parent is
+    // watched too, for events that change what stands at the folder's path.
+    const bool isFolder = QFileInfo(path).isDir();
+    if (isFolder) {
+        sourceWatcher_->addPath(QFileInfo(path).absolutePath());
+    }
+    const auto onEvent = [this, generation](const QString& changed) {
         if (isClosed_ || loadGeneration_ != generation) {
             return;
         }
-        const FileState now = stateOf(changed);
-        if (now.size != watchedSize_ || now.modificationMs != watchedModification_) {
+        const FileState now = stateOf(watchedPath_);
+        const bool ownChange = now.size != watchedSize_ || now.modificationMs != watchedModification_;
+        if (changed != watchedPath_ && !ownChange) {
+            return; // another entry of the parent folder
+        }
+        if (ownChange) {
             pendingContentEvent_ = true; // deleted, renamed or written
         }
         // A burst of events leads to one decision.
         reloadWorkItem_->disconnect();
         connect(reloadWorkItem_, &QTimer::timeout, this, [this, generation] { decideAfterSourceEvents(generation); });
         reloadWorkItem_->start();
-    });
+    };
+    connect(sourceWatcher_.get(), &QFileSystemWatcher::fileChanged, this, onEvent);
+    connect(sourceWatcher_.get(), &QFileSystemWatcher::directoryChanged, this, onEvent);
 }
 
 void HistoryFileQuickLookWindowController::stopSourceWatcher()

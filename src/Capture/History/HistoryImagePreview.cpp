@@ -1,13 +1,45 @@
 #include "Capture/History/HistoryImagePreview.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 
-HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize)
+namespace {
+
+// The image file as the decoder reads it: once the decode is no longer
+// wanted, reads fail, and the decoder stops at its next read.
+class CancellableFile final : public QFile {
+public:
+    CancellableFile(const QString& path, const HistoryImagePreview::CancelCheck& cancelled)
+        : QFile(path)
+        , cancelled_(cancelled)
+    {
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (cancelled_ && cancelled_()) {
+            return -1;
+        }
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const HistoryImagePreview::CancelCheck& cancelled_;
+};
+
+} // namespace
+
+HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize, const CancelCheck& cancelled)
 {
     HistoryImagePreview preview;
-    QImageReader reader(path);
+    CancellableFile file(path, cancelled);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return preview;
+    }
+    QImageReader reader(&file);
     reader.setAllocationLimit(allocationLimitMB);
     reader.setAutoTransform(true);
     // The size of the stored pixels; scaling applies to them before the turn upright.
@@ -27,7 +59,7 @@ HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize
             QSize(std::max(1, qRound(stored.width() * scale)), std::max(1, qRound(stored.height() * scale))));
     }
     QImage image = reader.read();
-    if (image.isNull()) {
+    if (image.isNull() || (cancelled && cancelled())) {
         return preview;
     }
     if (pixelSize > 0 && std::max(image.width(), image.height()) > pixelSize) {

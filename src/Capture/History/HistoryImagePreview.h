@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // A thumbnail with the pixel size of its source (the full image or video).
 struct HistoryImagePreview {
@@ -17,10 +18,14 @@ struct HistoryImagePreview {
     // A video that gives no frame within this time gives no preview.
     static constexpr std::chrono::milliseconds videoTimeLimit { 5000 };
 
+    // Answers true once nobody waits for the decode any more; the decode then
+    // stops where it is and gives no image.
+    using CancelCheck = std::function<bool()>;
+
     // Blocking; run on a loader queue. At most pixelSize pixels on the longer side.
-    static HistoryImagePreview load(const QString& path, int pixelSize);
-    static HistoryImagePreview loadVideoFrame(
-        const QString& path, int pixelSize, std::chrono::milliseconds timeLimit = videoTimeLimit);
+    static HistoryImagePreview load(const QString& path, int pixelSize, const CancelCheck& cancelled = {});
+    static HistoryImagePreview loadVideoFrame(const QString& path, int pixelSize,
+        std::chrono::milliseconds timeLimit = videoTimeLimit, const CancelCheck& cancelled = {});
     // "1920 x 1080  ·  " and the date as month, day, hour and minute.
     static QString metadata(int pixelWidth, int pixelHeight, const QDateTime& date);
 };

@@ -31,12 +31,14 @@ struct HistoryImagePreviewLoader::InFlightLoad {
 };
 
 HistoryImagePreviewLoader::HistoryImagePreviewLoader(Producer imageProducer, Producer videoProducer)
-    : imageProducer_(imageProducer ? std::move(imageProducer) : Producer([](const QString& path, int size) {
-        return HistoryImagePreview::load(path, size);
-    }))
-    , videoProducer_(videoProducer ? std::move(videoProducer) : Producer([](const QString& path, int size) {
-        return HistoryImagePreview::loadVideoFrame(path, size);
-    }))
+    : imageProducer_(
+        imageProducer ? std::move(imageProducer) : Producer([](const QString& path, int size, const auto& cancelled) {
+            return HistoryImagePreview::load(path, size, cancelled);
+        }))
+    , videoProducer_(
+          videoProducer ? std::move(videoProducer) : Producer([](const QString& path, int size, const auto& cancelled) {
+              return HistoryImagePreview::loadVideoFrame(path, size, HistoryImagePreview::videoTimeLimit, cancelled);
+          }))
     , cache_(std::make_unique<LruCostCache<HistoryImagePreview>>(cacheCountLimit, cacheCostLimit))
     , alive_(std::make_shared<bool>(true))
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyPreviewLoader"), 2))
@@ -107,7 +109,14 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(con
     load->waiters.push_back({ request, std::move(completion) });
     load->priority = priority;
     inFlight_.insert(key, load);
-    const QString path = url.toLocalFile();
+    enqueue(load, key, url.toLocalFile(), pixelSize, producer);
+    return request;
+}
+
+// Must hold inFlightLock_.
+void HistoryImagePreviewLoader::enqueue(const std::shared_ptr<InFlightLoad>& load, const QString& key,
+    const QString& path, int pixelSize, const Producer& producer)
+{
     std::weak_ptr<bool> alive = alive_;
     load->operation = queue_->add(
         [this, alive, key, path, pixelSize, producer] {
@@ -115,19 +124,28 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(con
                 decode(key, path, pixelSize, producer);
             }
         },
-        queuePriority(priority));
-    return request;
+        queuePriority(load->priority));
+}
+
+bool HistoryImagePreviewLoader::anyWaiterLeft(const QString& key) const
+{
+    std::lock_guard guard(inFlightLock_);
+    return anyWaiterLeftLocked(key);
+}
+
+bool HistoryImagePreviewLoader::anyWaiterLeftLocked(const QString& key) const
+{
+    const auto found = inFlight_.constFind(key);
+    return found != inFlight_.constEnd()
+        && std::any_of((*found)->waiters.begin(), (*found)->waiters.end(),
+            [](const auto& waiter) { return !waiter.request->isCancelled(); });
 }
 
 void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, int pixelSize, const Producer& producer)
 {
     {
         std::lock_guard guard(inFlightLock_);
-        const auto found = inFlight_.constFind(key);
-        const bool wanted = found != inFlight_.constEnd()
-            && std::any_of((*found)->waiters.begin(), (*found)->waiters.end(),
-                [](const auto& waiter) { return !waiter.request->isCancelled(); });
-        if (!wanted) {
+        if (!anyWaiterLeftLocked(key)) {
             inFlight_.remove(key);
             return;
         }
@@ -136,7 +154,23 @@ void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, 
     if (auto cached = cache_->value(key)) {
         preview = *cached;
     } else {
-        preview = producer(path, pixelSize);
+        // A decode nobody waits for any more stops, so that a burst of
+        // cancelled loads cannot hold the two workers.
+        bool abandoned = false;
+        preview = producer(path, pixelSize, [&] { return abandoned = abandoned || !anyWaiterLeft(key); });
+        if (abandoned) {
+            std::lock_guard guard(inFlightLock_);
+            const auto found = inFlight_.constFind(key);
+            if (found == inFlight_.constEnd()) {
+                return;
+            }
+            if (anyWaiterLeftLocked(key)) {
+                enqueue(*found, key, path, pixelSize, producer); // a request came in meanwhile
+            } else {
+                inFlight_.remove(key);
+            }
+            return;
+        }
         const qint64 cost = preview.image.isNull() ? 0 : qint64(preview.image.bytesPerLine()) * preview.image.height();
         cache_->insert(key, preview, cost);
     }

@@ -22,7 +22,9 @@ enum class HistoryImagePreviewLoadPriority { prefetch = 0, visible = 1 };
 // a time, one decode per key however many requests ask for it.
 class HistoryImagePreviewLoader {
 public:
-    using Producer = std::function<HistoryImagePreview(const QString& path, int pixelSize)>;
+    // Decodes a preview; gives up (no image) once `cancelled` answers true.
+    using Producer = std::function<HistoryImagePreview(
+        const QString& path, int pixelSize, const HistoryImagePreview::CancelCheck& cancelled)>;
     using Completion = std::function<void(const HistoryImagePreview&)>;
 
     static constexpr int cacheCountLimit = 180;
@@ -55,7 +57,11 @@ private:
 
     std::shared_ptr<HistoryImagePreviewRequest> start(const QString& prefix, const QUrl& url, int pixelSize,
         HistoryImagePreviewLoadPriority priority, Completion completion, const Producer& producer);
+    void enqueue(const std::shared_ptr<InFlightLoad>& load, const QString& key, const QString& path, int pixelSize,
+        const Producer& producer);
     void decode(const QString& key, const QString& path, int pixelSize, const Producer& producer);
+    bool anyWaiterLeft(const QString& key) const;
+    bool anyWaiterLeftLocked(const QString& key) const;
 
     Producer imageProducer_;
     Producer videoProducer_;

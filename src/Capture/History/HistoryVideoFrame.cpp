@@ -34,11 +34,18 @@ struct ScaleFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
-// Interrupts any blocking FFmpeg call once the deadline has passed.
-int interruptAtDeadline(void* opaque)
+struct Interruption {
+    SteadyClock::time_point deadline;
+    const HistoryImagePreview::CancelCheck* cancelled;
+
+    bool due() const { return SteadyClock::now() >= deadline || (*cancelled && (*cancelled)()); }
+};
+
+// Interrupts any blocking FFmpeg call once the deadline has passed or the
+// frame is no longer wanted.
+int interruptWhenDue(void* opaque)
 {
-    const auto* deadline = static_cast<const SteadyClock::time_point*>(opaque);
-    return SteadyClock::now() >= *deadline ? 1 : 0;
+    return static_cast<const Interruption*>(opaque)->due() ? 1 : 0;
 }
 
 // The rotation of the track's display matrix, in quarter turns clockwise.
@@ -61,10 +68,10 @@ int quarterTurns(const AVStream* stream)
 } // namespace
 
 HistoryImagePreview HistoryImagePreview::loadVideoFrame(
-    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit)
+    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit, const CancelCheck& cancelled)
 {
     HistoryImagePreview preview;
-    const SteadyClock::time_point deadline = SteadyClock::now() + timeLimit;
+    const Interruption interruption { SteadyClock::now() + timeLimit, &cancelled };
     // A pipe or device could block a read beyond any deadline: regular files only.
     struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -75,8 +82,8 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(
     if (!raw) {
         return preview;
     }
-    raw->interrupt_callback.callback = interruptAtDeadline;
-    raw->interrupt_callback.opaque = const_cast<SteadyClock::time_point*>(&deadline);
+    raw->interrupt_callback.callback = interruptWhenDue;
+    raw->interrupt_callback.opaque = const_cast<Interruption*>(&interruption);
     const QByteArray native = QFile::encodeName(path);
     if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0) {
         return preview; // frees the context on failure
@@ -104,7 +111,7 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(
 
     bool gotFrame = false;
     bool draining = false;
-    while (!gotFrame && SteadyClock::now() < deadline) {
+    while (!gotFrame && !interruption.due()) {
         if (!draining) {
             const int read = av_read_frame(format.get(), packet.get());
             if (read < 0) {

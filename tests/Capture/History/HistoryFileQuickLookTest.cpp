@@ -76,3 +76,25 @@ TEST_F(HistoryTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile() && !window.isRetryVisible(); }));
     window.close();
 }
+
+TEST_F(HistoryTest, QuickLookWatchesAFolderAsAFolder)
+{
+    const QString folder = rootPath() + "/files/Holiday";
+    writeFile(folder, "inside.txt", "x");
+    HistoryFileQuickLookWindowController window({ HistoryFileReferences::Reference(QUrl::fromLocalFile(folder)) }, 0);
+    window.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
+    EXPECT_EQ(window.filenameText(), "Holiday");
+
+    // Renamed inside its parent: the preview follows it under its new name.
+    ASSERT_TRUE(QDir().rename(folder, rootPath() + "/files/Holiday 2024"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.filenameText() == "Holiday 2024"; }, 3000))
+        << window.filenameText().toStdString() << " / " << window.statusText().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
+
+    // Deleted: the preview says so.
+    ASSERT_TRUE(QDir(rootPath() + "/files/Holiday 2024").removeRecursively());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 3000));
+    EXPECT_EQ(window.statusText(), Localizer::string("historyPanelSourceUnavailable"));
+    window.close();
+}

@@ -130,7 +130,7 @@ TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
     std::atomic<int> decodes { 0 };
     QSemaphore gate;
     HistoryImagePreviewLoader loader(
-        [&](const QString&, int size) {
+        [&](const QString&, int size, const auto&) {
             gate.acquire();
             ++decodes;
             HistoryImagePreview preview;
@@ -165,7 +165,7 @@ TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
 
     // Every waiter cancelled before the decode: nothing decoded, nothing delivered.
     QSemaphore hold;
-    HistoryImagePreviewLoader blocked([&](const QString&, int) {
+    HistoryImagePreviewLoader blocked([&](const QString&, int, const auto&) {
         hold.acquire();
         ++decodes;
         return HistoryImagePreview();
@@ -247,4 +247,70 @@ TEST_F(HistoryTest, FileListThumbnailsGiveUpAfterTheTimeLimitOrOnCancel)
     loader.waitUntilIdle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
+}
+
+TEST(HistoryImagePreviewLoaderTest, ADecodeNobodyWaitsForStopsAndFreesItsWorker)
+{
+    std::atomic<int> running { 0 };
+    std::atomic<int> stopped { 0 };
+    HistoryImagePreviewLoader loader([&](const QString& path, int, const HistoryImagePreview::CancelCheck& cancelled) {
+        HistoryImagePreview preview;
+        if (path.endsWith("slow.png")) {
+            ++running;
+            // A decode of a huge file: it goes on until nobody wants it.
+            TestSupport::waitUntil([&] { return cancelled(); }, 30000);
+            stopped += cancelled() ? 1 : 0;
+            return preview;
+        }
+        preview.pixelWidth = 7;
+        return preview;
+    });
+    // Both workers busy with slow decodes, each wanted by one request.
+    auto slow1 = loader.load(QUrl::fromLocalFile("/x/1/slow.png"), 10, HistoryImagePreviewLoadPriority::visible,
+        [](auto&) { ADD_FAILURE() << "a cancelled load completed"; });
+    auto slow2 = loader.load(QUrl::fromLocalFile("/x/2/slow.png"), 10, HistoryImagePreviewLoadPriority::visible,
+        [](auto&) { ADD_FAILURE() << "a cancelled load completed"; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return running == 2; }));
+    std::optional<int> quick;
+    auto next = loader.load(QUrl::fromLocalFile("/x/quick.png"), 10, HistoryImagePreviewLoadPriority::visible,
+        [&](const HistoryImagePreview& preview) { quick = preview.pixelWidth; });
+
+    slow1->cancel();
+    slow2->cancel();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return quick.has_value(); }, 5000));
+    EXPECT_EQ(quick, 7);
+    EXPECT_EQ(stopped, 2);
+    const QString key = HistoryImagePreviewLoader::cacheKey("image", QUrl::fromLocalFile("/x/1/slow.png"), 10);
+    EXPECT_FALSE(loader.isInFlight(key));
+    EXPECT_FALSE(loader.cachedPreview(key)); // an abandoned decode is no failed file
+}
+
+TEST_F(HistoryTest, CancelledDecodesGiveNoImage)
+{
+    QDir().mkpath(historyDir);
+    const QString image = writeImage(historyDir + "/big.png", QImage(2000, 1500, QImage::Format_RGB32));
+    const QString video = historyDir + "/v.mp4";
+    ASSERT_TRUE(writeTestVideo(video, 64, 32, 0));
+    const auto no = [] { return false; };
+    const auto yes = [] { return true; };
+    EXPECT_FALSE(HistoryImagePreview::load(image, 100, no).image.isNull());
+    EXPECT_TRUE(HistoryImagePreview::load(image, 100, yes).image.isNull());
+    EXPECT_FALSE(HistoryImagePreview::loadVideoFrame(video, 100, std::chrono::seconds(5), no).image.isNull());
+    EXPECT_TRUE(HistoryImagePreview::loadVideoFrame(video, 100, std::chrono::seconds(5), yes).image.isNull());
+
+    // A file-list thumbnail that times out stops its decode instead of running on.
+    std::atomic<bool> generatorSawCancel { false };
+    HistoryFilePreviewLoader files(
+        [&](const QString& path, int size, const HistoryImagePreviewRequest& token) {
+            TestSupport::waitUntil([&] { return token.isCancelled(); }, 30000);
+            generatorSawCancel = token.isCancelled();
+            return HistoryFilePreviewLoader::systemThumbnail(path, size, token);
+        },
+        std::chrono::milliseconds(50));
+    std::optional<HistoryFilePreview> result;
+    files.load(std::make_shared<HistoryFileReferences>(
+                   std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(image)) }),
+        64, [&](const HistoryFilePreview& preview) { result = preview; });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value() && generatorSawCancel; }, 5000));
+    EXPECT_TRUE(result && result->image.isNull());
 }
