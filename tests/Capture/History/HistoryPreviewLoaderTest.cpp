@@ -279,7 +279,8 @@ TEST(HistoryImagePreviewLoaderTest, ADecodeNobodyWaitsForStopsAndFreesItsWorker)
     slow2->cancel();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return quick.has_value(); }, 5000));
     EXPECT_EQ(quick, 7);
-    EXPECT_EQ(stopped, 2);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return stopped == 2; }, 5000));
+    loader.waitUntilIdle();
     const QString key = HistoryImagePreviewLoader::cacheKey("image", QUrl::fromLocalFile("/x/1/slow.png"), 10);
     EXPECT_FALSE(loader.isInFlight(key));
     EXPECT_FALSE(loader.cachedPreview(key)); // an abandoned decode is no failed file
