@@ -27,6 +27,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/bench/Agent/lib.sh"
 builddir="$(cd "${1:-$root/build}" && pwd)"
 runs="${AGENT_BENCH_RUNS:-5}"
 vistel="$builddir/bin/vistel"
@@ -130,12 +131,7 @@ done
 mkdir -m 700 "$work/runtime"
 XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" "$fixture" show "$work/desktop.png" "$work/shown" &
 show_pid=$!
-for _ in $(seq 1 200); do
-  [ -e "$work/shown" ] && break
-  kill -0 "$show_pid" 2>/dev/null || fail "the desktop picture window did not start"
-  sleep 0.05
-done
-[ -e "$work/shown" ] || fail "the desktop picture window was not painted"
+wait_shown "$work/shown" "$show_pid"
 
 measure capture-screen $SW $SH - -- \
   env -u WAYLAND_DISPLAY DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" "$vistel" agent capture --target screen --out "$work/out.png"

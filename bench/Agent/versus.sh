@@ -21,6 +21,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/bench/Agent/lib.sh"
 if [ -z "${VISTEL_PRIVATE_XVFB:-}" ]; then
   VISTEL_XVFB_SCREEN=3840x2160x24 exec "$root/scripts/xvfb" "$0" "$@"
 fi
@@ -97,12 +98,7 @@ for desktop in text photo; do
   rm -f "$work/shown"
   "$fixture" show "$work/desktop.png" "$work/shown" &
   show_pid=$!
-  for _ in $(seq 1 200); do
-    [ -e "$work/shown" ] && break
-    kill -0 "$show_pid" 2>/dev/null || fail "the desktop picture window did not start"
-    sleep 0.05
-  done
-  [ -e "$work/shown" ] || fail "the desktop picture window was not painted"
+  wait_shown "$work/shown" "$show_pid"
   for i in $(seq 1 "$runs"); do
     rm -f "$work/agent.png" "$work/scrot.png"
     run_timed "$work/capture-$desktop.agent" env -u WAYLAND_DISPLAY "$vistel" agent capture --target screen \

@@ -2,14 +2,15 @@
 // desktops:
 //   BM_OriginalPng/<picture>/<threads>  the whole encode with the global
 //       thread pool limited to 1, 2, 4 or 8 threads; "vs one stream %" is
-//       the file's growth over the same filtered rows deflated as a single
-//       zlib stream (the writer's former output).
+//       the file's size against the same filtered rows deflated by zlib as a
+//       single stream at level 6 with the filtered strategy (the writer's
+//       former output).
 //   BM_Deflate/<picture>/<engine>  only the compression of those filtered
-//       rows: zlib as one stream (level 6, filtered strategy), the striped
-//       zlib stream on all cores and on two, and libdeflate's whole-buffer
-//       compressor at levels 4, 6 and 9 (it has no streaming interface, no
-//       preset dictionary and always ends its data, so it cannot write
-//       strips that join into one stream).
+//       rows: zlib as one stream (level 6, filtered strategy: the writer's
+//       former compression), zlib level 2 (what a quick capture tool uses),
+//       the writer's striped zlib stream on all cores and on two threads,
+//       and libdeflate's whole-buffer compressor at levels 4, 6 and 9 on one
+//       thread. "vs one stream %" compares with the first.
 
 #include "DesktopPictures.h"
 #include "ImageOutput/ImageOutputEncoder.h"
@@ -89,10 +90,10 @@ std::vector<unsigned char> inflated(const std::vector<unsigned char>& stream, si
     return out;
 }
 
-std::vector<unsigned char> oneStream(const std::vector<unsigned char>& rows)
+std::vector<unsigned char> oneStream(const std::vector<unsigned char>& rows, int level = 6, int strategy = Z_FILTERED)
 {
     z_stream zs {};
-    deflateInit2(&zs, 6, Z_DEFLATED, 15, 8, Z_FILTERED);
+    deflateInit2(&zs, level, Z_DEFLATED, 15, 8, strategy);
     std::vector<unsigned char> out(deflateBound(&zs, uLong(rows.size())));
     zs.next_in = const_cast<Bytef*>(rows.data());
     zs.avail_in = uInt(rows.size());
@@ -167,9 +168,17 @@ void BM_OriginalPng(benchmark::State& state)
     state.SetLabel(pictures[index].name);
 }
 
-enum Engine { zlibOneStream, stripedAllCores, stripedTwoThreads, libdeflate4, libdeflate6, libdeflate9 };
-const char* const engineNames[]
-    = { "zlib one stream", "striped zlib", "striped zlib, 2 threads", "libdeflate 4", "libdeflate 6", "libdeflate 9" };
+enum Engine {
+    zlibOneStream,
+    zlibLevel2,
+    striped,
+    stripedTwoThreads,
+    libdeflate4,
+    libdeflate6,
+    libdeflate9,
+};
+const char* const engineNames[] = { "zlib 6 filtered, one stream", "zlib 2, one stream", "striped zlib",
+    "striped zlib, 2 threads", "libdeflate 4, one thread", "libdeflate 6, one thread", "libdeflate 9, one thread" };
 
 void BM_Deflate(benchmark::State& state)
 {
@@ -196,10 +205,17 @@ void BM_Deflate(benchmark::State& state)
         case zlibOneStream:
             bytes = oneStream(f.rows).size();
             break;
-        case stripedAllCores:
-        case stripedTwoThreads:
-            bytes = StripedDeflate::zlibStream(rowCount, rowBytes, copyRows, { 6, Z_FILTERED }).size();
+        case zlibLevel2:
+            bytes = oneStream(f.rows, 2, Z_DEFAULT_STRATEGY).size();
             break;
+        case striped:
+        case stripedTwoThreads: {
+            bytes = 0;
+            for (const auto& piece : StripedDeflate::zlibStream(rowCount, rowBytes, copyRows, { 6, Z_FILTERED })) {
+                bytes += piece.size();
+            }
+            break;
+        }
         default:
             bytes = libdeflate_zlib_compress(compressor.get(), f.rows.data(), f.rows.size(), out.data(), out.size());
             break;
@@ -227,4 +243,4 @@ void steady(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_OriginalPng)->ArgsProduct({ { 0, 1, 2, 3 }, { 1, 2, 4, 8 } })->Apply(steady);
-BENCHMARK(BM_Deflate)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1, 2, 3, 4, 5 } })->Apply(steady);
+BENCHMARK(BM_Deflate)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1, 2, 3, 4, 5, 6 } })->Apply(steady);

@@ -3,6 +3,7 @@
 #include "ImageOutput/CompressedPng.h"
 #include "ImageOutput/ImageOutputEncodingError.h"
 #include "ImageOutput/StripedDeflate.h"
+#include "Utilities/HugePages.h"
 #include "Utilities/ParallelRanges.h"
 
 #include <QRgb>
@@ -302,12 +303,16 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
     }
 
     const RowFilter filter(image, *layout, withAlpha);
-    const ByteBuffer stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
+    const std::vector<ByteBuffer> stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
         [&filter](int first, int last, uint8_t* to) { filter.write(first, last, to); }, { 6, Z_FILTERED });
-    constexpr size_t chunkCapacity = 256 * 1024;
+    size_t streamBytes = 0;
+    for (const ByteBuffer& piece : stream) {
+        streamBytes += piece.size();
+    }
 
     QByteArray out;
-    out.reserve(qsizetype(stream.size() + (stream.size() / chunkCapacity + 1) * 12 + 128));
+    out.reserve(qsizetype(streamBytes + stream.size() * 12 + 128));
+    adviseHugePages(out.data(), size_t(out.capacity()));
     out.append(reinterpret_cast<const char*>(pngSignature.data()), pngSignature.size());
 
     uint8_t header[13];
@@ -334,9 +339,13 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
         }
     }
 
-    for (size_t at = 0; at < stream.size(); at += chunkCapacity) {
-        appendPNGChunk(
-            "IDAT", std::span<const uint8_t>(stream).subspan(at, std::min(chunkCapacity, stream.size() - at)), out);
+    // One chunk per strip (a huge one in several).
+    constexpr size_t maxChunk = size_t(1) << 30;
+    for (const ByteBuffer& piece : stream) {
+        for (size_t at = 0; at < piece.size(); at += maxChunk) {
+            appendPNGChunk(
+                "IDAT", std::span<const uint8_t>(piece).subspan(at, std::min(maxChunk, piece.size() - at)), out);
+        }
     }
 
     appendPNGChunk("IEND", {}, out);

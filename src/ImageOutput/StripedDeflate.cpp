@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -19,17 +17,6 @@ using CompressedPng::ByteBuffer;
 // zlib counts in uInt; larger inputs and outputs go through in pieces.
 constexpr size_t maxPiece = size_t(1) << 30;
 
-struct Deflater {
-    z_stream stream {};
-    bool open = false;
-    ~Deflater()
-    {
-        if (open) {
-            deflateEnd(&stream);
-        }
-    }
-};
-
 struct Strip {
     ByteBuffer compressed;
     uLong adler = 1;
@@ -37,25 +24,55 @@ struct Strip {
     std::exception_ptr error;
 };
 
-// The rows and the deflate output of one strip, kept for the next strip the
-// same worker takes: fresh pages cost more than reusing warm ones.
-struct Scratch {
+// What a worker keeps from one strip to the next: the deflate state and the
+// row buffer are large, and fresh pages cost more than warm ones.
+class Scratch {
+public:
+    explicit Scratch(StripedDeflate::Settings settings)
+    {
+        if (deflateInit2(&stream_, settings.level, Z_DEFLATED, -15, 8, settings.strategy) != Z_OK) {
+            throw ImageOutputEncodingError::encoderUnavailable();
+        }
+    }
+    ~Scratch() { deflateEnd(&stream_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // A raw deflate stream ready for a new strip.
+    z_stream& freshStream()
+    {
+        if (deflateReset(&stream_) != Z_OK) {
+            throw ImageOutputEncodingError::encodingFailed();
+        }
+        return stream_;
+    }
+
     ByteBuffer rows;
-    ByteBuffer out;
+
+private:
+    z_stream stream_ {};
 };
 
 class ScratchShelf {
 public:
+    explicit ScratchShelf(StripedDeflate::Settings settings)
+        : settings_(settings)
+    {
+    }
+
     std::unique_ptr<Scratch> take()
     {
-        std::lock_guard lock(mutex_);
-        if (free_.empty()) {
-            return std::make_unique<Scratch>();
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<Scratch> scratch = std::move(free_.back());
+                free_.pop_back();
+                return scratch;
+            }
         }
-        std::unique_ptr<Scratch> scratch = std::move(free_.back());
-        free_.pop_back();
-        return scratch;
+        return std::make_unique<Scratch>(settings_);
     }
+
     void give(std::unique_ptr<Scratch> scratch)
     {
         std::lock_guard lock(mutex_);
@@ -63,12 +80,13 @@ public:
     }
 
 private:
+    StripedDeflate::Settings settings_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Scratch>> free_;
 };
 
 void deflateStrip(int first, int last, bool isLast, size_t rowBytes, const StripedDeflate::RowWriter& rows,
-    StripedDeflate::Settings settings, Scratch& scratch, Strip& strip)
+    Scratch& scratch, Strip& strip)
 {
     // The rows just before the strip are its dictionary.
     const size_t windowRows = (StripedDeflate::windowBytes + rowBytes - 1) / rowBytes;
@@ -81,12 +99,7 @@ void deflateStrip(int first, int last, bool isLast, size_t rowBytes, const Strip
     strip.adler = adler32_z(1, data, dataBytes);
     strip.length = dataBytes;
 
-    Deflater deflater;
-    z_stream& zs = deflater.stream;
-    if (deflateInit2(&zs, settings.level, Z_DEFLATED, -15, 8, settings.strategy) != Z_OK) {
-        throw ImageOutputEncodingError::encodingFailed();
-    }
-    deflater.open = true;
+    z_stream& zs = scratch.freshStream();
     if (leadBytes > 0) {
         const size_t dictionary = std::min(StripedDeflate::windowBytes, leadBytes);
         if (deflateSetDictionary(&zs, data - dictionary, uInt(dictionary)) != Z_OK) {
@@ -94,19 +107,17 @@ void deflateStrip(int first, int last, bool isLast, size_t rowBytes, const Strip
         }
     }
 
+    // Untouched pages of the bound cost nothing, so the strip is deflated
+    // straight into the buffer it is kept in.
+    ByteBuffer& out = strip.compressed;
+    out.resize(deflateBound(&zs, uLong(std::min(dataBytes, maxPiece))) + 64);
     // A strip that is not the last ends with an empty stored block, which
     // leaves the stream open and on a byte boundary for the next strip.
     const int finalFlush = isLast ? Z_FINISH : Z_SYNC_FLUSH;
-    if (scratch.out.size() < 64) {
-        scratch.out.resize(64);
-    }
-    const uLong bound = deflateBound(&zs, uLong(std::min(dataBytes, maxPiece))) + 64;
-    if (scratch.out.size() < bound) {
-        scratch.out.resize(bound);
-    }
     const uint8_t* in = data;
     size_t remaining = dataBytes;
     size_t produced = 0;
+    zs.avail_in = 0;
     for (;;) {
         if (zs.avail_in == 0 && remaining > 0) {
             const size_t piece = std::min(remaining, maxPiece);
@@ -115,11 +126,11 @@ void deflateStrip(int first, int last, bool isLast, size_t rowBytes, const Strip
             in += piece;
             remaining -= piece;
         }
-        if (produced == scratch.out.size()) {
-            scratch.out.resize(scratch.out.size() * 2);
+        if (produced == out.size()) {
+            out.resize(out.size() * 2);
         }
-        zs.next_out = scratch.out.data() + produced;
-        zs.avail_out = uInt(std::min(scratch.out.size() - produced, maxPiece));
+        zs.next_out = out.data() + produced;
+        zs.avail_out = uInt(std::min(out.size() - produced, maxPiece));
         const uInt room = zs.avail_out;
         const bool flushing = remaining == 0;
         const int status = ::deflate(&zs, flushing ? finalFlush : Z_NO_FLUSH);
@@ -134,7 +145,7 @@ void deflateStrip(int first, int last, bool isLast, size_t rowBytes, const Strip
             break;
         }
     }
-    strip.compressed.assign(scratch.out.begin(), scratch.out.begin() + std::ptrdiff_t(produced));
+    out.resize(produced);
 }
 
 void appendBigEndian32(uint32_t value, ByteBuffer& out)
@@ -152,7 +163,7 @@ int rowsPerStrip(size_t rowBytes)
     return int(std::max<size_t>(1, (stripBytes + rowBytes - 1) / std::max<size_t>(1, rowBytes)));
 }
 
-ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings)
+std::vector<ByteBuffer> zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings)
 {
     if (rowCount < 1 || rowBytes < 1) {
         throw ImageOutputEncodingError::encodingFailed();
@@ -160,7 +171,7 @@ ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Sett
     const int perStrip = rowsPerStrip(rowBytes);
     const int stripCount = int((int64_t(rowCount) + perStrip - 1) / perStrip);
     std::vector<Strip> strips(static_cast<size_t>(stripCount));
-    ScratchShelf shelf;
+    ScratchShelf shelf(settings);
     parallelRanges(stripCount, 1, [&](int begin, int end) {
         for (int k = begin; k < end; ++k) {
             Strip& strip = strips[size_t(k)];
@@ -168,7 +179,7 @@ ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Sett
                 std::unique_ptr<Scratch> scratch = shelf.take();
                 const int first = k * perStrip;
                 const int last = int(std::min<int64_t>(rowCount, int64_t(first) + perStrip));
-                deflateStrip(first, last, k + 1 == stripCount, rowBytes, rows, settings, *scratch, strip);
+                deflateStrip(first, last, k + 1 == stripCount, rowBytes, rows, *scratch, strip);
                 shelf.give(std::move(scratch));
             } catch (...) {
                 // Helpers must not throw; the caller rethrows below.
@@ -176,18 +187,16 @@ ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Sett
             }
         }
     });
-    for (const Strip& strip : strips) {
-        if (strip.error) {
-            std::rethrow_exception(strip.error);
+    std::vector<ByteBuffer> pieces;
+    pieces.reserve(strips.size());
+    uLong adler = 1;
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].error) {
+            std::rethrow_exception(strips[k].error);
         }
+        adler = k == 0 ? strips[k].adler : adler32_combine(adler, strips[k].adler, z_off_t(strips[k].length));
+        pieces.push_back(std::move(strips[k].compressed));
     }
-
-    size_t total = 2 + 4;
-    for (const Strip& strip : strips) {
-        total += strip.compressed.size();
-    }
-    ByteBuffer stream;
-    stream.reserve(total);
     // CMF: deflate with a 32 KiB window; FLG: the level hint zlib itself
     // would write, and the check bits.
     const int levelHint = settings.level < 2 || settings.strategy >= Z_HUFFMAN_ONLY ? 0
@@ -196,17 +205,10 @@ ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Sett
                                                                                     : 3;
     unsigned header = (0x78u << 8) | unsigned(levelHint << 6);
     header += 31 - header % 31;
-    stream.push_back(uint8_t(header >> 8));
-    stream.push_back(uint8_t(header));
-    uLong adler = strips.front().adler;
-    for (size_t k = 0; k < strips.size(); ++k) {
-        if (k > 0) {
-            adler = adler32_combine(adler, strips[k].adler, z_off_t(strips[k].length));
-        }
-        stream.insert(stream.end(), strips[k].compressed.begin(), strips[k].compressed.end());
-    }
-    appendBigEndian32(uint32_t(adler), stream);
-    return stream;
+    const uint8_t headerBytes[2] = { uint8_t(header >> 8), uint8_t(header) };
+    pieces.front().insert(pieces.front().begin(), headerBytes, headerBytes + 2);
+    appendBigEndian32(uint32_t(adler), pieces.back());
+    return pieces;
 }
 
 } // namespace StripedDeflate

@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // One zlib stream of rows compressed on all cores. The rows are cut into
 // strips of about stripBytes that are deflated side by side, each primed with
-// the last 32 KiB before it as its dictionary and ended on a byte boundary,
-// so that the strips join into a single stream; their Adler-32 checksums are
-// combined for the trailer. The strips depend only on the row length, never
-// on the number of cores, so the bytes are the same on every machine. Data of
-// a single strip is compressed on the calling thread alone.
+// the last 32 KiB before it as its dictionary and ended on a byte boundary
+// (as a sync flush ends), so that the strips join into a single stream;
+// their Adler-32 checksums are combined for the trailer. The strips depend
+// only on the row length, never on the number of cores, so the bytes are the
+// same on every machine. Data of a single strip is compressed on the calling
+// thread alone.
 namespace StripedDeflate {
 
 inline constexpr size_t stripBytes = size_t(1) << 20;
@@ -32,8 +34,10 @@ using RowWriter = std::function<void(int first, int last, uint8_t* to)>;
 // Rows in one strip: at least one, at least stripBytes of data.
 int rowsPerStrip(size_t rowBytes);
 
-// The complete zlib stream (header, deflate data, Adler-32) of rowCount rows.
-// Throws ImageOutputEncodingError; rethrows what the row writer throws.
-CompressedPng::ByteBuffer zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings);
+// The complete zlib stream (header, deflate data, Adler-32) of rowCount rows,
+// in pieces that follow each other, one per strip. Throws
+// ImageOutputEncodingError; rethrows what the row writer throws.
+std::vector<CompressedPng::ByteBuffer> zlibStream(
+    int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings);
 
 } // namespace StripedDeflate

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Content { zeros, noise, text };
+enum class Content { zeros, noise, text, mixed };
 
 struct StreamCase {
     const char* name;
@@ -37,6 +37,12 @@ std::vector<uint8_t> makeRows(const StreamCase& c)
             // Repeats that reach back further than a strip boundary.
             rows[i] = uint8_t("the quick brown fox jumps over the lazy dog "[(i / 7) % 44] + (i % 3));
             break;
+        case Content::mixed:
+            // Stretches of noise between text, so that every strip ends at
+            // another bit of its last byte.
+            rows[i] = (i / 4099) % 5 == 0 ? uint8_t(TestImages::nextRandom(seed))
+                                          : uint8_t("lorem ipsum dolor sit amet "[(i / 3) % 27]);
+            break;
         }
     }
     return rows;
@@ -51,8 +57,12 @@ StripedDeflate::RowWriter writerOf(const std::vector<uint8_t>& rows, size_t rowB
 }
 
 // zlib's own inflate checks the header and the Adler-32 trailer.
-std::vector<uint8_t> inflate(const CompressedPng::ByteBuffer& stream, size_t expected)
+std::vector<uint8_t> inflate(const std::vector<CompressedPng::ByteBuffer>& pieces, size_t expected)
 {
+    std::vector<uint8_t> stream;
+    for (const CompressedPng::ByteBuffer& piece : pieces) {
+        stream.insert(stream.end(), piece.begin(), piece.end());
+    }
     std::vector<uint8_t> out(expected + 1);
     uLongf length = uLongf(out.size());
     const int status = uncompress(out.data(), &length, stream.data(), uLong(stream.size()));
@@ -75,12 +85,14 @@ TEST_P(StripedStreams, InflateToTheRows)
 {
     const StreamCase& c = GetParam();
     const std::vector<uint8_t> rows = makeRows(c);
-    const CompressedPng::ByteBuffer stream
+    const std::vector<CompressedPng::ByteBuffer> pieces
         = StripedDeflate::zlibStream(c.rowCount, c.rowBytes, writerOf(rows, c.rowBytes), { 6, Z_FILTERED });
-    ASSERT_GE(stream.size(), 6u);
-    EXPECT_EQ(stream[0], 0x78);
-    EXPECT_EQ(stream[1], 0x9C);
-    EXPECT_EQ(inflate(stream, rows.size()), rows);
+    const int perStrip = StripedDeflate::rowsPerStrip(c.rowBytes);
+    EXPECT_EQ(pieces.size(), size_t((c.rowCount + perStrip - 1) / perStrip));
+    ASSERT_GE(pieces.front().size(), 2u);
+    EXPECT_EQ(pieces.front()[0], 0x78);
+    EXPECT_EQ(pieces.front()[1], 0x9C);
+    EXPECT_EQ(inflate(pieces, rows.size()), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StripedStreams,
@@ -91,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, StripedStreams,
         StreamCase { "zerosOverStrips", 50, 100000, Content::zeros },
         StreamCase { "noiseOverStrips", 5, 1000003, Content::noise },
         StreamCase { "textOverStrips", 3000, 1201, Content::text },
+        StreamCase { "fortyStripsOfOneRow", 40, (1u << 20) + 7, Content::mixed },
         StreamCase { "lastStripOfOneRow", StripedDeflate::rowsPerStrip(5000) * 2 + 1, 5000, Content::text }),
     [](const auto& info) { return std::string(info.param.name); });
 

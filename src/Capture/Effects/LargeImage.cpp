@@ -1,8 +1,8 @@
 #include "Capture/Effects/LargeImage.h"
 
-#include <QColorSpace>
+#include "Utilities/HugePages.h"
 
-#include <sys/mman.h>
+#include <QColorSpace>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,8 +45,7 @@ QImage allocateLargeImage(QSize size, QImage::Format format)
     if (posix_memalign(&buffer, static_cast<size_t>(hugePageBytes), static_cast<size_t>(rounded)) != 0) {
         return QImage();
     }
-    // Only advice: without huge pages the buffer works as any other.
-    madvise(buffer, static_cast<size_t>(rounded), MADV_HUGEPAGE);
+    adviseHugePages(buffer, static_cast<size_t>(rounded));
     return QImage(
         static_cast<uchar*>(buffer), size.width(), size.height(), bytesPerLine, format, releaseBuffer, buffer);
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+
+// Asks for transparent huge pages behind the whole 2 MiB pages that lie in
+// [data, data + bytes), before they are first touched. A fresh buffer of
+// tens of megabytes otherwise takes a page fault for every 4 KiB, which on
+// some machines costs more than filling it. Only advice: without huge pages
+// the memory works as any other.
+void adviseHugePages(void* data, size_t bytes);
