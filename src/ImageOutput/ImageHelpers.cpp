@@ -2,15 +2,10 @@
 
 #include "ImageOutput/ImageOutputEncodingError.h"
 #include "ImageOutput/PngWriter.h"
-#include "Utilities/HugePages.h"
+#include "ImageOutput/TiffWriter.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QImageReader>
-#include <QImageWriter>
-
-#include <cmath>
-
 namespace ImageHelpers {
 
 std::optional<QImage> highestResolutionBitmapRep(std::span<const QImage> representations)
@@ -67,37 +62,14 @@ std::optional<PointImage> bitmapImageRepPreservingBacking(const PointImage& imag
 
 std::optional<QByteArray> tiffRepresentation(const PointImage& representation)
 {
-    const QImage& source = representation.pixels;
-    if (source.isNull()) {
+    if (representation.pixels.isNull()) {
         return std::nullopt;
     }
-    // The DPI goes on a second image over the same pixels: setting it on the
-    // caller's (shared) image would first copy every pixel. The writer only
-    // reads them.
-    QImage bitmap(const_cast<uchar*>(source.constBits()), source.width(), source.height(), source.bytesPerLine(),
-        source.format());
-    bitmap.setColorTable(source.colorTable());
-    bitmap.setColorSpace(source.colorSpace());
-    const std::optional<double> dpiX = PngWriter::dotsPerInch(bitmap.width(), representation.pointSize.width());
-    const std::optional<double> dpiY = PngWriter::dotsPerInch(bitmap.height(), representation.pointSize.height());
-    if (dpiX && dpiY) {
-        bitmap.setDotsPerMeterX(int(std::lround(*dpiX / 0.0254)));
-        bitmap.setDotsPerMeterY(int(std::lround(*dpiY / 0.0254)));
-    } else {
-        bitmap.setDotsPerMeterX(source.dotsPerMeterX());
-        bitmap.setDotsPerMeterY(source.dotsPerMeterY());
-    }
-    // Uncompressed samples and a little room for the tags, in one buffer.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(bitmap.width()) * bitmap.height() * 4 + 65536);
-    adviseHugePages(bytes.data(), size_t(bytes.capacity()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "tiff");
-    if (!writer.write(bitmap)) {
+    try {
+        return TiffWriter::encode(representation.pixels, representation.pointSize);
+    } catch (const ImageOutputEncodingError&) {
         return std::nullopt;
     }
-    return bytes;
 }
 
 std::optional<PointImage> imagePreservingPixelDimensions(const QImage& bitmap)

@@ -2,16 +2,13 @@
 
 #include "ImageOutput/CompressedPng.h"
 #include "ImageOutput/ImageOutputEncodingError.h"
+#include "ImageOutput/PixelRows.h"
 #include "ImageOutput/StripedDeflate.h"
 #include "Utilities/HugePages.h"
-#include "Utilities/ParallelRanges.h"
-
-#include <QRgb>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,136 +17,6 @@
 #include <vector>
 
 namespace {
-
-enum class RowLayout { xrgb32, argb32, argb32Premultiplied, rgbx8888, rgba8888, rgba8888Premultiplied, rgb888 };
-
-// Formats whose rows are read directly; everything else is converted first.
-std::optional<RowLayout> rowLayout(QImage::Format format)
-{
-    switch (format) {
-    case QImage::Format_RGB32:
-        return RowLayout::xrgb32;
-    case QImage::Format_ARGB32:
-        return RowLayout::argb32;
-    case QImage::Format_ARGB32_Premultiplied:
-        return RowLayout::argb32Premultiplied;
-    case QImage::Format_RGBX8888:
-        return RowLayout::rgbx8888;
-    case QImage::Format_RGBA8888:
-        return RowLayout::rgba8888;
-    case QImage::Format_RGBA8888_Premultiplied:
-        return RowLayout::rgba8888Premultiplied;
-    case QImage::Format_RGB888:
-        return RowLayout::rgb888;
-    default:
-        return std::nullopt;
-    }
-}
-
-bool layoutHasAlpha(RowLayout layout)
-{
-    return layout == RowLayout::argb32 || layout == RowLayout::argb32Premultiplied || layout == RowLayout::rgba8888
-        || layout == RowLayout::rgba8888Premultiplied;
-}
-
-bool rowOpaque(const uchar* row, RowLayout layout, int width)
-{
-    if (layout == RowLayout::argb32 || layout == RowLayout::argb32Premultiplied) {
-        const auto* px = reinterpret_cast<const uint32_t*>(row);
-        uint32_t all = 0xFF000000u;
-        for (int x = 0; x < width; ++x) {
-            all &= px[x];
-        }
-        return (all >> 24) == 0xFF;
-    }
-    uint8_t all = 0xFF;
-    for (int x = 0; x < width; ++x) {
-        all &= row[x * 4 + 3];
-    }
-    return all == 0xFF;
-}
-
-bool everyPixelOpaque(const QImage& image, RowLayout layout)
-{
-    if (!layoutHasAlpha(layout)) {
-        return true;
-    }
-    std::atomic<bool> translucent { false };
-    parallelRanges(
-        image.height(), std::max(1, (1 << 20) / std::max(1, int(image.bytesPerLine()))), [&](int first, int last) {
-            for (int y = first; y < last && !translucent.load(std::memory_order_relaxed); ++y) {
-                if (!rowOpaque(image.constScanLine(y), layout, image.width())) {
-                    translucent.store(true, std::memory_order_relaxed);
-                }
-            }
-        });
-    return !translucent.load();
-}
-
-// One source row as PNG samples: R G B (A), straight alpha.
-void readRow(const uchar* src, RowLayout layout, int width, bool withAlpha, uint8_t* out)
-{
-    const int bpp = withAlpha ? 4 : 3;
-    switch (layout) {
-    case RowLayout::xrgb32:
-    case RowLayout::argb32:
-    case RowLayout::argb32Premultiplied: {
-        const auto* px = reinterpret_cast<const uint32_t*>(src);
-        const bool premultiplied = layout == RowLayout::argb32Premultiplied;
-        for (int x = 0; x < width; ++x) {
-            QRgb c = px[x];
-            if (premultiplied && qAlpha(c) != 255) {
-                c = qUnpremultiply(c);
-            }
-            uint8_t* o = out + size_t(x) * bpp;
-            o[0] = uint8_t(c >> 16);
-            o[1] = uint8_t(c >> 8);
-            o[2] = uint8_t(c);
-            if (withAlpha) {
-                o[3] = uint8_t(c >> 24);
-            }
-        }
-        break;
-    }
-    case RowLayout::rgbx8888:
-    case RowLayout::rgba8888:
-    case RowLayout::rgba8888Premultiplied:
-        if (withAlpha && layout == RowLayout::rgba8888) {
-            std::memcpy(out, src, size_t(width) * 4);
-            break;
-        }
-        for (int x = 0; x < width; ++x) {
-            const uchar* s = src + size_t(x) * 4;
-            uint8_t* o = out + size_t(x) * bpp;
-            if (layout == RowLayout::rgba8888Premultiplied && s[3] != 255) {
-                const QRgb c = qUnpremultiply(qRgba(s[0], s[1], s[2], s[3]));
-                o[0] = uint8_t(qRed(c));
-                o[1] = uint8_t(qGreen(c));
-                o[2] = uint8_t(qBlue(c));
-            } else {
-                o[0] = s[0];
-                o[1] = s[1];
-                o[2] = s[2];
-            }
-            if (withAlpha) {
-                o[3] = s[3];
-            }
-        }
-        break;
-    case RowLayout::rgb888:
-        if (!withAlpha) {
-            std::memcpy(out, src, size_t(width) * 3);
-            break;
-        }
-        for (int x = 0; x < width; ++x) {
-            out[size_t(x) * 4] = src[size_t(x) * 3];
-            out[size_t(x) * 4 + 1] = src[size_t(x) * 3 + 1];
-            out[size_t(x) * 4 + 2] = src[size_t(x) * 3 + 2];
-            out[size_t(x) * 4 + 3] = 255;
-        }
-        break;
-    }
-}
 
 inline uint32_t magnitude(uint8_t filtered)
 {
@@ -213,12 +80,10 @@ int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uin
 // byte and the filtered samples.
 class RowFilter {
 public:
-    RowFilter(const QImage& image, RowLayout layout, bool withAlpha)
-        : image_(image)
-        , layout_(layout)
-        , withAlpha_(withAlpha)
-        , bpp_(withAlpha ? 4 : 3)
-        , sampleBytes_(size_t(image.width()) * size_t(bpp_))
+    explicit RowFilter(const PixelRows& pixels)
+        : pixels_(pixels)
+        , bpp_(pixels.samplesPerPixel())
+        , sampleBytes_(pixels.rowBytes())
     {
     }
 
@@ -238,10 +103,10 @@ public:
         if (first == 0) {
             std::memset(prev, 0, n);
         } else {
-            readRow(image_.constScanLine(first - 1), layout_, image_.width(), withAlpha_, prev);
+            pixels_.read(first - 1, prev);
         }
         for (int y = first; y < last; ++y) {
-            readRow(image_.constScanLine(y), layout_, image_.width(), withAlpha_, cur);
+            pixels_.read(y, cur);
             const int filter = chooseFilter(cur, prev, n, bpp_, candidates);
             std::memcpy(to, candidates[filter], n + 1);
             to += n + 1;
@@ -250,9 +115,7 @@ public:
     }
 
 private:
-    const QImage& image_;
-    RowLayout layout_;
-    bool withAlpha_;
+    const PixelRows& pixels_;
     int bpp_;
     size_t sampleBytes_;
 };
@@ -281,28 +144,15 @@ std::optional<uint32_t> pixelsPerMetre(double dotsPerInch)
 QByteArray encode(const QImage& source, QSizeF pointSize)
 {
     using namespace CompressedPng;
-    if (source.isNull() || source.width() < 1 || source.height() < 1) {
-        throw ImageOutputEncodingError::missingImage();
-    }
-    QImage image = source;
-    std::optional<RowLayout> layout = rowLayout(image.format());
-    if (!layout) {
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        layout = rowLayout(image.format());
-        if (image.isNull() || !layout) {
-            throw ImageOutputEncodingError::encoderUnavailable();
-        }
-    }
-    const int width = image.width();
-    const int height = image.height();
-    const bool withAlpha = !everyPixelOpaque(image, *layout);
-    const int bpp = withAlpha ? 4 : 3;
-    const size_t rowBytes = size_t(width) * size_t(bpp);
-    if (rowBytes + 1 > std::numeric_limits<uInt>::max()) {
+    const PixelRows pixels(source);
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const bool withAlpha = pixels.hasAlpha();
+    if (pixels.rowBytes() + 1 > std::numeric_limits<uInt>::max()) {
         throw ImageOutputEncodingError::encodingFailed();
     }
 
-    const RowFilter filter(image, *layout, withAlpha);
+    const RowFilter filter(pixels);
     const std::vector<ByteBuffer> stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
         [&filter](int first, int last, uint8_t* to) { filter.write(first, last, to); }, { 6, Z_FILTERED });
     size_t streamBytes = 0;
