@@ -29,19 +29,6 @@ struct FormatCase {
 
 class OriginalPngFormats : public ::testing::TestWithParam<FormatCase> { };
 
-int maxDifference(const QImage& a, const QImage& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* ra = a.constScanLine(y);
-        const uchar* rb = b.constScanLine(y);
-        for (int i = 0; i < a.width() * 4; ++i) {
-            worst = std::max(worst, std::abs(int(ra[i]) - int(rb[i])));
-        }
-    }
-    return worst;
-}
-
 } // namespace
 
 TEST_P(OriginalPngFormats, DecodesToTheSourcePixels)
@@ -64,7 +51,7 @@ TEST_P(OriginalPngFormats, DecodesToTheSourcePixels)
     const QImage decoded = decodeWithLibpng(png);
     ASSERT_FALSE(decoded.isNull());
     const QImage expected = straight.convertToFormat(c.format).convertToFormat(QImage::Format_RGBA8888);
-    EXPECT_LE(maxDifference(decoded, expected), c.tolerance);
+    EXPECT_LE(TestImages::maxChannelDifference(decoded, expected), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OriginalPngFormats,
@@ -229,10 +216,10 @@ TEST_P(OriginalPngShapes, DecodeExactlyWithLibpngAndQt)
 
     const QImage byLibpng = decodeWithLibpng(png);
     ASSERT_EQ(byLibpng.size(), source.size());
-    EXPECT_EQ(maxDifference(byLibpng, expected), 0);
+    EXPECT_EQ(TestImages::maxChannelDifference(byLibpng, expected), 0);
     const QImage byQt = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGBA8888);
     ASSERT_EQ(byQt.size(), source.size());
-    EXPECT_EQ(maxDifference(byQt, expected), 0);
+    EXPECT_EQ(TestImages::maxChannelDifference(byQt, expected), 0);
 
     const auto parsed = chunks(png);
     ASSERT_TRUE(parsed);

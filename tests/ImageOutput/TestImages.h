@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 // Small deterministic images for the writers.
 namespace TestImages {
@@ -53,6 +55,21 @@ inline QImage translucent(int width, int height)
         }
     }
     return image;
+}
+
+// Largest difference between two 32-bit images of one size, channel by
+// channel, as their bytes stand.
+inline int maxChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* ra = a.constScanLine(y);
+        const uchar* rb = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 4; ++i) {
+            worst = std::max(worst, std::abs(int(ra[i]) - int(rb[i])));
+        }
+    }
+    return worst;
 }
 
 } // namespace TestImages

@@ -7,8 +7,6 @@
 #include <QBuffer>
 #include <QImageReader>
 
-#include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -30,23 +28,6 @@ struct TiffCase {
     // The pixels, in straight alpha.
     QImage expected;
 };
-
-// Largest difference of two images' premultiplied channels: the reader
-// premultiplies unassociated alpha as it loads, with its own rounding.
-int maxPremultipliedDifference(const QImage& a, const QImage& b)
-{
-    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int y = 0; y < pa.height(); ++y) {
-        const uchar* ra = pa.constScanLine(y);
-        const uchar* rb = pb.constScanLine(y);
-        for (int i = 0; i < pa.width() * 4; ++i) {
-            worst = std::max(worst, std::abs(int(ra[i]) - int(rb[i])));
-        }
-    }
-    return worst;
-}
 
 void PrintTo(const TiffCase& c, std::ostream* os)
 {
@@ -70,7 +51,11 @@ TEST_P(TiffShapes, ReadBackExactlyWithQtsReader)
     const QImage read = readTiff(tiff);
     ASSERT_EQ(read.size(), c.image.size());
     if (c.expected.hasAlphaChannel()) {
-        EXPECT_LE(maxPremultipliedDifference(read, c.expected), 1);
+        // The reader premultiplies unassociated alpha as it loads, with its
+        // own rounding.
+        EXPECT_LE(TestImages::maxChannelDifference(read.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      c.expected.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+            1);
     } else {
         EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), c.expected.convertToFormat(QImage::Format_RGB32));
     }
