@@ -12,12 +12,22 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
 
 namespace {
+
+// CPU time of this thread, page faults included: on a loaded machine the
+// wall time also holds the time other processes had the core.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double peakResidentMiB()
 {
@@ -57,7 +67,11 @@ struct FramePair {
 
 FramePair makePair(int width, int height, PairKind kind)
 {
-    const QImage page = generatedPage(width, 3 * height, 5);
+    // Wide frames are drawn at half the width and stretched, as text on a
+    // display at twice the scale is twice as wide in pixels.
+    const QImage page = width > 2000 ? generatedPage(width / 2, 3 * height, 5)
+                                           .scaled(width, 3 * height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                     : generatedPage(width, 3 * height, 5);
     const int shift = height / 6;
     FramePair pair { rowsOf(page, height / 2, height), rowsOf(page, height / 2 + shift, height), {} };
     pair.expected = ScrollFrameMatcher::Match::shiftBy(shift, 0);
@@ -95,12 +109,16 @@ void BM_Match(benchmark::State& state)
     const auto match = ScrollFrameMatcher::match(pair.previous, pair.current, std::nullopt, true);
     // A wrong answer is a failed benchmark, not a figure.
     if (match.kind != pair.expected.kind || match.shift != pair.expected.shift) {
-        state.SkipWithError("unexpected match");
+        state.SkipWithError(
+            ("unexpected match: kind " + std::to_string(int(match.kind)) + " shift " + std::to_string(match.shift))
+                .c_str());
         return;
     }
+    const double cpuStart = threadCpuMs();
     for (auto _ : state) {
         benchmark::DoNotOptimize(ScrollFrameMatcher::match(pair.previous, pair.current, std::nullopt, true));
     }
+    state.counters["thread_cpu_ms"] = (threadCpuMs() - cpuStart) / double(state.iterations());
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 
@@ -128,6 +146,7 @@ void BM_StitchCapture(benchmark::State& state)
     double worstMs = 0;
     double appendMs = 0;
     double takeMs = 0;
+    double cpuMs = 0;
     int64_t appended = 0;
     for (auto _ : state) {
         ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), frames);
@@ -135,9 +154,11 @@ void BM_StitchCapture(benchmark::State& state)
         for (int i = 0; i < frames; ++i) {
             const PointImage frame = PointImage::fromPixels(rowsOf(page, i * step, height), 2.0);
             const auto start = Clock::now();
+            const double cpuStart = threadCpuMs();
             const auto outcome = stitcher.add(frame);
             const auto thumbnail = stitcher.thumbnail();
             const auto spent = Clock::now() - start;
+            cpuMs += threadCpuMs() - cpuStart;
             if (outcome != ScrollStitcher::Outcome::appended || !thumbnail) {
                 state.SkipWithError("frame not appended");
                 return;
@@ -159,6 +180,7 @@ void BM_StitchCapture(benchmark::State& state)
     }
     state.counters["append_thumbnail_ms"] = appendMs / double(appended);
     state.counters["append_thumbnail_max_ms"] = worstMs;
+    state.counters["append_thumbnail_cpu_ms"] = cpuMs / double(appended);
     state.counters["take_ms"] = takeMs / double(state.iterations());
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }

@@ -1,5 +1,7 @@
 #include "Capture/Scroll/GrayReduction.h"
 
+#include <algorithm>
+
 namespace GrayReduction {
 
 namespace {
@@ -24,6 +26,40 @@ QImage premultipliedRows(const QImage& image)
 
 } // namespace
 
+namespace {
+
+// Sums of gray over each output column's source columns, divided and rounded.
+template <bool opaque> void boxRows(const QImage& rows, int width, std::vector<uint8_t>& out)
+{
+    const int sourceWidth = rows.width();
+    std::vector<int> first(static_cast<size_t>(width));
+    std::vector<int> count(static_cast<size_t>(width));
+    for (int c = 0; c < width; ++c) {
+        const int a = static_cast<int>(int64_t(c) * sourceWidth / width);
+        const int b = static_cast<int>(int64_t(c + 1) * sourceWidth / width);
+        first[c] = a;
+        count[c] = std::max(b - a, 1);
+    }
+    std::vector<uint8_t> luma(static_cast<size_t>(sourceWidth));
+    for (int y = 0; y < rows.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(rows.constScanLine(y));
+        for (int x = 0; x < sourceWidth; ++x) {
+            luma[x] = lumaOverWhite(opaque ? (line[x] | 0xff000000u) : line[x]);
+        }
+        uint8_t* target = out.data() + size_t(y) * width;
+        for (int c = 0; c < width; ++c) {
+            const uint8_t* source = luma.data() + first[c];
+            uint32_t sum = 0;
+            for (int i = 0; i < count[c]; ++i) {
+                sum += source[i];
+            }
+            target[c] = static_cast<uint8_t>((sum + uint32_t(count[c]) / 2) / uint32_t(count[c]));
+        }
+    }
+}
+
+} // namespace
+
 std::optional<std::vector<uint8_t>> gray(const QImage& image, int width, Resample resample)
 {
     if (image.isNull() || width < 1) {
@@ -37,43 +73,24 @@ std::optional<std::vector<uint8_t>> gray(const QImage& image, int width, Resampl
     const int sourceWidth = rows.width();
     const int height = rows.height();
     std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
-
-    if (resample == Resample::nearest) {
-        std::vector<int> column(static_cast<size_t>(width));
-        for (int c = 0; c < width; ++c) {
-            column[c] = static_cast<int>((int64_t(2 * c + 1) * sourceWidth) / (int64_t(2) * width));
-        }
-        for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(rows.constScanLine(y));
-            uint8_t* target = out.data() + size_t(y) * width;
-            for (int c = 0; c < width; ++c) {
-                const uint32_t pixel = line[column[c]];
-                target[c] = lumaOverWhite(opaque ? (pixel | 0xff000000u) : pixel);
-            }
+    if (resample == Resample::box) {
+        if (opaque) {
+            boxRows<true>(rows, width, out);
+        } else {
+            boxRows<false>(rows, width, out);
         }
         return out;
     }
-
-    // Box: source column x adds to gray column owner[x]; when the source is
-    // narrower, every gray column reads the one source column it falls on.
-    std::vector<int> first(static_cast<size_t>(width));
-    std::vector<int> count(static_cast<size_t>(width));
+    std::vector<int> column(static_cast<size_t>(width));
     for (int c = 0; c < width; ++c) {
-        const int a = static_cast<int>(int64_t(c) * sourceWidth / width);
-        const int b = static_cast<int>(int64_t(c + 1) * sourceWidth / width);
-        first[c] = a;
-        count[c] = std::max(b - a, 1);
+        column[c] = static_cast<int>((int64_t(2 * c + 1) * sourceWidth) / (int64_t(2) * width));
     }
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(rows.constScanLine(y));
         uint8_t* target = out.data() + size_t(y) * width;
         for (int c = 0; c < width; ++c) {
-            const uint32_t* source = line + first[c];
-            uint32_t sum = 0;
-            for (int i = 0; i < count[c]; ++i) {
-                sum += lumaOverWhite(opaque ? (source[i] | 0xff000000u) : source[i]);
-            }
-            target[c] = static_cast<uint8_t>((sum + uint32_t(count[c]) / 2) / uint32_t(count[c]));
+            const uint32_t pixel = line[column[c]];
+            target[c] = lumaOverWhite(opaque ? (pixel | 0xff000000u) : pixel);
         }
     }
     return out;

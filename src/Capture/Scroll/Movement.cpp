@@ -8,6 +8,7 @@
 
 Movement::Movement(const GrayFrame& before, const GrayFrame& after)
     : changed(before.pixels.size(), 0)
+    , changedInRow(static_cast<size_t>(before.height), 0)
 {
     const InteriorColumns columns = InteriorColumns::of(before.width);
     const int height = before.height;
@@ -24,6 +25,7 @@ Movement::Movement(const GrayFrame& before, const GrayFrame& after)
                 continue;
             }
             mask[x] = 1;
+            ++changedInRow[y];
             if (!isLocal) {
                 continue;
             }

@@ -11,6 +11,9 @@ struct GrayFrame;
 // grid (a caret or a small widget changing, not a scroll).
 struct Movement {
     std::vector<uint8_t> changed;
+    // Changed pixels per row: a row with fewer than a comparison needs can
+    // be passed over.
+    std::vector<int> changedInRow;
     bool isLocal = true;
 
     Movement(const GrayFrame& before, const GrayFrame& after);

@@ -11,14 +11,9 @@ namespace PhaseCorrelation {
 
 namespace {
 
-struct Complex {
-    float re = 0;
-    float im = 0;
-};
-
 // Columns beyond this are box-averaged first: the vertical translation keeps
 // full resolution, and the horizontal one only has to be told from zero.
-constexpr int maximumColumns = 128;
+constexpr int maximumColumns = 64;
 // The peak must be this many times the root mean square of the surface; the
 // highest of pure noise over 10^5 points lies near 5.
 constexpr double minimumPeakRatio = 10.0;
@@ -32,17 +27,36 @@ int nextPowerOfTwo(int n)
     return p;
 }
 
-// In-place radix-2 transform of n = 2^k values; the inverse is unscaled.
+// A grid of complex values, real and imaginary parts apart, row-major.
+struct Grid {
+    int columns = 0;
+    int rows = 0;
+    std::vector<float> re;
+    std::vector<float> im;
+
+    Grid(int columnCount, int rowCount)
+        : columns(columnCount)
+        , rows(rowCount)
+        , re(size_t(columnCount) * rowCount, 0.0f)
+        , im(size_t(columnCount) * rowCount, 0.0f)
+    {
+    }
+    size_t at(int x, int y) const { return size_t(y) * columns + x; }
+};
+
+// Radix-2 transforms of length n = 2^k; the inverse is unscaled.
 class Fft {
 public:
     explicit Fft(int n)
         : m_n(n)
-        , m_twiddles(static_cast<size_t>(n / 2))
-        , m_reversed(static_cast<size_t>(n))
+        , m_cos(size_t(std::max(n / 2, 1)))
+        , m_sin(size_t(std::max(n / 2, 1)))
+        , m_reversed(size_t(n))
     {
         for (int i = 0; i < n / 2; ++i) {
             const double angle = -2.0 * std::numbers::pi * i / n;
-            m_twiddles[i] = { float(std::cos(angle)), float(std::sin(angle)) };
+            m_cos[i] = float(std::cos(angle));
+            m_sin[i] = float(std::sin(angle));
         }
         int bits = 0;
         while ((1 << bits) < n) {
@@ -57,11 +71,13 @@ public:
         }
     }
 
-    void run(Complex* data, bool inverse) const
+    // One sequence of n contiguous values.
+    void run(float* re, float* im, bool inverse) const
     {
         for (int i = 0; i < m_n; ++i) {
             if (i < m_reversed[i]) {
-                std::swap(data[i], data[m_reversed[i]]);
+                std::swap(re[i], re[m_reversed[i]]);
+                std::swap(im[i], im[m_reversed[i]]);
             }
         }
         const float sign = inverse ? -1.0f : 1.0f;
@@ -70,22 +86,64 @@ public:
             const int stride = m_n / size;
             for (int start = 0; start < m_n; start += size) {
                 for (int k = 0; k < half; ++k) {
-                    const Complex w = m_twiddles[size_t(k) * stride];
-                    const float wim = sign * w.im;
-                    Complex& a = data[start + k];
-                    Complex& b = data[start + k + half];
-                    const float tre = b.re * w.re - b.im * wim;
-                    const float tim = b.re * wim + b.im * w.re;
-                    b = { a.re - tre, a.im - tim };
-                    a = { a.re + tre, a.im + tim };
+                    butterfly(re, im, start + k, start + k + half, m_cos[k * stride], sign * m_sin[k * stride]);
+                }
+            }
+        }
+    }
+
+    // Every column of the grid at once (n = grid rows): the butterflies
+    // combine whole rows, so the inner loop runs along the row.
+    void runColumns(Grid& grid, bool inverse) const
+    {
+        const int width = grid.columns;
+        for (int i = 0; i < m_n; ++i) {
+            if (i < m_reversed[i]) {
+                std::swap_ranges(grid.re.begin() + grid.at(0, i), grid.re.begin() + grid.at(0, i) + width,
+                    grid.re.begin() + grid.at(0, m_reversed[i]));
+                std::swap_ranges(grid.im.begin() + grid.at(0, i), grid.im.begin() + grid.at(0, i) + width,
+                    grid.im.begin() + grid.at(0, m_reversed[i]));
+            }
+        }
+        const float sign = inverse ? -1.0f : 1.0f;
+        for (int size = 2; size <= m_n; size <<= 1) {
+            const int half = size / 2;
+            const int stride = m_n / size;
+            for (int start = 0; start < m_n; start += size) {
+                for (int k = 0; k < half; ++k) {
+                    const float wr = m_cos[k * stride];
+                    const float wi = sign * m_sin[k * stride];
+                    float* __restrict ar = grid.re.data() + grid.at(0, start + k);
+                    float* __restrict ai = grid.im.data() + grid.at(0, start + k);
+                    float* __restrict br = grid.re.data() + grid.at(0, start + k + half);
+                    float* __restrict bi = grid.im.data() + grid.at(0, start + k + half);
+                    for (int x = 0; x < width; ++x) {
+                        const float tr = br[x] * wr - bi[x] * wi;
+                        const float ti = br[x] * wi + bi[x] * wr;
+                        br[x] = ar[x] - tr;
+                        bi[x] = ai[x] - ti;
+                        ar[x] += tr;
+                        ai[x] += ti;
+                    }
                 }
             }
         }
     }
 
 private:
+    static void butterfly(float* re, float* im, int a, int b, float wr, float wi)
+    {
+        const float tr = re[b] * wr - im[b] * wi;
+        const float ti = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
+
     int m_n;
-    std::vector<Complex> m_twiddles;
+    std::vector<float> m_cos;
+    std::vector<float> m_sin;
     std::vector<int> m_reversed;
 };
 
@@ -170,89 +228,79 @@ std::optional<Translation> estimate(const GrayImage& previous, const GrayImage& 
     const std::vector<float> b = reduced(current, factor, columns);
     const std::vector<float> wx = taper(columns);
     const std::vector<float> wy = taper(rows);
+    const Fft rowFft(nx);
+    const Fft columnFft(ny);
 
     // Both real images in one complex transform: previous real, current
-    // imaginary. Rows first, then transposed so that the columns are rows.
-    std::vector<Complex> grid(size_t(nx) * ny);
+    // imaginary.
+    Grid z(nx, ny);
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             const float w = wx[x] * wy[y];
-            grid[size_t(y) * nx + x] = { a[size_t(y) * columns + x] * w, b[size_t(y) * columns + x] * w };
+            z.re[z.at(x, y)] = a[size_t(y) * columns + x] * w;
+            z.im[z.at(x, y)] = b[size_t(y) * columns + x] * w;
         }
+        rowFft.run(z.re.data() + z.at(0, y), z.im.data() + z.at(0, y), false);
     }
-    const Fft rowFft(nx);
-    const Fft columnFft(ny);
-    for (int y = 0; y < rows; ++y) {
-        rowFft.run(grid.data() + size_t(y) * nx, false);
-    }
-    std::vector<Complex> spectrum(size_t(nx) * ny);
-    for (int y = 0; y < ny; ++y) {
-        for (int x = 0; x < nx; ++x) {
-            spectrum[size_t(x) * ny + y] = grid[size_t(y) * nx + x];
-        }
-    }
-    for (int x = 0; x < nx; ++x) {
-        columnFft.run(spectrum.data() + size_t(x) * ny, false);
-    }
+    columnFft.runColumns(z, false);
 
     // Cross-power spectrum P · conj(C), normalised to unit magnitude, from
     // Z = P + iC: P(k) = (Z(k) + conj Z(-k)) / 2, C(k) = (Z(k) - conj Z(-k)) / 2i.
-    std::vector<Complex> cross(spectrum.size());
+    Grid cross(nx, ny);
     float largest = 0;
-    for (int x = 0; x < nx; ++x) {
-        const int mx = (nx - x) & (nx - 1);
-        for (int y = 0; y < ny; ++y) {
-            const int my = (ny - y) & (ny - 1);
-            const Complex z = spectrum[size_t(x) * ny + y];
-            const Complex zm = spectrum[size_t(mx) * ny + my];
-            const Complex p { 0.5f * (z.re + zm.re), 0.5f * (z.im - zm.im) };
-            const Complex c { 0.5f * (z.im + zm.im), -0.5f * (z.re - zm.re) };
-            const Complex product { p.re * c.re + p.im * c.im, p.im * c.re - p.re * c.im };
-            cross[size_t(x) * ny + y] = product;
-            largest = std::max(largest, std::hypot(product.re, product.im));
+    for (int y = 0; y < ny; ++y) {
+        const int my = (ny - y) & (ny - 1);
+        for (int x = 0; x < nx; ++x) {
+            const int mx = (nx - x) & (nx - 1);
+            const float zr = z.re[z.at(x, y)];
+            const float zi = z.im[z.at(x, y)];
+            const float mr = z.re[z.at(mx, my)];
+            const float mi = z.im[z.at(mx, my)];
+            const float pr = 0.5f * (zr + mr);
+            const float pi = 0.5f * (zi - mi);
+            const float cr = 0.5f * (zi + mi);
+            const float ci = -0.5f * (zr - mr);
+            const float re = pr * cr + pi * ci;
+            const float im = pi * cr - pr * ci;
+            cross.re[cross.at(x, y)] = re;
+            cross.im[cross.at(x, y)] = im;
+            largest = std::max(largest, re * re + im * im);
         }
     }
     if (!(largest > 0)) {
         return std::nullopt;
     }
-    const float floor = largest * 1e-6f;
-    for (Complex& value : cross) {
-        const float magnitude = std::hypot(value.re, value.im);
-        value = magnitude > floor ? Complex { value.re / magnitude, value.im / magnitude } : Complex {};
+    // Compared squared: a magnitude below a millionth of the largest counts
+    // as none.
+    const float floor = largest * 1e-12f;
+    for (size_t i = 0; i < cross.re.size(); ++i) {
+        const float squared = cross.re[i] * cross.re[i] + cross.im[i] * cross.im[i];
+        const float scale = squared > floor ? 1.0f / std::sqrt(squared) : 0.0f;
+        cross.re[i] *= scale;
+        cross.im[i] *= scale;
     }
-    cross[0] = {};
+    cross.re[0] = 0;
+    cross.im[0] = 0;
 
-    // Back to the correlation surface, still transposed: surface[x * ny + y].
-    for (int x = 0; x < nx; ++x) {
-        columnFft.run(cross.data() + size_t(x) * ny, true);
-    }
-    std::vector<Complex> line(static_cast<size_t>(nx));
+    // Back to the correlation surface; its real part is the correlation.
+    columnFft.runColumns(cross, true);
     for (int y = 0; y < ny; ++y) {
-        for (int x = 0; x < nx; ++x) {
-            line[x] = cross[size_t(x) * ny + y];
-        }
-        rowFft.run(line.data(), true);
-        for (int x = 0; x < nx; ++x) {
-            cross[size_t(x) * ny + y] = line[x];
-        }
+        rowFft.run(cross.re.data() + cross.at(0, y), cross.im.data() + cross.at(0, y), true);
     }
-    const auto at = [&](int x, int y) { return cross[size_t((x + nx) % nx) * ny + size_t((y + ny) % ny)].re; };
-    int peakX = 0;
-    int peakY = 0;
-    float peak = -std::numeric_limits<float>::infinity();
+    const std::vector<float>& surface = cross.re;
+    const auto at = [&](int x, int y) { return surface[cross.at((x + nx) % nx, (y + ny) % ny)]; };
+    size_t peakIndex = 0;
     double energy = 0;
-    for (int x = 0; x < nx; ++x) {
-        for (int y = 0; y < ny; ++y) {
-            const float v = cross[size_t(x) * ny + y].re;
-            energy += double(v) * v;
-            if (v > peak) {
-                peak = v;
-                peakX = x;
-                peakY = y;
-            }
+    for (size_t i = 0; i < surface.size(); ++i) {
+        energy += double(surface[i]) * surface[i];
+        if (surface[i] > surface[peakIndex]) {
+            peakIndex = i;
         }
     }
-    const double rms = std::sqrt(energy / double(cross.size()));
+    const float peak = surface[peakIndex];
+    const int peakX = int(peakIndex % size_t(nx));
+    const int peakY = int(peakIndex / size_t(nx));
+    const double rms = std::sqrt(energy / double(surface.size()));
     if (!(rms > 0) || peak < minimumPeakRatio * rms) {
         return std::nullopt;
     }

@@ -24,6 +24,9 @@ int anchorRow(const GrayFrame& before, const GrayFrame& after, const Movement& m
     int best = -1;
     long bestScore = -1;
     for (int y = from; y < to; ++y) {
+        if (movement.changedInRow[y] == 0) {
+            continue;
+        }
         const uint8_t* previous = before.row(y);
         const uint8_t* current = after.row(y);
         const uint8_t* mask = movement.row(y, before.width);

@@ -23,22 +23,30 @@ RowEvidence RowEvidence::compare(const PixelView& before, const PixelView& after
     const uint8_t* previousEdge = before.edgeRow(row + shift);
     const uint8_t* current = after.row(row);
     const uint8_t* currentEdge = after.edgeRow(row);
+    RowEvidence evidence;
     int quarterSamples[4] = {};
     int quarterMatches[4] = {};
-    RowEvidence evidence;
-    for (int x = InteriorColumns::first; x < columns.right; ++x) {
-        if (!changedRow[x] || std::max(previousEdge[x], currentEdge[x]) < 10) {
-            continue;
+    // Column quarter q holds the interior columns x with (x - 3) * 4 / span
+    // = q; each quarter is counted without branches so that it vectorises.
+    int from = InteriorColumns::first;
+    for (int q = 0; q < 4; ++q) {
+        const int to = q == 3 ? columns.right : InteriorColumns::first + ((q + 1) * columns.span + 3) / 4;
+        int samples = 0;
+        int matches = 0;
+        int error = 0;
+        for (int x = from; x < to; ++x) {
+            const int keep = changedRow[x] & int(std::max(previousEdge[x], currentEdge[x]) >= 10);
+            const int d = std::abs(int(previous[x]) - int(current[x]));
+            samples += keep;
+            error += keep * std::min(d, 64);
+            matches += keep & int(d <= 14);
         }
-        const int quarter = std::min((x - InteriorColumns::first) * 4 / columns.span, 3);
-        const int d = std::abs(previous[x] - current[x]);
-        ++evidence.samples;
-        ++quarterSamples[quarter];
-        evidence.error += std::min(d, 64);
-        if (d <= 14) {
-            ++evidence.matches;
-            ++quarterMatches[quarter];
-        }
+        quarterSamples[q] = samples;
+        quarterMatches[q] = matches;
+        evidence.samples += samples;
+        evidence.matches += matches;
+        evidence.error += error;
+        from = to;
     }
     evidence.status = classify(evidence.samples, evidence.matches, evidence.error, columns.minimumSamples);
     if (evidence.status == RowStatus::good) {

@@ -33,6 +33,10 @@ void compareWindow(const GrayFrame& before, const GrayFrame& after, int shift, W
     const PixelView previous = before.view();
     const PixelView current = after.view();
     for (int r = window.start; r < window.end; r += step) {
+        if (movement.changedInRow[r] < columns.minimumSamples) {
+            body(RowEvidence {}, r);
+            continue;
+        }
         body(RowEvidence::compare(previous, current, movement.row(r, before.width), shift, r, columns), r);
     }
 }

@@ -3,21 +3,23 @@
 #include <QImage>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 // The long image as raw rows of the first frame's layout, without padding,
 // growing by doubling up to a byte limit. Sizes are 64-bit and checked for
-// overflow.
+// overflow. The rows live in an anonymous mapping that grows by remapping
+// (no copy) and asks for huge pages: a fresh canvas of hundreds of megabytes
+// otherwise takes a page fault for every 4 KiB it is written.
 class StitchCanvas {
 public:
     explicit StitchCanvas(int64_t byteLimit);
+    ~StitchCanvas();
+    StitchCanvas(const StitchCanvas&) = delete;
+    StitchCanvas& operator=(const StitchCanvas&) = delete;
 
     int height() const { return m_height; }
     int64_t rowBytes() const { return m_rowBytes; }
     bool isEmpty() const { return !m_bytes; }
-    const uchar* constBits() const { return m_bytes.get(); }
-    const uchar* row(int y) const { return m_bytes.get() + y * m_rowBytes; }
+    const uchar* row(int y) const { return m_bytes + y * m_rowBytes; }
 
     // Whether `rows` rows of `rowBytes` bytes stay within the byte limit.
     bool fits(int64_t rows, int64_t rowBytes) const;
@@ -35,13 +37,12 @@ public:
     void clear();
 
 private:
-    struct Free {
-        void operator()(uchar* bytes) const { std::free(bytes); }
-    };
+    bool reserve(int64_t bytes);
 
     int64_t m_byteLimit;
-    std::unique_ptr<uchar, Free> m_bytes;
-    int64_t m_capacity = 0;
+    uchar* m_bytes = nullptr;
+    // Bytes mapped at m_bytes.
+    size_t m_mapped = 0;
     int64_t m_rowBytes = 0;
     int m_height = 0;
 };

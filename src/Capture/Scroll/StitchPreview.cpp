@@ -18,12 +18,16 @@ void StitchPreview::reset()
     m_rowsPerCell = 1;
     m_rowCount.clear();
     m_sums.clear();
+    m_renderedCells = 0;
 }
 
 void StitchPreview::setColumns(int width)
 {
     m_width = width;
     m_columns = std::min(width, maximumColumns);
+    // Bounded by the halving: reserve it all at once.
+    m_rowCount.reserve(size_t(maximumRows) + 1);
+    m_sums.reserve((size_t(maximumRows) + 1) * size_t(m_columns) * 4);
     m_columnStart.resize(size_t(m_columns));
     m_columnCount.resize(size_t(m_columns));
     for (int c = 0; c < m_columns; ++c) {
@@ -44,6 +48,7 @@ void StitchPreview::update(
     }
     const int firstCell = std::clamp(changedFrom / m_rowsPerCell, 0, int(m_rowCount.size()));
     m_rowCount.resize(size_t(firstCell));
+    m_renderedCells = std::min(m_renderedCells, firstCell);
     m_sums.resize(size_t(firstCell) * m_columns * 4);
     for (int y = firstCell * m_rowsPerCell; y < canvas.height(); y += chunkRows) {
         const int rows = std::min(chunkRows, canvas.height() - y);
@@ -106,19 +111,18 @@ void StitchPreview::halve()
     m_rowCount.resize(cells);
     m_sums.resize(cells * cellValues);
     m_rowsPerCell *= 2;
+    m_renderedCells = 0;
 }
 
-QImage StitchPreview::render(QSize size, const QColorSpace& colorSpace) const
+void StitchPreview::renderCells()
 {
-    if (m_rowCount.empty() || m_columns <= 0) {
-        return QImage();
+    const int cells = int(m_rowCount.size());
+    if (m_reduced.width() != m_columns || m_reduced.height() < cells) {
+        m_reduced = QImage(m_columns, maximumRows + 1, QImage::Format_RGBA8888_Premultiplied);
+        m_renderedCells = 0;
     }
-    QImage reduced(m_columns, int(m_rowCount.size()), QImage::Format_RGBA8888_Premultiplied);
-    if (reduced.isNull()) {
-        return reduced;
-    }
-    for (int y = 0; y < reduced.height(); ++y) {
-        uchar* line = reduced.scanLine(y);
+    for (int y = m_renderedCells; y < cells; ++y) {
+        uchar* line = m_reduced.scanLine(y);
         const uint64_t* sums = m_sums.data() + size_t(y) * m_columns * 4;
         for (int c = 0; c < m_columns; ++c) {
             const uint64_t count = uint64_t(m_rowCount[y]) * uint64_t(m_columnCount[c]);
@@ -127,8 +131,22 @@ QImage StitchPreview::render(QSize size, const QColorSpace& colorSpace) const
             }
         }
     }
+    m_renderedCells = cells;
+}
+
+QImage StitchPreview::render(QSize size, const QColorSpace& colorSpace)
+{
+    if (m_rowCount.empty() || m_columns <= 0) {
+        return QImage();
+    }
+    renderCells();
+    if (m_reduced.isNull()) {
+        return QImage();
+    }
+    const QImage cells(m_reduced.constBits(), m_columns, int(m_rowCount.size()), m_reduced.bytesPerLine(),
+        QImage::Format_RGBA8888_Premultiplied);
     QImage out
-        = reduced.size() == size ? reduced : reduced.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        = cells.size() == size ? cells.copy() : cells.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.setColorSpace(colorSpace);
     return out;
 }

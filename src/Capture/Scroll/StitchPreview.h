@@ -28,12 +28,13 @@ public:
         const StitchCanvas& canvas, int width, QImage::Format format, const QList<QRgb>& colorTable, int changedFrom);
 
     // The reduced copy scaled to `size`, 8-bit premultiplied RGBA.
-    QImage render(QSize size, const QColorSpace& colorSpace) const;
+    QImage render(QSize size, const QColorSpace& colorSpace);
 
 private:
     void setColumns(int width);
     void addRows(const QImage& rgba, int firstCanvasRow);
     void halve();
+    void renderCells();
 
     int m_width = 0;
     int m_columns = 0;
@@ -43,4 +44,7 @@ private:
     // Per reduced row: canvas rows folded in, and the channel sums.
     std::vector<int> m_rowCount;
     std::vector<uint64_t> m_sums;
+    // The cells as pixels, kept for the cells that did not change since.
+    QImage m_reduced;
+    int m_renderedCells = 0;
 };

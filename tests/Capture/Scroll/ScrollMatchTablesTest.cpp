@@ -99,6 +99,43 @@ TEST(ScrollMatchTablesTest, RowGoodness)
     }
 }
 
+TEST(ScrollMatchTablesTest, RowComparisonCountsEachColumnQuarter)
+{
+    // In every width, a row that agrees in exactly one quarter sets just
+    // that quarter's bit; the quarter of column x is (x - 3) * 4 / span.
+    for (int width : { 40, 100, 119, 120, 150, 191, 192 }) {
+        const InteriorColumns columns = InteriorColumns::of(width);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            SCOPED_TRACE(testing::Message() << width << " columns, quarter " << quarter);
+            std::vector<uint8_t> before(size_t(width) * 2);
+            std::vector<uint8_t> after(size_t(width) * 2);
+            int inQuarter = 0;
+            for (int x = 0; x < width; ++x) {
+                const bool agrees = x >= InteriorColumns::first && x < columns.right
+                    && std::min((x - InteriorColumns::first) * 4 / columns.span, 3) == quarter;
+                inQuarter += agrees ? 1 : 0;
+                const uint8_t value = x % 2 ? 200 : 20;
+                before[x] = before[width + x] = value;
+                after[x] = after[width + x] = agrees ? value : uint8_t(value ^ 0x80);
+            }
+            const GrayFrame previous = GrayFrame::fromPixels(width, 2, before);
+            const GrayFrame current = GrayFrame::fromPixels(width, 2, after);
+            const std::vector<uint8_t> changed(size_t(width), 1);
+            const RowEvidence row
+                = RowEvidence::compare(previous.view(), current.view(), changed.data(), 0, 0, columns);
+            EXPECT_EQ(row.samples, columns.span);
+            EXPECT_EQ(row.matches, inQuarter);
+            EXPECT_EQ(row.error, int64_t(columns.span - inQuarter) * 64);
+            EXPECT_EQ(row.status, RowStatus::bad);
+            // All agreeing: good, with every quarter set.
+            const RowEvidence same
+                = RowEvidence::compare(previous.view(), previous.view(), changed.data(), 0, 1, columns);
+            EXPECT_EQ(same.status, RowStatus::good);
+            EXPECT_EQ(same.horizontal, 0b1111);
+        }
+    }
+}
+
 TEST(ScrollMatchTablesTest, EvidenceOrderAndConflicts)
 {
     Evidence a { 10, 0, 0.9512, 1000, 5 };
