@@ -27,8 +27,7 @@ bool isStrong(const std::optional<Evidence>& evidence)
 // a tenth of the height off at top and bottom.
 QRect registrationRect(int width, int height)
 {
-    const int inset = width == GrayFrame::maximumWidth ? width / 16 : 12;
-    return QRect(width / 40, height / 10, width - inset, height - 2 * (height / 10));
+    return QRect(width / 40, height / 10, width - 12, height - 2 * (height / 10));
 }
 
 void proposeSmallShifts(MatchSession& session)

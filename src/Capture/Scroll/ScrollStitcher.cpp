@@ -152,8 +152,9 @@ bool ScrollStitcher::matchesStream(const Frame& frame) const
     const QImage& image = frame.image;
     const QImage& previous = m_previous->image;
     return image.size() == previous.size() && std::abs(pixelsPerPoint(frame) - pixelsPerPoint(*m_previous)) < 0.001
-        && frame.size == m_first->size && image.format() == previous.format()
-        && image.colorTable() == previous.colorTable() && image.colorSpace() == previous.colorSpace();
+        && frame.size.width() == m_first->size.width() && frame.size.height() == m_first->size.height()
+        && image.format() == previous.format() && image.colorTable() == previous.colorTable()
+        && image.colorSpace() == previous.colorSpace();
 }
 
 QSizeF ScrollStitcher::outputPointSize() const

@@ -208,6 +208,7 @@ TEST(ScrollStitcherTest, FramesOutOfStepWithTheStreamAreRejected)
     } cases[] = {
         { PointImage(pixels, QSizeF(192, 200 / 2.001)), "pixels per point off by 0.001" },
         { PointImage(pixels, QSizeF(192.0001, 100)), "another point size" },
+        { PointImage(pixels, QSizeF(192 + 1e-9, 100)), "a point size off by a billionth" },
         { PointImage(pixels.copy(0, 0, width, 199), QSizeF(192, 99.5)), "another pixel height" },
         { PointImage(pixels.convertToFormat(QImage::Format_ARGB32), QSizeF(192, 100)), "another pixel format" },
         { PointImage(pixels, QSizeF(0, 100)), "no point width" },
