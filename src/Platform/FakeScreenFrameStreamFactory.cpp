@@ -2,8 +2,6 @@
 
 #include "Platform/ScreenCaptureError.h"
 
-#include <chrono>
-
 struct FakeScreenFrameStreamFactory::State {
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -85,11 +83,10 @@ void FakeScreenFrameStreamFactory::openStartGate()
     state_->changed.notify_all();
 }
 
-bool FakeScreenFrameStreamFactory::waitForStarts(int count, int timeoutMs)
+int FakeScreenFrameStreamFactory::startCount() const
 {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(
-        lock, std::chrono::milliseconds(timeoutMs), [&] { return state_->starts >= count; });
+    std::lock_guard lock(state_->mutex);
+    return state_->starts;
 }
 
 std::vector<ScreenFrameStreamConfiguration> FakeScreenFrameStreamFactory::configurations() const

@@ -21,8 +21,8 @@ public:
     // A closed gate holds every start until it is opened again.
     void closeStartGate();
     void openStartGate();
-    // Waits until this many starts have begun.
-    bool waitForStarts(int count, int timeoutMs = 5000);
+    // Starts that have begun, held at the gate or not.
+    int startCount() const;
 
     std::vector<ScreenFrameStreamConfiguration> configurations() const;
     int runningCount() const;

@@ -2,6 +2,7 @@
 
 #include "Platform/VideoWriter.h"
 
+#include <functional>
 #include <mutex>
 
 // A writer for tests: keeps what is appended, with failures and a busy input
@@ -20,16 +21,32 @@ public:
         // Per audio track, everything appended in order.
         std::vector<std::vector<AudioSampleBuffer>> audio;
     };
+    // What writers sharing it have written, readable from any thread.
+    class Log {
+    public:
+        Record snapshot() const
+        {
+            std::lock_guard lock(mutex);
+            return record;
+        }
+
+    private:
+        friend class FakeVideoWriter;
+        mutable std::mutex mutex;
+        Record record;
+    };
     struct Behaviour {
         std::optional<QString> openFailure;
         std::optional<QString> finishFailure;
         bool videoReady = true;
         bool audioReady = true;
+        // Runs before every video append, outside the lock (a slow encoder).
+        std::function<void()> beforeVideoAppend;
     };
 
     FakeVideoWriter() = default;
-    explicit FakeVideoWriter(std::shared_ptr<Record> record);
-    FakeVideoWriter(std::shared_ptr<Record> record, Behaviour behaviour);
+    explicit FakeVideoWriter(std::shared_ptr<Log> log);
+    FakeVideoWriter(std::shared_ptr<Log> log, Behaviour behaviour);
 
     void open(int fd, const VideoOutputSettings& video, const std::vector<AudioTrackSettings>& audioTracks) override;
     void startSession(qint64 sourceTimeNs) override;
@@ -41,10 +58,9 @@ public:
     void cancelWriting() override;
 
     // A copy of what has been written so far.
-    Record record() const;
+    Record record() const { return log_->snapshot(); }
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<Record> record_ = std::make_shared<Record>();
+    std::shared_ptr<Log> log_ = std::make_shared<Log>();
     Behaviour behaviour_;
 };
