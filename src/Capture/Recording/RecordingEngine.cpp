@@ -96,6 +96,7 @@ void RecordingEngine::startRecording(const QRectF& rect, const RecordingScreen& 
     hasWrittenFrame_ = false;
     lastSystemAudioEndNs_.reset();
     lastMicrophoneEndNs_.reset();
+    lastVideoEndNs_.reset();
     microphoneTrackArmed_ = false;
     microphoneEnabled_.setValue(audioOptions.microphone);
     captureActive_.setValue(true);
@@ -328,6 +329,7 @@ void RecordingEngine::finalizeCapture()
             if (!writer_) {
                 return RecordingError(RecordingError::Kind::writerSetupFailed);
             }
+            fillAudioTracksToTheEnd();
             const std::optional<QString> error = writer_->finishWriting();
             writer_.reset();
             if (error) {

@@ -115,6 +115,7 @@ private:
     void handleSystemAudioSampleBuffer(const AudioSampleBuffer& sample);
     void handleMicrophoneSampleBuffer(const AudioSampleBuffer& sample);
     void handleAudioSample(int track, const AudioSampleBuffer& sample, std::optional<qint64>& lastEndTime);
+    void fillAudioTracksToTheEnd();
     qint64 withoutPausedTime(qint64 timeNs) const;
     void startSessionIfNeeded(qint64 timeNs);
 
@@ -151,6 +152,7 @@ private:
     std::optional<qint64> referenceAnchorNs_;
     std::optional<qint64> lastSystemAudioEndNs_;
     std::optional<qint64> lastMicrophoneEndNs_;
+    std::optional<qint64> lastVideoEndNs_;
     std::atomic<bool> hasWrittenFrame_ { false };
 
     RecordingAudioOptions audioOptions_;

@@ -36,6 +36,33 @@ void RecordingEngine::handleFrame(const QImage& frame, qint64 presentationTimeNs
     if (writer_->appendVideoFrame(frame, timeNs)) {
         hasWrittenFrame_ = true;
         ++writtenFrames_;
+        lastVideoEndNs_ = timeNs + 1000000000 / std::max(fps_, 1);
+    }
+}
+
+// A track that got no sound at the end (switched off, muted, or off all
+// along) is silent up to the end of the picture: both tracks exist in the file
+// and last as long as the video.
+void RecordingEngine::fillAudioTracksToTheEnd()
+{
+    if (!writer_ || !lastVideoEndNs_) {
+        return;
+    }
+    const struct {
+        int track;
+        int channels;
+        std::optional<qint64>& lastEnd;
+    } tracks[] = { { RecordingAudioSettings::systemAudioTrack, 2, lastSystemAudioEndNs_ },
+        { RecordingAudioSettings::microphoneTrack, 1, lastMicrophoneEndNs_ } };
+    for (const auto& t : tracks) {
+        AudioSampleBuffer like;
+        like.sampleRate = RecordingAudioSettings::sampleRate;
+        like.channelCount = t.channels;
+        like.data = QByteArray(1024 * like.bytesPerFrame(), '\0');
+        const std::optional<qint64> from = t.lastEnd ? t.lastEnd : referenceAnchorNs_;
+        if (from && *from < *lastVideoEndNs_) {
+            t.lastEnd = appendSilence(*writer_, t.track, like, from, lastVideoEndNs_).filledToNs;
+        }
     }
 }
 

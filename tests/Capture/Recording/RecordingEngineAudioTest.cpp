@@ -187,3 +187,25 @@ TEST_F(RecordingEngineAudioTest, ASwitchPendingAtTheStopIsForgotten)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordingEngineAudioTest, TracksWithoutSoundAreSilentToTheEndOfThePicture)
+{
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    engine().stopRecording();
+    ASSERT_TRUE(waitForCompletion());
+    const auto w = written();
+    const qint64 videoEnd = w.videoTimesNs.back() + frameTime;
+    for (int track : { systemTrack, microphoneTrack }) {
+        SCOPED_TRACE(track);
+        expectContinuous(w.audio[track], *w.sessionStartNs);
+        EXPECT_EQ(silentFrames(w.audio[track]), (videoEnd - *w.sessionStartNs) * 44100 / second);
+        EXPECT_EQ(w.audio[track].front().channelCount, track == systemTrack ? 2 : 1);
+    }
+}
+
+} // namespace

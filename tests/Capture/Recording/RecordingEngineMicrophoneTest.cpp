@@ -67,12 +67,12 @@ TEST_F(RecordingEngineFixture, MicrophoneTimesFollowTheFramesAndNeverGoBack)
             audio->deliver(Kind::input, sound(1, 1024), clockNs + (i % 3) * 3000000); // arrival jitter
         }
     };
-    const auto writtenFrames = [&] {
-        qint64 frames = 0;
-        for (const auto& b : written().audio[microphoneTrack]) {
-            frames += b.frameCount();
-        }
-        return frames;
+    // Buffers of sound written (fills of silence not counted).
+    const auto soundBuffers = [&] {
+        const auto track = written().audio[microphoneTrack];
+        return std::count_if(track.begin(), track.end(), [](const AudioSampleBuffer& b) {
+            return std::any_of(b.data.begin(), b.data.end(), [](char c) { return c != 0; });
+        });
     };
     deliver(20);
     engine().pauseRecording();
@@ -81,12 +81,12 @@ TEST_F(RecordingEngineFixture, MicrophoneTimesFollowTheFramesAndNeverGoBack)
     deliver(20);
     // Written before the device changes: samples still queued for the old
     // recorder are dropped by design.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenFrames() >= 40 * 1024; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return soundBuffers() == 40; }));
     // A new device anchors anew; its first buffer claims a time inside what was written.
     engine().setMicrophoneDeviceUID(QStringLiteral("desk-mic"));
     audio->deliver(Kind::input, sound(1, 4096), clockNs - 1024 * second / 44100);
     deliver(5);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenFrames() >= 45 * 1024 + 4096; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return soundBuffers() == 46; }));
     const auto track = written().audio[microphoneTrack];
     for (size_t i = 1; i < track.size(); ++i) {
         const qint64 end = RecordingEngine::sampleEndTime(track[i - 1].presentationTimeNs, track[i - 1]);
