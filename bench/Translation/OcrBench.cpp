@@ -1,0 +1,124 @@
+// Local text recognition of a 1920x1080 screenshot of text: a cold engine
+// (models loaded in the timed region), a warm one, cancelling to idle, and the
+// tesseract command line on the same image and languages for comparison.
+#include "Platform/CancellationError.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <thread>
+
+namespace {
+
+const QImage& screenshot()
+{
+    static const QImage image = [] {
+        QImage canvas(1920, 1080, QImage::Format_RGB32);
+        canvas.fill(QColor(250, 250, 250));
+        QPainter painter(&canvas);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 30));
+        const QStringList words = QStringLiteral(
+            "capture screen window region text recognition translate settings history editor annotation "
+            "shortcut clipboard upload record pin image export format quality shadow border")
+                                      .split(QLatin1Char(' '));
+        int seed = 7;
+        for (int column = 0; column < 2; ++column) {
+            for (int row = 0; row < 36; ++row) {
+                QStringList line;
+                for (int w = 0; w < 9; ++w) {
+                    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+                    line.append(words[seed % words.size()]);
+                }
+                painter.drawText(40 + column * 960, 40 + row * 28, line.join(QLatin1Char(' ')));
+            }
+        }
+        return canvas;
+    }();
+    return image;
+}
+
+long peakResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_LocalOcrCold(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TesseractTextRecognizer recognizer;
+        benchmark::DoNotOptimize(recognizer.recognize(screenshot(), CancellationToken()));
+    }
+    state.counters["peakRSS_MiB"] = double(peakResidentKiB()) / 1024.0;
+}
+
+void BM_LocalOcrWarm(benchmark::State& state)
+{
+    static TesseractTextRecognizer recognizer;
+    recognizer.recognize(QImage(64, 64, QImage::Format_RGB32), CancellationToken());
+    int lines = 0;
+    for (auto _ : state) {
+        lines = int(recognizer.recognize(screenshot(), CancellationToken()).size());
+    }
+    state.counters["lines"] = lines;
+    state.counters["peakRSS_MiB"] = double(peakResidentKiB()) / 1024.0;
+}
+
+// From cancel() to the engine being free for the next recognition.
+void BM_LocalOcrCancelToIdle(benchmark::State& state)
+{
+    static TesseractTextRecognizer recognizer;
+    recognizer.recognize(QImage(64, 64, QImage::Format_RGB32), CancellationToken());
+    for (auto _ : state) {
+        CancellationToken token;
+        std::thread worker([&] {
+            try {
+                recognizer.recognize(screenshot(), token);
+            } catch (const CancellationError&) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QElapsedTimer timer;
+        timer.start();
+        token.cancel();
+        recognizer.recognize(QImage(8, 8, QImage::Format_RGB32), CancellationToken());
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        worker.join();
+    }
+}
+
+void BM_TesseractCommandLine(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    screenshot().save(path);
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("tesseract"),
+            { path, QStringLiteral("-"), QStringLiteral("-l"), TesseractTextRecognizer::defaultLanguages() });
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            state.SkipWithError("the tesseract command failed");
+            return;
+        }
+        benchmark::DoNotOptimize(process.readAllStandardOutput());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_LocalOcrCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LocalOcrWarm)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocalOcrCancelToIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TesseractCommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);

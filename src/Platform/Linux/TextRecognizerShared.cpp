@@ -1,0 +1,41 @@
+#include "Platform/FakeTextRecognizer.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/TextRecognizer.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<TextRecognizer>& sharedInstance()
+{
+    static std::unique_ptr<TextRecognizer> instance;
+    return instance;
+}
+
+} // namespace
+
+TextRecognizer& TextRecognizer::shared()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& instance = sharedInstance();
+    if (!instance) {
+        if (qEnvironmentVariable("VISTEL_TEXT_RECOGNIZER") == QLatin1String("fake")) {
+            instance = std::make_unique<FakeTextRecognizer>();
+        } else {
+            instance = std::make_unique<TesseractTextRecognizer>();
+        }
+    }
+    return *instance;
+}
+
+void TextRecognizer::setShared(std::unique_ptr<TextRecognizer> recognizer)
+{
+    std::lock_guard lock(sharedMutex());
+    sharedInstance() = std::move(recognizer);
+}

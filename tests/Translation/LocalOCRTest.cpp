@@ -1,0 +1,190 @@
+#include "Platform/CancellationError.h"
+#include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Translation/OCRProviderError.h"
+#include "Translation/OCRService.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Passes recognitions to the real engine and records how each one ended.
+class RecordingRecognizer final : public TextRecognizer {
+public:
+    QList<Line> recognize(const QImage& image, const CancellationToken& token) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++started;
+            changed.notify_all();
+        }
+        try {
+            QList<Line> lines = engine.recognize(image, token);
+            finish(false);
+            return lines;
+        } catch (const CancellationError&) {
+            finish(true);
+            throw;
+        }
+    }
+
+    void finish(bool cancelled)
+    {
+        std::lock_guard lock(mutex);
+        ++ended;
+        endedByCancellation += cancelled ? 1 : 0;
+        changed.notify_all();
+    }
+
+    template <class Predicate> bool waitFor(Predicate predicate)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(120), predicate);
+    }
+
+    TesseractTextRecognizer engine;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int ended = 0;
+    int endedByCancellation = 0;
+};
+
+QImage page(QSize size, const QStringList& lines, int pixelSize, int top = 30)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = top + pixelSize;
+    for (const QString& line : lines) {
+        painter.drawText(30, y, line);
+        y += pixelSize * 2;
+    }
+    return image;
+}
+
+class LocalOCR : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto recognizer = std::make_unique<RecordingRecognizer>();
+        recognizer_ = recognizer.get();
+        TextRecognizer::setShared(std::move(recognizer));
+    }
+    static void TearDownTestSuite() { TextRecognizer::setShared(nullptr); }
+
+    static OCRResult recognize(const QImage& image)
+    {
+        return OCRService::recognizeResult(image, OCRProviderKind::apple, OCRProviderConfig());
+    }
+
+    static RecordingRecognizer* recognizer_;
+};
+
+RecordingRecognizer* LocalOCR::recognizer_ = nullptr;
+
+QStringList tokenTexts(const RecognizedTextLine& line)
+{
+    QStringList texts;
+    for (const auto& token : line.tokens) {
+        texts.append(token.text);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(LocalOCR, RecognisesLatinAndCJKWithOneTokenPerCJKCharacter)
+{
+    const OCRResult result = recognize(page(QSize(600, 200), { QStringLiteral("Hello world 你好") }, 48));
+    EXPECT_EQ(result.provider, OCRProviderKind::apple);
+    ASSERT_EQ(result.lines.size(), 1);
+    const RecognizedTextLine& line = result.lines.first();
+    EXPECT_EQ(tokenTexts(line), (QStringList { "Hello", "world", "你", "好" })) << line.text.toStdString();
+    EXPECT_EQ(result.text, line.text);
+    // The text stands in the top half of the image: with the origin at the
+    // bottom left, its boxes lie above y = 0.5.
+    EXPECT_GT(line.boundingBox.y(), 0.4);
+    EXPECT_LT(line.boundingBox.x(), 0.1);
+    double previousRight = 0;
+    for (const auto& token : line.tokens) {
+        EXPECT_TRUE(line.boundingBox.adjusted(-0.01, -0.01, 0.01, 0.01).contains(token.boundingBox))
+            << token.text.toStdString();
+        EXPECT_GE(token.boundingBox.left(), previousRight - 0.005) << token.text.toStdString();
+        previousRight = token.boundingBox.right();
+    }
+}
+
+TEST_F(LocalOCR, ReadsPagesTopToBottom)
+{
+    const struct {
+        QStringList lines;
+        QStringList expected;
+    } pages[] = {
+        { { QStringLiteral("First line"), QStringLiteral("Second line") },
+            { QStringLiteral("First line"), QStringLiteral("Second line") } },
+        { { QStringLiteral("你好世界"), QStringLiteral("中文文字") },
+            { QStringLiteral("你好世界"), QStringLiteral("中文文字") } },
+    };
+    for (const auto& p : pages) {
+        const OCRResult result = recognize(page(QSize(420, 200), p.lines, 32));
+        QStringList texts;
+        for (const auto& line : result.lines) {
+            texts.append(line.text);
+        }
+        EXPECT_EQ(texts, p.expected);
+        EXPECT_EQ(result.text, p.expected.join(QLatin1Char('\n')));
+    }
+}
+
+TEST_F(LocalOCR, BlankAndMissingImages)
+{
+    QImage blank(640, 480, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const OCRResult result = recognize(blank);
+    EXPECT_EQ(result.text, QString());
+    EXPECT_TRUE(result.lines.isEmpty());
+    EXPECT_EQ(result.provider, OCRProviderKind::apple);
+
+    try {
+        recognize(QImage());
+        FAIL() << "a missing image must fail";
+    } catch (const OCRProviderError& error) {
+        EXPECT_EQ(error.errorCase(), OCRProviderError::Case::image);
+    }
+    EXPECT_FALSE(OCRService::analyzeText(blank).has_value());
+}
+
+TEST_F(LocalOCR, CancellingReturnsAtOnceAndStopsTheEngine)
+{
+    QStringList lines;
+    for (int i = 0; i < 24; ++i) {
+        lines.append(QStringLiteral("Line %1 of a long page 文字 that keeps the engine busy for a while").arg(i));
+    }
+    const QImage image = page(QSize(1920, 1080), lines, 20, 10);
+    const int endedBefore = recognizer_->ended;
+    const int startedBefore = recognizer_->started;
+    CancellationToken caller;
+    std::thread canceller([&] {
+        recognizer_->waitFor([&] { return recognizer_->started > startedBefore; });
+        caller.cancel();
+    });
+    EXPECT_THROW(
+        OCRService::recognizeResult(image, OCRProviderKind::apple, OCRProviderConfig(), caller), CancellationError);
+    canceller.join();
+    ASSERT_TRUE(recognizer_->waitFor([&] { return recognizer_->ended > endedBefore; }));
+    EXPECT_EQ(recognizer_->endedByCancellation, 1);
+
+    // The engine is free again.
+    EXPECT_EQ(recognize(page(QSize(400, 120), { QStringLiteral("Again") }, 40)).text, QStringLiteral("Again"));
+}
