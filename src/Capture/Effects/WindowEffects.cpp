@@ -1,7 +1,7 @@
 #include "Capture/Effects/WindowEffects.h"
 
-#include "Capture/Effects/GaussianBlur.h"
-#include "Capture/Effects/LargeImage.h"
+#include "Graphics/GaussianBlur.h"
+#include "Graphics/LargeImage.h"
 
 #include <QPainter>
 #include <QPainterPath>

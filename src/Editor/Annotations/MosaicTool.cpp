@@ -1,6 +1,6 @@
 #include "Editor/Annotations/MosaicTool.h"
 
-#include "Capture/Effects/GaussianBlur.h"
+#include "Graphics/GaussianBlur.h"
 #include "Utilities/ParallelRanges.h"
 
 #include <algorithm>

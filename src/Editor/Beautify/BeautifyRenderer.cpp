@@ -1,6 +1,6 @@
 #include "Editor/Beautify/BeautifyRenderer.h"
 
-#include "Capture/Effects/LargeImage.h"
+#include "Graphics/LargeImage.h"
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Platform/SerialQueue.h"

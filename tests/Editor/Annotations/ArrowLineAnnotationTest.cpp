@@ -1,7 +1,7 @@
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/LineAnnotation.h"
 
-#include "AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Editor/Annotations/PenAnnotation.h"
 #include "Editor/Annotations/ShapeDrawing.h"
 
-#include "AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Editor/Annotations/EllipseAnnotation.h"
 #include "Editor/Annotations/RectAnnotation.h"
 
-#include "AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Editor/Annotations/ShapeDrawing.h"
 
-#include "AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <QPainter>
 

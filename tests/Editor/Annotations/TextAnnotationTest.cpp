@@ -1,6 +1,6 @@
 #include "Editor/Annotations/TextAnnotation.h"
 
-#include "AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 #include "Editor/Annotations/MagnifierAnnotation.h"
 #include "Editor/Annotations/SpotlightAnnotation.h"
 
-#include "Editor/Annotations/AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Editor/Annotations/MosaicAnnotation.h"
 #include "Editor/Annotations/MosaicTool.h"
 
-#include "Editor/Annotations/AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "Editor/Annotations/NumberAnnotation.h"
 
-#include "Editor/Annotations/AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <gtest/gtest.h>
 

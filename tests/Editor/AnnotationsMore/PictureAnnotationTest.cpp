@@ -2,7 +2,7 @@
 #include "Editor/Annotations/EmojiGlyphRenderer.h"
 #include "Editor/Annotations/ImageAnnotation.h"
 
-#include "Editor/Annotations/AnnotationRendering.h"
+#include "support/editor/AnnotationRendering.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "Capture/Effects/LargeImage.h"
+#include "Graphics/LargeImage.h"
 
 #include "Utilities/HugePages.h"
 

@@ -1,4 +1,4 @@
-#include "Capture/Effects/GaussianBlur.h"
+#include "Graphics/GaussianBlur.h"
 
 #include "Utilities/ParallelRanges.h"
 
