@@ -3,12 +3,10 @@
 #include "ImageOutput/CompressedPng.h"
 #include "ImageOutput/ImageHelpers.h"
 #include "ImageOutput/PngWriter.h"
+#include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <exception>
 #include <future>
@@ -16,29 +14,6 @@
 #include <optional>
 #include <system_error>
 #include <vector>
-
-namespace {
-
-// Runs the completion on the main thread, unless the caller's context is gone.
-template <typename T>
-void deliver(QPointer<QObject> context, bool hadContext, std::function<void(T)> completion, T result)
-{
-    QObject* app = QCoreApplication::instance();
-    if (!app) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [context, hadContext, completion = std::move(completion), result = std::move(result)]() mutable {
-            if (hadContext && !context) {
-                return;
-            }
-            completion(std::move(result));
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
 
 SerialQueue& ImageOutputEncoder::queue()
 {
@@ -61,9 +36,8 @@ void ImageOutputEncoder::encodeAsync(
 void ImageOutputEncoder::encodeAsync(
     const ImageOutputSource& source, ScreenshotImageQuality quality, QObject* context, Completion completion)
 {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    queue().async([source, quality, guard, hadContext, completion = std::move(completion)]() mutable {
+    const MainThread::Delivery delivery(context);
+    queue().async([source, quality, delivery, completion = std::move(completion)]() mutable {
         Result<EncodedImageOutput> result = ImageOutputEncodingError::encodingFailed();
         try {
             result = encode(source, quality);
@@ -72,7 +46,9 @@ void ImageOutputEncoder::encodeAsync(
         } catch (const std::bad_alloc&) {
             result = ImageOutputEncodingError::encoderUnavailable();
         }
-        deliver<Result<EncodedImageOutput>>(guard, hadContext, std::move(completion), std::move(result));
+        delivery.post([completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        });
     });
 }
 
@@ -84,9 +60,8 @@ void ImageOutputEncoder::encodeClipboardAsync(
         completion(ImageOutputEncodingError::missingImage());
         return;
     }
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    queue().async([source = *found, quality, guard, hadContext, completion = std::move(completion)]() mutable {
+    const MainThread::Delivery delivery(context);
+    queue().async([source = *found, quality, delivery, completion = std::move(completion)]() mutable {
         Result<EncodedClipboardImageOutput> result = ImageOutputEncodingError::encodingFailed();
         try {
             EncodedClipboardImageOutput output;
@@ -105,7 +80,9 @@ void ImageOutputEncoder::encodeClipboardAsync(
         } catch (const std::bad_alloc&) {
             result = ImageOutputEncodingError::encoderUnavailable();
         }
-        deliver<Result<EncodedClipboardImageOutput>>(guard, hadContext, std::move(completion), std::move(result));
+        delivery.post([completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        });
     });
 }
 

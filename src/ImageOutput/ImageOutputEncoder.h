@@ -32,7 +32,7 @@ public:
 
     // When the image has no bitmap the completion runs with missingImage
     // before this returns. Otherwise it runs later on the main thread, unless
-    // `context` (optional) has been destroyed by then.
+    // `context` has been destroyed by then.
     static void encodeAsync(
         const PointImage& image, ScreenshotImageQuality quality, QObject* context, Completion completion);
     static void encodeAsync(

@@ -2,11 +2,9 @@
 
 #include "Platform/CancellationError.h"
 #include "Platform/CancellationToken.h"
+#include "Platform/MainThread.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -90,18 +88,11 @@ public:
     // the context (a main-thread object) is gone by then.
     void onFinished(QObject* context, std::function<void(const BackgroundTask&)> handler) const
     {
+        MainThread::check("BackgroundTask::onFinished");
         BackgroundTask self = *this;
-        QPointer<QObject> guard(context);
-        auto deliver = [self, guard, handler = std::move(handler)] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, guard, handler] {
-                    if (guard) {
-                        handler(self);
-                    }
-                },
-                Qt::QueuedConnection);
-        };
+        const MainThread::Delivery delivery(context);
+        auto deliver
+            = [self, delivery, handler = std::move(handler)] { delivery.post([self, handler] { handler(self); }); };
         std::unique_lock lock(state_->mutex);
         if (state_->done) {
             lock.unlock();

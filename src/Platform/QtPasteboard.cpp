@@ -1,5 +1,7 @@
 #include "Platform/QtPasteboard.h"
 
+#include "Platform/MainThread.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -18,12 +20,14 @@ QtPasteboard::QtPasteboard(QObject* parent)
 
 QStringList QtPasteboard::types() const
 {
+    MainThread::check("QtPasteboard::types");
     const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
     return mime ? mime->formats() : QStringList();
 }
 
 std::optional<QByteArray> QtPasteboard::data(const QString& type) const
 {
+    MainThread::check("QtPasteboard::data");
     const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
     if (!mime || !mime->hasFormat(type)) {
         return std::nullopt;
@@ -33,6 +37,7 @@ std::optional<QByteArray> QtPasteboard::data(const QString& type) const
 
 std::optional<QString> QtPasteboard::string() const
 {
+    MainThread::check("QtPasteboard::string");
     const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
     if (!mime || !mime->hasText()) {
         return std::nullopt;
@@ -42,6 +47,7 @@ std::optional<QString> QtPasteboard::string() const
 
 bool QtPasteboard::write(const PasteboardContent& content)
 {
+    MainThread::check("QtPasteboard::write");
     if (content.empty()) {
         return false;
     }

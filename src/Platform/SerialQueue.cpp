@@ -1,5 +1,7 @@
 #include "Platform/SerialQueue.h"
 
+#include "Platform/ThreadChecks.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -61,4 +63,11 @@ void SerialQueue::waitUntilIdle()
 bool SerialQueue::isCurrent() const
 {
     return QThread::currentThread() == thread_.get();
+}
+
+void SerialQueue::check(const char* method) const
+{
+    if (ThreadChecks::enabled() && !isCurrent()) {
+        ThreadChecks::failOffThread(method, label_.toStdString());
+    }
 }

@@ -26,6 +26,9 @@ public:
     void waitUntilIdle();
 
     bool isCurrent() const;
+    // In test and sanitizer builds, ends the process with a message naming the
+    // method when it is not running on this queue. Free otherwise.
+    void check(const char* method) const;
 
 private:
     QString label_;

@@ -1,8 +1,8 @@
 #include "UI/ToastWindow.h"
 
+#include "Platform/MainThread.h"
 #include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
-#include "UI/MainThread.h"
 #include "UI/ToastContentView.h"
 #include "UI/YUpGeometry.h"
 
@@ -55,6 +55,7 @@ QPointF ToastWindow::screenOrigin() const
 void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPointF> topAnchor,
     std::optional<QPointF> centerAnchor, double durationS)
 {
+    MainThread::check("ToastWindow::show");
     if (current_) {
         current_->takeOffScreen();
     }
@@ -112,7 +113,7 @@ void ToastWindow::takeOffScreen()
 
 bool ToastWindow::dismissForCaptureIfNeeded()
 {
-    return runOnMainThreadAndWait([]() -> bool {
+    return MainThread::runAndWait([]() -> bool {
         ToastWindow* toast = current_.data();
         current_ = nullptr;
         if (toast && toast->isVisible()) {
@@ -125,7 +126,7 @@ bool ToastWindow::dismissForCaptureIfNeeded()
 
 std::vector<quint32> ToastWindow::captureExcludedWindowNumbers()
 {
-    return runOnMainThreadAndWait([]() -> std::vector<quint32> {
+    return MainThread::runAndWait([]() -> std::vector<quint32> {
         ToastWindow* toast = current_.data();
         if (toast && toast->isVisible() && toast->windowNumber() > 0) {
             return { toast->windowNumber() };

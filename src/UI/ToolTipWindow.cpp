@@ -1,5 +1,6 @@
 #include "UI/ToolTipWindow.h"
 
+#include "Platform/MainThread.h"
 #include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
 #include "UI/ToolTipContentView.h"
@@ -58,6 +59,7 @@ QPointF ToolTipWindow::screenOrigin() const
 
 void ToolTipWindow::show(const QString& text, const QRectF& anchor, double delayS)
 {
+    MainThread::check("ToolTipWindow::show");
     QTimer& timer = pendingTimer();
     timer.stop();
     timer.disconnect();

@@ -44,13 +44,14 @@ TEST(ImageOutputEncoder, NoBitmapFailsBeforeReturning)
 
 TEST(ImageOutputEncoder, CompletionsArriveOnTheMainThreadInOrder)
 {
+    QObject context;
     std::vector<int> order;
     const QImage big = TestImages::screenLike(800, 600);
     const QImage small = TestImages::screenLike(10, 10);
     for (int i = 0; i < 4; ++i) {
         const QImage& image = i % 2 == 0 ? big : small;
         const auto quality = i < 2 ? ScreenshotImageQuality::compressed : ScreenshotImageQuality::original;
-        ImageOutputEncoder::encodeAsync(PointImage::fromPixels(image), quality, nullptr,
+        ImageOutputEncoder::encodeAsync(PointImage::fromPixels(image), quality, &context,
             [&order, i](ImageOutputEncoder::Result<EncodedImageOutput> result) {
                 EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 EXPECT_TRUE(success(result));
@@ -82,11 +83,12 @@ TEST(ImageOutputEncoder, ClipboardOutputByQuality)
     const QImage pixels = TestImages::screenLike(120, 90);
     const PointImage image(pixels, QSizeF(60, 45));
 
+    QObject context;
     std::optional<ImageOutputEncoder::Result<EncodedClipboardImageOutput>> original, compressed;
     ImageOutputEncoder::encodeClipboardAsync(
-        image, ScreenshotImageQuality::original, nullptr, [&](auto result) { original = std::move(result); });
+        image, ScreenshotImageQuality::original, &context, [&](auto result) { original = std::move(result); });
     ImageOutputEncoder::encodeClipboardAsync(
-        image, ScreenshotImageQuality::compressed, nullptr, [&](auto result) { compressed = std::move(result); });
+        image, ScreenshotImageQuality::compressed, &context, [&](auto result) { compressed = std::move(result); });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return original && compressed; }));
 
     const auto* lossless = success(*original);

@@ -3,6 +3,7 @@
 #include "Capture/Clipboard/ClipboardColorParser.h"
 #include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Utilities/NotificationNames.h"
 
@@ -34,6 +35,7 @@ ClipboardTextHistoryMonitor::~ClipboardTextHistoryMonitor()
 
 void ClipboardTextHistoryMonitor::start()
 {
+    MainThread::check("ClipboardTextHistoryMonitor::start");
     if (isStarted_) {
         return;
     }
@@ -47,6 +49,7 @@ void ClipboardTextHistoryMonitor::start()
 
 void ClipboardTextHistoryMonitor::stop()
 {
+    MainThread::check("ClipboardTextHistoryMonitor::stop");
     if (!isStarted_) {
         return;
     }

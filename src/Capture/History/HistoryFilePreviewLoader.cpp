@@ -4,11 +4,9 @@
 #include "Capture/History/HistoryOperationQueue.h"
 #include "Capture/History/LruCostCache.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
-#include <QMetaObject>
 #include <QMimeDatabase>
 #include <QSemaphore>
 
@@ -18,6 +16,8 @@ HistoryFilePreviewLoader::HistoryFilePreviewLoader(Generator generator, std::chr
     : generator_(generator ? std::move(generator) : Generator(&HistoryFilePreviewLoader::systemThumbnail))
     , timeLimit_(timeLimit)
     , cache_(std::make_unique<LruCostCache<QImage>>(cacheCountLimit, cacheCostLimit))
+    , context_(std::make_unique<QObject>())
+    , delivery_(context_.get())
     , thumbnailService_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyThumbnails"), 2))
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyFilePreviews"), 2))
 {
@@ -90,6 +90,7 @@ QString HistoryFilePreviewLoader::thumbnailKey(const QString& path, int pixelSiz
 std::shared_ptr<HistoryImagePreviewRequest> HistoryFilePreviewLoader::load(std::shared_ptr<HistoryFileReferences> files,
     int pixelSize, std::function<void(const HistoryFilePreview&)> completion)
 {
+    MainThread::check("HistoryFilePreviewLoader::load");
     auto request = std::make_shared<HistoryImagePreviewRequest>();
     auto operation = queue_->add([this, request, files, pixelSize, completion = std::move(completion)] {
         if (request->isCancelled()) {
@@ -106,14 +107,11 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryFilePreviewLoader::load(std::
         if (request->isCancelled()) {
             return;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [request, completion, preview] {
-                if (!request->isCancelled()) {
-                    completion(preview);
-                }
-            },
-            Qt::QueuedConnection);
+        delivery_.post([request, completion, preview] {
+            if (!request->isCancelled()) {
+                completion(preview);
+            }
+        });
     });
     std::weak_ptr<HistoryOperationQueue::Operation> weakOperation = operation;
     request->addCancellationHandler([weakOperation] {

@@ -2,8 +2,10 @@
 
 #include "Capture/History/HistoryFileReferences.h"
 #include "Capture/History/HistoryImagePreviewRequest.h"
+#include "Platform/MainThread.h"
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -56,6 +58,9 @@ private:
     Generator generator_;
     std::chrono::milliseconds timeLimit_;
     std::unique_ptr<LruCostCache<QImage>> cache_;
+    // Completions are dropped once the loader is gone.
+    std::unique_ptr<QObject> context_;
+    MainThread::Delivery delivery_;
     std::unique_ptr<HistoryOperationQueue> thumbnailService_;
     std::unique_ptr<HistoryOperationQueue> queue_;
 };

@@ -4,6 +4,7 @@
 #include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryImagePreviewRequest.h"
 #include "Capture/History/HistoryOperationQueue.h"
+#include "Platform/MainThread.h"
 #include "Utilities/Localizer.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
@@ -318,8 +318,8 @@ void HistoryFileQuickLookWindowController::loadCurrentItem()
 
     auto request = std::make_shared<HistoryImagePreviewRequest>();
     sourceRequest_ = request;
-    QPointer<HistoryFileQuickLookWindowController> self(this);
-    HistoryFileReferences::transferQueue().add([self, request, reference, generation] {
+    const MainThread::Delivery delivery(this);
+    HistoryFileReferences::transferQueue().add([this, delivery, request, reference, generation] {
         if (request->isCancelled()) {
             return;
         }
@@ -328,21 +328,18 @@ void HistoryFileQuickLookWindowController::loadCurrentItem()
             return;
         }
         QImage image = url ? previewImage(url->toLocalFile(), *request) : QImage();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, request, url, generation, image] {
-                if (!self || request->isCancelled()) {
-                    return;
-                }
-                self->previewView_->setPixmap(QPixmap());
-                if (url && !image.isNull()) {
-                    self->previewView_->setProperty("previewImage", image);
-                } else {
-                    self->previewView_->setProperty("previewImage", QVariant());
-                }
-                self->applyResolution(url, generation);
-            },
-            Qt::QueuedConnection);
+        delivery.post([this, request, url, generation, image] {
+            if (request->isCancelled()) {
+                return;
+            }
+            previewView_->setPixmap(QPixmap());
+            if (url && !image.isNull()) {
+                previewView_->setProperty("previewImage", image);
+            } else {
+                previewView_->setProperty("previewImage", QVariant());
+            }
+            applyResolution(url, generation);
+        });
     });
 }
 
@@ -466,17 +463,14 @@ void HistoryFileQuickLookWindowController::decideAfterSourceEvents(int generatio
     }
     // Only attributes changed: reload only when the file is no longer reachable.
     const auto reference = references_[size_t(currentIndex_)];
-    QPointer<HistoryFileQuickLookWindowController> self(this);
-    HistoryFileReferences::transferQueue().add([self, reference, generation] {
+    const MainThread::Delivery delivery(this);
+    HistoryFileReferences::transferQueue().add([this, delivery, reference, generation] {
         const bool reachable = reference.resolve().has_value();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, reachable, generation] {
-                if (self && !self->isClosed_ && self->loadGeneration_ == generation && !reachable) {
-                    self->loadCurrentItem();
-                }
-            },
-            Qt::QueuedConnection);
+        delivery.post([this, reachable, generation] {
+            if (!isClosed_ && loadGeneration_ == generation && !reachable) {
+                loadCurrentItem();
+            }
+        });
     });
 }
 

@@ -2,18 +2,16 @@
 
 #include "Capture/History/HistoryFileSystem.h"
 #include "Capture/History/HistoryOperationQueue.h"
+#include "Platform/MainThread.h"
 #include "Utilities/Localizer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -377,8 +375,8 @@ std::optional<std::vector<HistoryFileReferences::Reference>> HistoryFileReferenc
 void HistoryFileReferences::resolveTransfer(const std::vector<HistoryEntry>& entries, QObject* context,
     std::function<void(std::optional<QList<QUrl>>)> completion)
 {
-    QPointer<QObject> guard(context ? context : QCoreApplication::instance());
-    transferQueue().add([entries, guard, completion = std::move(completion)] {
+    const MainThread::Delivery delivery(context);
+    transferQueue().add([entries, delivery, completion = std::move(completion)] {
         QList<QUrl> result;
         QSet<QString> seen;
         bool allReachable = true;
@@ -403,15 +401,7 @@ void HistoryFileReferences::resolveTransfer(const std::vector<HistoryEntry>& ent
         if (allReachable && !result.isEmpty()) {
             answer = result;
         }
-        // Delivered through the application object; the context is checked on the main thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, completion, answer] {
-                if (guard) {
-                    completion(answer);
-                }
-            },
-            Qt::QueuedConnection);
+        delivery.post([completion, answer] { completion(answer); });
     });
 }
 

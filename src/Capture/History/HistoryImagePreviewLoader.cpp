@@ -3,9 +3,6 @@
 #include "Capture/History/HistoryOperationQueue.h"
 #include "Capture/History/LruCostCache.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 
 namespace {
@@ -41,6 +38,8 @@ HistoryImagePreviewLoader::HistoryImagePreviewLoader(Producer imageProducer, Pro
           }))
     , cache_(std::make_unique<LruCostCache<HistoryImagePreview>>(cacheCountLimit, cacheCostLimit))
     , alive_(std::make_shared<bool>(true))
+    , context_(std::make_unique<QObject>())
+    , delivery_(context_.get())
     , queue_(std::make_unique<HistoryOperationQueue>(QStringLiteral("vistel.historyPreviewLoader"), 2))
 {
 }
@@ -81,17 +80,15 @@ std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::loadVideo
 std::shared_ptr<HistoryImagePreviewRequest> HistoryImagePreviewLoader::start(const QString& prefix, const QUrl& url,
     int pixelSize, HistoryImagePreviewLoadPriority priority, Completion completion, const Producer& producer)
 {
+    MainThread::check("HistoryImagePreviewLoader::load");
     auto request = std::make_shared<HistoryImagePreviewRequest>();
     const QString key = cacheKey(prefix, url, pixelSize);
     if (auto cached = cache_->value(key)) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [request, completion = std::move(completion), preview = *cached] {
-                if (!request->isCancelled()) {
-                    completion(preview);
-                }
-            },
-            Qt::QueuedConnection);
+        delivery_.post([request, completion = std::move(completion), preview = *cached] {
+            if (!request->isCancelled()) {
+                completion(preview);
+            }
+        });
         return request;
     }
 
@@ -181,16 +178,13 @@ void HistoryImagePreviewLoader::decode(const QString& key, const QString& path, 
             waiters = std::move(load->waiters);
         }
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [waiters = std::move(waiters), preview] {
-            for (const auto& waiter : waiters) {
-                if (!waiter.request->isCancelled()) {
-                    waiter.completion(preview);
-                }
+    delivery_.post([waiters = std::move(waiters), preview] {
+        for (const auto& waiter : waiters) {
+            if (!waiter.request->isCancelled()) {
+                waiter.completion(preview);
             }
-        },
-        Qt::QueuedConnection);
+        }
+    });
 }
 
 bool HistoryImagePreviewLoader::isInFlight(const QString& key) const

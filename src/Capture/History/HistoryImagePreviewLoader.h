@@ -2,8 +2,10 @@
 
 #include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryImagePreviewRequest.h"
+#include "Platform/MainThread.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -69,5 +71,8 @@ private:
     mutable std::mutex inFlightLock_;
     QHash<QString, std::shared_ptr<InFlightLoad>> inFlight_;
     std::shared_ptr<bool> alive_;
+    // Completions are dropped once the loader is gone.
+    std::unique_ptr<QObject> context_;
+    MainThread::Delivery delivery_;
     std::unique_ptr<HistoryOperationQueue> queue_;
 };

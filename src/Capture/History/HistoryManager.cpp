@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QObject>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -99,6 +98,7 @@ HistoryManager::HistoryManager(Environment environment)
     , center_(environment.center ? environment.center : &NotificationCenter::defaultCenter())
     , clock_(environment.clock ? std::move(environment.clock) : [] { return HistoryClock::now(); })
     , mainContext_(std::make_unique<QObject>())
+    , mainDelivery_(mainContext_.get())
     , textDigests_(std::make_unique<HistoryTextDigestCache>())
     , life_(std::make_shared<Life>())
     , queue_(std::make_unique<SerialQueue>(QStringLiteral("vistel.history")))
@@ -241,15 +241,12 @@ void HistoryManager::postUpdate(RemovalCompletion completion, const Removal& rem
     const int removed = int(removal.removed.size());
     const int kept = int(removal.kept.size());
     const int failed = int(removal.failed.size());
-    QMetaObject::invokeMethod(
-        mainContext_.get(),
-        [center, completion = std::move(completion), removed, kept, failed] {
-            center->post(QString(NotificationNames::historyDidUpdate));
-            if (completion) {
-                completion(removed, kept, failed);
-            }
-        },
-        Qt::QueuedConnection);
+    mainDelivery_.post([center, completion = std::move(completion), removed, kept, failed] {
+        center->post(QString(NotificationNames::historyDidUpdate));
+        if (completion) {
+            completion(removed, kept, failed);
+        }
+    });
 }
 
 QString HistoryManager::nextName(const QString& extension, int attempt) const

@@ -3,6 +3,7 @@
 #include "Capture/History/HistoryCopyPromotionPolicy.h"
 #include "Capture/History/HistoryEntry.h"
 
+#include "Platform/MainThread.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QByteArray>
@@ -152,6 +153,7 @@ private:
     NotificationCenter* center_;
     std::function<HistoryDate()> clock_;
     std::unique_ptr<QObject> mainContext_;
+    MainThread::Delivery mainDelivery_;
     std::unique_ptr<HistoryTextDigestCache> textDigests_;
 
     std::mutex entriesCacheLock_;

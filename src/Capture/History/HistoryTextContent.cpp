@@ -3,13 +3,11 @@
 #include "Capture/History/HistoryFileSystem.h"
 #include "Capture/History/LruCostCache.h"
 #include "Platform/ExtendedAttributes.h"
+#include "Platform/MainThread.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMetaObject>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
@@ -78,22 +76,6 @@ TextCache& sharedCache()
 {
     static TextCache cache;
     return cache;
-}
-
-// Runs the completion on the main thread unless the context the guard was
-// taken from (when there was one) died meanwhile. The guard is taken on the
-// caller's thread, before any wait in which the context could go.
-void deliverOnMain(
-    QPointer<QObject> guard, bool hasContext, std::function<void(const QString&)> completion, const QString& text)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, hasContext, completion = std::move(completion), text] {
-            if (!hasContext || guard) {
-                completion(text);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -182,20 +164,20 @@ QString HistoryTextContent::value() const
 
 void HistoryTextContent::load(QObject* context, std::function<void(const QString&)> completion) const
 {
+    // Taken here, before any wait in which the context could go.
+    const MainThread::Delivery delivery(context);
     if (auto cached = loadedValue()) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        if (context && MainThread::isCurrent()) {
             completion(*cached);
         } else {
-            deliverOnMain(context, context != nullptr, std::move(completion), *cached);
+            delivery.post([completion = std::move(completion), text = *cached] { completion(text); });
         }
         return;
     }
     // Keep the file URL rather than this object: an entry may die before the read.
     auto self = std::make_shared<HistoryTextContent>(fileURL_, *attributes_);
-    QPointer<QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    loadQueue().start([self, guard, hasContext, completion = std::move(completion)]() mutable {
-        deliverOnMain(guard, hasContext, std::move(completion), self->value());
+    loadQueue().start([self, delivery, completion = std::move(completion)]() mutable {
+        delivery.post([completion = std::move(completion), text = self->value()] { completion(text); });
     });
 }
 

@@ -44,7 +44,8 @@ public:
     std::optional<QString> loadedValue() const;
     // The text, read on this thread on a cache miss; unreadable reads as "".
     QString value() const;
-    // Delivers the text on the main thread (at once when cached and called there).
+    // Delivers the text on the main thread (at once when cached and called
+    // there), unless the context is gone by then.
     void load(QObject* context, std::function<void(const QString&)> completion) const;
     // Fills the cache in the background.
     void preload() const;

@@ -2,10 +2,9 @@
 
 #include "Platform/BackgroundTask.h"
 #include "Platform/CancellationError.h"
+#include "Platform/MainThread.h"
 
-#include <QCoreApplication>
 #include <QPainter>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -42,16 +41,6 @@ void ScreenCapturer::ContentSession::finish()
 
 namespace {
 
-void runOnMainThread(const std::function<void()>& work)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-    } else {
-        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
-    }
-}
-
 std::optional<PointImage> waitForCapture(const BackgroundTask<std::optional<PointImage>>& task,
     std::optional<double> timeoutSeconds, ScreenCapturer::Failure* failure)
 {
@@ -84,11 +73,11 @@ std::optional<PointImage> grabWithoutOwnWindows(const ScreenCapturer::Environmen
 {
     std::function<void()> restore;
     if (environment.hideOwnWindows) {
-        runOnMainThread([&] { restore = environment.hideOwnWindows(); });
+        MainThread::runAndWait([&] { restore = environment.hideOwnWindows(); });
     }
     auto image = waitForCapture(start(), timeoutSeconds, failure);
     if (restore) {
-        runOnMainThread(restore);
+        MainThread::runAndWait(restore);
     }
     return image;
 }
@@ -100,8 +89,7 @@ std::vector<quint32> ScreenCapturer::effectiveExcludedWindowNumbers(
 {
     std::vector<quint32> numbers = callerNumbers;
     if (environment.captureExcludedWindowNumbers) {
-        std::vector<quint32> own;
-        runOnMainThread([&] { own = environment.captureExcludedWindowNumbers(); });
+        const std::vector<quint32> own = MainThread::runAndWait(environment.captureExcludedWindowNumbers);
         numbers.insert(numbers.end(), own.begin(), own.end());
     }
     std::vector<quint32> result;

@@ -2,10 +2,8 @@
 
 #include "Capture/Effects/WindowEffects.h"
 #include "Capture/Screen/ScreenCapturer.h"
+#include "Platform/MainThread.h"
 #include "Translation/AsyncDeadline.h"
-#include "Utilities/MainRunLoopScheduler.h"
-
-#include <QPointer>
 
 #include <cmath>
 #include <condition_variable>
@@ -73,8 +71,8 @@ WindowCapturePreparation::WindowCapturePreparation(const PointImage& snapshotIma
     : QObject(parent)
     , captureTask_(captureTask)
 {
-    QPointer<WindowCapturePreparation> self(this);
-    task_ = BackgroundTask<bool>::start([=](const CancellationToken& token) {
+    const MainThread::Delivery delivery(this);
+    task_ = BackgroundTask<bool>::start([=, this](const CancellationToken& token) {
         std::optional<PointImage> direct;
         try {
             direct = captureTask.value(token);
@@ -87,11 +85,7 @@ WindowCapturePreparation::WindowCapturePreparation(const PointImage& snapshotIma
         if (token.isCancelled()) {
             return false;
         }
-        MainRunLoopScheduler::perform([self, result] {
-            if (self) {
-                self->complete(result);
-            }
-        });
+        delivery.post([this, result] { complete(result); });
         return true;
     });
 }

@@ -1,17 +1,16 @@
 #include "Editor/Beautify/BeautifyRenderer.h"
 
-#include "Graphics/LargeImage.h"
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
+#include "Graphics/LargeImage.h"
+#include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <cmath>
 #include <map>
@@ -41,7 +40,7 @@ void drawUpright(QPainter& painter, const QRectF& rect, const QImage& image)
 struct WallpaperCache {
     QMutex lock;
     std::map<QString, PointImage> images;
-    std::map<QString, std::vector<std::pair<QPointer<QObject>, std::function<void(std::optional<PointImage>)>>>>
+    std::map<QString, std::vector<std::pair<MainThread::Delivery, std::function<void(std::optional<PointImage>)>>>>
         waiting;
     SerialQueue decodeQueue { QStringLiteral("vistel.beautify.wallpaper.decode") };
 };
@@ -70,22 +69,10 @@ std::optional<PointImage> downscaledWallpaper(const QString& path)
     return PointImage::fromPixels(std::move(image));
 }
 
-// Completions run on the main thread, and only while their context lives.
-void deliver(QPointer<QObject> context, std::function<void(std::optional<PointImage>)> completion,
+void deliver(const MainThread::Delivery& delivery, std::function<void(std::optional<PointImage>)> completion,
     std::optional<PointImage> image)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [context, completion = std::move(completion), image = std::move(image)] {
-            if (context) {
-                completion(image);
-            }
-        },
-        Qt::QueuedConnection);
+    delivery.post([completion = std::move(completion), image = std::move(image)] { completion(image); });
 }
 
 } // namespace
@@ -305,7 +292,7 @@ PointImage render(const PointImage& innerImage, const BeautifyPreset& preset, co
 void loadWallpaperImage(const std::optional<QString>& desktopPicturePath, QObject* context,
     std::function<void(std::optional<PointImage>)> completion)
 {
-    QPointer<QObject> receiver(context);
+    const MainThread::Delivery receiver(context);
     if (!desktopPicturePath || desktopPicturePath->isEmpty()) {
         deliver(receiver, std::move(completion), std::nullopt);
         return;

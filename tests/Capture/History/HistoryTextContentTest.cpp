@@ -27,14 +27,15 @@ TEST_F(HistoryTest, TextIsReadOnceAndSharedThroughTheCache)
     EXPECT_EQ(bad.value(), QString());
     EXPECT_EQ(bad.loadedValue(), QString()); // cached as empty, not absent
 
+    QObject context;
     bool ranInline = false;
-    first.load(nullptr, [&](const QString& text) { ranInline = text == "hello"; });
+    first.load(&context, [&](const QString& text) { ranInline = text == "hello"; });
     EXPECT_TRUE(ranInline);
 
     const QString other = writeFile(historyDir, "b.txt", "later");
     HistoryTextContent uncached(QUrl::fromLocalFile(other), attributes);
     std::optional<QString> loaded;
-    uncached.load(nullptr, [&](const QString& text) { loaded = text; });
+    uncached.load(&context, [&](const QString& text) { loaded = text; });
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(loaded, QString("later"));
