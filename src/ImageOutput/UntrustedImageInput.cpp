@@ -3,6 +3,7 @@
 #include "ImageOutput/ImageHelpers.h"
 #include "ImageOutput/RasterImageFormat.h"
 #include "Platform/FileNameBytes.h"
+#include "Platform/UniqueFd.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,30 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
 
 bool UntrustedImageInput::isRegularFile(const QString& path)
 {
@@ -53,7 +30,7 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     if (!isRegularFile(path)) {
         return std::nullopt;
     }
-    FileDescriptor fd(::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         return std::nullopt;
     }

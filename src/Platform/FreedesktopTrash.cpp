@@ -1,6 +1,7 @@
 #include "Platform/FreedesktopTrash.h"
 
 #include "Platform/FileDescriptorIO.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,15 +142,15 @@ bool FreedesktopTrash::moveInto(const QString& trash, const QByteArray& source, 
             = attempt == 0 ? info.fileName() : QStringLiteral("%1.%2%3").arg(base).arg(attempt + 1).arg(suffix);
         const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
         const QByteArray target = QFile::encodeName(filesDir + QLatin1Char('/') + name);
-        const int fd = ::open(infoPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        UniqueFd fd(::open(infoPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.isValid()) {
             if (errno == EEXIST) {
                 continue;
             }
             return false;
         }
-        const bool written = FileDescriptorIO::writeAll(fd, contents);
-        const bool closed = ::close(fd) == 0;
+        const bool written = FileDescriptorIO::writeAll(fd.get(), contents);
+        const bool closed = fd.close();
         struct stat existing { };
         if (!written || !closed || ::lstat(target.constData(), &existing) == 0) {
             ::unlink(infoPath.constData());

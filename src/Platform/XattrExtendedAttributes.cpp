@@ -1,5 +1,7 @@
 #include "Platform/XattrExtendedAttributes.h"
 
+#include "Platform/UniqueFd.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -94,11 +96,9 @@ QList<QString> XattrExtendedAttributes::names(const QString& path) const
 bool XattrExtendedAttributes::isSupported(const QString& folderPath)
 {
     const QByteArray probe = QFile::encodeName(folderPath + QStringLiteral("/.vistel-xattr-probe"));
-    const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    if (!UniqueFd(::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600)).isValid()) {
         return false;
     }
-    ::close(fd);
     XattrExtendedAttributes attributes;
     const QString path = QFile::decodeName(probe);
     const bool ok = attributes.setValue(path, QStringLiteral("com.vistel.probe"), QByteArrayLiteral("1"))

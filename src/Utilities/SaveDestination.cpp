@@ -1,6 +1,7 @@
 #include "Utilities/SaveDestination.h"
 
 #include "Platform/FileDescriptorIO.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,17 +94,17 @@ QString writeNewFile(const QString& path, const QByteArray& data)
     const QString name = info.fileName();
     QString candidate = path;
     for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
-        const int fd = ::open(
-            QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
+        UniqueFd fd(::open(
+            QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!fd.isValid()) {
             if (errno == EEXIST) {
                 candidate = uniqueFile(folder, name);
                 continue;
             }
             throwError(errno, QStringLiteral("cannot create the file"), candidate);
         }
-        const int writeError = writeAll(fd, data);
-        const int closeError = ::close(fd) == 0 ? 0 : errno;
+        const int writeError = writeAll(fd.get(), data);
+        const int closeError = fd.close() ? 0 : errno;
         if (writeError != 0 || closeError != 0) {
             // The file is ours and incomplete: take it away again.
             ::unlink(QFile::encodeName(candidate).constData());

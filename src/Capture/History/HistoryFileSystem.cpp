@@ -1,6 +1,8 @@
 #include "Capture/History/HistoryFileSystem.h"
 
-#include "Platform/FileDescriptorIO.h"
+#include "Platform/PrivateFileWriter.h"
+#include "Platform/UniqueDir.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,38 +21,12 @@ namespace HistoryFileSystem {
 namespace {
 
 constexpr int maximumNameAttempts = 1000;
+constexpr mode_t privateFileMode = 0600;
 
 HistoryDate dateFromTimespec(const timespec& ts)
 {
     return HistoryDate(std::chrono::duration_cast<HistoryClock::duration>(
         std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
-// A hidden temporary file in the folder, mode 0600.
-int createTemporary(const QString& folder, QByteArray& pathOut)
-{
-    pathOut = QFile::encodeName(folder) + QByteArrayLiteral("/.vistel-write-XXXXXX");
-    return ::mkostemp(pathOut.data(), O_CLOEXEC);
-}
-
-// Gives the temporary file its first free name; the temporary name is gone
-// afterwards on success and on failure.
-std::optional<QString> publish(
-    const QByteArray& temporary, const QString& folder, const std::function<QString(int)>& nameForAttempt)
-{
-    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
-        const QString target = folder + QLatin1Char('/') + nameForAttempt(attempt);
-        const QByteArray native = QFile::encodeName(target);
-        if (::link(temporary.constData(), native.constData()) == 0) {
-            ::unlink(temporary.constData());
-            return target;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    ::unlink(temporary.constData());
-    return std::nullopt;
 }
 
 } // namespace
@@ -59,12 +35,12 @@ std::vector<ListedFile> listFolder(const QString& folder)
 {
     std::vector<ListedFile> result;
     const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir) {
+    const UniqueDir dir(::opendir(native.constData()));
+    if (!dir.isValid()) {
         return result;
     }
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* item = ::readdir(dir)) {
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* item = ::readdir(dir.get())) {
         if (item->d_name[0] == '.') {
             continue; // hidden, and "." and ".."
         }
@@ -83,7 +59,6 @@ std::vector<ListedFile> listFolder(const QString& folder)
         }
         result.push_back(std::move(file));
     }
-    ::closedir(dir);
     return result;
 }
 
@@ -126,17 +101,7 @@ bool makePrivateFolder(const QString& path)
 std::optional<QString> writeNewFile(
     const QString& folder, const QByteArray& bytes, const std::function<QString(int)>& nameForAttempt)
 {
-    QByteArray temporary;
-    const int fd = createTemporary(folder, temporary);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    const bool written = FileDescriptorIO::writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written) {
-        ::unlink(temporary.constData());
-        return std::nullopt;
-    }
-    return publish(temporary, folder, nameForAttempt);
+    return PrivateFileWriter::writeNew(folder, privateFileMode, bytes, nameForAttempt);
 }
 
 std::optional<QString> linkNewFile(
@@ -159,63 +124,22 @@ std::optional<QString> linkNewFile(
 std::optional<QString> copyNewFile(
     const QString& source, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) {
-        return std::nullopt;
-    }
+    const UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st { };
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    if (!in.isValid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    QByteArray temporary;
-    const int out = createTemporary(folder, temporary);
-    if (out < 0) {
-        ::close(in);
+    PrivateFileWriter writer(folder, privateFileMode);
+    if (!writer.writeFrom(in.get())) {
         return std::nullopt;
     }
-    bool ok = true;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!FileDescriptorIO::writeAll(out, QByteArray::fromRawData(buffer.constData(), n))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0 || !ok) {
-        ::unlink(temporary.constData());
-        return std::nullopt;
-    }
-    return publish(temporary, folder, nameForAttempt);
+    return writer.publishNew(nameForAttempt);
 }
 
 bool replaceFile(const QString& folder, const QString& name, const QByteArray& bytes)
 {
-    QByteArray temporary;
-    const int fd = createTemporary(folder, temporary);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = FileDescriptorIO::writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    PrivateFileWriter writer(folder, privateFileMode);
+    return writer.write(bytes) && writer.publishReplacing(name);
 }
 
 bool removeRegularFile(const QString& path)

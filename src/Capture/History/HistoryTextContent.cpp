@@ -4,6 +4,7 @@
 #include "Capture/History/LruCostCache.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/MainThread.h"
+#include "Platform/PrivateFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,8 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
-#include <QUuid>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,46 +209,20 @@ void HistoryTextContent::save(const QString& text)
         throw HistoryTextSaveError(Reason::entryMissing, errno ? errno : ENOENT);
     }
 
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString temporaryName
-        = QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
-    const QString temporaryPath = folder + QLatin1Char('/') + temporaryName;
-    const QByteArray nativeTemporary = QFile::encodeName(temporaryPath);
-    struct Cleanup {
-        QByteArray path;
-        ~Cleanup() { ::unlink(path.constData()); }
-    } cleanup { nativeTemporary };
-
-    const int fd = ::open(
-        nativeTemporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, original.st_mode & 0777);
-    if (fd < 0) {
-        throw HistoryTextSaveError(Reason::writeFailed, errno);
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int code = errno;
-            ::close(fd);
-            throw HistoryTextSaveError(Reason::writeFailed, code ? code : EIO);
-        }
-        done += n;
-    }
-    if (::close(fd) != 0) {
-        throw HistoryTextSaveError(Reason::writeFailed, errno);
+    const QFileInfo info(path);
+    PrivateFileWriter writer(info.absolutePath(), original.st_mode & 0777);
+    if (!writer.write(bytes) || !writer.finish()) {
+        throw HistoryTextSaveError(Reason::writeFailed, writer.error());
     }
     // The favourite mark and the cloud link travel with the new content.
     for (const QString& name : attributes_->names(path)) {
         const auto value = attributes_->value(path, name);
-        if (!value || !attributes_->setValue(temporaryPath, name, *value)) {
+        if (!value || !attributes_->setValue(writer.temporaryPath(), name, *value)) {
             throw HistoryTextSaveError(Reason::attributesNotKept, EIO);
         }
     }
-    if (::rename(nativeTemporary.constData(), nativePath.constData()) != 0) {
-        throw HistoryTextSaveError(Reason::replaceFailed, errno ? errno : EIO);
+    if (!writer.publishReplacing(info.fileName())) {
+        throw HistoryTextSaveError(Reason::replaceFailed, writer.error());
     }
     sharedCache().insertSaved(path, text, bytes.size());
 }

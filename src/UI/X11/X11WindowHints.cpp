@@ -1,5 +1,7 @@
 #include "UI/X11/X11WindowHints.h"
 
+#include "Platform/X11/X11Reply.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -10,10 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 
 xcb_connection_t* connection()
 {
@@ -42,7 +40,7 @@ void markAboveAndSticky(QWindow* window)
     }
     xcb_atom_t atoms[4] = {};
     for (int i = 0; i < 4; ++i) {
-        std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
         if (!reply) {
             return;
         }

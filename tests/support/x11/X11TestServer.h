@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/X11/X11Reply.h"
+
 #include <QByteArray>
 #include <QRect>
 
@@ -12,10 +14,7 @@
 
 namespace TestSupport {
 
-struct XcbFree {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using XcbReply = std::unique_ptr<T, XcbFree>;
+template <class T> using XcbReply = X11Reply<T>;
 
 // A connection to the private Xvfb (3840x1080) for tests that set up
 // monitors and windows themselves. Everything it made is removed again when

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/UniqueFd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+// Writes a file the safe way: create privately, write everything, publish.
+// A hidden temporary file is created exclusively in the destination folder
+// (mode 0600 until published with the wanted mode); only once every byte is
+// written and the file closed is it given its name, so that no reader ever
+// sees half a file under it. A temporary file that was not published is
+// removed when the writer goes.
+class PrivateFileWriter {
+public:
+    // `mode` is the permission the published file gets.
+    PrivateFileWriter(const QString& folder, mode_t mode);
+    ~PrivateFileWriter();
+    PrivateFileWriter(const PrivateFileWriter&) = delete;
+    PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
+
+    // False when the temporary file could not be made; error() tells why.
+    bool isOpen() const { return fd_.isValid(); }
+    // errno of the step that failed last.
+    int error() const { return error_; }
+    // The temporary file, for steps between writing and publishing.
+    QString temporaryPath() const;
+
+    // Appends all of the bytes.
+    bool write(const QByteArray& bytes);
+    // Appends everything that can be read from the descriptor.
+    bool writeFrom(int fd);
+    // Closes the file; a failed close fails the write.
+    bool finish();
+
+    // Gives the finished file the first name of nameForAttempt(0, 1, ...)
+    // that is free in the folder; never replaces an existing file.
+    std::optional<QString> publishNew(const std::function<QString(int)>& nameForAttempt);
+    // Gives the finished file the name, replacing what had it.
+    bool publishReplacing(const QString& name);
+
+    // The three steps for bytes in memory, under a new name.
+    static std::optional<QString> writeNew(
+        const QString& folder, mode_t mode, const QByteArray& bytes, const std::function<QString(int)>& nameForAttempt);
+
+private:
+    bool fail();
+
+    QString folder_;
+    mode_t mode_;
+    QByteArray temporary_;
+    UniqueFd fd_;
+    bool finished_ = false;
+    bool published_ = false;
+    int error_ = 0;
+};
