@@ -1,5 +1,8 @@
 #include "Capture/History/HistoryImagePreview.h"
 
+#include "Platform/VideoReader.h"
+#include "Platform/VideoReaderFactory.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QLocale>
@@ -70,6 +73,17 @@ HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize
         preview.pixelHeight = image.height();
     }
     preview.image = std::move(image);
+    return preview;
+}
+
+HistoryImagePreview HistoryImagePreview::loadVideoFrame(
+    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit, const CancelCheck& cancelled)
+{
+    const VideoReader::Frame frame = VideoReaderFactory::make()->firstFrame(path, pixelSize, timeLimit, cancelled);
+    HistoryImagePreview preview;
+    preview.image = frame.image;
+    preview.pixelWidth = frame.pixelWidth;
+    preview.pixelHeight = frame.pixelHeight;
     return preview;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Capture/History/HistoryFilePreviewLoader.h"
 #include "Capture/History/HistoryImagePreviewLoader.h"
-#include "TestVideo.h"
+#include "support/video/TestVideo.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "Capture/History/HistoryImagePreview.h"
+#include "Platform/FFmpeg/FFmpegVideoReader.h"
 
 #include <QFile>
 
@@ -36,7 +36,7 @@ struct ScaleFreer {
 
 struct Interruption {
     SteadyClock::time_point deadline;
-    const HistoryImagePreview::CancelCheck* cancelled;
+    const std::function<bool()>* cancelled;
 
     bool due() const { return SteadyClock::now() >= deadline || (*cancelled && (*cancelled)()); }
 };
@@ -67,46 +67,46 @@ int quarterTurns(const AVStream* stream)
 
 } // namespace
 
-HistoryImagePreview HistoryImagePreview::loadVideoFrame(
-    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit, const CancelCheck& cancelled)
+VideoReader::Frame FFmpegVideoReader::firstFrame(
+    const QString& path, int maxPixelSize, std::chrono::milliseconds timeLimit, const std::function<bool()>& cancelled)
 {
-    HistoryImagePreview preview;
+    Frame result;
     const Interruption interruption { SteadyClock::now() + timeLimit, &cancelled };
     // A pipe or device could block a read beyond any deadline: regular files only.
     struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return preview;
+        return result;
     }
 
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
-        return preview;
+        return result;
     }
     raw->interrupt_callback.callback = interruptWhenDue;
     raw->interrupt_callback.opaque = const_cast<Interruption*>(&interruption);
     const QByteArray native = QFile::encodeName(path);
     if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0) {
-        return preview; // frees the context on failure
+        return result; // frees the context on failure
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
-        return preview;
+        return result;
     }
     const AVCodec* codec = nullptr;
     const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec) {
-        return preview;
+        return result;
     }
     const AVStream* stream = format->streams[streamIndex];
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0
         || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        return preview;
+        return result;
     }
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame) {
-        return preview;
+        return result;
     }
 
     bool gotFrame = false;
@@ -134,42 +134,42 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(
         }
     }
     if (!gotFrame || frame->width <= 0 || frame->height <= 0) {
-        return preview;
+        return result;
     }
 
     const int turns = quarterTurns(stream);
     const bool swapped = turns % 2 == 1;
     const int width = frame->width;
     const int height = frame->height;
-    preview.pixelWidth = swapped ? height : width;
-    preview.pixelHeight = swapped ? width : height;
+    result.pixelWidth = swapped ? height : width;
+    result.pixelHeight = swapped ? width : height;
 
-    // Scale in the stored orientation so that the upright result fits pixelSize.
+    // Scale in the stored orientation so that the upright result fits maxPixelSize.
     int outWidth = width;
     int outHeight = height;
     const int longer = std::max(width, height);
-    if (pixelSize > 0 && longer > pixelSize) {
-        const double scale = double(pixelSize) / longer;
+    if (maxPixelSize > 0 && longer > maxPixelSize) {
+        const double scale = double(maxPixelSize) / longer;
         outWidth = std::max(1, int(std::lround(width * scale)));
         outHeight = std::max(1, int(std::lround(height * scale)));
     }
     std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(width, height, AVPixelFormat(frame->format), outWidth,
         outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) {
-        return preview;
+        return result;
     }
     QImage image(outWidth, outHeight, QImage::Format_ARGB32);
     if (image.isNull()) {
-        return preview;
+        return result;
     }
     uint8_t* planes[4] = { image.bits(), nullptr, nullptr, nullptr };
     int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
     if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides) <= 0) {
-        return preview;
+        return result;
     }
     if (turns != 0) {
         image = image.transformed(QTransform().rotate(90.0 * turns));
     }
-    preview.image = std::move(image);
-    return preview;
+    result.image = std::move(image);
+    return result;
 }

@@ -1,4 +1,4 @@
-#include "TestVideo.h"
+#include "support/video/TestVideo.h"
 
 #include <QFile>
 
