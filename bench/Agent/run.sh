@@ -9,9 +9,9 @@
 #   capture-screen   vistel agent capture --target screen of a 3840x2160
 #                    display showing a screenshot-like picture, encoded as PNG
 #
-# The capture runs against a private Xvfb (one 3840x2160x24 screen) that this
-# script starts on a free display number and stops again; no other display
-# is ever touched.
+# The capture runs against a private Xvfb (one 3840x2160x24 screen) that
+# scripts/xvfb starts and stops around this script; no other display is ever
+# touched.
 #
 # Every run's exit code and result document are checked ("ok" true, image
 # sizes as expected, the written PNG really of that size): a broken agent
@@ -27,6 +27,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+if [ "${VISTEL_PRIVATE_XVFB:-}" != 1 ] || [ "${VISTEL_XVFB_SCREEN:-}" != 3840x2160x24 ]; then
+  exec env VISTEL_XVFB_SCREEN=3840x2160x24 "$root/scripts/xvfb" "$0" "$@"
+fi
 . "$root/bench/Agent/lib.sh"
 builddir="$(cd "${1:-$root/build}" && pwd)"
 runs="${AGENT_BENCH_RUNS:-5}"
@@ -39,11 +42,9 @@ if [ ! -x "$vistel" ] || [ ! -x "$fixture" ]; then
 fi
 
 work="$(mktemp -d /tmp/vistel-agent-bench.XXXXXX)"
-xvfb_pid=""
 show_pid=""
 cleanup() {
   if [ -n "$show_pid" ]; then kill "$show_pid" 2>/dev/null || true; wait "$show_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -106,26 +107,9 @@ measure annotate-plain $W $H 50 -- \
 measure annotate-finish $FW $FH 50 -- \
   "$vistel" agent annotate --input "$work/screenshot.png" --spec "$work/finish.json" --out "$work/out.png"
 
-# --- private X server for the capture ----------------------------------------
+# --- the capture, on the private X server ------------------------------------
 SW=3840 SH=2160
-display=""
-for n in $(seq 160 260); do
-  if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-  Xvfb ":$n" -screen 0 ${SW}x${SH}x24 -nolisten tcp +extension RANDR +extension Composite \
-    +extension MIT-SHM +extension XTEST >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  # Lost a race for this number (or the server failed): try the next one.
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "could not start a private Xvfb"; }
+display="$DISPLAY"
 
 "$fixture" image "$work/desktop.png" $SW $SH || fail "could not make the desktop image"
 mkdir -m 700 "$work/runtime"

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +82,7 @@ TEST_F(AgentCaptureX11, ScreenAndRectCapturesWriteTheScreensPixels)
 {
     window(QRect(1920 + 100, 100, 200, 100), red, "Painter", "Red");
     window(QRect(300, 200, 200, 100), green, "Painter", "Green");
-    QThread::msleep(50);
+    server->sync();
 
     auto run = runAgent({ "capture", "--target", "fullscreen", "--out", "shots/screen.png" }, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
@@ -144,7 +143,7 @@ TEST_F(AgentCaptureX11, WindowsAreListedFrontToBackAndCapturedByID)
     const xcb_window_t back = window(QRect(1920 + 100, 100, 300, 200), red, "Editor", "notes.txt - Editor");
     const xcb_window_t front = window(QRect(1920 + 600, 100, 300, 200), blue, "Viewer", "photo");
     server->setClientStacking({ back, front });
-    QThread::msleep(50);
+    server->sync();
 
     auto run = runAgent({ "windows" });
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
@@ -185,7 +184,7 @@ TEST_F(AgentCaptureX11, PointerAndFocusPickTheirTargets)
     const xcb_window_t w = window(QRect(200, 300, 400, 200), green, "Painter", "left canvas");
     server->setClientStacking({ w });
     server->setProperty32(server->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { w });
-    QThread::msleep(50);
+    server->sync();
 
     // The pointer over the window on the left monitor.
     server->warpPointer(300, 400);
@@ -215,7 +214,7 @@ TEST_F(AgentCaptureX11, PointerAndFocusPickTheirTargets)
 TEST_F(AgentCaptureX11, RunCapturesThenAnnotatesAndKeepsTheRawShot)
 {
     window(QRect(1920, 0, 400, 300), blue, "Painter", "blue");
-    QThread::msleep(50);
+    server->sync();
     QFile spec(dir.filePath("marks.json"));
     ASSERT_TRUE(spec.open(QIODevice::WriteOnly));
     spec.write(R"({"annotations":[{"type":"rect","rect":[10,10,50,50],"fill":true,"color":"#FF0000"}]})");

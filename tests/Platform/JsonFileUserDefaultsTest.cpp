@@ -200,8 +200,7 @@ TEST_F(JsonFileUserDefaultsTest, AnotherProcessesWriteIsSeenByALaterRead)
     ASSERT_TRUE(writer.waitForFinished(30000));
     ASSERT_EQ(writer.exitCode(), 0);
     // Reads trust memory for a short moment before they look at the file again.
-    QThread::msleep(100);
-    EXPECT_EQ(defaults.integerForKey(QStringLiteral("other2")), 2);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return defaults.integerForKey(QStringLiteral("other2")) == 2; }));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("mine")), 1);
 }
 

@@ -15,11 +15,13 @@ struct SlowOperation {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> sawCancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> started = std::make_shared<std::atomic<bool>>(false);
 
     std::function<int(const CancellationToken&)> operation() const
     {
-        auto r = release, c = sawCancel, e = ended;
-        return [r, c, e](const CancellationToken& token) {
+        auto r = release, c = sawCancel, e = ended, s = started;
+        return [r, c, e, s](const CancellationToken& token) {
+            *s = true;
             while (!*r) {
                 if (token.isCancelled()) {
                     *c = true;
@@ -73,8 +75,10 @@ TEST(AsyncDeadline, CallerCancellation)
     {
         SlowOperation slow;
         CancellationToken caller;
-        std::thread canceller([caller] {
-            std::this_thread::sleep_for(20ms);
+        std::thread canceller([caller, started = slow.started] {
+            while (!*started) {
+                std::this_thread::sleep_for(1ms);
+            }
             caller.cancel();
         });
         EXPECT_THROW(AsyncDeadline::run<int>(10.0, slow.operation(), caller), CancellationError);

@@ -101,8 +101,11 @@ TEST_F(ToastTest, ToolTipAppearsAfterItsDelayAboveTheAnchorAndOnlyForTheLastHove
     ToolTipWindow::hide();
     EXPECT_EQ(ToolTipWindow::current(), nullptr);
     ToolTipWindow::show(QStringLiteral("Text"), anchor, 0.05);
+    EXPECT_TRUE(ToolTipWindow::isPending());
     ToolTipWindow::hide();
-    QTest::qWait(150);
+    // Nothing is left that could show it once its delay has passed.
+    EXPECT_FALSE(ToolTipWindow::isPending());
+    QCoreApplication::processEvents();
     EXPECT_EQ(ToolTipWindow::current(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/XattrExtendedAttributes.h"
 #include "Utilities/NotificationNames.h"
+#include "support/history/FakeHistorySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace {
-
-class BenchSettings final : public HistorySettings {
-public:
-    int textLimit = 100000;
-    bool historyCacheEnabled() const override { return true; }
-    bool clipboardTextCacheEnabled() const override { return true; }
-    int historyCacheLimit() const override { return 100000; }
-    int clipboardTextHistoryLimit() const override { return textLimit; }
-    QString recordingSaveDirectory() const override { return recordings; }
-    QString defaultRecordingDirectory() const override { return recordings; }
-    QString recordings;
-};
 
 // A scratch folder beside the benchmark binary (never a tmpfs).
 std::unique_ptr<QTemporaryDir> scratch()
@@ -78,7 +67,12 @@ void fillHistory(const QString& history, XattrExtendedAttributes& attributes)
 
 struct Store {
     std::unique_ptr<QTemporaryDir> dir = scratch();
-    std::shared_ptr<BenchSettings> settings = std::make_shared<BenchSettings>();
+    std::shared_ptr<FakeHistorySettings> settings = [] {
+        auto made = std::make_shared<FakeHistorySettings>();
+        made->cacheLimit = 100000;
+        made->textLimit = 100000;
+        return made;
+    }();
     XattrExtendedAttributes attributes;
     NotificationCenter center;
     std::unique_ptr<HistoryManager> manager;
@@ -87,7 +81,8 @@ struct Store {
 
     void open()
     {
-        settings->recordings = dir->path() + "/record";
+        settings->recordingFolder = dir->path() + "/record";
+        settings->defaultRecordingFolder = settings->recordingFolder;
         HistoryManager::Environment environment;
         environment.directoryPath = history();
         environment.settings = settings;

@@ -1,5 +1,7 @@
 #include "Platform/FFmpeg/FFmpegVideoReader.h"
 
+#include "Platform/FFmpeg/FFmpegHandles.h"
+
 #include <QFile>
 
 extern "C" {
@@ -17,22 +19,6 @@ extern "C" {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScaleFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 struct Interruption {
     SteadyClock::time_point deadline;
@@ -88,7 +74,7 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
     if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0) {
         return result; // frees the context on failure
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    std::unique_ptr<AVFormatContext, FFmpegHandles::InputCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
         return result;
     }
@@ -98,13 +84,13 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
         return result;
     }
     const AVStream* stream = format->streams[streamIndex];
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, FFmpegHandles::CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0
         || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return result;
     }
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, FFmpegHandles::PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FFmpegHandles::FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame) {
         return result;
     }
@@ -153,8 +139,8 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
         outWidth = std::max(1, int(std::lround(width * scale)));
         outHeight = std::max(1, int(std::lround(height * scale)));
     }
-    std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(width, height, AVPixelFormat(frame->format), outWidth,
-        outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, FFmpegHandles::ScaleFreer> scaler(sws_getContext(width, height,
+        AVPixelFormat(frame->format), outWidth, outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) {
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/DisplayLayout.h"
 #include "Platform/ScreenCaptureError.h"
+#include "Platform/X11/EwmhWindowLevel.h"
 #include "Platform/X11/X11ClientWindows.h"
 #include "Platform/X11/X11Image.h"
 #include "Platform/X11/X11Reply.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -486,26 +488,33 @@ WindowListResult X11CaptureBackend::onScreenWindowList()
             continue;
         }
         const xcb_atom_t kind = types.empty() ? xcb_atom_t(XCB_ATOM_NONE) : types.front();
-        if (kind == d->atoms[typeDesktop]) {
+        const auto is = [&](std::initializer_list<Atom> list) {
+            return std::any_of(list.begin(), list.end(), [&](Atom atom) { return kind == d->atoms[atom]; });
+        };
+        EwmhWindow hints;
+        if (is({ typeDesktop })) {
+            hints.type = EwmhWindow::Type::desktop;
+        } else if (is({ typeDock })) {
+            hints.type = EwmhWindow::Type::dock;
+        } else if (is({ typeNotification })) {
+            hints.type = EwmhWindow::Type::notification;
+        } else if (is({ typeDropdownMenu, typePopupMenu, typeMenu, typeCombo })) {
+            hints.type = EwmhWindow::Type::menu;
+        } else if (is({ typeTooltip })) {
+            hints.type = EwmhWindow::Type::tooltip;
+        } else if (is({ typeDnd })) {
+            hints.type = EwmhWindow::Type::dragAndDrop;
+        }
+        hints.overrideRedirect = clients.frontToBack[i].overrideRedirect;
+        hints.modal = has(states, stateModal);
+        hints.above = has(states, stateAbove);
+        const std::optional<int> level = EwmhWindowLevel::level(hints);
+        if (!level) {
             continue; // desktop elements are left out
         }
         WindowListEntry entry;
         entry.windowNumber = candidates[i];
-        qint64 layer = WindowLevel::normal;
-        if (clients.frontToBack[i].overrideRedirect || kind == d->atoms[typeDropdownMenu]
-            || kind == d->atoms[typePopupMenu] || kind == d->atoms[typeMenu] || kind == d->atoms[typeTooltip]
-            || kind == d->atoms[typeCombo] || kind == d->atoms[typeDnd]) {
-            layer = WindowLevel::popUpMenu;
-        } else if (kind == d->atoms[typeNotification]) {
-            layer = WindowLevel::status;
-        } else if (kind == d->atoms[typeDock]) {
-            layer = WindowLevel::dock;
-        } else if (has(states, stateModal)) {
-            layer = WindowLevel::modalPanel;
-        } else if (has(states, stateAbove)) {
-            layer = WindowLevel::floating;
-        }
-        entry.layer = layer;
+        entry.layer = *level;
         // Windows that do not say are still listed, as owned by process 0.
         entry.ownerPID = pids[i];
         if (wmClass && wmClass->format == 8) {

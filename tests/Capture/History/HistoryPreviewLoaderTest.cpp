@@ -242,7 +242,7 @@ TEST_F(HistoryTest, FileListThumbnailsGiveUpAfterTheTimeLimitOrOnCancel)
 
     bool delivered = false;
     auto request = loader.load(files, 16, [&](const HistoryFilePreview&) { delivered = true; });
-    QThread::msleep(30);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls == 2; }));
     request->cancel();
     loader.waitUntilIdle();
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/XattrExtendedAttributes.h"
 #include "Utilities/NotificationNames.h"
+#include "support/history/FakeHistorySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,23 +17,6 @@
 
 #include <atomic>
 #include <memory>
-
-class FakeHistorySettings final : public HistorySettings {
-public:
-    std::atomic<bool> cacheEnabled { true };
-    std::atomic<bool> textEnabled { true };
-    std::atomic<int> cacheLimit { 10 };
-    std::atomic<int> textLimit { 100 };
-    QString recordingFolder;
-    QString defaultRecordingFolder;
-
-    bool historyCacheEnabled() const override { return cacheEnabled; }
-    bool clipboardTextCacheEnabled() const override { return textEnabled; }
-    int historyCacheLimit() const override { return cacheLimit; }
-    int clipboardTextHistoryLimit() const override { return textLimit; }
-    QString recordingSaveDirectory() const override { return recordingFolder; }
-    QString defaultRecordingDirectory() const override { return defaultRecordingFolder; }
-};
 
 // A store over a scratch folder on a real file system with user extended
 // attributes (never a tmpfs), with its own settings, trash and notifications.

@@ -61,7 +61,9 @@ protected:
     {
         server->setProperty32(w, name, type, values);
     }
-    void waitForPaint() { QThread::msleep(50); }
+    // The server paints (and composites redirected windows) before it answers
+    // the round trip; no display server here runs a window manager in between.
+    void waitForPaint() { server->sync(); }
 
     static CaptureScreen screenOf(quint32 index)
     {

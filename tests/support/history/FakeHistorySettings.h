@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Capture/History/HistorySettings.h"
+
+#include <QString>
+
+#include <atomic>
+
+// History settings that a test or benchmark sets directly.
+class FakeHistorySettings final : public HistorySettings {
+public:
+    std::atomic<bool> cacheEnabled { true };
+    std::atomic<bool> textEnabled { true };
+    std::atomic<int> cacheLimit { 10 };
+    std::atomic<int> textLimit { 100 };
+    QString recordingFolder;
+    QString defaultRecordingFolder;
+
+    bool historyCacheEnabled() const override { return cacheEnabled; }
+    bool clipboardTextCacheEnabled() const override { return textEnabled; }
+    int historyCacheLimit() const override { return cacheLimit; }
+    int clipboardTextHistoryLimit() const override { return textLimit; }
+    QString recordingSaveDirectory() const override { return recordingFolder; }
+    QString defaultRecordingDirectory() const override { return defaultRecordingFolder; }
+};
