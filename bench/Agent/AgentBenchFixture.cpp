@@ -27,7 +27,7 @@
 //       size, the PNG named by "out" really of that size, and (when given)
 //       the number of annotations drawn. Prints what is wrong, exit 1.
 
-#include "DesktopPictures.h"
+#include "support/DesktopPictures.h"
 
 #include <QFile>
 #include <QGuiApplication>

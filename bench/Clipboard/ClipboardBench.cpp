@@ -4,7 +4,7 @@
 // and a large capture must reach the clipboard at original quality quickly.
 #include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
-#include "DesktopPictures.h"
+#include "support/DesktopPictures.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/QtPasteboard.h"

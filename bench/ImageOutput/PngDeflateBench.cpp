@@ -12,7 +12,7 @@
 //       and libdeflate's whole-buffer compressor at levels 4, 6 and 9 on one
 //       thread. "vs one stream %" compares with the first.
 
-#include "DesktopPictures.h"
+#include "support/DesktopPictures.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "ImageOutput/StripedDeflate.h"
 

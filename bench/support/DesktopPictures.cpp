@@ -1,4 +1,4 @@
-#include "DesktopPictures.h"
+#include "support/DesktopPictures.h"
 
 #include <QColor>
 #include <QFont>

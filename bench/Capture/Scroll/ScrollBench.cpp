@@ -5,7 +5,7 @@
 #include "Capture/Scroll/ScrollOffsetEstimator.h"
 #include "Capture/Scroll/ScrollStitcher.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "Capture/Scroll/Movement.h"
 #include "Capture/Scroll/RowCandidates.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 

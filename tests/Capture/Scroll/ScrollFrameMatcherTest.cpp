@@ -1,6 +1,6 @@
 #include "Capture/Scroll/ScrollFrameMatcher.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 

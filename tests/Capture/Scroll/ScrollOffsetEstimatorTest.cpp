@@ -1,6 +1,6 @@
 #include "Capture/Scroll/ScrollOffsetEstimator.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "Capture/Scroll/ScrollOffsetEstimator.h"
 #include "Capture/Scroll/ScrollStitcher.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Capture/Scroll/GrayFrame.h"
 #include "Capture/Scroll/VisionRegistration.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 

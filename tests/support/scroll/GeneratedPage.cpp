@@ -1,4 +1,4 @@
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <algorithm>
 #include <random>
