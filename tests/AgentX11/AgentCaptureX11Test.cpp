@@ -302,7 +302,7 @@ TEST_F(AgentCaptureX11, CapturesAtScaleTwoHaveTwiceThePixelsOfTheirPoints)
 {
     window(QRect(1920 + 20, 20, 600, 400), red, "Painter", "Red");
     window(QRect(1920 + 620, 20, 200, 400), blue, "Painter", "Blue");
-    QThread::msleep(50);
+    server->sync();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_SCALE_FACTOR", "2");
 
