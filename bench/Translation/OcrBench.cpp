@@ -118,7 +118,7 @@ void BM_TesseractCommandLine(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LocalOcrCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LocalOcrCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocalOcrWarm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocalOcrCancelToIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_TesseractCommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TesseractCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1);
