@@ -119,8 +119,8 @@ QList<TextRecognizer::Line> TesseractTextRecognizer::recognize(const QImage& ima
     loadIfNeeded();
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    // Screen text: about 70 dots per inch, so the engine need not estimate it.
-    api_->SetSourceResolution(70);
+    // No resolution is given: the engine estimates it from the text, which is
+    // several times faster on screen text than a fixed 70 dots per inch.
 
     std::atomic<bool> cancelled { false };
     CancellationHandlerScope onCancel(token, [&cancelled] { cancelled = true; });
