@@ -87,6 +87,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    UserDefaults::setStandard(nullptr);
     return 0;
 }

@@ -1,12 +1,20 @@
 #include "App/Application.h"
 
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+
 #include <QApplication>
 
-int runApplication(int argc, char** argv)
+int runApplication(int argc, char** argv, PlatformFactory::Implementations implementations)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vistel"));
     QApplication::setOrganizationDomain(QStringLiteral("local.morvek.vistel"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    const PlatformServices services = PlatformFactory::make(implementations);
+    // One capture backend, one X connection, for every area that captures.
+    ScreenSnapshotProvider::makeShared(services.captureBackend);
+    OverlayPanelPool::makeShared(services.captureBackend);
     return QApplication::exec();
 }

@@ -1,4 +1,8 @@
 #pragma once
 
-// Runs the tray program until it quits; returns the process exit code.
-int runApplication(int argc, char** argv);
+#include "App/PlatformFactory.h"
+
+// Runs the tray program until it quits; returns the process exit code. The
+// composition root: builds the platform services once and hands them to the
+// areas.
+int runApplication(int argc, char** argv, PlatformFactory::Implementations implementations);

@@ -1,21 +1,22 @@
 #include "Agent/AgentCommand.h"
 #include "App/Application.h"
+#include "App/PlatformFactory.h"
 #include "Platform/FileNameBytes.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
 
 #include <QStringList>
 
 int main(int argc, char** argv)
 {
+    const PlatformFactory::Implementations implementations = PlatformFactory::fromEnvironment();
     // Agent mode answers before any user interface exists. Arguments keep
     // their exact bytes: file names need not be valid UTF-8.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << FileNameBytes::decode(argv[i]);
     }
-    if (const auto exitCode
-        = AgentCommand::runIfRequested(arguments, [] { return ScreenCaptureBackendFactory::make(); })) {
+    if (const auto exitCode = AgentCommand::runIfRequested(
+            arguments, [implementations] { return PlatformFactory::makeCaptureBackend(implementations); })) {
         return *exitCode;
     }
-    return runApplication(argc, argv);
+    return runApplication(argc, argv, implementations);
 }

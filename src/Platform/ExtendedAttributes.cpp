@@ -1,5 +1,6 @@
 #include "Platform/ExtendedAttributes.h"
 
+#include "Platform/UsageChecks.h"
 #include "Platform/XattrExtendedAttributes.h"
 
 #include <mutex>
@@ -18,6 +19,13 @@ std::unique_ptr<ExtendedAttributes>& standardSlot()
     return slot;
 }
 
+// Set once standard() has handed the implementation out: from then on it is never swapped.
+bool& standardHandedOut()
+{
+    static bool handedOut = false;
+    return handedOut;
+}
+
 } // namespace
 
 ExtendedAttributes& ExtendedAttributes::standard()
@@ -27,11 +35,19 @@ ExtendedAttributes& ExtendedAttributes::standard()
     if (!slot) {
         slot = std::make_unique<XattrExtendedAttributes>();
     }
+    standardHandedOut() = true;
     return *slot;
 }
 
 void ExtendedAttributes::setStandard(std::unique_ptr<ExtendedAttributes> attributes)
 {
     std::lock_guard lock(standardMutex());
+    // A reference handed out earlier would dangle: the first implementation stays.
+    if (standardHandedOut()) {
+        if (UsageChecks::enabled()) {
+            UsageChecks::fail("ExtendedAttributes::setStandard after the standard implementation was handed out");
+        }
+        return;
+    }
     standardSlot() = std::move(attributes);
 }

@@ -1,6 +1,6 @@
 #include "Platform/MainThread.h"
 
-#include "Platform/ThreadChecks.h"
+#include "Platform/UsageChecks.h"
 
 #include <QThread>
 
@@ -14,16 +14,16 @@ bool isCurrent()
 
 void check(const char* method)
 {
-    if (ThreadChecks::enabled() && !isCurrent()) {
-        ThreadChecks::failOffThread(method, "the main thread");
+    if (UsageChecks::enabled() && !isCurrent()) {
+        UsageChecks::failOffThread(method, "the main thread");
     }
 }
 
 Delivery::Delivery(QObject* context)
     : context_(context)
 {
-    if (ThreadChecks::enabled() && !context) {
-        ThreadChecks::fail("MainThread::Delivery needs a context object");
+    if (UsageChecks::enabled() && !context) {
+        UsageChecks::fail("MainThread::Delivery needs a context object");
     }
 }
 

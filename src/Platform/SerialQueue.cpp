@@ -1,6 +1,6 @@
 #include "Platform/SerialQueue.h"
 
-#include "Platform/ThreadChecks.h"
+#include "Platform/UsageChecks.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -67,7 +67,7 @@ bool SerialQueue::isCurrent() const
 
 void SerialQueue::check(const char* method) const
 {
-    if (ThreadChecks::enabled() && !isCurrent()) {
-        ThreadChecks::failOffThread(method, label_.toStdString());
+    if (UsageChecks::enabled() && !isCurrent()) {
+        UsageChecks::failOffThread(method, label_.toStdString());
     }
 }

@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Platform/JsonFileUserDefaults.h"
+#include "Platform/UsageChecks.h"
 
 #include <cmath>
 #include <limits>
@@ -18,6 +19,13 @@ std::unique_ptr<UserDefaults>& standardInstance()
 {
     static std::unique_ptr<UserDefaults> instance;
     return instance;
+}
+
+// Set once standard() has handed the database out: from then on it is never swapped.
+bool& standardHandedOut()
+{
+    static bool handedOut = false;
+    return handedOut;
 }
 
 qint64 truncatedInteger(double value)
@@ -183,11 +191,19 @@ UserDefaults& UserDefaults::standard()
     if (!instance) {
         instance = std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath());
     }
+    standardHandedOut() = true;
     return *instance;
 }
 
 void UserDefaults::setStandard(std::unique_ptr<UserDefaults> defaults)
 {
     std::lock_guard lock(standardMutex());
+    // A reference handed out earlier would dangle: the first database stays.
+    if (standardHandedOut()) {
+        if (UsageChecks::enabled()) {
+            UsageChecks::fail("UserDefaults::setStandard after the standard database was handed out");
+        }
+        return;
+    }
     standardInstance() = std::move(defaults);
 }

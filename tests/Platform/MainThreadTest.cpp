@@ -1,7 +1,8 @@
 #include "Platform/MainThread.h"
 
+#include "Platform/InMemoryUserDefaults.h"
 #include "Platform/SerialQueue.h"
-#include "Platform/ThreadChecks.h"
+#include "Platform/UsageChecks.h"
 #include "support/TestSupport.h"
 
 #include <QThread>
@@ -66,10 +67,10 @@ TEST(MainThread, RunAndWaitReturnsTheMainThreadsResult)
     EXPECT_EQ(MainThread::runAndWait([] { return 7; }), 7);
 }
 
-TEST(ThreadChecksDeathTest, MisplacedCallsStopTheProgramInCheckedBuilds)
+TEST(UsageChecksDeathTest, MisusesStopTheProgramInCheckedBuilds)
 {
-    if (!ThreadChecks::enabled()) {
-        GTEST_SKIP() << "thread checks are off in this build";
+    if (!UsageChecks::enabled()) {
+        GTEST_SKIP() << "usage checks are off in this build";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SerialQueue queue(QStringLiteral("vistel.test-queue"));
@@ -77,6 +78,11 @@ TEST(ThreadChecksDeathTest, MisplacedCallsStopTheProgramInCheckedBuilds)
     EXPECT_DEATH(
         queue.sync([] { MainThread::check("Example::onMain"); }), "Example::onMain must run on the main thread");
     EXPECT_DEATH(MainThread::Delivery(nullptr), "MainThread::Delivery needs a context object");
+    // An installed database that was handed out is never swapped under its users.
+    UserDefaults& handedOut = UserDefaults::standard();
+    EXPECT_DEATH(UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>()),
+        "after the standard database was handed out");
+    EXPECT_EQ(&UserDefaults::standard(), &handedOut);
     queue.sync([&] { queue.check("Example::onQueue"); });
     MainThread::check("Example::onMain");
 }

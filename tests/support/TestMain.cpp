@@ -27,7 +27,5 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    UserDefaults::setStandard(nullptr);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -10,21 +10,29 @@
 
 namespace TestSupport {
 
-// Installs a fresh in-memory database as the process-wide one for the
-// lifetime of the object and hands it out.
+// Empties the process-wide in-memory database (the test main installs it,
+// once) for the lifetime of the object and hands it out.
 class ScopedDefaults {
 public:
     ScopedDefaults()
+        : db_(dynamic_cast<InMemoryUserDefaults&>(UserDefaults::standard()))
     {
-        auto db = std::make_unique<InMemoryUserDefaults>();
-        db_ = db.get();
-        UserDefaults::setStandard(std::move(db));
+        clear();
     }
-    ~ScopedDefaults() { UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>()); }
-    InMemoryUserDefaults& db() { return *db_; }
+    ~ScopedDefaults() { clear(); }
+    ScopedDefaults(const ScopedDefaults&) = delete;
+    ScopedDefaults& operator=(const ScopedDefaults&) = delete;
+    InMemoryUserDefaults& db() { return db_; }
 
 private:
-    InMemoryUserDefaults* db_;
+    void clear()
+    {
+        for (const QString& key : db_.keys()) {
+            db_.remove(key);
+        }
+    }
+
+    InMemoryUserDefaults& db_;
 };
 
 // Spins the event loop until the condition holds or the time runs out.

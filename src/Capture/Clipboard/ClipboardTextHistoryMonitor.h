@@ -17,9 +17,8 @@ class ClipboardTextHistoryMonitor {
 public:
     static constexpr int pollIntervalMs = 500;
 
-    ClipboardTextHistoryMonitor(Pasteboard& pasteboard, ClipboardHistorySink sink,
-        ClipboardHistorySettings settings = ClipboardHistorySettings::fromDefaults(),
-        NotificationCenter& notificationCenter = NotificationCenter::defaultCenter());
+    ClipboardTextHistoryMonitor(Pasteboard& pasteboard, ClipboardHistorySink sink, ClipboardHistorySettings settings,
+        NotificationCenter& notificationCenter);
     ~ClipboardTextHistoryMonitor();
     ClipboardTextHistoryMonitor(const ClipboardTextHistoryMonitor&) = delete;
     ClipboardTextHistoryMonitor& operator=(const ClipboardTextHistoryMonitor&) = delete;

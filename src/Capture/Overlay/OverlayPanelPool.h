@@ -11,6 +11,7 @@
 #include <optional>
 
 class QScreen;
+class ScreenCaptureBackend;
 
 // Keeps one overlay panel per display sized, shown once and parked, so that a
 // capture session's first frame does not wait for window creation. Main
@@ -34,7 +35,9 @@ public:
     OverlayPanelPool(const OverlayPanelPool&) = delete;
     OverlayPanelPool& operator=(const OverlayPanelPool&) = delete;
 
-    // The process-wide pool over the X server's displays.
+    // The process-wide pool over the displays of the capture backend. The
+    // composition root makes it once, before anyone asks for it.
+    static void makeShared(std::shared_ptr<ScreenCaptureBackend> backend);
     static OverlayPanelPool& shared();
 
     void prewarm(const QList<QScreen*>& screens);

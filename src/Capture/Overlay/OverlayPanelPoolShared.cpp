@@ -1,8 +1,9 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 
 #include "Capture/Screen/CaptureScreen.h"
+#include "Platform/MainThread.h"
 #include "Platform/ScreenCaptureBackend.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/UsageChecks.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +13,11 @@ namespace {
 // Display identifiers by Qt geometry, listed again whenever a screen is not known.
 class DisplayIdentifiers {
 public:
+    explicit DisplayIdentifiers(std::shared_ptr<ScreenCaptureBackend> backend)
+        : backend_(std::move(backend))
+    {
+    }
+
     std::optional<quint32> of(const QScreen* screen)
     {
         if (!screen) {
@@ -36,9 +42,6 @@ private:
     {
         known_.clear();
         try {
-            if (!backend_) {
-                backend_ = ScreenCaptureBackendFactory::make();
-            }
             const ShareableContent content = backend_->shareableContent(ContentListingOptions { true, true });
             for (const QScreen* screen : QGuiApplication::screens()) {
                 if (const auto id = CaptureScreen::from(screen, content).displayID) {
@@ -54,16 +57,37 @@ private:
     std::vector<std::pair<QRect, quint32>> known_;
 };
 
+// Lives for the whole process once made: its panels must never be deleted
+// after the application.
+OverlayPanelPool*& sharedPool()
+{
+    static OverlayPanelPool* pool = nullptr;
+    return pool;
+}
+
 } // namespace
 
-OverlayPanelPool& OverlayPanelPool::shared()
+void OverlayPanelPool::makeShared(std::shared_ptr<ScreenCaptureBackend> backend)
 {
-    static auto* identifiers = new DisplayIdentifiers;
-    // Lives for the whole process: its panels must never be deleted after the application.
-    static auto* pool = new OverlayPanelPool(Options {
-        [](const QScreen* screen) { return identifiers->of(screen); },
+    MainThread::check("OverlayPanelPool::makeShared");
+    if (sharedPool()) {
+        if (UsageChecks::enabled()) {
+            UsageChecks::fail("OverlayPanelPool::makeShared called twice");
+        }
+        return;
+    }
+    auto identifiers = std::make_shared<DisplayIdentifiers>(std::move(backend));
+    sharedPool() = new OverlayPanelPool(Options {
+        [identifiers](const QScreen* screen) { return identifiers->of(screen); },
         [] { return QGuiApplication::screens(); },
         5000,
     });
-    return *pool;
+}
+
+OverlayPanelPool& OverlayPanelPool::shared()
+{
+    if (!sharedPool()) {
+        UsageChecks::fail("OverlayPanelPool::shared before the composition root made it");
+    }
+    return *sharedPool();
 }

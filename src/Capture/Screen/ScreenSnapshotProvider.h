@@ -16,6 +16,9 @@ public:
     explicit ScreenSnapshotProvider(std::shared_ptr<ScreenCaptureBackend> backend);
     ~ScreenSnapshotProvider() override;
 
+    // The process-wide provider. The composition root makes it once, over the
+    // program's capture backend, before anyone asks for it.
+    static void makeShared(std::shared_ptr<ScreenCaptureBackend> backend);
     static ScreenSnapshotProvider& shared();
 
     void prewarm() override;

@@ -1,11 +1,35 @@
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 
-#include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/MainThread.h"
+#include "Platform/UsageChecks.h"
 
-// Kept apart so that programs which never use the shared instance need not
-// link a backend implementation.
+namespace {
+
+// Lives for the whole process once made.
+ScreenSnapshotProvider*& sharedProvider()
+{
+    static ScreenSnapshotProvider* provider = nullptr;
+    return provider;
+}
+
+} // namespace
+
+void ScreenSnapshotProvider::makeShared(std::shared_ptr<ScreenCaptureBackend> backend)
+{
+    MainThread::check("ScreenSnapshotProvider::makeShared");
+    if (sharedProvider()) {
+        if (UsageChecks::enabled()) {
+            UsageChecks::fail("ScreenSnapshotProvider::makeShared called twice");
+        }
+        return;
+    }
+    sharedProvider() = new ScreenSnapshotProvider(std::move(backend));
+}
+
 ScreenSnapshotProvider& ScreenSnapshotProvider::shared()
 {
-    static ScreenSnapshotProvider* provider = new ScreenSnapshotProvider(ScreenCaptureBackendFactory::make());
-    return *provider;
+    if (!sharedProvider()) {
+        UsageChecks::fail("ScreenSnapshotProvider::shared before the composition root made it");
+    }
+    return *sharedProvider();
 }

@@ -1,13 +1,9 @@
 #include "Platform/ScreenCaptureBackendFactory.h"
 
-#include "Platform/FakeCaptureBackend.h"
 #include "Platform/X11/X11CaptureBackend.h"
 
 std::shared_ptr<ScreenCaptureBackend> ScreenCaptureBackendFactory::make()
 {
-    if (qEnvironmentVariable("VISTEL_CAPTURE_BACKEND") == QLatin1String("fake")) {
-        return std::make_shared<FakeCaptureBackend>();
-    }
     X11CaptureBackend::Options options;
     // Each display gets the scale Qt gives its screen, also in the agent,
     // which has no Qt screen of its own.

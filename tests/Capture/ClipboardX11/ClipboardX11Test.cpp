@@ -140,13 +140,14 @@ TEST_F(ClipboardX11Test, MonitorRecordsOtherClientsCopiesOnly)
 {
     QStringList texts;
     QList<QList<QUrl>> fileLists;
+    NotificationCenter center;
     ClipboardTextHistoryMonitor monitor(pasteboard,
         ClipboardHistorySink {
             [&](const QString& text) { texts << text; },
             [&](const QString& hex) { texts << "colour " + hex; },
             [&](const QList<QUrl>& urls) { fileLists << urls; },
         },
-        ClipboardHistorySettings { [] { return true; }, [] { return true; } });
+        ClipboardHistorySettings { [] { return true; }, [] { return true; } }, center);
 
     offerFromOtherClient("on the clipboard at start");
     monitor.start();

@@ -4,6 +4,7 @@
 #include "UI/FloatingWindowStack.h"
 #include "UI/ToolTipWindow.h"
 #include "support/TestSupport.h"
+#include "Platform/ScreenCaptureBackendFactory.h"
 #include "support/x11/X11TestServer.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,17 @@
 #include <algorithm>
 
 namespace {
+
+// The program's pool, made once over the X server's displays as the program makes it.
+OverlayPanelPool& sharedPool()
+{
+    static const bool made = [] {
+        OverlayPanelPool::makeShared(ScreenCaptureBackendFactory::make());
+        return true;
+    }();
+    (void)made;
+    return OverlayPanelPool::shared();
+}
 
 class OverlayX11Test : public ::testing::Test {
 protected:
@@ -53,7 +65,7 @@ protected:
 
 TEST_F(OverlayX11Test, OnePanelPerMonitorIsWarmedReusedAndReturnedToThePool)
 {
-    OverlayPanelPool& pool = OverlayPanelPool::shared();
+    OverlayPanelPool& pool = sharedPool();
     const QList<QScreen*> screens = QGuiApplication::screens();
     pool.prewarm(screens);
     // Both warm-ups end with a presented first frame, not the time-out.
@@ -104,7 +116,7 @@ TEST_F(OverlayX11Test, ToolTipAppearsAfterItsDelay)
 TEST_F(OverlayX11Test, OurWindowsStackInLevelOrderAboveOrdinaryWindows)
 {
     const xcb_window_t ordinary = server->createWindow(QRect(100, 100, 400, 300), 0x336699);
-    OverlayPanel* panel = OverlayPanelPool::shared().lease(QGuiApplication::screens()[0]);
+    OverlayPanel* panel = sharedPool().lease(QGuiApplication::screens()[0]);
     // Shown out of level order on purpose.
     ToolTipWindow::show(QStringLiteral("tip"), QRectF(400, 400, 20, 20), 0);
     ASSERT_TRUE(TestSupport::waitUntil([] { return ToolTipWindow::current() != nullptr; }));
@@ -132,7 +144,7 @@ TEST_F(OverlayX11Test, OurWindowsStackInLevelOrderAboveOrdinaryWindows)
     EXPECT_LT(chipIndex, toastIndex);
     EXPECT_LT(toastIndex, tipIndex);
     chip.dismiss();
-    OverlayPanelPool::shared().recycle(panel);
+    sharedPool().recycle(panel);
 }
 
 } // namespace

@@ -1,16 +1,16 @@
-#include "Platform/ThreadChecks.h"
+#include "Platform/UsageChecks.h"
 
 #include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace ThreadChecks {
+namespace UsageChecks {
 
 bool enabled()
 {
     // Defined for this file only, by CMake.
-    return VISTEL_THREAD_CHECKS != 0;
+    return VISTEL_USAGE_CHECKS != 0;
 }
 
 void failOffThread(const char* method, const std::string& expected)
@@ -21,8 +21,8 @@ void failOffThread(const char* method, const std::string& expected)
 
 void fail(const std::string& message)
 {
-    std::fprintf(stderr, "thread check: %s\n", message.c_str());
+    std::fprintf(stderr, "usage check: %s\n", message.c_str());
     std::abort();
 }
 
-} // namespace ThreadChecks
+} // namespace UsageChecks

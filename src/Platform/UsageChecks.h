@@ -2,9 +2,10 @@
 
 #include <string>
 
-// Entry checks of methods bound to one thread: on in test and sanitizer
-// builds (chosen in CMake), off in release builds.
-namespace ThreadChecks {
+// Checks of how code is used (methods bound to one thread, services
+// installed once): on in test and sanitizer builds (chosen in CMake), off in
+// release builds.
+namespace UsageChecks {
 
 bool enabled();
 
@@ -14,4 +15,4 @@ bool enabled();
 // Ends the process with a misuse described in the message.
 [[noreturn]] void fail(const std::string& message);
 
-} // namespace ThreadChecks
+} // namespace UsageChecks
