@@ -1,6 +1,8 @@
 #include "Platform/AtomicFileWrite.h"
 
-#include "Platform/FileDescriptorIO.h"
+#include "Platform/FileNameBytes.h"
+#include "Platform/PrivateFileWriter.h"
+#include "Platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -75,42 +77,6 @@ Target inspect(const QByteArray& path)
     return target;
 }
 
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const QByteArray& folder)
-        : name_(folder + "/.vistel-XXXXXX")
-    {
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    }
-    ~TemporaryFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!published_) {
-            ::unlink(name_.constData());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    const QByteArray& name() const { return name_; }
-    // Closes the descriptor; a close can report a write error of its own.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void markPublished() { published_ = true; }
-
-private:
-    QByteArray name_;
-    int fd_ = -1;
-    bool published_ = false;
-};
-
 AtomicFileWrite::Result failure(int error)
 {
     return { AtomicFileWrite::Status::failed, error };
@@ -132,35 +98,31 @@ Result replace(const QByteArray& path, const QByteArray& bytes)
     if (target.error != 0) {
         return failure(target.error);
     }
-    TemporaryFile file(folderOf(path));
-    if (file.fd() < 0) {
-        return failure(errno);
-    }
-    if (!FileDescriptorIO::writeAll(file.fd(), bytes)) {
-        return failure(errno);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    PrivateFileWriter file(FileNameBytes::decode(folderOf(path)), target.mode);
+    if (!file.write(bytes)) {
+        return failure(file.error());
     }
     if (target.exists && target.mode != 0 && (target.uid != ::geteuid() || target.gid != ::getegid())) {
         // Keeps the owner where we may (as root); otherwise the file becomes ours.
-        (void)::fchown(file.fd(), target.uid, target.gid);
+        (void)::fchown(file.descriptor(), target.uid, target.gid);
     }
-    if (::fchmod(file.fd(), target.mode) != 0 || ::fsync(file.fd()) != 0) {
+    if (::fsync(file.descriptor()) != 0) {
         return failure(errno);
     }
-    if (!file.close()) {
-        return failure(errno);
+    if (!file.finish()) {
+        return failure(file.error());
     }
     // Checked once more right before the rename, which would replace anything.
     if (inspect(path).refused) {
         return { Status::notRegularFile, 0 };
     }
-    if (::rename(file.name().constData(), path.constData()) != 0) {
-        return failure(errno);
+    if (!file.publishReplacing(FileNameBytes::decode(name))) {
+        return failure(file.error());
     }
-    file.markPublished();
-    const int folder = ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    const UniqueFd folder(::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isValid()) {
+        ::fsync(folder.get());
     }
     return { Status::written, 0 };
 }

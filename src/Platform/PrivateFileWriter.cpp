@@ -1,8 +1,7 @@
 #include "Platform/PrivateFileWriter.h"
 
 #include "Platform/FileDescriptorIO.h"
-
-#include <QFile>
+#include "Platform/FileNameBytes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +17,7 @@ constexpr int maximumNameAttempts = 1000;
 PrivateFileWriter::PrivateFileWriter(const QString& folder, mode_t mode)
     : folder_(folder)
     , mode_(mode)
-    , temporary_(QFile::encodeName(folder) + QByteArrayLiteral("/.vistel-write-XXXXXX"))
+    , temporary_(FileNameBytes::encode(folder) + QByteArrayLiteral("/.vistel-write-XXXXXX"))
 {
     // mkostemp creates the file exclusively, mode 0600.
     fd_.reset(::mkostemp(temporary_.data(), O_CLOEXEC));
@@ -38,7 +37,7 @@ PrivateFileWriter::~PrivateFileWriter()
 
 QString PrivateFileWriter::temporaryPath() const
 {
-    return QFile::decodeName(temporary_);
+    return FileNameBytes::decode(temporary_);
 }
 
 bool PrivateFileWriter::fail()
@@ -104,7 +103,7 @@ std::optional<QString> PrivateFileWriter::publishNew(const std::function<QString
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
         const QString target = folder_ + QLatin1Char('/') + nameForAttempt(attempt);
         // link, unlike rename, fails on a taken name instead of replacing it.
-        if (::link(temporary_.constData(), QFile::encodeName(target).constData()) == 0) {
+        if (::link(temporary_.constData(), FileNameBytes::encode(target).constData()) == 0) {
             return target;
         }
         if (errno != EEXIST) {
@@ -121,7 +120,7 @@ bool PrivateFileWriter::publishReplacing(const QString& name)
     if (!finish()) {
         return false;
     }
-    const QByteArray target = QFile::encodeName(folder_ + QLatin1Char('/') + name);
+    const QByteArray target = FileNameBytes::encode(folder_ + QLatin1Char('/') + name);
     if (::rename(temporary_.constData(), target.constData()) != 0) {
         return fail();
     }

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 // Writes a file the safe way: create privately, write everything, publish.
+// Names are file-name strings (FileNameBytes): any bytes survive.
 // A hidden temporary file is created exclusively in the destination folder
 // (mode 0600 until published with the wanted mode); only once every byte is
 // written and the file closed is it given its name, so that no reader ever
@@ -29,6 +30,8 @@ public:
     int error() const { return error_; }
     // The temporary file, for steps between writing and publishing.
     QString temporaryPath() const;
+    // Its descriptor until finished, for steps on the open file (owner, sync).
+    int descriptor() const { return fd_.get(); }
 
     // Appends all of the bytes.
     bool write(const QByteArray& bytes);
