@@ -1,5 +1,7 @@
 #include "Platform/PrivateRuntimeFolder.h"
 
+#include "Platform/UniqueFd.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -26,27 +28,22 @@ std::optional<QString> pathIn(const QString& base)
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/'))) {
         return std::nullopt;
     }
-    const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (baseFd < 0) {
+    const UniqueFd baseFd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!baseFd.isValid()) {
         return std::nullopt;
     }
     struct stat st { };
-    bool ok = ::fstat(baseFd, &st) == 0 && ownedByUs(st);
-    if (ok && ::mkdirat(baseFd, folderName, 0700) != 0 && errno != EEXIST) {
+    bool ok = ::fstat(baseFd.get(), &st) == 0 && ownedByUs(st);
+    if (ok && ::mkdirat(baseFd.get(), folderName, 0700) != 0 && errno != EEXIST) {
         ok = false;
     }
-    int fd = -1;
     if (ok) {
-        fd = ::openat(baseFd, folderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && ownedByUs(st);
+        const UniqueFd fd(::openat(baseFd.get(), folderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ok = fd.isValid() && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && ownedByUs(st);
         if (ok && (st.st_mode & 077) != 0) {
-            ok = ::fchmod(fd, 0700) == 0;
+            ok = ::fchmod(fd.get(), 0700) == 0;
         }
     }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    ::close(baseFd);
     if (!ok) {
         return std::nullopt;
     }
@@ -68,14 +65,19 @@ int createFile(const QString& folder, const QString& name)
         errno = EINVAL;
         return -1;
     }
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) {
-        return -1;
+    int fd = -1;
+    int savedErrno = 0;
+    {
+        const UniqueFd dirFd(
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dirFd.isValid()) {
+            return -1;
+        }
+        fd = ::openat(
+            dirFd.get(), QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        savedErrno = errno;
     }
-    const int fd = ::openat(
-        dirFd, QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int savedErrno = errno;
-    ::close(dirFd);
+    // The folder's close must not hide why the file could not be made.
     errno = savedErrno;
     return fd;
 }

@@ -3,6 +3,7 @@
 #include "Capture/History/HistoryFileSystem.h"
 #include "Capture/History/HistoryOperationQueue.h"
 #include "Platform/MainThread.h"
+#include "Platform/UniqueDir.h"
 #include "Utilities/Localizer.h"
 
 #include <QDir>
@@ -113,19 +114,18 @@ bool hasIdentity(const QByteArray& nativePath, quint64 device, quint64 inode)
 // The path of the file with this identity in the folder, if it is there.
 std::optional<QByteArray> findInFolder(const QByteArray& folder, quint64 device, quint64 inode)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) {
+    const UniqueDir dir(::opendir(folder.constData()));
+    if (!dir.isValid()) {
         return std::nullopt;
     }
     std::optional<QByteArray> found;
-    while (const dirent* item = ::readdir(dir)) {
+    while (const dirent* item = ::readdir(dir.get())) {
         const QByteArray path = (folder == "/" ? QByteArray() : folder) + '/' + item->d_name;
         if (quint64(item->d_ino) == inode && hasIdentity(path, device, inode)) {
             found = path;
             break;
         }
     }
-    ::closedir(dir);
     return found;
 }
 
