@@ -7,6 +7,7 @@
 #include "support/DesktopPictures.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/QtPasteboard.h"
 
 #include <QBuffer>
@@ -31,11 +32,12 @@ ClipboardHistorySettings alwaysOn()
 void MonitorPollUnchanged(benchmark::State& state)
 {
     QtPasteboard pasteboard;
+    NotificationCenter center;
     int recorded = 0;
     ClipboardTextHistoryMonitor monitor(pasteboard,
         { [&](const QString&) { ++recorded; }, [&](const QString&) { ++recorded; },
             [&](const QList<QUrl>&) { ++recorded; } },
-        alwaysOn());
+        alwaysOn(), center);
     pasteboard.write({ { PasteboardType::plainText, "already there" } });
     monitor.start();
     for (auto _ : state) {
@@ -50,9 +52,11 @@ BENCHMARK(MonitorPollUnchanged);
 void MonitorCopyThenPollText(benchmark::State& state)
 {
     QtPasteboard pasteboard;
+    NotificationCenter center;
     int recorded = 0;
     ClipboardTextHistoryMonitor monitor(pasteboard,
-        { [&](const QString&) { ++recorded; }, [&](const QString&) {}, [&](const QList<QUrl>&) {} }, alwaysOn());
+        { [&](const QString&) { ++recorded; }, [&](const QString&) {}, [&](const QList<QUrl>&) {} }, alwaysOn(),
+        center);
     monitor.start();
     const QByteArray text(static_cast<qsizetype>(state.range(0)), 'x');
     for (auto _ : state) {
