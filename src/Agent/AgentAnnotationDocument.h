@@ -68,6 +68,7 @@ struct AgentAnnotationSpec {
     std::optional<AgentPoint> source;
 
     // Builds the editor annotation this entry describes (index counts from 0).
+    // With a base image without pixels it only checks: mosaics get no copy.
     std::shared_ptr<const Annotation> makeAnnotation(
         const AgentCoordinateMapper& mapper, const PointImage& baseImage, int index) const;
 

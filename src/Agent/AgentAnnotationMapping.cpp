@@ -3,6 +3,7 @@
 #include "Agent/AgentCLIError.h"
 #include "Agent/AgentColor.h"
 #include "Agent/AgentCoordinateMapper.h"
+#include "Agent/AgentLimits.h"
 #include "Agent/AgentSpecification.h"
 
 #include "Editor/Annotations/ArrowAnnotation.h"
@@ -255,6 +256,9 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(
         if (!text) {
             fail(QStringLiteral("Text annotation is missing text"));
         }
+        if (text->size() > AgentLimits::maxTextLength) {
+            fail(QStringLiteral("Annotation text must be at most %1 characters").arg(AgentLimits::maxTextLength));
+        }
         const double size = positive(fontSize, 24, QStringLiteral("fontSize"), kMaxFontSize);
         std::optional<AgentPoint> topLeft = at;
         if (!topLeft && rect) {
@@ -291,8 +295,16 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(
         const double block = positive(blockSize, 12, QStringLiteral("blockSize"), kMaxBlockSize);
         const MosaicStyle mosaicStyle = kind == QLatin1String("blur") ? MosaicStyle::blur : MosaicStyle::pixelate;
         const double blurRadius = std::clamp(positive(radius, block, QStringLiteral("radius"), kMaxRadius), 1.0, 48.0);
-        const auto region
-            = MosaicTool::createMosaicRegion(r, mapper.imageSize, baseImage, block, mosaicStyle, blurRadius);
+        // Checking only: whether the rect reaches the image is all there is to know.
+        if (baseImage.pixels.isNull()) {
+            const QRectF covered = r.intersected(QRectF(QPointF(0, 0), mapper.imageSize));
+            if (covered.width() > 0 && covered.height() > 0) {
+                return std::make_shared<MosaicAnnotation>(covered, PointImage(), block, mosaicStyle, blurRadius);
+            }
+        }
+        const auto region = baseImage.pixels.isNull()
+            ? std::nullopt
+            : MosaicTool::createMosaicRegion(r, mapper.imageSize, baseImage, block, mosaicStyle, blurRadius);
         if (!region) {
             fail(mosaicStyle == MosaicStyle::blur ? QStringLiteral("Could not create blur annotation")
                                                   : QStringLiteral("Could not create mosaic annotation"));

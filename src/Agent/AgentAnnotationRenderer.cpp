@@ -4,19 +4,20 @@
 
 #include "Editor/Annotations/SpotlightAnnotation.h"
 #include "Editor/Annotations/YUpSurface.h"
-#include "ImageOutput/ImageHelpers.h"
 
 #include <QPainter>
 
 namespace AgentAnnotationRenderer {
 
-PointImage render(const PointImage& baseImage, const std::vector<AnnotationPtr>& annotations)
+PointImage render(PointImage baseImage, const std::vector<AnnotationPtr>& annotations)
 {
-    const auto bitmap = ImageHelpers::highestResolutionBitmapRep(baseImage);
-    if (!bitmap) {
+    const QSizeF pointSize = baseImage.pointSize;
+    QImage canvas = std::move(baseImage.pixels);
+    if (canvas.isNull()) {
         throw AgentCLIError::failure(QStringLiteral("Could not prepare output bitmap"));
     }
-    QImage canvas = bitmap->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // In place where the formats allow it (32-bit input): no second copy.
+    canvas.convertTo(QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         throw AgentCLIError::failure(QStringLiteral("Could not prepare output bitmap"));
     }
@@ -39,7 +40,7 @@ PointImage render(const PointImage& baseImage, const std::vector<AnnotationPtr>&
         }
         SpotlightAnnotation::drawDimmingOverlay(spotlights, painter, bounds, 0.52);
     }
-    return PointImage(canvas, baseImage.pointSize);
+    return PointImage(std::move(canvas), pointSize);
 }
 
 } // namespace AgentAnnotationRenderer

@@ -7,6 +7,8 @@
 #include "Agent/AgentIO.h"
 #include "Agent/AgentJsonValues.h"
 #include "Agent/AgentImageFinish.h"
+#include "Agent/AgentLimits.h"
+#include "Agent/AgentRenderEstimate.h"
 #include "Agent/AgentSpecification.h"
 
 #include "ImageOutput/ImageHelpers.h"
@@ -37,7 +39,12 @@ QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
 QJsonObject annotate(PointImage baseImage, const QString& inputDescription, const QString& specURL,
     const QString& outputURL, const QString& command, const QJsonObject& extraMetadata, bool validationOnly)
 {
-    const auto spec = UntrustedImageInput::readRegularFile(specURL);
+    if (UntrustedImageInput::isRegularFile(specURL)
+        && UntrustedImageInput::fileSize(specURL) > AgentLimits::maxSpecBytes) {
+        throw AgentCLIError::failure(
+            QStringLiteral("Spec is larger than %1 MiB: ").arg(AgentLimits::maxSpecBytes >> 20) + specURL);
+    }
+    const auto spec = UntrustedImageInput::readRegularFile(specURL, AgentLimits::maxSpecBytes);
     if (!spec) {
         throw AgentCLIError::failure(QStringLiteral("Could not read spec ") + specURL);
     }
@@ -56,11 +63,21 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
         }
     }
 
+    if (document.annotations.size() > size_t(AgentLimits::maxAnnotations)) {
+        throw AgentCLIError::failure(QStringLiteral("Spec has %1 annotations; at most %2 are allowed")
+                                         .arg(document.annotations.size())
+                                         .arg(AgentLimits::maxAnnotations));
+    }
+    AgentRenderEstimate::of(document, finish, QSize(int(imageSize.width()), int(imageSize.height()))).check();
+
+    // validate looks at no pixel: mosaics are checked without making their copies.
+    const PointImage checkingOnly(QImage(), baseImage.pointSize);
+    const PointImage& source = validationOnly ? checkingOnly : baseImage;
     const AgentCoordinateMapper mapper { imageSize };
     std::vector<AnnotationPtr> annotations;
     for (int i = 0; i < int(document.annotations.size()); ++i) {
         try {
-            annotations.push_back(document.annotations[i].makeAnnotation(mapper, baseImage, i));
+            annotations.push_back(document.annotations[i].makeAnnotation(mapper, source, i));
         } catch (const AgentCLIError& error) {
             throw AgentCLIError::failure(QStringLiteral("annotations[%1]: ").arg(i) + error.message());
         }
@@ -79,11 +96,10 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
         return result;
     }
 
-    // Each stage frees what it no longer needs: at 6000 x 3000 pixels every
-    // copy of the image is some 80 MB.
-    PointImage drawn = AgentAnnotationRenderer::render(baseImage, annotations);
+    // Each stage frees what it no longer needs: at 16384 x 16384 pixels every
+    // copy of the image is 1 GiB.
+    PointImage drawn = AgentAnnotationRenderer::render(std::move(baseImage), annotations);
     annotations.clear();
-    baseImage = PointImage();
     const PointImage finished = finish.render(std::move(drawn));
     const auto png = ImageHelpers::pngDataPreservingBacking(finished);
     if (!png) {

@@ -23,7 +23,13 @@ bool UntrustedImageInput::isRegularFile(const QString& path)
     return ::stat(FileNameBytes::encode(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& path)
+qint64 UntrustedImageInput::fileSize(const QString& path)
+{
+    struct stat info { };
+    return ::stat(FileNameBytes::encode(path).constData(), &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& path, qint64 maxBytes)
 {
     // Checked before opening so that devices are never opened at all, and
     // again on the open descriptor in case the path was swapped in between.
@@ -35,7 +41,7 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
         return std::nullopt;
     }
     struct stat info { };
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes) {
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
         return std::nullopt;
     }
     QByteArray bytes;
@@ -44,10 +50,10 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     // A file that grows while it is read is refused once it passes the cap.
     while (true) {
         if (total == bytes.size()) {
-            if (total > maxFileBytes) {
+            if (total > maxBytes) {
                 return std::nullopt;
             }
-            bytes.resize(std::min<qsizetype>(total + 64 * 1024, maxFileBytes + 1));
+            bytes.resize(std::min<qsizetype>(total + 64 * 1024, maxBytes + 1));
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
         if (n < 0) {

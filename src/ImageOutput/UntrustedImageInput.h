@@ -18,8 +18,10 @@ inline constexpr qint64 maxPixelCount = 16384LL * 16384;
 
 // Whether the path names a regular file (following symbolic links).
 bool isRegularFile(const QString& path);
-// The bytes of a regular file of at most maxFileBytes; nothing otherwise.
-std::optional<QByteArray> readRegularFile(const QString& path);
+// The size of the file the path names (following links); -1 when unknown.
+qint64 fileSize(const QString& path);
+// The bytes of a regular file of at most maxBytes; nothing otherwise.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes = maxFileBytes);
 // The image in the bytes at one point per pixel; nothing when the bytes are no
 // whole PNG, JPEG, GIF, BMP, WebP or TIFF image (told by content), or the
 // image is larger than the limits.

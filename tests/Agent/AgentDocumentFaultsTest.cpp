@@ -49,7 +49,7 @@ protected:
 
 TEST_F(AgentDocumentFaults, ErrorsQuoteOnlyTheBeginningOfAHugeValue)
 {
-    const QByteArray huge(1 << 20, 'k');
+    const QByteArray huge(512 * 1024, 'k');
     struct Case {
         QByteArray json;
         QString start;

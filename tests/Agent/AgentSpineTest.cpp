@@ -62,9 +62,10 @@ TEST(AgentSpine, HelpPrintsTheUsageTextAndExitsZero)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.err.isEmpty());
         const QList<QByteArray> lines = run.out.split('\n');
-        ASSERT_EQ(lines.size(), 22); // 21 lines and the final newline
+        ASSERT_EQ(lines.size(), 23); // 22 lines and the final newline
         EXPECT_EQ(lines.first(), "Usage");
         EXPECT_EQ(lines.at(20), "Coordinates are pixels with a top-left origin");
+        EXPECT_TRUE(lines.at(21).startsWith("Limits: input images 256 MiB"));
         EXPECT_TRUE(lines.last().isEmpty());
     }
     const auto validate = runAgent({ "validate", "--help" });
