@@ -13,7 +13,7 @@
 //   big-blur     one blur as large as the memory estimate allows
 //   fills        filled rectangles covering the drawn-pixel limit
 //   big-text     2000-character texts at font size 2000 up to the pixel limit
-//   many-texts   450 texts of 2000 characters at font size 24 (1 MiB of text)
+//   many-texts   5 texts of 2000 characters at font size 24 (all the text allowed)
 //   strokes      40 pens of 1000 points, lineWidth 40, across the image
 //   spotlights   500 spotlights sharing one dimming layer
 //   finish       a crop and a padding-512 shadowed frame at the memory limit
@@ -128,7 +128,7 @@ QJsonArray make(const QString& name, int w, int h, QJsonObject& document)
                 { "text", text(40, 50) }, { "fontSize", 2000 }, { "color", "#cc0000" } });
         }
     } else if (name == QLatin1String("many-texts")) {
-        for (int i = 0; i < 450; ++i) {
+        for (int i = 0; i < 5; ++i) {
             list.append(QJsonObject { { "type", "text" }, { "at", QJsonArray { 0, std::fmod(i * 37.0, h) } },
                 { "text", text(1, 2000) }, { "fontSize", 24 } });
         }

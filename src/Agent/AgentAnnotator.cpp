@@ -68,6 +68,15 @@ QJsonObject annotate(PointImage baseImage, const QString& inputDescription, cons
                                          .arg(document.annotations.size())
                                          .arg(AgentLimits::maxAnnotations));
     }
+    qint64 characters = 0;
+    for (const AgentAnnotationSpec& annotation : document.annotations) {
+        characters += annotation.text ? annotation.text->size() : 0;
+    }
+    if (characters > AgentLimits::maxTextCharacters) {
+        throw AgentCLIError::failure(QStringLiteral("Spec has %1 characters of text; at most %2 are allowed")
+                                         .arg(characters)
+                                         .arg(AgentLimits::maxTextCharacters));
+    }
     AgentRenderEstimate::of(document, finish, QSize(int(imageSize.width()), int(imageSize.height()))).check();
 
     // validate looks at no pixel: mosaics are checked without making their copies.

@@ -41,7 +41,8 @@ QString general()
         "Image coordinates are pixels; capture rects/window frames are global display points",
         "Errors are JSON on stderr; exit 64 means invalid arguments, exit 1 means operation failed",
         "Coordinates are pixels with a top-left origin",
-        "Limits: input images 256 MiB and 16384x16384 px; specs 1 MiB, 500 annotations, texts 2000 characters; "
+        "Limits: input images 256 MiB and 16384x16384 px; specs 1 MiB, 500 annotations, texts 2000 characters "
+        "(10000 in all); "
         "lineWidth 1000, fontSize 2000, blockSize 4096, radius 10000, zoom 64, number +-999999; "
         "a render may need at most about 1536 MiB and draw 1073 million pixels; the X server must answer within 10 s",
     });

@@ -73,6 +73,9 @@ TEST_F(AgentLimits, DocumentsBeyondTheLimitsAreRefusedBeforeAnythingIsDrawn)
         SCOPED_TRACE("text length");
         const QJsonObject text { { "type", "text" }, { "at", QJsonArray { 0, 0 } }, { "text", QString(2001, 'x') } };
         expectRefused(document({ text }), "annotations[0]: Annotation text must be at most 2000 characters");
+        QJsonObject most = text;
+        most.insert("text", QString(2000, 'x'));
+        expectRefused(document(repeated(most, 6)), "Spec has 12000 characters of text; at most 10000 are allowed");
     }
     {
         SCOPED_TRACE("document size");
