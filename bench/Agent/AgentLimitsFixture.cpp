@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +111,9 @@ QJsonArray make(const QString& name, int w, int h, QJsonObject& document)
         const double side
             = std::min<double>({ double(w), double(h), std::floor(std::sqrt(std::max(0.0, spareBytes) / 12)) });
         list.append(QJsonObject { { "type", "blur" }, { "radius", 48 }, { "rect", rect(0, 0, side - 2, side - 2) } });
-        if (name == QLatin1String("over")) {
+        // Enough whole-image blurs to pass the memory estimate at any size.
+        const int more = name == QLatin1String("over") ? int(std::ceil(std::max(0.0, spareBytes) / (4 * n))) + 1 : 0;
+        for (int i = 0; i < std::min(more, 400); ++i) {
             list.append(QJsonObject { { "type", "blur" }, { "rect", rect(0, 0, w, h) } });
         }
     } else if (name == QLatin1String("fills")) {
@@ -122,7 +125,8 @@ QJsonArray make(const QString& name, int w, int h, QJsonObject& document)
     } else if (name == QLatin1String("big-text")) {
         // 40 lines of 50 characters at 2000 px cover the whole image each.
         const double covered = n;
-        const int count = int(std::floor(4 * 16384.0 * 16384.0 / (covered * 1.01)));
+        // No more than the 10000 characters of text a document may hold.
+        const int count = std::min(5, int(std::floor(4 * 16384.0 * 16384.0 / (covered * 1.01))));
         for (int i = 0; i < count; ++i) {
             list.append(QJsonObject { { "type", "text" }, { "at", QJsonArray { i * 500, i * 700 } },
                 { "text", text(40, 50) }, { "fontSize", 2000 }, { "color", "#cc0000" } });

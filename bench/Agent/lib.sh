@@ -11,3 +11,24 @@ wait_shown() {
   done
   [ -e "$ready" ] || fail "the desktop picture window was not painted"
 }
+
+# timed_run NAME RUN COMMAND...: runs COMMAND once under /usr/bin/time, its
+# standard output in $work/result.json; fails unless it exits with 0. Sets
+# run_ms (wall time) and run_rss_kib (maximum resident set size).
+timed_run() {
+  local name="$1" i="$2" start end rc
+  shift 2
+  rm -f "$work/out.png"
+  start=$(date +%s%N)
+  set +e
+  /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >"$work/result.json" 2>"$work/stderr.txt"
+  rc=$?
+  set -e
+  end=$(date +%s%N)
+  if [ "$rc" -ne 0 ]; then
+    cat "$work/stderr.txt" >&2
+    fail "$name run $i exited with $rc"
+  fi
+  run_ms=$(((end - start) / 1000000))
+  run_rss_kib="$(tail -n 1 "$work/time.txt")"
+}

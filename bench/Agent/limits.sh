@@ -33,6 +33,7 @@ fail() {
   echo "limits bench: FAILED: $*" >&2
   exit 1
 }
+. "$root/bench/Agent/lib.sh"
 
 "$limits" image "$work/shot.png" "$S" "$S" || fail "could not make the input image"
 echo "input: ${S}x${S}, $(stat -c %s "$work/shot.png") bytes of PNG; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
@@ -42,21 +43,14 @@ rows=()
 measure() {
   local name="$1" ew="$2" eh="$3"
   shift 4
-  local times=() rss=() i start end rc
+  local times=() rss=() i
   for i in $(seq 1 "$runs"); do
-    rm -f "$work/out.png"
-    start=$(date +%s%N)
-    set +e
-    /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >"$work/result.json" 2>"$work/stderr.txt"
-    rc=$?
-    set -e
-    end=$(date +%s%N)
-    [ "$rc" -eq 0 ] || { cat "$work/stderr.txt" >&2; fail "$name run $i exited with $rc"; }
+    timed_run "$name" "$i" "$@"
     if [ "$ew" != "-" ]; then
       "$fixture" check "$work/result.json" "$ew" "$eh" || { cat "$work/result.json" >&2; fail "$name: wrong result"; }
     fi
-    times+=($(((end - start) / 1000000)))
-    rss+=("$(tail -n 1 "$work/time.txt")")
+    times+=("$run_ms")
+    rss+=("$run_rss_kib")
   done
   local sorted_t sorted_r mid=$((runs / 2))
   sorted_t=($(printf '%s\n' "${times[@]}" | sort -n))

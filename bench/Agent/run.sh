@@ -69,26 +69,16 @@ rows=()
 measure() {
   local name="$1" ew="$2" eh="$3" ea="$4"
   shift 5
-  local times=() rss=() i start end rc
+  local times=() rss=() i
   for i in $(seq 1 "$runs"); do
-    rm -f "$work/out.png"
-    start=$(date +%s%N)
-    set +e
-    /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >"$work/result.json" 2>"$work/stderr.txt"
-    rc=$?
-    set -e
-    end=$(date +%s%N)
-    if [ "$rc" -ne 0 ]; then
-      cat "$work/stderr.txt" >&2
-      fail "$name run $i exited with $rc"
-    fi
+    timed_run "$name" "$i" "$@"
     if [ "$ea" = "-" ]; then
       "$fixture" check "$work/result.json" "$ew" "$eh" || { cat "$work/result.json" >&2; fail "$name run $i: wrong result"; }
     else
       "$fixture" check "$work/result.json" "$ew" "$eh" "$ea" || { cat "$work/result.json" >&2; fail "$name run $i: wrong result"; }
     fi
-    times+=($(((end - start) / 1000000)))
-    rss+=("$(tail -n 1 "$work/time.txt")")
+    times+=("$run_ms")
+    rss+=("$run_rss_kib")
   done
   local sorted_t sorted_r
   sorted_t=($(printf '%s\n' "${times[@]}" | sort -n))

@@ -16,6 +16,64 @@
 
 #include <cmath>
 
+namespace {
+
+struct CheckedSpec {
+    AgentAnnotationDocument document;
+    AgentImageFinish finish;
+};
+
+// Everything the contract checks of a spec against an image of this size.
+CheckedSpec checkedSpec(const QString& specURL, QSizeF imageSize)
+{
+    if (UntrustedImageInput::isRegularFile(specURL)
+        && UntrustedImageInput::fileSize(specURL) > AgentLimits::maxSpecBytes) {
+        throw AgentCLIError::failure(
+            QStringLiteral("Spec is larger than %1 MiB: ").arg(AgentLimits::maxSpecBytes >> 20) + specURL);
+    }
+    const auto spec = UntrustedImageInput::readRegularFile(specURL, AgentLimits::maxSpecBytes);
+    if (!spec) {
+        throw AgentCLIError::failure(QStringLiteral("Could not read spec ") + specURL);
+    }
+    AgentSpecification::validateKeys(*spec);
+    AgentAnnotationDocument document = AgentAnnotationDocument::decode(*spec);
+    document.validate();
+    AgentImageFinish finish = AgentImageFinish::decode(*spec);
+    finish.validate(QSize(int(imageSize.width()), int(imageSize.height())));
+
+    if (document.imageSize) {
+        const std::vector<qint64> expected { qint64(imageSize.width()), qint64(imageSize.height()) };
+        if (*document.imageSize != expected) {
+            throw AgentCLIError::failure(QStringLiteral(
+                "imageSize does not match input pixels; inspect the current image and regenerate the spec"));
+        }
+    }
+
+    return { std::move(document), std::move(finish) };
+}
+
+// The limits that keep a render bounded; none of them needs a pixel.
+void checkLimits(const AgentAnnotationDocument& document, const AgentImageFinish& finish, QSizeF imageSize)
+{
+    if (document.annotations.size() > size_t(AgentLimits::maxAnnotations)) {
+        throw AgentCLIError::failure(QStringLiteral("Spec has %1 annotations; at most %2 are allowed")
+                                         .arg(document.annotations.size())
+                                         .arg(AgentLimits::maxAnnotations));
+    }
+    qint64 characters = 0;
+    for (const AgentAnnotationSpec& annotation : document.annotations) {
+        characters += annotation.text ? annotation.text->size() : 0;
+    }
+    if (characters > AgentLimits::maxTextCharacters) {
+        throw AgentCLIError::failure(QStringLiteral("Spec has %1 characters of text; at most %2 are allowed")
+                                         .arg(characters)
+                                         .arg(AgentLimits::maxTextCharacters));
+    }
+    AgentRenderEstimate::of(document, finish, QSize(int(imageSize.width()), int(imageSize.height()))).check();
+}
+
+} // namespace
+
 namespace AgentAnnotator {
 
 QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
@@ -23,6 +81,20 @@ QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
     std::optional<QByteArray> bytes = UntrustedImageInput::readRegularFile(options.inputURL);
     if (!bytes) {
         throw AgentCLIError::failure(QStringLiteral("Could not read input image ") + options.inputURL);
+    }
+    // A spec beyond the limits for the size the image declares is refused
+    // before the image is decoded; its other faults are reported in their
+    // usual order, after the image.
+    const QSize declared = UntrustedImageInput::declaredSize(*bytes);
+    if (!declared.isEmpty() && qint64(declared.width()) * declared.height() <= UntrustedImageInput::maxPixelCount) {
+        std::optional<CheckedSpec> spec;
+        try {
+            spec = checkedSpec(options.specURL, declared);
+        } catch (const AgentCLIError&) {
+        }
+        if (spec) {
+            checkLimits(spec->document, spec->finish, declared);
+        }
     }
     auto image = UntrustedImageInput::decodeImage(*bytes);
     bytes.reset();
@@ -39,45 +111,9 @@ QJsonObject annotate(const AgentAnnotateOptions& options, bool validationOnly)
 QJsonObject annotate(PointImage baseImage, const QString& inputDescription, const QString& specURL,
     const QString& outputURL, const QString& command, const QJsonObject& extraMetadata, bool validationOnly)
 {
-    if (UntrustedImageInput::isRegularFile(specURL)
-        && UntrustedImageInput::fileSize(specURL) > AgentLimits::maxSpecBytes) {
-        throw AgentCLIError::failure(
-            QStringLiteral("Spec is larger than %1 MiB: ").arg(AgentLimits::maxSpecBytes >> 20) + specURL);
-    }
-    const auto spec = UntrustedImageInput::readRegularFile(specURL, AgentLimits::maxSpecBytes);
-    if (!spec) {
-        throw AgentCLIError::failure(QStringLiteral("Could not read spec ") + specURL);
-    }
-    AgentSpecification::validateKeys(*spec);
-    const AgentAnnotationDocument document = AgentAnnotationDocument::decode(*spec);
-    document.validate();
-    const AgentImageFinish finish = AgentImageFinish::decode(*spec);
     const QSizeF imageSize = baseImage.pointSize;
-    finish.validate(QSize(int(imageSize.width()), int(imageSize.height())));
-
-    if (document.imageSize) {
-        const std::vector<qint64> expected { qint64(imageSize.width()), qint64(imageSize.height()) };
-        if (*document.imageSize != expected) {
-            throw AgentCLIError::failure(QStringLiteral(
-                "imageSize does not match input pixels; inspect the current image and regenerate the spec"));
-        }
-    }
-
-    if (document.annotations.size() > size_t(AgentLimits::maxAnnotations)) {
-        throw AgentCLIError::failure(QStringLiteral("Spec has %1 annotations; at most %2 are allowed")
-                                         .arg(document.annotations.size())
-                                         .arg(AgentLimits::maxAnnotations));
-    }
-    qint64 characters = 0;
-    for (const AgentAnnotationSpec& annotation : document.annotations) {
-        characters += annotation.text ? annotation.text->size() : 0;
-    }
-    if (characters > AgentLimits::maxTextCharacters) {
-        throw AgentCLIError::failure(QStringLiteral("Spec has %1 characters of text; at most %2 are allowed")
-                                         .arg(characters)
-                                         .arg(AgentLimits::maxTextCharacters));
-    }
-    AgentRenderEstimate::of(document, finish, QSize(int(imageSize.width()), int(imageSize.height()))).check();
+    const auto [document, finish] = checkedSpec(specURL, imageSize);
+    checkLimits(document, finish, imageSize);
 
     // validate looks at no pixel: mosaics are checked without making their copies.
     const PointImage checkingOnly(QImage(), baseImage.pointSize);

@@ -71,6 +71,22 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     return bytes;
 }
 
+QSize UntrustedImageInput::declaredSize(const QByteArray& bytes)
+{
+    const auto format = RasterImageFormat::sniff(bytes);
+    if (!format) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImageReader reader(&buffer, RasterImageFormat::readerName(*format));
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
+
 std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > maxFileBytes) {

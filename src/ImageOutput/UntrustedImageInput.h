@@ -22,6 +22,9 @@ bool isRegularFile(const QString& path);
 qint64 fileSize(const QString& path);
 // The bytes of a regular file of at most maxBytes; nothing otherwise.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes = maxFileBytes);
+// The pixel size an image's header declares, without decoding it; invalid
+// when the bytes are no accepted image or do not say.
+QSize declaredSize(const QByteArray& bytes);
 // The image in the bytes at one point per pixel; nothing when the bytes are no
 // whole PNG, JPEG, GIF, BMP, WebP or TIFF image (told by content), or the
 // image is larger than the limits.
