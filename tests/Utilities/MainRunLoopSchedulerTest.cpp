@@ -74,10 +74,13 @@ TEST(MainRunLoopSchedulerTest, ModalDialogRunsCommonBlocksInItsOwnLoop)
                 defaultRan = true;
                 defaultRanDuringModal = dialog.isVisible();
             });
-            MainRunLoopScheduler::perform([&] { commonRanDuringModal = dialog.isVisible(); });
+            MainRunLoopScheduler::perform([&] {
+                commonRanDuringModal = dialog.isVisible();
+                dialog.reject();
+            });
         }).join();
-        // Close the dialog only after the common block has had its chance.
-        QTimer::singleShot(100, &dialog, [&] { dialog.reject(); });
+        // Only reached when the common block never runs inside the modal loop.
+        QTimer::singleShot(10000, &dialog, [&] { dialog.reject(); });
     });
     dialog.exec();
     EXPECT_TRUE(commonRanDuringModal);
