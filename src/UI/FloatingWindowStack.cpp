@@ -1,5 +1,6 @@
 #include "UI/FloatingWindowStack.h"
 
+#include "UI/WindowShapeMask.h"
 #include "UI/X11/X11WindowHints.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,9 @@ const FloatingWindowStack::Entry* FloatingWindowStack::entry(const QWidget* wind
     return const_cast<FloatingWindowStack*>(this)->entry(window);
 }
 
-void FloatingWindowStack::applyFlags(QWidget* window, const FloatingWindowOptions& options)
+void FloatingWindowStack::applyFlags(QWidget* window, const Entry& entry)
 {
+    const FloatingWindowOptions& options = entry.options;
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
         | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
     if (options.keyboard == FloatingWindowOptions::Keyboard::none) {
@@ -47,7 +49,19 @@ void FloatingWindowStack::applyFlags(QWidget* window, const FloatingWindowOption
     const bool wasVisible = window->isVisible();
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager the server shows an alpha channel as
+    // black: such windows are opaque (the palette's window colour under the
+    // content) and cut to their rounded shape instead.
+    window->setAttribute(Qt::WA_TranslucentBackground, entry.translucent);
+    auto* mask = window->findChild<WindowShapeMask*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!entry.translucent && options.shape.cornerRadius > 0) {
+        if (!mask) {
+            new WindowShapeMask(window, options.shape.inset, options.shape.cornerRadius);
+        }
+    } else if (mask) {
+        delete mask;
+        window->clearMask();
+    }
     window->setAttribute(Qt::WA_TransparentForMouseEvents, options.mouse == FloatingWindowOptions::Mouse::ignored);
     if (wasVisible) {
         orderFront(window);
@@ -57,12 +71,36 @@ void FloatingWindowStack::applyFlags(QWidget* window, const FloatingWindowOption
 void FloatingWindowStack::configure(QWidget* window, const FloatingWindowOptions& options)
 {
     prune();
-    if (Entry* e = entry(window)) {
+    Entry* e = entry(window);
+    if (e) {
         e->options = options;
     } else {
-        entries_.push_back(Entry { window, options, 0 });
+        const bool translucent
+            = compositingProbe_ ? compositingProbe_() : X11WindowHints::isCompositingManagerRunning();
+        entries_.push_back(Entry { window, options, 0, translucent });
+        e = &entries_.back();
     }
-    applyFlags(window, options);
+    applyFlags(window, *e);
+    if (e->translucent && !compositingProbe_) {
+        // A window Qt could give no visual with alpha is made opaque and
+        // shaped after all.
+        window->winId();
+        if (window->windowHandle() && window->windowHandle()->format().alphaBufferSize() <= 0) {
+            e->translucent = false;
+            applyFlags(window, *e);
+        }
+    }
+}
+
+bool FloatingWindowStack::isTranslucent(const QWidget* window) const
+{
+    const Entry* e = entry(window);
+    return e && e->translucent;
+}
+
+void FloatingWindowStack::setCompositingProbe(std::function<bool()> probe)
+{
+    compositingProbe_ = std::move(probe);
 }
 
 void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse)
@@ -72,7 +110,7 @@ void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse
         return;
     }
     e->options.mouse = mouse;
-    applyFlags(window, e->options);
+    applyFlags(window, *e);
 }
 
 void FloatingWindowStack::orderFront(QWidget* window)
@@ -148,4 +186,27 @@ std::map<quint32, int> FloatingWindowStack::levelsByWindowID() const
         }
     }
     return levels;
+}
+
+std::function<void()> FloatingWindowStack::hideForCapture()
+{
+    std::vector<QPointer<QWidget>> hidden;
+    for (QWidget* w : visibleWindowsInOrder()) {
+        if (level(w) > FloatingWindowLevel::overlayPanel) {
+            w->setVisible(false);
+            hidden.emplace_back(w);
+        }
+    }
+    if (hidden.empty()) {
+        return [] {};
+    }
+    X11WindowHints::syncWithServer();
+    return [this, hidden] {
+        for (const QPointer<QWidget>& w : hidden) {
+            if (w) {
+                w->setVisible(true);
+            }
+        }
+        restack();
+    };
 }

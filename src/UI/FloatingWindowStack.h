@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -21,18 +22,34 @@ inline constexpr int tooltip = 1004;
 struct FloatingWindowOptions {
     enum class Mouse { accepted, ignored };
     enum class Keyboard { none, accepted };
+    // The rounded rectangle the window's content fills (its rect inset on
+    // every side); without a compositing manager the window is cut to it.
+    struct Shape {
+        double inset = 0;
+        double cornerRadius = 0;
+    };
 
     int level = FloatingWindowLevel::overlayPanel;
     Mouse mouse = Mouse::accepted;
     Keyboard keyboard = Keyboard::none;
+    Shape shape {};
 };
 
 class FloatingWindowStack {
 public:
     static FloatingWindowStack& shared();
 
-    // Makes the top-level widget a borderless floating window of the level.
+    // Makes the top-level widget a borderless floating window of the level:
+    // translucent while a compositing manager runs, otherwise opaque and cut
+    // to its shape. Decided when the window is first configured, so windows
+    // made after a compositing manager starts or stops follow it.
     void configure(QWidget* window, const FloatingWindowOptions& options);
+    // Whether the window was made translucent (its fades animate); false for
+    // a window the stack does not know.
+    bool isTranslucent(const QWidget* window) const;
+    // Where the decision comes from (the X server's compositing manager
+    // selection by default); tests hand in their own.
+    void setCompositingProbe(std::function<bool()> probe);
     // Changes mouse and keyboard acceptance of a configured window, keeping its level.
     void setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse);
 
@@ -48,19 +65,27 @@ public:
     // Levels of our visible windows by native window id (for window lists).
     std::map<quint32, int> levelsByWindowID() const;
 
+    // Takes our visible floating windows above the overlay panels (toast,
+    // cursor chip, loupe, tooltip) off screen and waits until the server has
+    // unmapped them, so that a grab cannot see them; the result brings back
+    // those that still exist.
+    std::function<void()> hideForCapture();
+
 private:
     struct Entry {
         QPointer<QWidget> window;
         FloatingWindowOptions options;
         quint64 sequence = 0;
+        bool translucent = true;
     };
 
     Entry* entry(const QWidget* window);
     const Entry* entry(const QWidget* window) const;
-    void applyFlags(QWidget* window, const FloatingWindowOptions& options);
+    void applyFlags(QWidget* window, const Entry& entry);
     void prune();
 
     std::vector<Entry> entries_;
     quint64 nextSequence_ = 1;
     bool restackPending_ = false;
+    std::function<bool()> compositingProbe_;
 };

@@ -22,8 +22,8 @@ ToastWindow::ToastWindow(const QString& message)
     const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
     const QSize size(int(std::ceil(width)), 32);
     FloatingWindowStack::shared().configure(this,
-        FloatingWindowOptions {
-            FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored, FloatingWindowOptions::Keyboard::none });
+        FloatingWindowOptions { FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored,
+            FloatingWindowOptions::Keyboard::none, { 1, 8 } });
     setFixedSize(size);
     content_ = new ToastContentView(message, this);
     content_->setGeometry(0, 0, size.width(), size.height());
@@ -80,29 +80,38 @@ void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPoint
         const QRectF global = YUpGeometry::screenToGlobal(QRectF(*origin, QSizeF(w, h)));
         toast->move(global.topLeft().toPoint());
     }
-    toast->setWindowOpacity(0);
+    // Without a compositing manager opacity means nothing: no fades.
+    const bool fades = FloatingWindowStack::shared().isTranslucent(toast);
+    toast->setWindowOpacity(fades ? 0 : 1);
     FloatingWindowStack::shared().orderFront(toast);
     toast->fade_->stop();
-    toast->fade_->setDuration(200);
-    toast->fade_->setStartValue(0.0);
-    toast->fade_->setEndValue(1.0);
-    toast->fade_->start();
+    if (fades) {
+        toast->fade_->setDuration(200);
+        toast->fade_->setStartValue(0.0);
+        toast->fade_->setEndValue(1.0);
+        toast->fade_->start();
+    }
     QTimer::singleShot(int(std::llround(std::max(0.0, durationS) * 1000)), toast, &ToastWindow::fadeOut);
 }
 
 void ToastWindow::fadeOut()
 {
-    fade_->stop();
-    fade_->setDuration(300);
-    fade_->setStartValue(windowOpacity());
-    fade_->setEndValue(0.0);
-    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+    const auto gone = [this] {
         takeOffScreen();
         if (current_ == this) {
             current_ = nullptr;
         }
         deleteLater();
-    });
+    };
+    fade_->stop();
+    if (!FloatingWindowStack::shared().isTranslucent(this)) {
+        gone();
+        return;
+    }
+    fade_->setDuration(300);
+    fade_->setStartValue(windowOpacity());
+    fade_->setEndValue(0.0);
+    connect(fade_, &QPropertyAnimation::finished, this, gone);
     fade_->start();
 }
 

@@ -19,7 +19,7 @@ ToolTipWindow::ToolTipWindow(const QString& text)
     const int width = int(std::ceil(ChromeText::measure(text, ToolTipContentView::font()).width())) + 16;
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::tooltip, FloatingWindowOptions::Mouse::ignored,
-            FloatingWindowOptions::Keyboard::none });
+            FloatingWindowOptions::Keyboard::none, { 1, 6 } });
     setFixedSize(width, 22);
     content_ = new ToolTipContentView(text, this);
     content_->setGeometry(0, 0, width, 22);
@@ -77,12 +77,15 @@ void ToolTipWindow::present(const QString& text, const QRectF& anchor)
     current_ = tip;
     const QPointF origin(YUpGeometry::midX(anchor) - tip->width() / 2.0, YUpGeometry::maxY(anchor) + 6);
     tip->move(YUpGeometry::screenToGlobal(QRectF(origin, QSizeF(tip->size()))).topLeft().toPoint());
-    tip->setWindowOpacity(0);
+    const bool fades = FloatingWindowStack::shared().isTranslucent(tip);
+    tip->setWindowOpacity(fades ? 0 : 1);
     FloatingWindowStack::shared().orderFront(tip);
-    tip->fade_->setDuration(120);
-    tip->fade_->setStartValue(0.0);
-    tip->fade_->setEndValue(1.0);
-    tip->fade_->start();
+    if (fades) {
+        tip->fade_->setDuration(120);
+        tip->fade_->setStartValue(0.0);
+        tip->fade_->setEndValue(1.0);
+        tip->fade_->start();
+    }
 }
 
 void ToolTipWindow::hide()

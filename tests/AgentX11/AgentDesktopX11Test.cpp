@@ -1,5 +1,6 @@
 #include "support/AgentProcess.h"
 #include "support/TestSupport.h"
+#include "support/x11/DesktopProcess.h"
 #include "support/x11/X11TestServer.h"
 
 #include <QImage>
@@ -18,31 +19,6 @@ namespace {
 // Desktop programs start slowly on a busy machine.
 constexpr int kDesktopStartMs = 20000;
 
-// A program of the desktop (window manager, compositor, terminal), stopped
-// with the test.
-class DesktopProcess {
-public:
-    DesktopProcess(const QString& program, const QStringList& arguments)
-    {
-        process_.setProgram(program);
-        process_.setArguments(arguments);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-    }
-    ~DesktopProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-
-private:
-    QProcess process_;
-};
-
 // openbox (a reparenting EWMH window manager that composites nothing) with an
 // xterm, optionally with picom compositing everything.
 class AgentOnOpenbox : public ::testing::Test {
@@ -52,7 +28,7 @@ protected:
         ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
         server = std::make_unique<TestSupport::X11TestServer>();
         ASSERT_TRUE(server->isConnected());
-        openbox = std::make_unique<DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] { return !property32(server->root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, kDesktopStartMs));
     }
@@ -90,7 +66,7 @@ protected:
     // Starts the terminal and waits until the window manager manages and focuses it.
     xcb_window_t startTerminal()
     {
-        xterm = std::make_unique<DesktopProcess>(
+        xterm = std::make_unique<TestSupport::DesktopProcess>(
             "xterm", QStringList { "-geometry", "60x12+200+150", "-e", "sh", "-c", "echo vistel; sleep 600" });
         xcb_window_t window = 0;
         TestSupport::waitUntil(
@@ -172,9 +148,9 @@ protected:
     }
 
     std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<DesktopProcess> openbox;
-    std::unique_ptr<DesktopProcess> picom;
-    std::unique_ptr<DesktopProcess> xterm;
+    std::unique_ptr<TestSupport::DesktopProcess> openbox;
+    std::unique_ptr<TestSupport::DesktopProcess> picom;
+    std::unique_ptr<TestSupport::DesktopProcess> xterm;
     QTemporaryDir dir;
 };
 
@@ -189,16 +165,10 @@ TEST_F(AgentOnOpenbox, WindowCapturesWithoutACompositorMatchTheScreen)
 
 TEST_F(AgentOnOpenbox, WindowCapturesUnderPicomMatchTheScreen)
 {
-    picom = std::make_unique<DesktopProcess>("picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
-    const xcb_atom_t selection = server->atom("_NET_WM_CM_S0");
+    picom = std::make_unique<TestSupport::DesktopProcess>(
+        "picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            xcb_connection_t* c = server->connection();
-            TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(
-                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-            return owner && owner->owner != XCB_NONE;
-        },
-        kDesktopStartMs));
+        [&] { return TestSupport::compositingManagerRunning(server->connection()); }, kDesktopStartMs));
     const xcb_window_t terminal = startTerminal();
     ASSERT_NE(terminal, 0u);
     expectCapturesMatchTheScreen(terminal);

@@ -13,7 +13,7 @@ CursorChipWindow::CursorChipWindow(const QString& text, PointerFollower::Locatio
     const QSize size = ChipView::fittingSize(text).toSize();
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::cursorChip, FloatingWindowOptions::Mouse::ignored,
-            FloatingWindowOptions::Keyboard::none });
+            FloatingWindowOptions::Keyboard::none, { 1, 8 } });
     setFixedSize(size);
     chipView_ = new ChipView(text, QRect(QPoint(0, 0), size), this);
     follower_ = new PointerFollower(

@@ -19,7 +19,7 @@ MagnifierLensPanelWindow::MagnifierLensPanelWindow(PointerFollower::Location loc
     const QSize size = panelSize_.toSize();
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::magnifier, FloatingWindowOptions::Mouse::ignored,
-            FloatingWindowOptions::Keyboard::none });
+            FloatingWindowOptions::Keyboard::none, { 0, 8 } });
     setFixedSize(size);
     lensView_ = new MagnifierLensPanelView(QRect(QPoint(0, 0), size), this);
     follower_ = new PointerFollower(

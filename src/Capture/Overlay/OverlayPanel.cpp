@@ -27,6 +27,9 @@ quint64 OverlayPanel::prepareSurface(const QScreen* screen)
     ++surfacePresentationToken_;
     setGeometry(screen->geometry());
     setFixedSize(screen->geometry().size());
+    if (contentView_) {
+        contentView_->setGeometry(rect());
+    }
     configuredSurface_ = signature;
     return surfacePresentationToken_;
 }
@@ -58,12 +61,38 @@ void OverlayPanel::applyWarmupAppearance()
     setMouseTracking(false);
 }
 
+void OverlayPanel::setContentView(QWidget* view)
+{
+    if (view == contentView_) {
+        return;
+    }
+    dropContentView();
+    contentView_ = view;
+    if (view) {
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->show();
+    }
+}
+
+void OverlayPanel::dropContentView()
+{
+    if (QWidget* view = contentView_.data()) {
+        contentView_ = nullptr;
+        view->hide();
+        // Deleted once control is back in the event loop: park may be called
+        // from inside the view's own event handler.
+        view->deleteLater();
+    }
+}
+
 void OverlayPanel::park()
 {
     if (QWidget* focus = focusWidget()) {
         focus->clearFocus();
     }
     FloatingWindowStack::shared().orderOut(this);
+    dropContentView();
     FloatingWindowStack::shared().setMouse(this, FloatingWindowOptions::Mouse::ignored);
     setMouseTracking(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -37,10 +38,19 @@ public:
 
     // The warm-up look, the parked state and the session's interactive look.
     void applyWarmupAppearance();
+    // Orders the panel out and drops its content view (and what it holds,
+    // such as a frozen screen image).
     void park();
     void applyInteractiveAppearance();
 
+    // The view that fills the panel; the panel owns it.
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return contentView_; }
+
 private:
+    void dropContentView();
+
+    QPointer<QWidget> contentView_;
     std::optional<SurfaceSignature> configuredSurface_;
     std::optional<SurfaceSignature> presentedSurface_;
     quint64 surfacePresentationToken_ = 0;

@@ -52,17 +52,14 @@ int OverlayPanelPool::leaseCount(quint32 displayID) const
 
 namespace {
 
-OverlayWarmupView* warmupView(OverlayPanel* panel)
-{
-    return panel ? panel->findChild<OverlayWarmupView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
 void detachWarmupView(OverlayPanel* panel)
 {
-    if (OverlayWarmupView* view = warmupView(panel)) {
+    if (!panel) {
+        return;
+    }
+    if (auto* view = qobject_cast<OverlayWarmupView*>(panel->contentView())) {
         view->cancelPresentationTracking();
-        view->hide();
-        view->deleteLater();
+        panel->setContentView(nullptr);
     }
 }
 
@@ -171,8 +168,18 @@ void OverlayPanelPool::startWarmup(OverlayPanel* panel, const QScreen* screen, q
         retire(takeWarmingPanel(displayID));
     }
     const quint64 token = panel->prepareSurface(screen);
+    if (!FloatingWindowStack::shared().isTranslucent(panel)) {
+        // Without a compositing manager a warming panel cannot be invisible:
+        // mapped, it would cover the display with black. Its native window
+        // is made, nothing is shown, and it is ready at once.
+        panel->winId();
+        panel->park();
+        panel->markSurfacePresented(screen, token);
+        storeReady(panel, displayID);
+        return;
+    }
     panel->applyWarmupAppearance();
-    auto* view = new OverlayWarmupView(QRect(QPoint(0, 0), screen->geometry().size()), panel);
+    auto* view = new OverlayWarmupView(QRect(QPoint(0, 0), screen->geometry().size()));
     QPointer<OverlayPanel> weakPanel(panel);
     std::weak_ptr<bool> weakPool = alive_;
     QPointer<QScreen> weakScreen(const_cast<QScreen*>(screen));
@@ -185,7 +192,7 @@ void OverlayPanelPool::startWarmup(OverlayPanel* panel, const QScreen* screen, q
         }
         completeWarmup(weakPanel, displayID);
     };
-    view->show();
+    panel->setContentView(view);
     warmingPanels_[displayID] = panel;
     FloatingWindowStack::shared().orderFront(panel);
     auto timeout = std::make_unique<QTimer>();
@@ -218,7 +225,9 @@ void OverlayPanelPool::invalidateAndPrewarm(const QList<QScreen*>& screens)
         }
     }
     for (auto& [key, lease] : leasedPanels_) {
-        lease.panel->invalidateSurface();
+        if (lease.panel) {
+            lease.panel->invalidateSurface();
+        }
     }
     std::vector<quint32> warmingIDs;
     for (const auto& [id, panel] : warmingPanels_) {
@@ -257,9 +266,26 @@ OverlayPanel* OverlayPanelPool::lease(const QScreen* screen)
     if (!id) {
         return panel;
     }
-    leasedPanels_[panel] = PanelLease { *id, panel };
+    std::weak_ptr<bool> weakPool = alive_;
+    const auto destroyed = QObject::connect(panel, &QObject::destroyed, leaseWatcher_.get(), [this, weakPool, panel] {
+        if (!weakPool.expired()) {
+            forgetLease(panel);
+        }
+    });
+    leasedPanels_[panel] = PanelLease { *id, panel, destroyed };
     leaseCounts_[*id] += 1;
     return panel;
+}
+
+void OverlayPanelPool::forgetLease(const OverlayPanel* panel)
+{
+    const auto it = leasedPanels_.find(panel);
+    if (it == leasedPanels_.end()) {
+        return;
+    }
+    const quint32 displayID = it->second.displayID;
+    leasedPanels_.erase(it);
+    decrementLeaseCount(displayID);
 }
 
 void OverlayPanelPool::decrementLeaseCount(quint32 displayID)
@@ -289,6 +315,7 @@ void OverlayPanelPool::recycle(QWidget* window)
         return;
     }
     const PanelLease lease = it->second;
+    QObject::disconnect(lease.destroyed);
     leasedPanels_.erase(it);
     decrementLeaseCount(lease.displayID);
     panel->park();

@@ -18,9 +18,12 @@ class ScreenCaptureBackend;
 // thread only.
 class OverlayPanelPool {
 public:
+    // A handed-out panel. A panel deleted instead of recycled ends its
+    // lease: the pool forgets it and never touches it again.
     struct PanelLease {
         quint32 displayID = 0;
-        OverlayPanel* panel = nullptr;
+        QPointer<OverlayPanel> panel;
+        QMetaObject::Connection destroyed;
     };
     struct Options {
         // A screen's display identifier, or nothing.
@@ -49,6 +52,7 @@ public:
     OverlayPanel* readyPanel(quint32 displayID) const;
     OverlayPanel* warmingPanel(quint32 displayID) const;
     int leaseCount(quint32 displayID) const;
+    bool isLeased(const OverlayPanel* panel) const { return leasedPanels_.count(panel) != 0; }
     size_t pendingTimeoutCount() const { return warmupTimeouts_.size(); }
 
 private:
@@ -60,6 +64,7 @@ private:
     void storeReady(OverlayPanel* panel, quint32 displayID);
     void retire(OverlayPanel* panel);
     void cancelTimeout(quint32 displayID);
+    void forgetLease(const OverlayPanel* panel);
     static void checkMainThread();
 
     Options options_;
@@ -68,5 +73,7 @@ private:
     std::map<quint32, std::unique_ptr<QTimer>> warmupTimeouts_;
     std::map<const OverlayPanel*, PanelLease> leasedPanels_;
     std::map<quint32, int> leaseCounts_;
+    // Receives the destruction of leased panels; gone with the pool.
+    std::unique_ptr<QObject> leaseWatcher_ = std::make_unique<QObject>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,12 +2,20 @@
 
 class QWindow;
 
-// Window-manager hints Qt has no call for.
+// Window-manager hints and server state Qt has no call for.
 namespace X11WindowHints {
 
 // Marks the window as kept above others and shown on every desktop
 // (_NET_WM_STATE_ABOVE and _NET_WM_STATE_STICKY, _NET_WM_DESKTOP all). Does
 // nothing off the xcb platform or before the window has a native handle.
 void markAboveAndSticky(QWindow* window);
+
+// Whether a compositing manager runs (someone owns _NET_WM_CM_S<screen>), so
+// that translucent windows look translucent. Off the xcb platform windows are
+// drawn with their alpha, as if one ran.
+bool isCompositingManagerRunning();
+
+// Sends what Qt has queued and waits until the server has handled it.
+void syncWithServer();
 
 } // namespace X11WindowHints

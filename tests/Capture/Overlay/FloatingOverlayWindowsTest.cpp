@@ -3,6 +3,9 @@
 #include "Capture/Overlay/MagnifierLensPanelSampler.h"
 #include "Capture/Overlay/MagnifierLensPanelView.h"
 #include "Capture/Overlay/MagnifierLensPanelWindow.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/ToastWindow.h"
+#include "UI/ToolTipWindow.h"
 #include "support/TestSupport.h"
 #include "Utilities/Defaults.h"
 
@@ -103,6 +106,98 @@ TEST(MagnifierView, FollowingTheSystemAppearanceIsASetting)
     EXPECT_EQ(MagnifierLensPanelSampler::backgroundColor(false), QColor::fromRgbF(1, 1, 1, 0.8f));
     defaults.db().set(QStringLiteral("magnifierLensPanelFollowSystemAppearance"), UserDefaults::Value(false));
     EXPECT_EQ(MagnifierLensPanelSampler::backgroundColor(false), QColor::fromRgbF(0, 0, 0, 0.8f));
+}
+
+} // namespace
+
+namespace {
+
+// Our floating windows with and without a compositing manager.
+class FloatingWindowsCompositing : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        const bool compositing = GetParam();
+        FloatingWindowStack::shared().setCompositingProbe([compositing] { return compositing; });
+    }
+    void TearDown() override
+    {
+        ToastWindow::dismissForCaptureIfNeeded();
+        ToolTipWindow::hide();
+        FloatingWindowStack::shared().setCompositingProbe(nullptr);
+    }
+
+    // Translucent and unshaped with a compositor; opaque and cut to the
+    // rounded rectangle without.
+    static void expectSurface(const QWidget& window)
+    {
+        const bool compositing = GetParam();
+        EXPECT_EQ(window.testAttribute(Qt::WA_TranslucentBackground), compositing);
+        EXPECT_EQ(FloatingWindowStack::shared().isTranslucent(&window), compositing);
+        if (compositing) {
+            EXPECT_TRUE(window.mask().isEmpty());
+        } else {
+            const QRegion mask = window.mask();
+            EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+            EXPECT_FALSE(mask.contains(QPoint(window.width() - 1, window.height() - 1)));
+            EXPECT_TRUE(mask.contains(window.rect().center()));
+            EXPECT_TRUE(mask.contains(QPoint(window.width() / 2, 2)));
+        }
+    }
+};
+
+TEST_P(FloatingWindowsCompositing, ChipLoupeToastAndTooltipFollowTheCompositor)
+{
+    CursorChipWindow chip(QStringLiteral("Recognise text"), [] { return QPointF(300, 400); });
+    chip.show();
+    expectSurface(chip);
+    // The shape follows a resize.
+    chip.updateText(QString(60, QLatin1Char('W')));
+    if (!GetParam()) {
+        EXPECT_TRUE(chip.mask().contains(QPoint(chip.width() - 12, chip.height() / 2)));
+    }
+    chip.dismiss();
+
+    MagnifierLensPanelWindow loupe([] { return QPointF(300, 400); });
+    loupe.startTracking();
+    expectSurface(loupe);
+    loupe.stopTracking();
+
+    ToolTipWindow::show(QStringLiteral("Rectangle"), QRectF(200, 300, 30, 30), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ToolTipWindow::current() != nullptr; }));
+    expectSurface(*ToolTipWindow::current());
+    // Without a compositor there is nothing to fade: fully opaque at once.
+    EXPECT_EQ(ToolTipWindow::current()->windowOpacity() == 1.0, !GetParam());
+
+    ToastWindow::show(QStringLiteral("Copied"), nullptr, 0.05);
+    QPointer<ToastWindow> toast = ToastWindow::current();
+    expectSurface(*toast);
+    EXPECT_EQ(toast->windowOpacity() == 1.0, !GetParam());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return toast.isNull(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompositor, FloatingWindowsCompositing, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "composited" : "plain"; });
+
+TEST(FloatingWindowsForCapture, OnlyWindowsAboveTheOverlayAreHiddenAndComeBack)
+{
+    CursorChipWindow chip(QStringLiteral("chip"), [] { return QPointF(300, 400); });
+    chip.show();
+    QWidget panelLevel;
+    FloatingWindowStack::shared().configure(&panelLevel, FloatingWindowOptions {});
+    FloatingWindowStack::shared().orderFront(&panelLevel);
+    ToastWindow::show(QStringLiteral("toast"), nullptr, 10);
+
+    auto restore = FloatingWindowStack::shared().hideForCapture();
+    EXPECT_FALSE(chip.isVisible());
+    EXPECT_FALSE(ToastWindow::current()->isVisible());
+    EXPECT_TRUE(panelLevel.isVisible());
+    // A window gone meanwhile is simply not brought back.
+    delete ToastWindow::current();
+    restore();
+    EXPECT_TRUE(chip.isVisible());
+    chip.dismiss();
+    FloatingWindowStack::shared().orderOut(&panelLevel);
 }
 
 } // namespace
