@@ -4,6 +4,7 @@
 #include "UI/X11/X11WindowHints.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -81,7 +82,7 @@ void FloatingWindowStack::configure(QWidget* window, const FloatingWindowOptions
         e = &entries_.back();
     }
     applyFlags(window, *e);
-    if (e->translucent && !compositingProbe_) {
+    if (e->translucent && !compositingProbe_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
         // A window Qt could give no visual with alpha is made opaque and
         // shaped after all.
         window->winId();

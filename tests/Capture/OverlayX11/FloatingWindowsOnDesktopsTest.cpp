@@ -110,14 +110,17 @@ protected:
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] { return TestSupport::compositingManagerRunning(server->connection()) == GetParam(); }, 20000));
         if (GetParam()) {
-            // picom owns its selection before it composites: the screen goes
-            // black until its first paint, which shows the backdrop again.
-            bool sawBlack = false;
-            TestSupport::waitUntil([&] {
-                const QRgb pixel = grab(QRect(2000, 600, 1, 1)).pixel(0, 0);
-                sawBlack = sawBlack || pixel == qRgb(0, 0, 0);
-                return sawBlack && pixel == rgb(backdrop);
-            });
+            // picom owns its selection before it composites, and a window
+            // mapped in between stays opaque: wait until a probe toast
+            // shows the backdrop through its transparent corner.
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    ToastWindow::show(QStringLiteral("probe"), nullptr, 30);
+                    const QImage shot = settledGrab(*ToastWindow::current());
+                    ToastWindow::dismissForCaptureIfNeeded();
+                    return shot.pixel(0, 0) == rgb(backdrop);
+                },
+                20000));
         }
     }
     void TearDown() override
