@@ -68,12 +68,12 @@ bool isCompositingManagerRunning()
     }
     std::free(host);
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(
+    X11Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr));
     if (!atom) {
         return false;
     }
-    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> owner(
+    X11Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
@@ -81,8 +81,7 @@ bool isCompositingManagerRunning()
 void syncWithServer()
 {
     if (xcb_connection_t* c = connection()) {
-        std::unique_ptr<xcb_get_input_focus_reply_t, FreeDeleter>(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        X11Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 }
 
