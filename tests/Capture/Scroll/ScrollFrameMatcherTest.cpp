@@ -128,6 +128,12 @@ TEST(ScrollFrameMatcherTest, RegionChangingInPlaceDoesNotHideTheScroll)
         scribble(current, QRect(20, 150, 300, 120), 2);
         expectShift(ScrollFrameMatcher::match(previous, current, std::nullopt, true), shift, height);
     }
+    // A banner so wide that only the pass around changing content finds it.
+    QImage previous = frameAt(page(), 1500, height);
+    QImage current = frameAt(page(), 1590, height);
+    scribble(previous, QRect(10, 140, 350, 170), 1);
+    scribble(current, QRect(10, 140, 350, 170), 2);
+    expectShift(ScrollFrameMatcher::match(previous, current, std::nullopt, true), 90, height);
 }
 
 TEST(ScrollFrameMatcherTest, BigStickyBandsAroundAChangingMiddleAreIdentical)
