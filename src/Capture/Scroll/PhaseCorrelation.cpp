@@ -289,14 +289,25 @@ std::optional<Translation> estimate(const GrayImage& previous, const GrayImage& 
     }
     const std::vector<float>& surface = cross.re;
     const auto at = [&](int x, int y) { return surface[cross.at((x + nx) % nx, (y + ny) % ny)]; };
-    size_t peakIndex = 0;
-    double energy = 0;
-    for (size_t i = 0; i < surface.size(); ++i) {
-        energy += double(surface[i]) * surface[i];
-        if (surface[i] > surface[peakIndex]) {
-            peakIndex = i;
+    // Energy and highest value in eight lanes, so that the pass vectorises.
+    constexpr int lanes = 8;
+    float laneEnergy[lanes] = {};
+    float laneHighest[lanes];
+    std::fill_n(laneHighest, lanes, -std::numeric_limits<float>::infinity());
+    for (size_t i = 0; i + lanes <= surface.size(); i += lanes) {
+        for (int l = 0; l < lanes; ++l) {
+            const float v = surface[i + l];
+            laneEnergy[l] += v * v;
+            laneHighest[l] = std::max(laneHighest[l], v);
         }
     }
+    double energy = 0;
+    float highest = -std::numeric_limits<float>::infinity();
+    for (int l = 0; l < lanes; ++l) {
+        energy += laneEnergy[l];
+        highest = std::max(highest, laneHighest[l]);
+    }
+    const size_t peakIndex = size_t(std::find(surface.begin(), surface.end(), highest) - surface.begin());
     const float peak = surface[peakIndex];
     const int peakX = int(peakIndex % size_t(nx));
     const int peakY = int(peakIndex / size_t(nx));
