@@ -144,6 +144,7 @@ void BM_StitchCapture(benchmark::State& state)
     const QImage page = generatedPage(width, 6000, 8);
     using Clock = std::chrono::steady_clock;
     double worstMs = 0;
+    int worstFrame = 0;
     double appendMs = 0;
     double takeMs = 0;
     double cpuMs = 0;
@@ -164,7 +165,11 @@ void BM_StitchCapture(benchmark::State& state)
                 return;
             }
             total += spent;
-            worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(spent).count());
+            const double spentMs = std::chrono::duration<double, std::milli>(spent).count();
+            if (spentMs > worstMs) {
+                worstMs = spentMs;
+                worstFrame = i;
+            }
             appendMs += std::chrono::duration<double, std::milli>(spent).count();
             ++appended;
         }
@@ -180,6 +185,7 @@ void BM_StitchCapture(benchmark::State& state)
     }
     state.counters["append_thumbnail_ms"] = appendMs / double(appended);
     state.counters["append_thumbnail_max_ms"] = worstMs;
+    state.counters["worst_frame"] = worstFrame;
     state.counters["append_thumbnail_cpu_ms"] = cpuMs / double(appended);
     state.counters["take_ms"] = takeMs / double(state.iterations());
     state.counters["peak_rss_MiB"] = peakResidentMiB();
