@@ -4,7 +4,7 @@
 #include "Capture/Scroll/MatchSession.h"
 #include "Capture/Scroll/Movement.h"
 
-#include "GeneratedPage.h"
+#include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 
