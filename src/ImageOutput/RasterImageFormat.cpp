@@ -151,14 +151,16 @@ bool bmpIsComplete(const QByteArray& bytes)
         return false;
     }
     height = height < 0 ? -height : height;
-    qint64 needed = 0;
+    const qint64 available = n - offset;
+    if (available < 0) {
+        return false;
+    }
     if (compression == 0 || compression == 3 || compression == 6) {
         const qint64 rowBytes = ((width * bitsPerPixel + 31) / 32) * 4;
-        needed = rowBytes * height;
-    } else {
-        needed = imageSize;
+        // Divided, not multiplied: rows times height can exceed 64 bits.
+        return rowBytes == 0 || height <= available / rowBytes;
     }
-    return offset + needed <= n;
+    return imageSize <= available;
 }
 
 } // namespace
