@@ -1,6 +1,7 @@
 #include "Capture/Recording/RecordingEngine.h"
 #include "Capture/Recording/VideoEncodingSettings.h"
 #include "Platform/FFmpeg/FFmpegVideoWriter.h"
+#include "Platform/ScreenCaptureError.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "Platform/X11/X11ScreenFrameStreamFactory.h"
 
@@ -69,6 +70,8 @@ int animate(int width, int height)
             screen->root_depth, uint32_t(row.size() * 4), reinterpret_cast<const uint8_t*>(row.data()));
     }
     xcb_flush(c);
+    std::printf("ready\n");
+    std::fflush(stdout);
     auto next = std::chrono::steady_clock::now();
     for (int frame = 0; !xcb_connection_has_error(c); ++frame) {
         const int offset = (frame * 8) % fieldWidth;
@@ -96,7 +99,13 @@ void recordRegion(benchmark::State& state)
         return std::make_unique<FFmpegVideoWriter>(options);
     };
     services.temporaryFolder = [&folder] { return std::optional<QString>(folder.path()); };
-    const auto displays = services.captureBackend->shareableContent({}).displays;
+    std::vector<CaptureDisplay> displays;
+    try {
+        displays = services.captureBackend->shareableContent({}).displays;
+    } catch (const ScreenCaptureError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     if (displays.empty() || displays.front().bounds.width() < width || displays.front().bounds.height() < height) {
         state.SkipWithError("the screen is smaller than the region (VISTEL_XVFB_SCREEN=3840x2160x24)");
         return;
@@ -106,13 +115,14 @@ void recordRegion(benchmark::State& state)
         RecordingEngine engine(60, services);
         bool done = false;
         std::optional<QString> failure;
+        QEventLoop loop;
         engine.onCompletion = [&](const std::optional<QString>&, const std::optional<RecordingError>& error) {
             done = true;
             if (error) {
                 failure = error->message();
             }
+            loop.quit();
         };
-        QEventLoop loop;
         engine.onProgress = [&](int elapsed) {
             if (elapsed >= seconds()) {
                 engine.stopRecording();
@@ -123,8 +133,8 @@ void recordRegion(benchmark::State& state)
         wall.start();
         engine.startRecording(QRectF(0, bounds.height() - height, width, height),
             RecordingScreen { displays.front().displayID, QRectF(0, 0, bounds.width(), bounds.height()), 1.0 }, {}, {});
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!done) {
+            loop.exec();
         }
         const double elapsed = double(wall.elapsed()) / 1000.0;
         if (failure) {
@@ -214,7 +224,7 @@ int main(int argc, char** argv)
         { QStringLiteral("--animate"), QString::number(screen->width_in_pixels),
             QString::number(screen->height_in_pixels) });
     xcb_disconnect(probe);
-    if (!animator.waitForStarted(5000)) {
+    if (!animator.waitForStarted(5000) || !animator.waitForReadyRead(10000)) {
         std::fprintf(stderr, "recording_bench: the animation did not start\n");
         return 1;
     }

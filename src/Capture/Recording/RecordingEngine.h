@@ -89,8 +89,9 @@ public:
     static AudioSampleBuffer restamp(const AudioSampleBuffer& sample, qint64 timeNs);
     static qint64 sampleEndTime(qint64 presentationTimeNs, const AudioSampleBuffer& sample);
 
-    // At most this many frames wait for the encoder; the grab drops the rest.
-    static constexpr int maximumQueuedFrames = 3;
+    // At most this many frames wait for the encoder (enough to ride out the
+    // encoder's occasional slow frame at 60 fps); the grab drops the rest.
+    static constexpr int maximumQueuedFrames = 8;
 
 private:
     struct StartedCapture;

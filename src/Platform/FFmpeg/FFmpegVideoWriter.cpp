@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +104,9 @@ struct FFmpegVideoWriter::Private {
         while ((result = avcodec_receive_packet(codec, packet.get())) >= 0) {
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(format.get(), packet.get());
+            // Straight to the file: interleaving would hold video back until
+            // every audio track had a packet, which a silent track may never send.
+            const int written = av_write_frame(format.get(), packet.get());
             if (written < 0) {
                 failure = written;
                 return false;
@@ -302,6 +305,9 @@ FFmpegVideoWriter::~FFmpegVideoWriter() = default;
 void FFmpegVideoWriter::open(
     int fd, const VideoOutputSettings& video, const std::vector<AudioTrackSettings>& audioTracks)
 {
+    // The program writes no log: the encoders' statistics stay unprinted.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     if (d->format) {
         throw MediaError(QStringLiteral("The recording writer is already open"));
     }

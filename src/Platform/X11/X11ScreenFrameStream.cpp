@@ -73,6 +73,11 @@ struct X11ScreenFrameStream::Private {
     xcb_shm_seg_t segment = 0;
     void* shmAddress = nullptr;
 
+    // Frames are reused once every receiver has let go of them: a fresh
+    // 4K frame each time would map and unmap 33 MB per grab, and unmapping
+    // memory that other threads have touched costs every core a TLB flush.
+    std::vector<QImage> pool;
+
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
@@ -198,7 +203,24 @@ struct X11ScreenFrameStream::Private {
         offset = QPoint(0, 0);
     }
 
-    // One frame, or none when the grab failed.
+    // A pooled frame that only the pool holds; written in place, so handing out
+    // a copy afterwards shares its pixels instead of copying them.
+    QImage* reusableFrame()
+    {
+        for (QImage& image : pool) {
+            if (image.isDetached()) {
+                return &image;
+            }
+        }
+        if (pool.size() >= maximumPooledFrames) {
+            pool.erase(pool.begin()); // its receivers keep it alive as long as they need it
+        }
+        pool.emplace_back(configuration.outputSize, QImage::Format_RGB32);
+        return pool.back().isNull() ? nullptr : &pool.back();
+    }
+    static constexpr size_t maximumPooledFrames = 8;
+
+    // One frame with the pointer drawn in, or none when the grab failed.
     std::optional<QImage> grabFrame()
     {
         const uint16_t w = uint16_t(grab.width());
@@ -224,18 +246,21 @@ struct X11ScreenFrameStream::Private {
         if (!pixels) {
             return std::nullopt;
         }
-        QImage frame(configuration.outputSize, QImage::Format_RGB32);
-        if (frame.isNull()) {
+        QImage* frame = reusableFrame();
+        if (!frame) {
             return std::nullopt;
         }
         if (grab.size() != configuration.outputSize) {
-            frame.fill(Qt::black);
+            frame->fill(Qt::black);
         }
         const size_t stride = size_t(w) * 4;
         for (int y = 0; y < h; ++y) {
-            std::memcpy(frame.scanLine(y + offset.y()) + offset.x() * 4, pixels + stride * size_t(y), stride);
+            std::memcpy(frame->scanLine(y + offset.y()) + offset.x() * 4, pixels + stride * size_t(y), stride);
         }
-        return frame;
+        if (configuration.showsCursor && hasXFixes) {
+            addCursor(*frame);
+        }
+        return *frame;
     }
 
     void addCursor(QImage& frame)
@@ -272,9 +297,6 @@ struct X11ScreenFrameStream::Private {
                     return;
                 }
             } else {
-                if (configuration.showsCursor && hasXFixes) {
-                    addCursor(*frame);
-                }
                 onFrame(*frame, timeNs);
             }
             // A late grab skips the slots it missed instead of bunching frames.
