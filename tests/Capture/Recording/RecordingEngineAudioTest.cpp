@@ -128,10 +128,10 @@ TEST_F(RecordingEngineAudioTest, BothTracksRunWithoutHolesThroughMutedStretches)
     expectContinuous(w.audio[systemTrack], *w.sessionStartNs);
     expectContinuous(w.audio[microphoneTrack], *w.sessionStartNs);
     // The switched-off stretch (ten times 43 buffers) became silence, give or
-    // take a buffer at each switch.
+    // take a buffer at each switch and the markers a pending switch muted.
     const double off = 10 * 43 * 1024;
-    EXPECT_NEAR(double(silentFrames(w.audio[systemTrack])), off, 2 * 1024.0);
-    EXPECT_NEAR(double(silentFrames(w.audio[microphoneTrack])), off, 2 * 1024.0);
+    EXPECT_NEAR(double(silentFrames(w.audio[systemTrack])), off, 4 * 1024.0);
+    EXPECT_NEAR(double(silentFrames(w.audio[microphoneTrack])), off, 4 * 1024.0);
 }
 
 TEST_F(RecordingEngineAudioTest, SystemAudioSwitchedOnLaterStartsWithSilenceFromTheSessionStart)
@@ -148,8 +148,11 @@ TEST_F(RecordingEngineAudioTest, SystemAudioSwitchedOnLaterStartsWithSilenceFrom
     const auto w = written();
     expectContinuous(w.audio[systemTrack], *w.sessionStartNs);
     // Twenty seconds of silence, less the buffer before the first frame and
-    // the one the first sample covers.
-    EXPECT_NEAR(double(silentFrames(w.audio[systemTrack])), 20 * 43 * 1024.0 - 2 * 1024, 2.0);
+    // the one the first sample covers; markers the switch still muted add a
+    // buffer each.
+    const qint64 silence = silentFrames(w.audio[systemTrack]);
+    EXPECT_GE(silence, 20 * 43 * 1024 - 2 * 1024 - 2);
+    EXPECT_LE(silence, 20 * 43 * 1024 + 4 * 1024);
     EXPECT_TRUE(w.audio[microphoneTrack].empty());
 }
 
