@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -55,9 +56,11 @@ TEST_F(X11ScreenFrameStreamTest, GrabsTheRectangleAtTheOutputSizeWithRisingTimes
 {
     X11ScreenFrameStream stream({}, configuration(QRectF(100, 100, 200, 100), QSize(200, 100)));
     Frames frames;
+    const auto began = std::chrono::steady_clock::now();
     stream.start(frames.handler(), nullptr);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return frames.count() >= 3; }));
     stream.stop();
+    const auto ranNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
     const size_t stopped = frames.count();
     std::lock_guard lock(frames.mutex);
     EXPECT_EQ(frames.images.size(), stopped) << "nothing after stop";
@@ -65,7 +68,8 @@ TEST_F(X11ScreenFrameStreamTest, GrabsTheRectangleAtTheOutputSizeWithRisingTimes
     EXPECT_EQ(frames.images.back().pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(frames.images.back().pixelColor(199, 99), QColor(255, 0, 0));
     EXPECT_TRUE(std::is_sorted(frames.times.begin(), frames.times.end()));
-    EXPECT_GE(frames.times.back() - frames.times.front(), 2 * 1000000000LL / 30 - 2000000) << "at most 30 fps";
+    // Each frame takes a slot of 1/30 s from the start on, however late the grab thread wakes.
+    EXPECT_LE(qint64(stopped), ranNs.count() / (1000000000LL / 30) + 1) << "at most 30 fps";
 }
 
 TEST_F(X11ScreenFrameStreamTest, EvenSizesGrowIntoTheDisplayAndStayInsideIt)
