@@ -32,38 +32,9 @@ RecordingTemporaryFile::RecordingTemporaryFile(QString path, int fd)
 {
 }
 
-RecordingTemporaryFile::RecordingTemporaryFile(RecordingTemporaryFile&& other) noexcept
-    : path_(std::move(other.path_))
-    , fd_(std::exchange(other.fd_, -1))
-{
-}
-
-RecordingTemporaryFile& RecordingTemporaryFile::operator=(RecordingTemporaryFile&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-RecordingTemporaryFile::~RecordingTemporaryFile()
-{
-    close();
-}
-
-void RecordingTemporaryFile::close()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 void RecordingTemporaryFile::remove()
 {
-    close();
+    fd_.reset();
     if (!path_.isEmpty()) {
         ::unlink(QFile::encodeName(path_).constData());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,22 +16,19 @@ public:
     // None (errno set) when the folder is missing or the file cannot be created.
     static std::optional<RecordingTemporaryFile> create(const QString& folder, const QDateTime& startTime);
 
-    RecordingTemporaryFile(RecordingTemporaryFile&& other) noexcept;
-    RecordingTemporaryFile& operator=(RecordingTemporaryFile&& other) noexcept;
-    RecordingTemporaryFile(const RecordingTemporaryFile&) = delete;
-    RecordingTemporaryFile& operator=(const RecordingTemporaryFile&) = delete;
-    // Closes the descriptor; the file stays.
-    ~RecordingTemporaryFile();
+    // The descriptor closes with the object; the file stays. Moving keeps the descriptor with the file; the one moved
+    // from owns nothing.
+    RecordingTemporaryFile(RecordingTemporaryFile&& other) noexcept = default;
+    RecordingTemporaryFile& operator=(RecordingTemporaryFile&& other) noexcept = default;
 
     const QString& path() const { return path_; }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // Deletes the file.
     void remove();
 
 private:
     RecordingTemporaryFile(QString path, int fd);
-    void close();
 
     QString path_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };

@@ -1,5 +1,7 @@
 #include "Capture/Scroll/StitchCanvas.h"
 
+#include "Utilities/HugePages.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -53,8 +55,7 @@ bool StitchCanvas::reserve(int64_t bytes)
     if (address == MAP_FAILED) {
         return false;
     }
-    // Only advice: without huge pages the mapping works as any other.
-    madvise(address, length, MADV_HUGEPAGE);
+    adviseHugePages(address, length);
     m_bytes = static_cast<uchar*>(address);
     m_mapped = length;
     return true;
