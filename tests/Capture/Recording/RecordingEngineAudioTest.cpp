@@ -62,10 +62,17 @@ public:
                 return true;
             }
             audio->deliver(Kind::systemAudio, sound(2, 1024, marker), clockNs);
+            ++markerDeliveries;
             return false;
         }));
+        ++drains;
     }
+    // Markers beyond the one each drain waited for: a switch still pending
+    // mutes them, each adding at most a buffer of silence.
+    qint64 mutedMarkerFrames() const { return (markerDeliveries - drains) * 1024; }
     int16_t markers = 12000;
+    qint64 markerDeliveries = 0;
+    qint64 drains = 0;
 };
 
 TEST_F(RecordingEngineAudioTest, SilenceFillsAGapInPiecesNoLargerThanTheNextSample)
@@ -130,8 +137,9 @@ TEST_F(RecordingEngineAudioTest, BothTracksRunWithoutHolesThroughMutedStretches)
     // The switched-off stretch (ten times 43 buffers) became silence, give or
     // take a buffer at each switch and the markers a pending switch muted.
     const double off = 10 * 43 * 1024;
-    EXPECT_NEAR(double(silentFrames(w.audio[systemTrack])), off, 4 * 1024.0);
-    EXPECT_NEAR(double(silentFrames(w.audio[microphoneTrack])), off, 4 * 1024.0);
+    const double slack = 2 * 1024.0 + double(mutedMarkerFrames());
+    EXPECT_NEAR(double(silentFrames(w.audio[systemTrack])), off, slack);
+    EXPECT_NEAR(double(silentFrames(w.audio[microphoneTrack])), off, slack);
 }
 
 TEST_F(RecordingEngineAudioTest, SystemAudioSwitchedOnLaterStartsWithSilenceFromTheSessionStart)
@@ -152,7 +160,7 @@ TEST_F(RecordingEngineAudioTest, SystemAudioSwitchedOnLaterStartsWithSilenceFrom
     // buffer each.
     const qint64 silence = silentFrames(w.audio[systemTrack]);
     EXPECT_GE(silence, 20 * 43 * 1024 - 2 * 1024 - 2);
-    EXPECT_LE(silence, 20 * 43 * 1024 + 4 * 1024);
+    EXPECT_LE(silence, 20 * 43 * 1024 + 4 * 1024 + mutedMarkerFrames());
     EXPECT_TRUE(w.audio[microphoneTrack].empty());
 }
 
