@@ -193,6 +193,14 @@ bool hasCustomNextHistoryImageHotkey();
 void migrateLegacySaveHotkeyIfNeeded();
 // Removes every stored shortcut pair; posts nothing.
 void resetShortcutHotkeysToDefaults();
+// The stored pair of an action's settings prefix ("screenshot", "clipboard"):
+// the key code and the modifier bits (0 when only the key code is stored).
+// Nothing when the key code is absent or either value lies outside 0 ... 2^32 - 1.
+struct StoredHotkey {
+    quint32 keyCode = 0;
+    quint32 modifiers = 0;
+};
+std::optional<StoredHotkey> storedHotkey(const QString& prefix);
 
 // Providers
 OCRProviderKind ocrProviderKind();

@@ -3,6 +3,7 @@
 #include "Utilities/DefaultsReading.h"
 
 #include <array>
+#include <limits>
 
 using namespace Defaults::detail;
 
@@ -162,6 +163,22 @@ void resetShortcutHotkeysToDefaults()
         d.remove(keyCodeKey(action));
         d.remove(modifiersKey(action));
     }
+}
+
+std::optional<StoredHotkey> storedHotkey(const QString& prefix)
+{
+    const UserDefaults& d = db();
+    const QString keyCode = prefix + QLatin1String("HotkeyKeyCode");
+    if (!d.contains(keyCode)) {
+        return std::nullopt;
+    }
+    const qint64 code = d.integerForKey(keyCode);
+    const qint64 modifiers = d.integerForKey(prefix + QLatin1String("HotkeyModifiers"));
+    constexpr qint64 limit = std::numeric_limits<quint32>::max();
+    if (code < 0 || code > limit || modifiers < 0 || modifiers > limit) {
+        return std::nullopt;
+    }
+    return StoredHotkey { static_cast<quint32>(code), static_cast<quint32>(modifiers) };
 }
 
 } // namespace Defaults
