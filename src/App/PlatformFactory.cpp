@@ -4,8 +4,10 @@
 #include "Platform/FakeCaptureBackend.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/FakeLoginItem.h"
+#include "Platform/FakeGlobalInputMonitor.h"
 #include "Platform/FakePasteboard.h"
 #include "Platform/FreedesktopTrash.h"
+#include "Platform/GlobalInputMonitor.h"
 #include "Platform/InMemoryUserDefaults.h"
 #include "Platform/JsonFileUserDefaults.h"
 #include "Platform/QtPasteboard.h"
@@ -48,12 +50,14 @@ PlatformServices make(Implementations implementations)
         UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
         ExtendedAttributes::setStandard(std::make_unique<FakeExtendedAttributes>());
         services.loginItem = std::make_unique<FakeLoginItem>();
+        services.inputMonitor = std::make_unique<FakeGlobalInputMonitor>();
     } else {
         services.pasteboard = std::make_unique<QtPasteboard>();
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());
         services.loginItem = std::make_unique<XdgAutostartLoginItem>(
             XdgAutostartLoginItem::defaultDesktopFilePath(), QCoreApplication::applicationFilePath());
+        services.inputMonitor = GlobalInputMonitorFactory::make();
     }
     services.settings = &UserDefaults::standard();
     services.attributes = &ExtendedAttributes::standard();

@@ -3,6 +3,7 @@
 #include <memory>
 
 class ExtendedAttributes;
+class GlobalInputMonitor;
 class LoginItem;
 class Pasteboard;
 class ScreenCaptureBackend;
@@ -21,6 +22,7 @@ struct PlatformServices {
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<Trash> trash;
     std::unique_ptr<VideoReader> videoReader;
+    std::unique_ptr<GlobalInputMonitor> inputMonitor;
 
     PlatformServices();
     ~PlatformServices();

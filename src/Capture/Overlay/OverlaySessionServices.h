@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Capture/Overlay/EditWindowControlling.h"
+#include "Capture/Screen/DetectedWindow.h"
+#include "Capture/Screen/ScreenSnapshotTarget.h"
+#include "Capture/Screen/WindowDetector.h"
+#include "Capture/Screen/WindowImageLoader.h"
+#include "Capture/History/HistoryEntry.h"
+
+#include "Platform/CancellationToken.h"
+
+#include <QImage>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+class GlobalInputMonitor;
+class OCRTranslatePanelPresenting;
+class OverlayPanelPool;
+class Pasteboard;
+class PinLaunching;
+class QScreen;
+class QWidget;
+class ScreenSnapshotProviding;
+
+// What a capture session works with, handed in by its creator: the capture
+// services, the neighbours it hands its result to, and the questions it asks
+// of the desktop. The composition root fills it once; tests fill it with fakes.
+struct OverlaySessionServices {
+    // Per-display snapshots and the panels they are shown on.
+    ScreenSnapshotProviding* snapshotProvider = nullptr;
+    OverlayPanelPool* panelPool = nullptr;
+    // A screen's display identifier; nothing for a screen without one.
+    std::function<std::optional<quint32>(const QScreen*)> displayID;
+    // The on-screen windows, for a primary screen area in square points; any thread.
+    std::function<WindowDetector::SnapshotResult(double primaryScreenArea)> windowSnapshotLoader;
+    // Displays where taking the keyboard focus would change what is shown.
+    std::function<std::set<quint32>(const std::vector<ScreenSnapshotTarget>&)> focusSensitiveDisplays;
+    // One window's own image, for window clicks.
+    WindowImageLoader windowImageLoader;
+
+    // Escape, right clicks and modifiers sent to other programs.
+    GlobalInputMonitor* inputMonitor = nullptr;
+    // The popup menu or modal dialog of ours that is open, and how to close
+    // it directly (no synthetic key press).
+    std::function<QWidget*()> openPopup;
+    std::function<QWidget*()> modalWindow;
+    std::function<void(QWidget*)> closeWindow;
+    // True while our colour picker samples: Escape is then the picker's.
+    std::function<bool()> colorSamplerActive;
+
+    // The neighbours a finished selection goes to.
+    EditWindowControllerFactory makeEditor;
+    PinLaunching* pins = nullptr;
+    OCRTranslatePanelPresenting* recognitionPanel = nullptr;
+    // Recognises an image's text with the configured provider; blocks its
+    // (background) thread; throws OCRProviderError or CancellationError.
+    std::function<QString(const QImage&, const CancellationToken&)> recognizeText;
+
+    // The history's image entries, newest first; favourites; colour entries.
+    std::function<std::vector<HistoryEntry>()> historyImageEntries;
+    std::function<bool(const QUrl&)> isFavorite;
+    std::function<void(const QString& hex)> addColorToHistory;
+    Pasteboard* pasteboard = nullptr;
+};
