@@ -18,6 +18,7 @@
 #include <vector>
 
 class GlobalInputMonitor;
+class QKeyEvent;
 class OCRTranslatePanelPresenting;
 class OverlayPanelPool;
 class Pasteboard;
@@ -25,6 +26,9 @@ class PinLaunching;
 class QScreen;
 class QWidget;
 class ScreenSnapshotProviding;
+
+// The stored shortcuts the overlay's key table asks about.
+enum class OverlayShortcut { copy, save, previousHistoryImage, nextHistoryImage };
 
 // What a capture session works with, handed in by its creator: the capture
 // services, the neighbours it hands its result to, and the questions it asks
@@ -51,6 +55,8 @@ struct OverlaySessionServices {
     std::function<void(QWidget*)> closeWindow;
     // True while our colour picker samples: Escape is then the picker's.
     std::function<bool()> colorSamplerActive;
+    // Whether a key event is the stored shortcut (modifiers exactly equal).
+    std::function<bool(const QKeyEvent&, OverlayShortcut)> matchesShortcut;
 
     // The neighbours a finished selection goes to.
     EditWindowControllerFactory makeEditor;
