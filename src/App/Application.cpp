@@ -1,5 +1,6 @@
 #include "App/Application.h"
 
+#include "App/SharedHistoryStore.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 
@@ -16,5 +17,6 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
     OverlayPanelPool::makeShared(services.captureBackend);
+    SharedHistoryStore::make(services);
     return QApplication::exec();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Capture/History/HistoryCopiedEntryPromotions.h"
 #include "Capture/History/HistoryCopyPromotionPolicy.h"
 #include "Capture/History/HistoryEntry.h"
+#include "Capture/History/HistoryFolderScan.h"
+#include "Capture/History/HistoryStoreQueue.h"
 
 #include "Platform/MainThread.h"
 #include "Platform/NotificationCenter.h"
@@ -22,7 +25,6 @@ class ExtendedAttributes;
 class HistorySettings;
 class HistoryTextDigestCache;
 class QObject;
-class SerialQueue;
 class Trash;
 struct PointImage;
 
@@ -32,6 +34,7 @@ struct PointImage;
 // thread under the store's lock and is cached until the next change.
 class HistoryManager {
 public:
+    // Settings, attributes and the centre are required; the clock defaults to the system's.
     struct Environment {
         QString directoryPath;
         std::shared_ptr<HistorySettings> settings;
@@ -58,7 +61,9 @@ public:
     HistoryManager(const HistoryManager&) = delete;
     HistoryManager& operator=(const HistoryManager&) = delete;
 
-    // The store of this process, over $XDG_DATA_HOME/vistel/History.
+    // The store of this process, over $XDG_DATA_HOME/vistel/History, made
+    // once by the composition root; it lives until the process ends.
+    static void makeShared(Environment environment);
     static HistoryManager& shared();
     static QString defaultDirectoryPath();
 
@@ -103,50 +108,32 @@ public:
     const HistoryTextDigestCache& textDigests() const { return *textDigests_; }
 
 private:
-    struct Life;
-    struct FolderScan;
-
-    void start();
-    void publishChange();
     struct Removal {
         std::vector<QString> removed;
         std::vector<QString> kept; // favourites
         std::vector<QString> failed;
     };
+
+    void start();
+    void observeSettings();
+    void publishChange();
+    void invalidateCache();
     void postUpdate(RemovalCompletion completion = {}, const Removal& removal = {});
     QString nextName(const QString& extension, int attempt) const;
-
-    std::vector<QString> recordingDirectoriesToScan() const;
-    std::vector<HistoryEntry> loadCachedEntries() const;
-    // Entries with the identity of their file (device and inode, else the path).
-    using IdentifiedEntries = std::vector<std::pair<HistoryEntry, QString>>;
-    IdentifiedEntries scanEntries(
-        const QString& folder, const QSet<QString>& allowed, const QSet<QString>& supported) const;
-    IdentifiedEntries loadRecordingDirectoryEntries() const;
-    IdentifiedEntries loadCachedIdentifiedEntries() const;
-    int loadEntryCount() const;
-    std::optional<QUrl> readCloudURL(const QString& path) const;
 
     int pruneToLimits();
     int pruneMedia();
     int pruneTexts();
     int pruneFileReferences();
-    std::vector<QString> storedHistoryFilePaths() const;
-    std::vector<QString> storedMediaFilePaths(const QString& folder) const;
-    std::vector<QString> filePathsToRemove(bool includeRecordingMedia) const;
     Removal removeUnfavorited(const std::vector<QString>& paths);
     Removal removeStoredHistoryEntries(const QSet<QString>& extensions);
     bool deleteFile(const QString& path);
-
     void persistCopiedEntryPromotions(const HistoryPromotionMap& map);
-    void keepCopiedEntryPromotions(const std::vector<QString>& keptPaths);
-    void removeCopiedEntryPromotions(const std::vector<QString>& removedPaths);
-    static HistoryPromotionMap loadCopiedEntryPromotions(const QString& path);
 
     void runFileReferenceCapture(const QList<QUrl>& urls, quint64 generation, HistoryDate captureDate);
+    void storeFileReferences(const QByteArray& json, const QSet<QString>& paths, HistoryDate captureDate);
 
     QString directoryPath_;
-    QString copiedEntryPromotionsPath_;
     std::shared_ptr<HistorySettings> settings_;
     ExtendedAttributes* attributes_;
     Trash* trash_;
@@ -155,15 +142,16 @@ private:
     std::unique_ptr<QObject> mainContext_;
     MainThread::Delivery mainDelivery_;
     std::unique_ptr<HistoryTextDigestCache> textDigests_;
+    HistoryFolderScan scan_;
+    HistoryCopiedEntryPromotions promotions_;
 
+    // Guards the cached listing and the file-list generation.
     std::mutex entriesCacheLock_;
     std::optional<std::vector<HistoryEntry>> cachedEntries_;
     std::optional<int> cachedEntryCount_;
-    HistoryPromotionMap copiedEntryPromotions_;
     quint64 fileReferenceGeneration_ = 0;
 
     std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;
-    std::shared_ptr<Life> life_;
     // Last, so that it is destroyed (and drained) first.
-    std::unique_ptr<SerialQueue> queue_;
+    HistoryStoreQueue queue_;
 };

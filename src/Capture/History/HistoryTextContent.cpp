@@ -116,11 +116,6 @@ const char* HistoryTextSaveError::what() const noexcept
     return "save failed";
 }
 
-HistoryTextContent::HistoryTextContent(QUrl fileURL)
-    : HistoryTextContent(std::move(fileURL), ExtendedAttributes::standard())
-{
-}
-
 HistoryTextContent::HistoryTextContent(QUrl fileURL, ExtendedAttributes& attributes)
     : fileURL_(std::move(fileURL))
     , attributes_(&attributes)

@@ -35,7 +35,6 @@ class HistoryTextContent {
 public:
     static constexpr qsizetype maximumBytes = 1048576;
 
-    explicit HistoryTextContent(QUrl fileURL);
     HistoryTextContent(QUrl fileURL, ExtendedAttributes& attributes);
 
     const QUrl& fileURL() const { return fileURL_; }

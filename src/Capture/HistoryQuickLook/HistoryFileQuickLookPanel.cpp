@@ -1,4 +1,4 @@
-#include "Capture/History/HistoryFileQuickLookPanel.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookPanel.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

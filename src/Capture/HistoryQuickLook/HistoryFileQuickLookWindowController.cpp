@@ -1,6 +1,6 @@
-#include "Capture/History/HistoryFileQuickLookWindowController.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookWindowController.h"
 
-#include "Capture/History/HistoryFileQuickLookPanel.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookPanel.h"
 #include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryImagePreviewRequest.h"
 #include "Capture/History/HistoryOperationQueue.h"

@@ -1,13 +1,40 @@
-#include "HistoryTestFixture.h"
-
-#include "Capture/History/HistoryFileQuickLookPanel.h"
-#include "Capture/History/HistoryFileQuickLookWindowController.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookPanel.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookWindowController.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
+
+// Files to preview, in a scratch folder.
+class HistoryFileQuickLookTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+    // Delivers what closed windows posted before the folder goes.
+    void TearDown() override { QCoreApplication::processEvents(); }
+
+    QString rootPath() const { return root_.path(); }
+
+    QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(folder);
+        const QString path = folder + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+private:
+    QTemporaryDir root_;
+};
 
 bool press(HistoryFileQuickLookWindowController& window, int key, Qt::KeyboardModifiers modifiers = {})
 {
@@ -17,7 +44,7 @@ bool press(HistoryFileQuickLookWindowController& window, int key, Qt::KeyboardMo
 
 } // namespace
 
-TEST_F(HistoryTest, QuickLookBrowsesWrapsAndClosesWithKeys)
+TEST_F(HistoryFileQuickLookTest, QuickLookBrowsesWrapsAndClosesWithKeys)
 {
     std::vector<HistoryFileReferences::Reference> refs;
     for (const char* name : { "a.txt", "b.txt", "c.txt" }) {
@@ -44,7 +71,7 @@ TEST_F(HistoryTest, QuickLookBrowsesWrapsAndClosesWithKeys)
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(HistoryTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
+TEST_F(HistoryFileQuickLookTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
     HistoryFileQuickLookWindowController first({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }, 0);
@@ -62,7 +89,7 @@ TEST_F(HistoryTest, QuickLookWithOneFileHidesArrowsAndSecondWindowClosesFirst)
     second.close();
 }
 
-TEST_F(HistoryTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
+TEST_F(HistoryFileQuickLookTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
 {
     const QString a = writeFile(rootPath() + "/files", "a.txt", "a");
     HistoryFileQuickLookWindowController window({ HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) }, 0);
@@ -77,7 +104,7 @@ TEST_F(HistoryTest, QuickLookShowsUnavailableForADeletedFileAndRecovers)
     window.close();
 }
 
-TEST_F(HistoryTest, QuickLookWatchesAFolderAsAFolder)
+TEST_F(HistoryFileQuickLookTest, QuickLookWatchesAFolderAsAFolder)
 {
     const QString folder = rootPath() + "/files/Holiday";
     writeFile(folder, "inside.txt", "x");

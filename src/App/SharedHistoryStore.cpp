@@ -1,0 +1,22 @@
+#include "App/SharedHistoryStore.h"
+
+#include "App/PlatformServices.h"
+#include "Capture/History/DefaultsHistorySettings.h"
+#include "Capture/History/HistoryManager.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Trash.h"
+
+namespace SharedHistoryStore {
+
+void make(const PlatformServices& services)
+{
+    HistoryManager::Environment environment;
+    environment.directoryPath = HistoryManager::defaultDirectoryPath();
+    environment.settings = std::make_shared<DefaultsHistorySettings>();
+    environment.attributes = services.attributes;
+    environment.trash = services.trash.get();
+    environment.center = &NotificationCenter::defaultCenter();
+    HistoryManager::makeShared(std::move(environment));
+}
+
+} // namespace SharedHistoryStore
