@@ -13,6 +13,7 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     std::optional<QString> string() const override;
     bool write(const PasteboardContent& content) override;
+    void clearContents() override { replaceContent({}); }
 
     // What another application copying would do: new content, count advanced.
     void replaceContent(const PasteboardContent& content);

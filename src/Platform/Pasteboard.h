@@ -47,6 +47,8 @@ public:
     // Replaces the content. An empty content is refused. Returns whether the
     // clipboard now holds exactly this content.
     virtual bool write(const PasteboardContent& content) = 0;
+    // Empties the clipboard (the count advances).
+    virtual void clearContents() = 0;
 
     bool hasType(const QString& type) const { return types().contains(type); }
 

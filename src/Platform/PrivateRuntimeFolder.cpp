@@ -21,9 +21,9 @@ bool ownedByUs(const struct stat& st)
     return st.st_uid == ::geteuid();
 }
 
-} // namespace
-
-std::optional<QString> pathIn(const QString& base)
+// The folder `name` in `base`, made 0700 when needed; both must be ours and
+// the folder is reached without following a symlink.
+std::optional<QString> privateChild(const QString& base, const char* name)
 {
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/'))) {
         return std::nullopt;
@@ -34,11 +34,11 @@ std::optional<QString> pathIn(const QString& base)
     }
     struct stat st { };
     bool ok = ::fstat(baseFd.get(), &st) == 0 && ownedByUs(st);
-    if (ok && ::mkdirat(baseFd.get(), folderName, 0700) != 0 && errno != EEXIST) {
+    if (ok && ::mkdirat(baseFd.get(), name, 0700) != 0 && errno != EEXIST) {
         ok = false;
     }
     if (ok) {
-        const UniqueFd fd(::openat(baseFd.get(), folderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd fd(::openat(baseFd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         ok = fd.isValid() && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && ownedByUs(st);
         if (ok && (st.st_mode & 077) != 0) {
             ok = ::fchmod(fd.get(), 0700) == 0;
@@ -47,7 +47,14 @@ std::optional<QString> pathIn(const QString& base)
     if (!ok) {
         return std::nullopt;
     }
-    return base + QLatin1Char('/') + QLatin1String(folderName);
+    return base + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+} // namespace
+
+std::optional<QString> pathIn(const QString& base)
+{
+    return privateChild(base, folderName);
 }
 
 std::optional<QString> path()
@@ -57,6 +64,15 @@ std::optional<QString> path()
         base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
     return pathIn(base);
+}
+
+std::optional<QString> subfolder(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
+        return std::nullopt;
+    }
+    const auto parent = path();
+    return parent ? privateChild(*parent, QFile::encodeName(name).constData()) : std::nullopt;
 }
 
 int createFile(const QString& folder, const QString& name)

@@ -12,6 +12,8 @@ namespace PrivateRuntimeFolder {
 // or the folder is not a directory of the user reached without a symlink.
 std::optional<QString> path();
 std::optional<QString> pathIn(const QString& base);
+// A folder of that name inside it ("vistel-pin-drag"), with the same checks.
+std::optional<QString> subfolder(const QString& name);
 
 // Creates a new file in the folder without following a symlink (O_EXCL, mode
 // 0600). The open descriptor, or -1 with errno set.

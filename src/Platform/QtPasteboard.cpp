@@ -64,3 +64,9 @@ bool QtPasteboard::write(const PasteboardContent& content)
     clipboard_->setMimeData(mime, QClipboard::Clipboard);
     return clipboard_->mimeData(QClipboard::Clipboard) == mime;
 }
+
+void QtPasteboard::clearContents()
+{
+    MainThread::check("QtPasteboard::clearContents");
+    clipboard_->clear(QClipboard::Clipboard);
+}

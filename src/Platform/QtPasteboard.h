@@ -18,6 +18,7 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     std::optional<QString> string() const override;
     bool write(const PasteboardContent& content) override;
+    void clearContents() override;
 
 private:
     QClipboard* clipboard_;

@@ -77,6 +77,11 @@ QRectF screenFrame(const QScreen* screen)
     return screen ? globalToScreen(QRectF(screen->geometry())) : QRectF();
 }
 
+QRectF visibleFrame(const QScreen* screen)
+{
+    return screen ? globalToScreen(QRectF(screen->availableGeometry())) : QRectF();
+}
+
 QPointF pointerLocation()
 {
     return globalToScreen(QPointF(QCursor::pos()));

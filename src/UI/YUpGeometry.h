@@ -60,6 +60,8 @@ QRectF globalToScreen(const QRectF& globalRect);
 
 // A screen's frame in global screen coordinates.
 QRectF screenFrame(const QScreen* screen);
+// The part of it not taken by panels and docks, in the same coordinates.
+QRectF visibleFrame(const QScreen* screen);
 // The pointer's location in global screen coordinates.
 QPointF pointerLocation();
 

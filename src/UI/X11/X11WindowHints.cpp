@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,34 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Every atom of the list, or nothing when one cannot be had.
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t* c, std::initializer_list<const char*> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char* name : names) {
+        cookies.push_back(xcb_intern_atom(c, 0, uint16_t(strlen(name)), name));
+    }
+    std::vector<xcb_atom_t> atoms;
+    for (const auto cookie : cookies) {
+        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+        if (!reply) {
+            return {};
+        }
+        atoms.push_back(reply->atom);
+    }
+    return atoms;
+}
+
+void showOnAllDesktops(xcb_connection_t* c, xcb_window_t id)
+{
+    const auto desktop = internAtoms(c, { "_NET_WM_DESKTOP" });
+    if (desktop.empty()) {
+        return;
+    }
+    const uint32_t allDesktops = 0xFFFFFFFFu;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop[0], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+}
+
 } // namespace
 
 namespace X11WindowHints {
@@ -33,24 +62,46 @@ void markAboveAndSticky(QWindow* window)
     if (!c || !window || !window->handle()) {
         return;
     }
+    const auto atoms = internAtoms(c, { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY" });
+    if (atoms.empty()) {
+        return;
+    }
     const xcb_window_t id = xcb_window_t(window->winId());
-    const char* names[] = { "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP" };
-    xcb_intern_atom_cookie_t cookies[4];
-    for (int i = 0; i < 4; ++i) {
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
-    }
-    xcb_atom_t atoms[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        if (!reply) {
-            return;
-        }
-        atoms[i] = reply->atom;
-    }
     const xcb_atom_t state[] = { atoms[1], atoms[2] };
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[0], XCB_ATOM_ATOM, 32, 2, state);
-    const uint32_t allDesktops = 0xFFFFFFFFu;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[3], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    showOnAllDesktops(c, id);
+    xcb_flush(c);
+}
+
+void markSticky(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    const auto atoms = internAtoms(c, { "_NET_WM_STATE", "_NET_WM_STATE_STICKY" });
+    if (atoms.empty()) {
+        return;
+    }
+    const xcb_window_t id = xcb_window_t(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atoms[0], XCB_ATOM_ATOM, 32, 1, &atoms[1]);
+    showOnAllDesktops(c, id);
+    xcb_flush(c);
+}
+
+void setCompositorShadow(QWindow* window, bool shadow)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    const auto atoms = internAtoms(c, { "_COMPTON_SHADOW" });
+    if (atoms.empty()) {
+        return;
+    }
+    const uint32_t value = shadow ? 1 : 0;
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atoms[0], XCB_ATOM_CARDINAL, 32, 1, &value);
     xcb_flush(c);
 }
 

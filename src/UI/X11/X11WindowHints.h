@@ -10,6 +10,14 @@ namespace X11WindowHints {
 // nothing off the xcb platform or before the window has a native handle.
 void markAboveAndSticky(QWindow* window);
 
+// Shows a window the window manager places on every desktop
+// (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP all). Call before it is first shown.
+void markSticky(QWindow* window);
+
+// Asks a compositing manager to draw, or not to draw, its shadow around the
+// window (_COMPTON_SHADOW, which picom and its forerunners honour).
+void setCompositorShadow(QWindow* window, bool shadow);
+
 // Whether a compositing manager runs (someone owns _NET_WM_CM_S<screen>), so
 // that translucent windows look translucent. Off the xcb platform windows are
 // drawn with their alpha, as if one ran.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <functional>
+#include <optional>
+
+class QScreen;
+struct OCRResult;
+
+// What pins hand to the rest of the program. The application installs them
+// at start-up; a pin whose hand-off is missing simply does not offer it.
+struct PinHandOffs {
+    // Reopens the image in the editor. Runs beforePresent (which closes the
+    // pin) only when it accepts; answers whether it did.
+    std::function<bool(const PointImage& image, std::function<void()> beforePresent)> editPinnedImage;
+    // Shows a recognised text without line positions in the recognition
+    // panel beside the anchor (screen coordinates, y-up).
+    std::function<void(const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result)>
+        presentTextRecognition;
+    // Adds an image to the capture history (the store decides whether it writes).
+    std::function<void(const PointImage& image)> addToHistory;
+};

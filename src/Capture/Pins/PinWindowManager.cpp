@@ -1,0 +1,56 @@
+#include "Capture/Pins/PinWindowManager.h"
+
+#include "Capture/History/HistoryManager.h"
+#include "Capture/Pins/PinWindow.h"
+#include "Platform/MainThread.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+PinWindowManager::PinWindowManager()
+{
+    handOffs_.addToHistory
+        = [](const PointImage& image) { HistoryManager::shared().add(image, std::nullopt, std::nullopt); };
+}
+
+PinWindowManager::~PinWindowManager() = default;
+
+PinWindowManager& PinWindowManager::shared()
+{
+    static PinWindowManager manager;
+    return manager;
+}
+
+void PinWindowManager::DeleteLater::operator()(PinWindow* window) const
+{
+    // A pin often closes from inside one of its own event handlers.
+    if (QCoreApplication::instance()) {
+        window->deleteLater();
+    } else {
+        delete window;
+    }
+}
+
+void PinWindowManager::add(std::unique_ptr<PinWindow> window)
+{
+    MainThread::check("PinWindowManager::add");
+    windows_.emplace_back(window.release());
+}
+
+void PinWindowManager::remove(const QWidget* window)
+{
+    MainThread::check("PinWindowManager::remove");
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                       [window](const auto& entry) { return static_cast<const QWidget*>(entry.get()) == window; }),
+        windows_.end());
+}
+
+std::vector<PinWindow*> PinWindowManager::windows() const
+{
+    std::vector<PinWindow*> result;
+    for (const auto& entry : windows_) {
+        result.push_back(entry.get());
+    }
+    return result;
+}
