@@ -1,5 +1,6 @@
 #include "Capture/Pins/PinToolbarIconButton.h"
 
+#include "Capture/Pins/PinToolbarView.h"
 #include "UI/AccentGreen.h"
 #include "UI/AdaptiveChrome.h"
 #include "UI/SymbolImage.h"
@@ -50,6 +51,11 @@ void PinToolbarIconButton::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         updateAppearance();
     }
+}
+
+bool PinToolbarIconButton::event(QEvent* event)
+{
+    return PinToolbarView::forwardZoomEvent(this, event) || QAbstractButton::event(event);
 }
 
 void PinToolbarIconButton::paintEvent(QPaintEvent*)

@@ -20,6 +20,7 @@ public:
     const QString& symbolName() const { return symbolName_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -8,7 +8,9 @@
 #include "Utilities/Localizer.h"
 
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QNativeGestureEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -98,6 +100,33 @@ int PinToolbarView::hiddenButtonCount(double width)
         return 1;
     }
     return 0;
+}
+
+bool PinToolbarView::forwardZoomEvent(QWidget* button, QEvent* event)
+{
+    auto* toolbar = qobject_cast<PinToolbarView*>(button->parentWidget());
+    if (!toolbar) {
+        return false;
+    }
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QWheelEvent forwarded(button->mapToParent(wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
+            wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+            wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(toolbar, &forwarded);
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        QNativeGestureEvent forwarded(gesture->gestureType(), gesture->pointingDevice(), gesture->fingerCount(),
+            button->mapToParent(gesture->position()), button->mapToParent(gesture->position()),
+            gesture->globalPosition(), gesture->value(), gesture->delta());
+        QCoreApplication::sendEvent(toolbar, &forwarded);
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 void PinToolbarView::layoutButtons()

@@ -46,6 +46,10 @@ public:
 
     // How many of drag, edit, OCR and copy (in that order) a width hides.
     static int hiddenButtonCount(double width);
+    // Hands a wheel or pinch event that reached a button on to the toolbar
+    // that holds it, so that zooming works over the buttons; false for any
+    // other event.
+    static bool forwardZoomEvent(QWidget* button, QEvent* event);
 
 protected:
     bool event(QEvent* event) override;

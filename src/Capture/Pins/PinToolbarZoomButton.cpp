@@ -1,5 +1,6 @@
 #include "Capture/Pins/PinToolbarZoomButton.h"
 
+#include "Capture/Pins/PinToolbarView.h"
 #include "UI/AdaptiveChrome.h"
 #include "UI/ChromeText.h"
 
@@ -24,6 +25,11 @@ void PinToolbarZoomButton::setPercentage(int percentage)
     setText(text);
     setAccessibleName(text);
     update();
+}
+
+bool PinToolbarZoomButton::event(QEvent* event)
+{
+    return PinToolbarView::forwardZoomEvent(this, event) || QAbstractButton::event(event);
 }
 
 void PinToolbarZoomButton::paintEvent(QPaintEvent*)

@@ -16,5 +16,6 @@ public:
     void setPercentage(int percentage);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
