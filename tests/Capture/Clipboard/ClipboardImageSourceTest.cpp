@@ -1,4 +1,4 @@
-#include "ClipboardTestImages.h"
+#include "support/ClipboardTestImages.h"
 
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/ClipboardManager.h"

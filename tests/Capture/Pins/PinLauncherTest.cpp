@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/ClipboardTestImages.h"
+#include "support/ClipboardTestImages.h"
 #include "Capture/Pins/PinContentView.h"
 #include "Capture/Pins/PinLauncher.h"
 #include "Capture/Pins/TextPinContentView.h"
