@@ -3,6 +3,7 @@
 #include "Capture/Clipboard/FinderSelection.h"
 #include "Capture/Pins/PinWindowManager.h"
 #include "Capture/Pins/TextPinContentView.h"
+#include "Platform/KeyMapping.h"
 #include "Platform/Pasteboard.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
@@ -10,6 +11,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
+
+namespace {
+
+constexpr quint32 kVK_X = 7;
+
+} // namespace
 
 PinWindow::PinWindow(const QRectF& contentRect, const Options& options)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -121,13 +128,15 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event)
 
 bool PinWindow::handlePinKey(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // By the key's place on the keyboard, as every stored shortcut.
+    const auto key = KeyMapping::keyCode(*event);
+    if (key == KeyMapping::kVK_Escape) {
         closePin();
         return true;
     }
     // Ctrl+X and friends are the user's shortcuts, not a request to empty the clipboard.
     const Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (event->key() == Qt::Key_X && !(event->modifiers() & chords)) {
+    if (key == kVK_X && !(event->modifiers() & chords)) {
         consumeSource();
         closePin();
         return true;

@@ -1,9 +1,16 @@
 #include "Capture/Pins/TextPinDisplayTextView.h"
 
 #include "Capture/Pins/TextPinLayout.h"
+#include "Platform/KeyMapping.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+namespace {
+
+constexpr quint32 kVK_ANSI_KeypadEnter = 76;
+
+} // namespace
 
 TextPinDisplayTextView::TextPinDisplayTextView(QWidget* parent)
     : QTextEdit(parent)
@@ -45,13 +52,14 @@ void TextPinDisplayTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    const auto key = KeyMapping::keyCode(*event);
+    if (key == KeyMapping::kVK_Escape && modifiers == Qt::NoModifier) {
         if (onCancel) {
             onCancel();
         }
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::ControlModifier) {
+    if ((key == KeyMapping::kVK_Return || key == kVK_ANSI_KeypadEnter) && modifiers == Qt::ControlModifier) {
         if (onCommit) {
             onCommit();
         }
