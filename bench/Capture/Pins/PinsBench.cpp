@@ -64,16 +64,19 @@ void BM_PinWheelZoomStep(benchmark::State& state)
     int direction = 1;
     for (auto _ : state) {
         const QPointF at(view->width() / 2.0, view->height() / 2.0);
-        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * direction), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view, &wheel);
-        // What the user sees of the step: the window drawn at its new size.
-        window->repaint();
+        // What the user sees of the step: the window drawn at its new size
+        // (argument 1); argument 0 measures the zoom and frame change alone.
+        if (state.range(0) != 0) {
+            window->repaint();
+        }
         direction = view->zoomScale() > 2 ? -1 : (view->zoomScale() < 0.8 ? 1 : direction);
     }
     closeAll();
 }
-BENCHMARK(BM_PinWheelZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PinWheelZoomStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    PinWindowManager::shared().handOffs().addToHistory = [](const PointImage&) { };
+    PinWindowManager::shared().handOffs().addToHistory = [](const PointImage&) {};
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -13,6 +13,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 #include "UI/ToastWindow.h"
+#include "UI/WindowShapeMask.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
@@ -182,6 +183,10 @@ PinWindow* makeWindow(
 PinWindow* makeTextWindow(const QString& text, QSizeF size, QPointF origin, std::optional<PinSource> source)
 {
     PinWindow* window = makePinWindow(size, origin, source, true);
+    if (!window->testAttribute(Qt::WA_TranslucentBackground)) {
+        // Without a compositing manager the card's round corners are cut out of the window.
+        new WindowShapeMask(window, 0, TextPinLayout::cornerRadius);
+    }
     auto* content = new TextPinContentView(text, size);
     content->setPinWindow(window);
     window->setContentView(content);

@@ -81,7 +81,7 @@ protected:
         server->sync();
         PinHandOffs& handOffs = PinWindowManager::shared().handOffs();
         saved = handOffs;
-        handOffs.addToHistory = [](const PointImage&) { };
+        handOffs.addToHistory = [](const PointImage&) {};
         xdotool({ "mousemove", "10", "1070" });
     }
     void TearDown() override
@@ -105,7 +105,7 @@ protected:
     }
 
     // Waits until the screen no longer changes over the window and shows it.
-    QImage settledGrab(const QWidget& window, int margin = 0) const
+    QImage settledGrab(const QWidget& window, int margin = 0, std::optional<QPoint> probe = std::nullopt) const
     {
         QImage previous;
         QImage current;
@@ -114,8 +114,8 @@ protected:
             previous = current;
             TestSupport::waitUntil([] { return false; }, 80);
             current = grab(rect);
-            return window.isVisible() && current == previous
-                && current.pixel(current.width() / 2, current.height() / 2) != rgb(backdrop);
+            const QPoint at = probe.value_or(QPoint(current.width() / 2, current.height() / 2));
+            return window.isVisible() && current == previous && current.pixel(at) != rgb(backdrop);
         });
         return current;
     }
@@ -157,11 +157,18 @@ TEST_F(PinsOnTheDesktop, ClipboardImageFilesAndTextArePinnedFramelessAboveOtherW
     ASSERT_TRUE(PinLauncher::pinClipboardImageIfAvailable());
     EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("pinFromClipboardHint")));
     PinWindow* image = PinWindowManager::shared().windows().back();
-    const QImage shown = settledGrab(*image, 1);
+    const QImage shown = settledGrab(*image, 1, QPoint(21, 21));
     // Above the ordinary window, and without a frame: one pixel outside is that window.
-    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(220, 40, 40));
-    EXPECT_EQ(shown.pixel(0, shown.height() / 2), rgb(backdrop));
+    // (The toast sits in the middle of the screen, over the middle of the pin.)
+    EXPECT_EQ(shown.pixel(21, 21), qRgb(220, 40, 40));
+    EXPECT_EQ(shown.pixel(0, 21), rgb(backdrop));
     EXPECT_EQ(image->geometry().size(), QSize(400, 300));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(image->geometry().center(), screen.center());
+    // Apart from the pins that follow, for the screenshots.
+    image->move(1100, 150);
+    xdotool(QStringList { "mousemove" } + at(*image, QPointF(300, 200)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return imageContent(image)->isToolbarVisible(); }));
     keepScreenshot(*image, QStringLiteral("pin-image-light"));
 
     // Image files on the clipboard stand for the selection: one pin each, in a cascade.
@@ -186,9 +193,12 @@ TEST_F(PinsOnTheDesktop, ClipboardImageFilesAndTextArePinnedFramelessAboveOtherW
     ASSERT_TRUE(PinLauncher::pinClipboardTextIfAvailable());
     EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("pinFromClipboardTextHint")));
     PinWindow* text = PinWindowManager::shared().windows().back();
+    text->move(2200, 150);
     const QImage card = settledGrab(*text);
-    // A light card, whatever the palette.
+    // A light card, whatever the palette, cut to its round corners.
     EXPECT_GT(QColor(card.pixel(card.width() - 20, card.height() / 2)).lightness(), 230);
+    EXPECT_EQ(card.pixel(0, 0), rgb(backdrop));
+    EXPECT_EQ(card.pixel(card.width() - 1, card.height() - 1), rgb(backdrop));
     keepScreenshot(*text, QStringLiteral("pin-text-light"));
 
     // Dark appearance: the image pin's toolbar follows it, the card stays light.
