@@ -41,6 +41,19 @@ QColor systemRed()
     return QColor::fromRgbF(1.0f, 0.23f, 0.19f);
 }
 
+bool isFullyOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool drawsHoverBody(const Annotation& a)
 {
     if (const auto* rect = dynamic_cast<const RectAnnotation*>(&a)) {
@@ -180,6 +193,10 @@ void EditCanvasView::drawBaseImage(QPainter& painter)
         YUpSurface::flipLocally(scaler, QPointF(0, boundsSize_.height()));
         scaler.drawImage(QRectF(QPointF(0, 0), boundsSize_), base->pixels);
         scaler.end();
+        // Most captures are opaque: drawn as such, every repaint is a plain copy.
+        if (isFullyOpaque(scaled)) {
+            scaled.convertTo(QImage::Format_RGB32);
+        }
         scaledBaseCache_ = std::move(scaled);
         scaledBaseCacheKey_ = key;
     }
