@@ -102,6 +102,7 @@ void BM_CanvasRepaint200Annotations(benchmark::State& state)
     EditCanvasView::annotationPasteboard() = list;
     if (!list.empty()) {
         canvas.pasteCopiedAnnotation();
+        canvas.clearMultiSelection();
     }
     canvas.render(&target); // warms the scaled-image cache
     for (auto _ : state) {

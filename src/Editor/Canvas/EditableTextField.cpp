@@ -5,8 +5,12 @@
 #include "Utilities/EditorStyleDefaults.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,7 +129,14 @@ void EditableTextField::setCanvasFrame(const QRectF& frame)
 void EditableTextField::applyPlacement()
 {
     if (placement) {
-        setGeometry(placement(canvasFrame_));
+        // The frame holds the text; the 1-pixel border goes around it, and
+        // the box never gets shorter than Qt's own lines, so it never scrolls.
+        QRect rect = placement(canvasFrame_).adjusted(-1, -1, 1, 1);
+        const QMargins margins = viewportMargins();
+        const int needed = qCeil(document()->blockCount() * QFontMetricsF(font()).lineSpacing()) + 2 + margins.top()
+            + margins.bottom();
+        rect.setHeight(std::max(rect.height(), needed));
+        setGeometry(rect);
     }
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

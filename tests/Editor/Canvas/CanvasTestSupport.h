@@ -40,6 +40,11 @@ public:
         return canvas.markerPreviewPoint_;
     }
     static std::optional<QPointF> emojiPreviewPoint(const EditCanvasView& canvas) { return canvas.emojiPreviewPoint_; }
+    static std::optional<std::uint64_t> shapeRoughSeed(const EditCanvasView& canvas) { return canvas.shapeRoughSeed_; }
+    static QRectF markerPreviewRect(const EditCanvasView& canvas, QPointF p, double width)
+    {
+        return canvas.markerPreviewRect(p, width);
+    }
     static bool stampEmoji(EditCanvasView& canvas, QPointF p) { return canvas.stampCurrentEmoji(p); }
 };
 
