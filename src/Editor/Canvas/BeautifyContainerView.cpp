@@ -6,11 +6,14 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr double checkerboardSquare = 14;
+constexpr double minimumBlurForHalfResolution = 6; // device pixels
 
 } // namespace
 
@@ -148,14 +151,25 @@ std::optional<QImage> BeautifyContainerView::shadowSource(QSize displayPixels)
 
 const QImage& BeautifyContainerView::shadowLayer(const QRect& imageRectPx, qreal ratio)
 {
-    const std::optional<QImage> source = shadowSource(imageRectPx.size());
+    // A wide blur loses nothing when cast at half resolution and drawn back
+    // smoothly, and costs a quarter: slider drags stay fluid at large sizes.
+    const auto layers = WindowEffects::layers(shadowSize_);
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (const auto& layer : layers) {
+        narrowest = std::min(narrowest, layer.blur * ratio);
+    }
+    const int reduction = narrowest >= minimumBlurForHalfResolution ? 2 : 1;
+    const QRect sourceRect(imageRectPx.x() / reduction, imageRectPx.y() / reduction,
+        std::max(1, imageRectPx.width() / reduction), std::max(1, imageRectPx.height() / reduction));
+    const std::optional<QImage> source = shadowSource(sourceRect.size());
     if (!source) {
         cachedShadowLayer_ = QImage();
         return cachedShadowLayer_;
     }
-    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    const QSize pixels(
+        (qRound(width() * ratio) + reduction - 1) / reduction, (qRound(height() * ratio) + reduction - 1) / reduction);
     if (!cachedShadowLayer_.isNull() && cachedShadowLayerSourceKey_ == source->cacheKey()
-        && cachedShadowLayerSize_ == shadowSize_ && cachedShadowLayerRect_ == imageRectPx
+        && cachedShadowLayerSize_ == shadowSize_ && cachedShadowLayerRect_ == sourceRect
         && cachedShadowLayer_.size() == pixels) {
         return cachedShadowLayer_;
     }
@@ -165,12 +179,13 @@ const QImage& BeautifyContainerView::shadowLayer(const QRect& imageRectPx, qreal
         return cachedShadowLayer_;
     }
     layer.fill(Qt::transparent);
-    WindowEffects::castShadow(layer, *source, imageRectPx, WindowEffects::layers(shadowSize_), ratio, ratio);
-    layer.setDevicePixelRatio(ratio);
+    const double scale = ratio / reduction;
+    WindowEffects::castShadow(layer, *source, sourceRect, layers, scale, scale);
     cachedShadowLayer_ = std::move(layer);
     cachedShadowLayerSourceKey_ = source->cacheKey();
     cachedShadowLayerSize_ = shadowSize_;
-    cachedShadowLayerRect_ = imageRectPx;
+    cachedShadowLayerRect_ = sourceRect;
+    cachedShadowReduction_ = reduction;
     return cachedShadowLayer_;
 }
 
@@ -206,6 +221,7 @@ void BeautifyContainerView::paintEvent(QPaintEvent*)
         qRound(canvasRect.width() * ratio), qRound(canvasRect.height() * ratio));
     const QImage& shadow = shadowLayer(imageRectPx, ratio);
     if (!shadow.isNull()) {
-        painter.drawImage(QPointF(0, 0), shadow);
+        const double toPoints = cachedShadowReduction_ / ratio;
+        painter.drawImage(QRectF(0, 0, shadow.width() * toPoints, shadow.height() * toPoints), shadow);
     }
 }

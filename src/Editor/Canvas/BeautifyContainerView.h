@@ -63,4 +63,5 @@ private:
     qint64 cachedShadowLayerSourceKey_ = 0;
     double cachedShadowLayerSize_ = -1;
     QRect cachedShadowLayerRect_;
+    int cachedShadowReduction_ = 1; // layer pixels per device pixel, inverted
 };
