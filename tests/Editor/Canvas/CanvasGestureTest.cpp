@@ -47,11 +47,11 @@ TEST_F(CanvasGestureTest, ShiftDragsMakeSquaresAndStraightLines)
     EXPECT_EQ(second->rect, QRectF(100, 100, 30, 30));
 
     canvas->setActiveTool(EditTool::line);
-    dragFrom(QPointF(200, 150), QPointF(230, 180), Qt::ShiftModifier);
+    dragFrom(QPointF(0, 0), QPointF(30, 30), Qt::ShiftModifier);
     const auto* line = annotationAt<LineAnnotation>(2);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->startPoint, QPointF(200, 150));
-    EXPECT_EQ(line->endPoint, QPointF(230, 150)); // exactly 45 degrees becomes horizontal
+    EXPECT_EQ(line->startPoint, QPointF(0, 0));
+    EXPECT_EQ(line->endPoint, QPointF(30, 0)); // exactly 45 degrees becomes horizontal
 }
 
 TEST_F(CanvasGestureTest, GesturesBelowTheirMinimumCreateNothing)
@@ -264,4 +264,23 @@ TEST_F(CanvasGestureTest, HandleDragOnTheCanvasResizesAndRecordsOneStep)
     EXPECT_EQ(canvas->annotations()[0]->boundingRect(), QRectF(0, 0, 150, 50));
     ASSERT_TRUE(canvas->undo());
     EXPECT_FALSE(canvas->canUndo());
+}
+
+TEST_F(CanvasGestureTest, NoBaseImageIsTakenFromALiveCaptureOfTheScreen)
+{
+    // Only the frozen snapshot may be cropped: a live capture now would show
+    // the overlay and the editor themselves.
+    CaptureScreen screen;
+    screen.displayID = 1;
+    screen.displayBounds = QRectF(0, 0, 800, 600);
+    canvas->setCaptureScreen(screen);
+    canvas->setCaptureRect(QRectF(100, 100, 400, 300));
+    EXPECT_FALSE(canvas->resolveBaseImageForEditing().has_value());
+    QImage snapshot(800, 600, QImage::Format_RGB32);
+    snapshot.fill(QColor(10, 200, 30));
+    canvas->setPreSnapshot(snapshot);
+    const auto crop = canvas->resolveBaseImageForEditing();
+    ASSERT_TRUE(crop.has_value());
+    EXPECT_EQ(crop->pointSize, QSizeF(400, 300));
+    EXPECT_EQ(crop->pixels.pixelColor(5, 5), QColor(10, 200, 30));
 }
