@@ -186,3 +186,15 @@ TEST_F(CanvasCommandsTest, SelectAllAndCutWorkOnWholeAnnotations)
     EXPECT_TRUE(canvas->annotations().empty());
     EXPECT_EQ(EditCanvasView::annotationPasteboard().size(), 2u);
 }
+
+TEST_F(CanvasCommandsTest, MovingTheEditingAreaOnScreenKeepsAnnotationsInPlace)
+{
+    EditCanvasViewTestAccess::setAnnotations(*canvas, { rect(QRectF(100, 100, 20, 20)) });
+    canvas->setPresentationScale(2);
+    // The area moved 40 points right on screen: the drawing moves 20 canvas points left.
+    canvas->preserveAnnotationScreenPositions(QRectF(0, 0, 800, 600), QRectF(40, 0, 800, 600));
+    EXPECT_EQ(canvas->annotations()[0]->boundingRect().topLeft(), QPointF(80, 100));
+    canvas->rotateImage(false); // left: screen x is canvas y
+    canvas->preserveAnnotationScreenPositions(QRectF(0, 0, 600, 800), QRectF(40, 0, 600, 800));
+    EXPECT_EQ(canvas->annotations()[0]->boundingRect().topLeft(), QPointF(80, 120));
+}
