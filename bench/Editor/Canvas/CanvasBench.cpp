@@ -11,6 +11,7 @@
 #include "Editor/Canvas/EditCanvasView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -117,6 +118,34 @@ BENCHMARK(BM_CanvasRepaint200Annotations)
     ->Args({ 100, 200 })
     ->Args({ 100, 0 })
     ->Unit(benchmark::kMillisecond);
+
+// A repaint right after the drawing changed (here one annotation nudged by
+// the arrow key), which cannot reuse the layer of committed annotations.
+void BM_CanvasRepaintAfterAChange(benchmark::State& state)
+{
+    EditCanvasView canvas(base().pointSize);
+    canvas.setOverrideBaseImage(base());
+    canvas.setPresentationScale(state.range(0) / 100.0);
+    canvas.resize(canvas.canvasTransform().widgetSize().toSize());
+    QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    EditCanvasView::annotationPasteboard() = annotations();
+    canvas.pasteCopiedAnnotation();
+    canvas.clearMultiSelection();
+    // One more annotation, pasted and so selected alone, is the one that moves.
+    EditCanvasView::annotationPasteboard() = { annotations().front() };
+    canvas.pasteCopiedAnnotation();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    canvas.render(&target);
+    bool toRight = true;
+    for (auto _ : state) {
+        canvas.nudgeSelectedAnnotationFromKeyboard(toRight ? right : left);
+        toRight = !toRight;
+        canvas.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_CanvasRepaintAfterAChange)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // One pointer step of dragging a 400 x 300 point mosaic: the mosaic is
 // re-rendered from the 5K base at its new place.

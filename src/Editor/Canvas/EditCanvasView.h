@@ -315,6 +315,7 @@ private:
     // Drawing
     void drawCanvas(QPainter& painter);
     void drawBaseImage(QPainter& painter);
+    void drawCommittedLayer(QPainter& painter, std::optional<QRectF> draggedSpotlight);
     void drawActiveTextCalloutBackground(QPainter& painter) const;
     void drawHoverHighlight(const Annotation& annotation, QPainter& painter) const;
     void drawSelection(QPainter& painter) const;
@@ -385,4 +386,9 @@ private:
     // The base image scaled to the widget's pixels, rebuilt when either changes.
     mutable QImage scaledBaseCache_;
     mutable qint64 scaledBaseCacheKey_ = 0;
+    // The committed annotations drawn at the widget's pixels, with what they were drawn from.
+    QImage committedLayer_;
+    std::vector<AnnotationPtr> committedLayerAnnotations_;
+    double committedLayerBrightness_ = -1;
+    QTransform committedLayerTransform_;
 };

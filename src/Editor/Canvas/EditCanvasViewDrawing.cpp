@@ -147,7 +147,7 @@ void EditCanvasView::drawCanvas(QPainter& painter)
             draggedSpotlight = r;
         }
     }
-    drawCommittedAnnotations(painter, bounds(), draggedSpotlight);
+    drawCommittedLayer(painter, draggedSpotlight);
     drawActiveTextCalloutBackground(painter);
     if (hoveredAnnotationIndex_ && *hoveredAnnotationIndex_ < static_cast<int>(annotations_.size())
         && !selectedIndexes_.contains(*hoveredAnnotationIndex_)) {
@@ -203,6 +203,51 @@ void EditCanvasView::drawBaseImage(QPainter& painter)
     painter.save();
     painter.resetTransform();
     painter.drawImage(target.topLeft(), scaledBaseCache_);
+    painter.restore();
+}
+
+void EditCanvasView::drawCommittedLayer(QPainter& painter, std::optional<QRectF> draggedSpotlight)
+{
+    // Hover, selection and previews change far more often than the drawing
+    // itself: the committed annotations are kept as one device-sized layer
+    // until the list, the dimming or the geometry changes.
+    const QTransform logical = painter.combinedTransform();
+    const QRectF target = logical.mapRect(bounds());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixelSize(qRound(target.width() * ratio), qRound(target.height() * ratio));
+    if (draggedSpotlight || annotations_.empty() || pixelSize.isEmpty()) {
+        committedLayer_ = QImage();
+        committedLayerAnnotations_.clear();
+        drawCommittedAnnotations(painter, bounds(), draggedSpotlight);
+        return;
+    }
+    const bool fresh = !committedLayer_.isNull() && committedLayer_.size() == pixelSize
+        && committedLayerAnnotations_ == annotations_ && committedLayerBrightness_ == spotlightBackgroundBrightness_
+        && committedLayerTransform_ == logical;
+    if (!fresh) {
+        // Reused while the size holds: a drag redraws into the same pixels.
+        QImage layer = committedLayer_.size() == pixelSize ? std::move(committedLayer_)
+                                                           : QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        committedLayer_ = QImage();
+        if (layer.isNull()) {
+            drawCommittedAnnotations(painter, bounds(), std::nullopt);
+            return;
+        }
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.setTransform(logical * QTransform::fromTranslate(-target.x(), -target.y()));
+        drawCommittedAnnotations(layerPainter, bounds(), std::nullopt);
+        layerPainter.end();
+        committedLayer_ = std::move(layer);
+        committedLayerAnnotations_ = annotations_;
+        committedLayerBrightness_ = spotlightBackgroundBrightness_;
+        committedLayerTransform_ = logical;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(target.topLeft(), committedLayer_);
     painter.restore();
 }
 

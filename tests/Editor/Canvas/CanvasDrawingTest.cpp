@@ -155,3 +155,26 @@ TEST(BeautifyContainerViewTest, CornerClipKeepsTheBackgroundOutsideAndAnAntialia
     }
     EXPECT_TRUE(blended);
 }
+
+TEST_F(CanvasDrawingTest, TheScreenFollowsEveryChangeOfTheDrawing)
+{
+    canvas->setOverrideBaseImage(filled(QSize(400, 300), QSizeF(400, 300), Qt::white));
+    EditCanvasViewTestAccess::setAnnotations(*canvas, { box(QRectF(100, 100, 40, 40), Qt::blue) });
+    const auto shown = [this](QPointF p) {
+        return canvas->grab().toImage().pixelColor(canvas->canvasTransform().toWidget().map(p).toPoint());
+    };
+    EXPECT_EQ(shown(QPointF(120, 120)), QColor(Qt::blue));
+    EditCanvasViewTestAccess::select(*canvas, { 0 }, 0);
+    for (int i = 0; i < 60; ++i) {
+        key(Qt::Key_Right);
+    }
+    EXPECT_EQ(shown(QPointF(120, 120)), QColor(Qt::white));
+    EXPECT_EQ(shown(QPointF(180, 120)), QColor(Qt::blue));
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_EQ(shown(QPointF(180, 120)), QColor(Qt::blue)) << "one step back is one point";
+    canvas->beginSpotlightBrightnessAdjustment();
+    canvas->updateSpotlightBackgroundBrightness(0);
+    EditCanvasViewTestAccess::setAnnotations(*canvas, { std::make_shared<SpotlightAnnotation>(QRectF(0, 0, 10, 10)) });
+    canvas->update();
+    EXPECT_LT(shown(QPointF(200, 200)).lightness(), 10) << "full dimming outside the spotlight";
+}
