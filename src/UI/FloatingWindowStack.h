@@ -12,6 +12,8 @@
 // whenever one is ordered front, every visible one is raised again from the
 // lowest level up.
 namespace FloatingWindowLevel {
+inline constexpr int historyNotch = 25;
+inline constexpr int historyDialog = 103;
 inline constexpr int overlayPanel = 1000;
 inline constexpr int cursorChip = 1001;
 inline constexpr int magnifier = 1001;

@@ -39,10 +39,15 @@ bool supportsHistoryPanelNotch(const std::vector<ScreenInsets>& screens)
     return false;
 }
 
-bool supportsHistoryPanelNotch()
+std::vector<ScreenInsets> currentScreens()
 {
     const ScreenInsetsProvider& provider = providerOverride();
-    return supportsHistoryPanelNotch(provider ? provider() : connectedScreens());
+    return provider ? provider() : connectedScreens();
+}
+
+bool supportsHistoryPanelNotch()
+{
+    return supportsHistoryPanelNotch(currentScreens());
 }
 
 ScopedScreenInsets::ScopedScreenInsets(ScreenInsetsProvider provider)

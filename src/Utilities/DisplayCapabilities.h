@@ -31,6 +31,10 @@ bool supportsHistoryPanelNotch(const std::vector<ScreenInsets>& screens);
 // with no inset and no auxiliary areas.
 std::vector<ScreenInsets> connectedScreens();
 
+// The screens in use: the test's own while one is installed, else the
+// connected ones, in Qt's screen order.
+std::vector<ScreenInsets> currentScreens();
+
 // Replaces where the screens come from for as long as it lives (tests).
 class ScopedScreenInsets {
 public:

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -134,6 +135,46 @@ void syncWithServer()
     if (xcb_connection_t* c = connection()) {
         X11Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
+}
+
+quint32 inputFocusWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c) {
+        return 0;
+    }
+    X11Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!reply || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT || reply->focus == XCB_NONE) {
+        return 0;
+    }
+    return reply->focus;
+}
+
+void setInputFocus(quint32 window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return;
+    }
+    // A window that has gone away makes the request fail; that error is expected and dropped.
+    const xcb_void_cookie_t cookie
+        = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c, cookie), &std::free);
+}
+
+void setPassesPointerEvents(QWindow* window, bool passes)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    const xcb_window_t id = xcb_window_t(window->winId());
+    if (passes) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+    } else {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+    }
+    xcb_flush(c);
 }
 
 } // namespace X11WindowHints

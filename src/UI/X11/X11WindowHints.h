@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QWindow;
 
 // Window-manager hints and server state Qt has no call for.
@@ -25,5 +27,14 @@ bool isCompositingManagerRunning();
 
 // Sends what Qt has queued and waits until the server has handled it.
 void syncWithServer();
+
+// The window that has the keyboard (0 for none or off the xcb platform), and
+// giving it back later (nothing when that window is gone).
+quint32 inputFocusWindow();
+void setInputFocus(quint32 window);
+
+// Lets every pointer event through to what lies below the window (an empty
+// input shape), or takes them again. Qt's own flag would recreate the window.
+void setPassesPointerEvents(QWindow* window, bool passes);
 
 } // namespace X11WindowHints

@@ -1,0 +1,377 @@
+#include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
+#include "Capture/HistoryPanel/HistoryPanelEntryID.h"
+#include "Capture/HistoryPanel/HistoryPanelFilterButton.h"
+#include "Capture/HistoryPanel/HistoryPanelScrollView.h"
+#include "Capture/HistoryPanel/HistoryPanelSearchField.h"
+#include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "UI/YUpGeometry.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HistoryPanelContentViewTest : public ::testing::Test {
+protected:
+    void addImages(int count, int firstAge = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(env.addImage(
+                QStringLiteral("shot-%1.png").arg(i, 3, 10, QChar('0')), QSize(64, 40), firstAge + i * 10));
+        }
+    }
+
+    HistoryPanelContentView& makeView(HistoryPanelPresentation presentation = HistoryPanelPresentation::dialog)
+    {
+        view = std::make_unique<HistoryPanelContentView>(
+            presentation, [this] { ++dismissRequests; }, [this](bool locked) { lockReports.push_back(locked); },
+            [](const HistoryEntry&) {}, env.services());
+        view->resize(1008, 222);
+        view->show();
+        return *view;
+    }
+
+    void activateAndLoad()
+    {
+        view->setActive(true);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return view->hasLoadedEntries(); }));
+        QCoreApplication::processEvents();
+    }
+
+    void settlePreviews()
+    {
+        env.previews->waitUntilIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    bool cached(const QString& path) const
+    {
+        const int pixelSize = HistoryPanelPresentationMetrics::previewPixelSize(HistoryPanelPresentation::dialog);
+        return env.previews
+            ->cachedPreview(
+                HistoryImagePreviewLoader::cacheKey(QStringLiteral("image"), QUrl::fromLocalFile(path), pixelSize))
+            .has_value();
+    }
+
+    void scrollToEnd()
+    {
+        view->scrollView()->scrollToX(1e9);
+        QCoreApplication::processEvents();
+    }
+
+    void hoverTile(int index)
+    {
+        HistoryPanelTileView* tile = nullptr;
+        for (HistoryPanelTileView* candidate : view->visibleTiles()) {
+            if (candidate->entryID() == historyPanelEntryID(view->visibleEntries()[static_cast<size_t>(index)])) {
+                tile = candidate;
+            }
+        }
+        ASSERT_NE(tile, nullptr);
+        env.pointer.moveTo(YUpGeometry::globalToScreen(QPointF(tile->mapToGlobal(tile->rect().center()))));
+        view->syncHoverStateWithCurrentMouse();
+    }
+
+    HistoryPanelTestStore env;
+    std::vector<QString> paths;
+    std::unique_ptr<HistoryPanelContentView> view;
+    int dismissRequests = 0;
+    std::vector<bool> lockReports;
+};
+
+} // namespace
+
+TEST_F(HistoryPanelContentViewTest, RendersPagesOfThirtyWhileScrolling)
+{
+    addImages(75);
+    makeView();
+    activateAndLoad();
+    ASSERT_EQ(view->visibleEntries().size(), 75u);
+    EXPECT_EQ(view->renderedEntryCount(), 30);
+    // The newest entry comes first.
+    EXPECT_EQ(view->visibleEntries().front().fileURL.path(), paths.front());
+
+    scrollToEnd();
+    EXPECT_EQ(view->renderedEntryCount(), 60);
+    scrollToEnd();
+    EXPECT_EQ(view->renderedEntryCount(), 75);
+    scrollToEnd();
+    EXPECT_EQ(view->renderedEntryCount(), 75);
+    // Only the tiles in view exist as widgets.
+    EXPECT_LE(view->visibleTiles().size(), 7u);
+}
+
+TEST_F(HistoryPanelContentViewTest, AShortListRendersWhole)
+{
+    addImages(4);
+    makeView();
+    activateAndLoad();
+    EXPECT_EQ(view->renderedEntryCount(), 4);
+    EXPECT_EQ(view->visibleTiles().size(), 4u);
+    EXPECT_TRUE(view->emptyLabel()->isHidden());
+}
+
+TEST_F(HistoryPanelContentViewTest, AHiddenPanelOnlyWarmsEighteenPreviews)
+{
+    addImages(30);
+    makeView();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return env.imageDecodes.load() >= 18; }));
+    settlePreviews();
+    EXPECT_EQ(env.imageDecodes.load(), 18);
+    EXPECT_FALSE(view->hasLoadedEntries());
+    EXPECT_TRUE(view->allEntries().empty());
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(cached(paths[static_cast<size_t>(i)]), i < 18) << i;
+    }
+
+    // A history change while hidden warms again and loads nothing.
+    env.addImage("newest.png", QSize(30, 30), -10);
+    env.center.post(QStringLiteral("vistel.historyDidUpdate"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->hasLoadedEntries());
+    EXPECT_TRUE(view->needsEntriesReload());
+}
+
+TEST_F(HistoryPanelContentViewTest, PrefetchesEighteenThenNineAheadOfTheScroll)
+{
+    addImages(75);
+    makeView();
+    settlePreviews(); // the warm start of the hidden panel
+    activateAndLoad();
+    settlePreviews();
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(cached(paths[static_cast<size_t>(i)]), i < 18) << i;
+    }
+    // Four tiles to the right: the visible range becomes 4...9 (a partly shown 10th).
+    view->scrollView()->scrollToX(4 * 194);
+    QCoreApplication::processEvents();
+    const auto range = view->visibleIndexRange();
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, 4);
+    settlePreviews();
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(cached(paths[static_cast<size_t>(i)]), i < 18 || i <= range->second + 9) << i;
+    }
+    // Back to the start: nothing before the first entry, every prefetch withdrawn.
+    view->scrollView()->scrollToX(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->prefetchedEntryIDs().empty());
+}
+
+TEST_F(HistoryPanelContentViewTest, FilterChipsFollowTheEntries)
+{
+    addImages(2);
+    env.addFile("anim.GIF", QByteArray("GIF89a"), 500);
+    env.addColor("#a1b2c3", 600);
+    makeView();
+    EXPECT_FALSE(view->filterButton(HistoryPanelFilter::gif)->isVisibleTo(view.get()));
+    activateAndLoad();
+    const std::set<HistoryPanelFilter> expected { HistoryPanelFilter::all, HistoryPanelFilter::screenshots,
+        HistoryPanelFilter::gif, HistoryPanelFilter::colors };
+    EXPECT_EQ(view->offeredFilters(), expected);
+    for (HistoryPanelFilter filter : HistoryPanelFilters::allCases) {
+        EXPECT_EQ(view->filterButton(filter)->isVisibleTo(view.get()), expected.count(filter) > 0);
+    }
+    view->selectFilter(HistoryPanelFilter::colors);
+    ASSERT_EQ(view->visibleEntries().size(), 1u);
+    EXPECT_EQ(view->visibleEntries().front().kind.hex, "#a1b2c3");
+    EXPECT_TRUE(view->filterButton(HistoryPanelFilter::colors)->isSelected());
+    EXPECT_FALSE(view->filterButton(HistoryPanelFilter::all)->isSelected());
+
+    view->cycleFilter(true); // wraps past the last offered filter
+    EXPECT_EQ(view->selectedFilter(), HistoryPanelFilter::all);
+    view->cycleFilter(false);
+    EXPECT_EQ(view->selectedFilter(), HistoryPanelFilter::colors);
+
+    // The chosen filter loses its last entry: its chip goes and the choice falls back to all.
+    env.store().remove({ view->visibleEntries().front() });
+    env.settle();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->selectedFilter() == HistoryPanelFilter::all; }));
+    EXPECT_FALSE(view->filterButton(HistoryPanelFilter::colors)->isVisibleTo(view.get()));
+}
+
+TEST_F(HistoryPanelContentViewTest, ThreeQuickKeystrokesRunOneSearch)
+{
+    addImages(3);
+    env.addText("red apples", 100);
+    env.addText("green pears", 110);
+    env.addColor("#ff0000", 120);
+    makeView();
+    activateAndLoad();
+    view->selectFilter(HistoryPanelFilter::screenshots);
+    view->beginSearchMode();
+    EXPECT_TRUE(view->isSearchMode());
+    // A media filter takes no search: entering search mode switches to all.
+    EXPECT_EQ(view->selectedFilter(), HistoryPanelFilter::all);
+    EXPECT_TRUE(view->isSearchInputActive());
+    EXPECT_EQ(env.pointer.warpCount(), 1);
+    const int passesBefore = view->searchPassCount();
+
+    view->searchTextDidChange("r");
+    env.clock.advance(0.03);
+    view->searchTextDidChange("re");
+    env.clock.advance(0.03);
+    view->searchTextDidChange("red");
+    env.clock.advance(0.079);
+    EXPECT_EQ(view->searchPassCount(), passesBefore);
+    env.clock.advance(0.002);
+    EXPECT_EQ(view->searchPassCount(), passesBefore + 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->visibleEntries().size() == 1; }));
+    EXPECT_TRUE(view->visibleEntries().front().fileURL.path().endsWith(".txt"));
+
+    // Spaces alone are an empty query: every entry, the empty-history text.
+    view->clearSearchText();
+    EXPECT_EQ(view->visibleEntries().size(), 6u);
+    EXPECT_EQ(view->emptyLabel()->text(), "Nothing in the history yet");
+
+    view->endSearchMode(false, true);
+    EXPECT_FALSE(view->isSearchMode());
+    EXPECT_TRUE(view->searchQuery().isEmpty());
+}
+
+TEST_F(HistoryPanelContentViewTest, StaleSearchResultsAreNeverShown)
+{
+    env.addText("red apples", 100);
+    env.addText("blue sky", 110);
+    env.addText("green pears", 120);
+    makeView();
+    activateAndLoad();
+    view->beginSearchMode();
+    view->searchTextDidChange("red");
+    env.clock.advance(0.08); // the pass for "red" is queued
+    view->searchTextDidChange("blue"); // typed on before it came back
+    env.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->visibleEntries().size(), 3u);
+    env.clock.advance(0.08);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->visibleEntries().size() == 1; }));
+    EXPECT_TRUE(view->visibleEntries().front().fileURL.path().contains("110"));
+
+    // Leaving search mode while a pass runs drops that pass too.
+    view->searchTextDidChange("green");
+    env.clock.advance(0.08);
+    view->endSearchMode(false, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->visibleEntries().size(), 3u);
+    ASSERT_FALSE(TestSupport::waitUntil([&] { return view->visibleEntries().size() == 1; }, 200));
+}
+
+TEST_F(HistoryPanelContentViewTest, SearchInputEndsWhenThePointerMoves)
+{
+    addImages(2);
+    makeView();
+    activateAndLoad();
+    view->beginSearchMode();
+    ASSERT_TRUE(view->isSearchInputActive());
+    env.pointer.moveTo(env.pointer.location() + QPointF(0.3, 0));
+    env.clock.advance(1.0 / 60);
+    EXPECT_TRUE(view->isSearchInputActive());
+    env.pointer.moveTo(env.pointer.location() + QPointF(0.3, 0));
+    env.clock.advance(1.0 / 60);
+    EXPECT_FALSE(view->isSearchInputActive());
+    EXPECT_TRUE(view->isSearchMode());
+}
+
+TEST_F(HistoryPanelContentViewTest, ThePreviewKeyIsHeldOnlyWhileAPreviewableTileIsHovered)
+{
+    addImages(8);
+    env.addColor("#00ff00", -5);
+    makeView();
+    activateAndLoad();
+    ASSERT_TRUE(view->visibleEntries().front().kind.type == HistoryEntryKind::Type::color);
+
+    hoverTile(0);
+    EXPECT_NE(view->activeHoverTile(), nullptr);
+    EXPECT_FALSE(env.hotkey.isRegistered()) << "a colour has no preview";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> releases {
+        { "pointer off the tile",
+            [&] {
+                env.pointer.moveTo({ -500, -500 });
+                view->syncHoverStateWithCurrentMouse();
+            } },
+        { "search input", [&] { view->beginSearchMode(); } },
+        { "shortcut guide", [&] { view->setShortcutGuideVisible(true); } },
+        { "panel hidden", [&] { view->setActive(false); } },
+        { "transient reset", [&] { view->resetTransientState(false); } },
+        { "scrolling", [&] { view->scrollView()->scrollToX(50); } },
+        { "destruction", [&] { view.reset(); } },
+    };
+    for (const auto& [name, release] : releases) {
+        if (!view) {
+            makeView();
+            activateAndLoad();
+        }
+        view->endSearchMode(false, true);
+        view->setShortcutGuideVisible(false);
+        view->setActive(true);
+        view->scrollView()->scrollToX(0);
+        env.clock.advance(0.1);
+        QCoreApplication::processEvents();
+        hoverTile(1);
+        ASSERT_TRUE(env.hotkey.isRegistered()) << name;
+        release();
+        EXPECT_FALSE(env.hotkey.isRegistered()) << name;
+    }
+}
+
+TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
+{
+    addImages(3);
+    makeView();
+    activateAndLoad();
+    HistoryPanelDeleteButton* button = view->deleteButton();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->labelText(), "Delete all");
+
+    view->deleteHistoryClicked();
+    EXPECT_TRUE(view->isConfirmingDelete());
+    EXPECT_EQ(dismissRequests, 0);
+    env.settle();
+    EXPECT_EQ(QDir(env.historyDir).entryList(QDir::Files).size(), 3);
+
+    // Escape disarms; the next press arms again and the one after deletes.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(view->handleKeyPress(&escape));
+    EXPECT_FALSE(view->isConfirmingDelete());
+    view->deleteHistoryClicked();
+    view->deleteHistoryClicked();
+    EXPECT_FALSE(view->isConfirmingDelete());
+    EXPECT_EQ(dismissRequests, 1);
+    env.settle();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->visibleEntries().empty(); }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_DOUBLE_EQ(button->displayAlpha(), 0.35);
+    EXPECT_FALSE(view->emptyLabel()->isHidden());
+
+    view->toggleLockClicked();
+    view->toggleLockClicked();
+    EXPECT_EQ(lockReports, (std::vector<bool> { true, false }));
+}
+
+TEST(HistoryPanelRemovalToast, SaysWhatTheStoreDid)
+{
+    const struct {
+        bool clearAll;
+        int removed;
+        int kept;
+        const char* text;
+    } cases[] = {
+        { false, 0, 0, "" },
+        { false, 1, 0, "Deleted 1 item" },
+        { false, 3, 0, "Deleted 3 items" },
+        { false, 2, 1, "Deleted 2 items, kept 1 favourites" },
+        { true, 0, 0, "History cleared" },
+        { true, 5, 2, "Deleted 5 items, kept 2 favourites" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HistoryPanelContentView::removalToastText(c.clearAll, c.removed, c.kept), c.text);
+    }
+}

@@ -1,0 +1,166 @@
+#include "Capture/HistoryPanel/HistoryFloatingPanel.h"
+#include "Capture/HistoryPanel/HistoryNotchRootView.h"
+#include "Capture/HistoryPanel/HistoryNotchWindowController.h"
+#include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelController.h"
+#include "Capture/HistoryPanel/HistoryPanelPointer.h"
+#include "Platform/X11/X11CaptureBackend.h"
+#include "UI/YUpGeometry.h"
+#include "Utilities/Defaults.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+#include "support/x11/X11TestServer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The panel on the private Xvfb, split into two 1920-wide monitors (the
+// primary on the right), with the real pointer.
+class HistoryPanelX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        server = std::make_unique<TestSupport::X11TestServer>();
+        ASSERT_TRUE(server->setUpTwoMonitors());
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+        backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
+        Defaults::setHistoryCacheEnabled(true);
+        Defaults::setHistoryPanelDisplayMode(Defaults::HistoryPanelDisplayMode::dialog);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        server.reset();
+    }
+
+    HistoryPanelServices realPointerServices()
+    {
+        HistoryPanelServices services = env.services();
+        services.pointer = &HistoryPanelPointer::system();
+        return services;
+    }
+
+    void fillHistory()
+    {
+        const QColor colors[]
+            = { QColor(230, 90, 60), QColor(70, 160, 220), QColor(250, 210, 80), QColor(120, 200, 120) };
+        for (int i = 0; i < 8; ++i) {
+            env.addImage(QStringLiteral("shot-%1.png").arg(i), QSize(320 + 40 * i, 200), 100 + i * 10, colors[i % 4]);
+        }
+        env.addColor("#a1b2c3", 5);
+        env.addText("Meeting notes: ship the history panel before lunch.", 8);
+        env.addFile("anim.gif", QByteArray("GIF89a"), 50);
+    }
+
+    // The screen as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR names a folder.
+    QImage shoot(const QRect& rootRect, const QString& name)
+    {
+        QImage previous;
+        QImage current;
+        TestSupport::waitUntil([&] {
+            previous = current;
+            TestSupport::waitUntil([] { return false; }, 80);
+            current = backend->grabRoot(rootRect).convertToFormat(QImage::Format_RGB32);
+            return !current.isNull() && current == previous;
+        });
+        if (const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            current.save(QDir(dir).filePath(name + ".png"));
+        }
+        return current;
+    }
+
+    TestSupport::ScopedDefaults defaults;
+    std::unique_ptr<TestSupport::X11TestServer> server;
+    std::shared_ptr<X11CaptureBackend> backend;
+    HistoryPanelTestStore env;
+    std::unique_ptr<HistoryPanelController> controller;
+};
+
+} // namespace
+
+TEST_F(HistoryPanelX11Test, TheDialogOpensAtTheTopOfThePointersMonitor)
+{
+    fillHistory();
+    controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, realPointerServices());
+    for (const int pointerX : { 400, 1920 + 1500 }) {
+        server->warpPointer(pointerX, 600);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos().x() == pointerX; }));
+        controller->toggleFromUserRequest(true);
+        HistoryFloatingPanel* dialog = controller->dialogPanel();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return dialog->isVisible(); }));
+        const int monitorLeft = pointerX < 1920 ? 0 : 1920;
+        // 0.7 x 1920 wide, centred on the monitor, 12 below its top.
+        EXPECT_EQ(dialog->geometry(), QRect(monitorLeft + 288, 12, 1344, 222)) << pointerX;
+        controller->toggleFromUserRequest(true);
+        EXPECT_EQ(controller->dialogPanel(), nullptr);
+    }
+}
+
+TEST_F(HistoryPanelX11Test, ScreenshotsOfTheDialog)
+{
+    server->createWindow(QRect(0, 0, 1920, 1080), 0xe8e8e8);
+    fillHistory();
+    controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, realPointerServices());
+    server->warpPointer(900, 700);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos().x() == 900; }));
+    controller->toggleFromUserRequest(true);
+    HistoryPanelContentView* content = controller->dialogContentView();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->hasLoadedEntries(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        env.previews->waitUntilIdle();
+        return true;
+    }));
+    const QRect area = controller->dialogPanel()->geometry().adjusted(-20, -12, 20, 20);
+    const QImage entries = shoot(area, "history-dialog-entries");
+    EXPECT_FALSE(entries.isNull());
+
+    content->beginSearchMode();
+    content->searchTextDidChange("meeting");
+    env.clock.advance(0.08);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->visibleEntries().size() == 1; }));
+    shoot(area, "history-dialog-search");
+
+    content->searchTextDidChange("nothing like this");
+    env.clock.advance(0.08);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->visibleEntries().empty(); }));
+    shoot(area, "history-dialog-search-empty");
+}
+
+TEST_F(HistoryPanelX11Test, ScreenshotsOfTheIslandOverLightAndDarkDesktops)
+{
+    fillHistory();
+    DisplayCapabilities::ScopedScreenInsets notched([] {
+        std::vector<DisplayCapabilities::ScreenInsets> screens(2);
+        // The primary (right) monitor has a 200-point housing in its middle.
+        screens[0].safeAreaTopInset = 32;
+        screens[0].auxiliaryTopLeftArea = QRectF(1920, 1048, 860, 32);
+        screens[0].auxiliaryTopRightArea = QRectF(2980, 1048, 860, 32);
+        return screens;
+    });
+    for (const auto& [name, colour] : { std::pair { "light", 0xf2f2f2u }, std::pair { "dark", 0x202830u } }) {
+        server->createWindow(QRect(1920, 0, 1920, 1080), colour);
+        auto notch = std::make_unique<HistoryNotchWindowController>([](const HistoryEntry&) {}, realPointerServices());
+        const QRect top(1920 + 960 - 760, 0, 1520, 240);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return notch->window()->isVisible(); }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return notch->rootView()->collapsedLabelText().endsWith(QLatin1String(" 11"));
+        })) << notch->rootView()->collapsedLabelText().toStdString();
+        shoot(top, QStringLiteral("history-island-collapsed-%1").arg(name));
+        notch->expand(false);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return notch->rootView()->contentView()->hasLoadedEntries(); }));
+        env.previews->waitUntilIdle();
+        shoot(top, QStringLiteral("history-island-expanded-%1").arg(name));
+        notch.reset();
+        server->destroyWindows();
+    }
+}

@@ -1,0 +1,80 @@
+#include "support/historypanel/FakeHistoryPanelClock.h"
+
+#include <limits>
+
+namespace {
+
+template <class State> class FakeTimer final : public HistoryPanelClock::Timer {
+public:
+    FakeTimer(std::weak_ptr<State> state, quint64 id)
+        : state_(std::move(state))
+        , id_(id)
+    {
+    }
+    ~FakeTimer() override
+    {
+        if (auto state = state_.lock()) {
+            state->entries.erase(id_);
+        }
+    }
+
+private:
+    std::weak_ptr<State> state_;
+    quint64 id_;
+};
+
+} // namespace
+
+FakeHistoryPanelClock::FakeHistoryPanelClock()
+    : state_(std::make_shared<State>())
+{
+}
+
+FakeHistoryPanelClock::~FakeHistoryPanelClock() = default;
+
+std::unique_ptr<HistoryPanelClock::Timer> FakeHistoryPanelClock::schedule(
+    double firstDelayS, std::optional<double> interval, std::function<void()> work)
+{
+    const quint64 id = state_->nextID++;
+    state_->entries[id] = Entry { state_->now + firstDelayS, interval, std::move(work) };
+    return std::make_unique<FakeTimer<State>>(state_, id);
+}
+
+std::unique_ptr<HistoryPanelClock::Timer> FakeHistoryPanelClock::after(double delayS, std::function<void()> work)
+{
+    return schedule(delayS, std::nullopt, std::move(work));
+}
+
+std::unique_ptr<HistoryPanelClock::Timer> FakeHistoryPanelClock::every(double intervalS, std::function<void()> work)
+{
+    return schedule(0, intervalS, std::move(work));
+}
+
+void FakeHistoryPanelClock::advance(double seconds)
+{
+    const double target = state_->now + seconds + 1e-9;
+    for (;;) {
+        quint64 nextID = 0;
+        double nextDue = std::numeric_limits<double>::max();
+        for (const auto& [id, entry] : state_->entries) {
+            if (entry.due <= target && entry.due < nextDue) {
+                nextDue = entry.due;
+                nextID = id;
+            }
+        }
+        if (nextID == 0) {
+            break;
+        }
+        Entry& entry = state_->entries[nextID];
+        state_->now = std::max(state_->now, entry.due);
+        // The work may cancel or replace itself; it runs from a copy.
+        const std::function<void()> work = entry.work;
+        if (entry.interval) {
+            entry.due += *entry.interval;
+        } else {
+            state_->entries.erase(nextID);
+        }
+        work();
+    }
+    state_->now = std::max(state_->now, target - 1e-9);
+}
