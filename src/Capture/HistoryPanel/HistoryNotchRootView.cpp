@@ -3,6 +3,7 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryNotchShellView.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 #include "UI/ChromeText.h"
@@ -10,7 +11,6 @@
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -48,16 +48,6 @@ private:
 };
 
 namespace {
-
-void setWidgetAlpha(QWidget* widget, double alpha)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
-}
 
 // The island's rectangle of a size: centred, touching the top edge (y-up).
 QRectF topCentred(const QRectF& bounds, QSizeF size)
@@ -132,7 +122,7 @@ void HistoryNotchRootView::applyAlphas(double contentAlpha)
     // The island is black: fading the body in is lifting a black cover off it
     // (an opacity effect on the body would nest the effects of its own controls).
     fadeCover_->setAlpha(1 - contentAlpha);
-    setWidgetAlpha(collapsedLabel_, 1 - contentAlpha);
+    HistoryPanelWidgetEffects::setOpacity(collapsedLabel_, 1 - contentAlpha);
 }
 
 void HistoryNotchRootView::setExpanded(bool expanded, bool animated)

@@ -11,6 +11,7 @@
 #include "Capture/HistoryPanel/HistoryPanelScrollView.h"
 #include "Capture/HistoryPanel/HistoryPanelSearchField.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
 #include "Platform/SerialQueue.h"
 #include "UI/ChromeText.h"
@@ -38,16 +39,6 @@ constexpr double headerHeight = 34;
 constexpr double controlHeight = 28;
 constexpr double actionSpacing = 8;
 constexpr double searchFieldWidth = 252;
-
-void setOpacity(QWidget* widget, double alpha)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
-}
 
 } // namespace
 
@@ -142,8 +133,8 @@ void HistoryPanelContentView::buildLayout()
 
     searchField_ = new HistoryPanelSearchField(header_);
     searchField_->hide();
-    setOpacity(searchField_, 0);
-    setOpacity(actionButtonsContainer_, 1);
+    HistoryPanelWidgetEffects::setOpacity(searchField_, 0);
+    HistoryPanelWidgetEffects::setOpacity(actionButtonsContainer_, 1);
     searchField_->onTextChanged = [this](const QString& text) { searchTextDidChange(text); };
     searchField_->onClear = [this] { clearSearchText(); };
     searchField_->onEditingStateChanged = [this](bool editing) { setSearchInputActive(editing); };

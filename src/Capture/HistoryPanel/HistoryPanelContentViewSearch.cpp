@@ -5,10 +5,10 @@
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
 #include "Capture/HistoryPanel/HistoryPanelSearchField.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "Platform/MainThread.h"
 #include "UI/YUpGeometry.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLineF>
 #include <QVariantAnimation>
 
@@ -16,13 +16,6 @@ namespace {
 
 constexpr double searchDebounceS = 0.08;
 constexpr double mousePollIntervalS = 1.0 / 60.0;
-
-void setAlpha(QWidget* widget, double alpha)
-{
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())) {
-        effect->setOpacity(alpha);
-    }
-}
 
 } // namespace
 
@@ -192,8 +185,8 @@ void HistoryPanelContentView::updateSearchPresentation(bool searching, bool anim
     if (!animated) {
         actionButtonsTrailing_ = toActions;
         searchFieldTrailing_ = toSearch;
-        setAlpha(actionButtonsContainer_, searching ? 0 : 1);
-        setAlpha(searchField_, searching ? 1 : 0);
+        HistoryPanelWidgetEffects::setOpacity(actionButtonsContainer_, searching ? 0 : 1);
+        HistoryPanelWidgetEffects::setOpacity(searchField_, searching ? 1 : 0);
         layoutHeader();
         finish();
         return;
@@ -205,8 +198,8 @@ void HistoryPanelContentView::updateSearchPresentation(bool searching, bool anim
             const double t = value.toDouble();
             actionButtonsTrailing_ = fromActions + (toActions - fromActions) * t;
             searchFieldTrailing_ = fromSearch + (toSearch - fromSearch) * t;
-            setAlpha(actionButtonsContainer_, searching ? 1 - t : t);
-            setAlpha(searchField_, searching ? t : 1 - t);
+            HistoryPanelWidgetEffects::setOpacity(actionButtonsContainer_, searching ? 1 - t : t);
+            HistoryPanelWidgetEffects::setOpacity(searchField_, searching ? t : 1 - t);
             layoutHeader();
         });
     QObject::connect(searchAnimation_, &QVariantAnimation::finished, this, [this, generation, finish] {

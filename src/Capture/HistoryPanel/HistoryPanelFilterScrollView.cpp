@@ -1,6 +1,7 @@
 #include "Capture/HistoryPanel/HistoryPanelFilterScrollView.h"
 
 #include "Capture/HistoryPanel/HistoryPanelFadeEffect.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 
 #include <QWheelEvent>
 
@@ -148,8 +149,6 @@ void HistoryPanelFilterScrollView::resizeEvent(QResizeEvent*)
 
 void HistoryPanelFilterScrollView::wheelEvent(QWheelEvent* event)
 {
-    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
-    const int amount = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    scrollToX(offsetX_ - amount);
+    scrollToX(offsetX_ + HistoryPanelWidgetEffects::horizontalScrollDelta(event, 30));
     event->accept();
 }

@@ -1,6 +1,7 @@
 #include "Capture/HistoryPanel/HistoryPanelScrollView.h"
 
 #include "Capture/HistoryPanel/HistoryPanelCollectionView.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 
 #include <QWheelEvent>
 
@@ -55,8 +56,6 @@ void HistoryPanelScrollView::resizeEvent(QResizeEvent*)
 
 void HistoryPanelScrollView::wheelEvent(QWheelEvent* event)
 {
-    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
-    const int amount = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    scrollToX(originX_ - amount);
+    scrollToX(originX_ + HistoryPanelWidgetEffects::horizontalScrollDelta(event, 60));
     event->accept();
 }

@@ -1,29 +1,8 @@
 #include "support/historypanel/FakeHistoryPanelClock.h"
 
+#include "support/historypanel/RemovingHandle.h"
+
 #include <limits>
-
-namespace {
-
-template <class State> class FakeTimer final : public HistoryPanelClock::Timer {
-public:
-    FakeTimer(std::weak_ptr<State> state, quint64 id)
-        : state_(std::move(state))
-        , id_(id)
-    {
-    }
-    ~FakeTimer() override
-    {
-        if (auto state = state_.lock()) {
-            state->entries.erase(id_);
-        }
-    }
-
-private:
-    std::weak_ptr<State> state_;
-    quint64 id_;
-};
-
-} // namespace
 
 FakeHistoryPanelClock::FakeHistoryPanelClock()
     : state_(std::make_shared<State>())
@@ -37,7 +16,12 @@ std::unique_ptr<HistoryPanelClock::Timer> FakeHistoryPanelClock::schedule(
 {
     const quint64 id = state_->nextID++;
     state_->entries[id] = Entry { state_->now + firstDelayS, interval, std::move(work) };
-    return std::make_unique<FakeTimer<State>>(state_, id);
+    std::weak_ptr<State> state = state_;
+    return std::make_unique<RemovingHandle<Timer>>([state, id] {
+        if (auto alive = state.lock()) {
+            alive->entries.erase(id);
+        }
+    });
 }
 
 std::unique_ptr<HistoryPanelClock::Timer> FakeHistoryPanelClock::after(double delayS, std::function<void()> work)

@@ -1,27 +1,6 @@
 #include "support/historypanel/FakeHistoryPanelPointer.h"
 
-namespace {
-
-template <class State> class FakeMonitor final : public HistoryPanelPointer::Monitor {
-public:
-    FakeMonitor(std::weak_ptr<State> state, quint64 id)
-        : state_(std::move(state))
-        , id_(id)
-    {
-    }
-    ~FakeMonitor() override
-    {
-        if (auto state = state_.lock()) {
-            state->handlers.erase(id_);
-        }
-    }
-
-private:
-    std::weak_ptr<State> state_;
-    quint64 id_;
-};
-
-} // namespace
+#include "support/historypanel/RemovingHandle.h"
 
 FakeHistoryPanelPointer::FakeHistoryPanelPointer()
     : state_(std::make_shared<State>())
@@ -42,7 +21,12 @@ std::unique_ptr<HistoryPanelPointer::Monitor> FakeHistoryPanelPointer::monitorPr
 {
     const quint64 id = state_->nextID++;
     state_->handlers[id] = std::move(handler);
-    return std::make_unique<FakeMonitor<State>>(state_, id);
+    std::weak_ptr<State> state = state_;
+    return std::make_unique<RemovingHandle<Monitor>>([state, id] {
+        if (auto alive = state.lock()) {
+            alive->handlers.erase(id);
+        }
+    });
 }
 
 void FakeHistoryPanelPointer::press(Button button, QPointF screenPoint)
