@@ -244,6 +244,9 @@ void HistoryPanelContentView::updateLocalizedCopy()
         button->setTitle(HistoryPanelFilters::title(filter));
     }
     filterScrollView_->layoutDocument();
+    for (HistoryPanelTileView* tile : visibleTiles()) {
+        tile->refreshFavoriteState();
+    }
     updateDeleteButtonPresentation();
     infoButton_->setLabel(Localizer::string(isShowingShortcutGuide_ ? QStringLiteral("historyPanelShortcutGuideHide")
                                                                     : QStringLiteral("historyPanelShortcutGuide")));
@@ -358,11 +361,12 @@ void HistoryPanelContentView::updateHistoryPreviewHotkey()
     if (wanted && !previewHotkeyHeld_) {
         QPointer<HistoryPanelContentView> self(this);
         previewHotkeyHeld_ = services_.previewHotkey->registerHistoryPreview([self] {
-            if (!self || !self->isActive_ || self->isSearchInputActive_) {
+            HistoryPanelTileView* hovered = self ? self->activeHoverTile() : nullptr;
+            if (!self || !self->isActive_ || self->isSearchInputActive_ || !hovered
+                || hovered->entry().kind.type == HistoryEntryKind::Type::color) {
                 return;
             }
-            // The preview window comes with the tiles' actions; until then the key only
-            // belongs to the panel while a previewable tile is hovered.
+            self->presentPreview(hovered->entry());
         });
     } else if (!wanted && previewHotkeyHeld_) {
         services_.previewHotkey->unregisterHistoryPreview();
@@ -506,9 +510,7 @@ void HistoryPanelContentView::resetTransientState(bool animated)
     setDeleteConfirmation(false, animated);
     setShortcutGuideVisible(false);
     if (!selectedEntryIDs_.empty()) {
-        selectedEntryIDs_.clear();
-        lastSelectionAnchorID_.reset();
-        refreshTileSelectionStates();
+        clearSelection();
     }
     clearHoveredTile();
 }

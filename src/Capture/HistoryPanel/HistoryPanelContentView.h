@@ -6,6 +6,7 @@
 #include "Capture/HistoryPanel/HistoryPanelFilter.h"
 #include "Capture/HistoryPanel/HistoryPanelPresentation.h"
 #include "Capture/HistoryPanel/HistoryPanelServices.h"
+#include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QHash>
@@ -27,7 +28,6 @@ class HistoryPanelFilterButton;
 class HistoryPanelFilterScrollView;
 class HistoryPanelScrollView;
 class HistoryPanelSearchField;
-class HistoryPanelTileView;
 class QLabel;
 class QVariantAnimation;
 class SerialQueue;
@@ -88,6 +88,18 @@ public:
     void clearSearchText();
     void setSearchInputActive(bool active);
 
+    // Selection and clicks on tiles.
+    std::vector<HistoryEntry> selectedEntries() const;
+    std::vector<HistoryEntry> selectedImageEntries() const;
+    void toggleSelection(const HistoryEntry& entry);
+    void selectRange(const QString& anchorID, const QString& targetID);
+    void selectAll();
+    void handleSelectionToggle(HistoryPanelTileView& tile, Qt::KeyboardModifiers modifiers);
+    void handlePrimaryClick(HistoryPanelTileView& tile, Qt::KeyboardModifiers modifiers);
+    std::vector<HistoryEntry> dragEntries(const HistoryPanelTileView& tile) const;
+    void handleFavoriteToggle(HistoryPanelTileView& tile);
+    const std::optional<QString>& lastSelectionAnchorID() const { return lastSelectionAnchorID_; }
+
     // Delete and the other header buttons.
     void deleteHistoryClicked();
     void setDeleteConfirmation(bool confirming, bool animated);
@@ -100,6 +112,8 @@ public:
 
     // A key pressed in the panel's window; true when the panel used it.
     bool handleKeyPress(QKeyEvent* event);
+    // Opens the preview on the entry, browsing the shown entries of its kind.
+    void presentPreview(const HistoryEntry& start);
 
     // State, for the owner and for tests.
     HistoryPanelFilter selectedFilter() const { return selectedFilter_; }
@@ -142,6 +156,7 @@ private:
     void didEndDisplaying(HistoryPanelCollectionItem& item, int index) override;
 
     void buildLayout();
+    HistoryPanelTileView::Callbacks tileCallbacks();
     void layoutHeader();
     void updateLocalizedCopy();
     void updateDeleteButtonPresentation();
@@ -171,6 +186,7 @@ private:
     void stopSearchMouseMovementTracking();
     void endSearchInputFromMouse();
     static void showRemovalToast(bool clearAll, int removed, int keptFavorites, int notRemoved);
+    void clearSelection();
     bool admitsFavorite(const QUrl& url) const;
     QString trimmedQuery() const;
 

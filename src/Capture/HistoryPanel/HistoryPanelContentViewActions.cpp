@@ -5,7 +5,10 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
+#include "Capture/HistoryPanel/HistoryPanelKeys.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
+#include "Platform/KeyMapping.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
 
@@ -88,9 +91,7 @@ void HistoryPanelContentView::deleteHistoryClicked()
         showRemovalToast(clearAll, removed, keptFavorites, notRemoved);
     };
     if (hadSelection) {
-        selectedEntryIDs_.clear();
-        lastSelectionAnchorID_.reset();
-        refreshTileSelectionStates();
+        clearSelection();
         if (selected.empty()) {
             return;
         }
@@ -135,11 +136,22 @@ void HistoryPanelContentView::showRemovalToast(bool clearAll, int removed, int k
 
 bool HistoryPanelContentView::handleKeyPress(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const int key = event->key();
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right;
-    if (isActive_ && key == Qt::Key_K && modifiers == Qt::ControlModifier) {
+    using namespace HistoryPanelKeys;
+    const Press press = read(*event);
+    const quint32 command = KeyMapping::cmdKey;
+    const quint32 shift = KeyMapping::shiftKey;
+    const bool arrow = press.keyCode == leftArrow || press.keyCode == rightArrow;
+    const bool forward = press.keyCode == rightArrow;
+    const bool isEscape = press.keyCode == escape;
+    const bool spacePressed = press.keyCode == space && press.noFlags;
+    const bool previewable = activeHoverTile() && activeHoverTile()->entry().kind.type != HistoryEntryKind::Type::color;
+
+    if (isActive_ && press.character == QLatin1Char('/') && (press.modifiers & ~shift) == command) {
+        setDeleteConfirmation(false, true);
+        setShortcutGuideVisible(!isShowingShortcutGuide_);
+        return true;
+    }
+    if (isActive_ && press.character == QLatin1Char('k') && press.modifiers == command) {
         if (isSearchMode_) {
             endSearchMode(true, true);
         } else {
@@ -148,36 +160,66 @@ bool HistoryPanelContentView::handleKeyPress(QKeyEvent* event)
         return true;
     }
     if (isShowingShortcutGuide_) {
-        if (key == Qt::Key_Escape) {
+        if (isEscape) {
             setShortcutGuideVisible(false);
             return true;
         }
         return false;
     }
-    if (isActive_ && !isSearchInputActive_ && arrow && modifiers == Qt::NoModifier) {
-        moveEntry(key == Qt::Key_Right);
+    if (isActive_ && !isSearchInputActive_ && arrow && press.modifiers == 0) {
+        moveEntry(forward);
         return true;
     }
-    if (isActive_ && arrow && modifiers == Qt::ShiftModifier) {
-        cycleFilter(key == Qt::Key_Right);
+    if (isActive_ && arrow && press.modifiers == shift) {
+        cycleFilter(forward);
         return true;
     }
     if (isSearchMode_) {
-        if (key == Qt::Key_Escape) {
+        if (isEscape) {
             endSearchMode(true, true);
+            return true;
+        }
+        if (!isSearchInputActive_ && previewable && spacePressed) {
+            presentPreview(activeHoverTile()->entry());
             return true;
         }
         return false;
     }
-    if (key == Qt::Key_Escape && isConfirmingDelete_) {
+    if (previewable && spacePressed) {
+        presentPreview(activeHoverTile()->entry());
+        return true;
+    }
+    if (press.character == QLatin1Char('a') && press.modifiers == command) {
+        selectAll();
+        return true;
+    }
+    if (isEscape && isConfirmingDelete_) {
         setDeleteConfirmation(false, true);
         return true;
     }
-    if (key == Qt::Key_Escape && !selectedEntryIDs_.empty()) {
-        selectedEntryIDs_.clear();
-        lastSelectionAnchorID_.reset();
-        refreshTileSelectionStates();
+    if (isEscape && !selectedEntryIDs_.empty()) {
+        clearSelection();
         return true;
     }
     return false;
+}
+
+void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
+{
+    using Type = HistoryEntryKind::Type;
+    if (start.kind.type == Type::color || start.kind.type == Type::files || !services_.presentPreview) {
+        return;
+    }
+    std::vector<HistoryEntry> browse;
+    std::copy_if(visibleEntries_.begin(), visibleEntries_.end(), std::back_inserter(browse),
+        [&](const HistoryEntry& entry) { return entry.kind.type == start.kind.type; });
+    if (browse.empty()) {
+        return;
+    }
+    // Space now belongs to the preview.
+    if (previewHotkeyHeld_ && services_.previewHotkey) {
+        services_.previewHotkey->unregisterHistoryPreview();
+        previewHotkeyHeld_ = false;
+    }
+    services_.presentPreview(browse, start);
 }

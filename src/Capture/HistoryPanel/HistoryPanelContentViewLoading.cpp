@@ -342,11 +342,7 @@ void HistoryPanelContentView::configureItem(HistoryPanelCollectionItem& item, in
         tile->reconfigure(entry);
         tile->show();
     } else {
-        HistoryPanelTileView::Callbacks callbacks;
-        callbacks.onHoverChanged = [this](HistoryPanelTileView& hovered, bool isHovered) {
-            updateActiveHoverTile(hovered, isHovered, false);
-        };
-        tile = new HistoryPanelTileView(entry, presentation_, *services_.previews, std::move(callbacks));
+        tile = new HistoryPanelTileView(entry, presentation_, *services_.previews, tileCallbacks());
         item.setTileView(tile);
     }
     const auto it = std::find(selectedEntryIDs_.begin(), selectedEntryIDs_.end(), tile->entryID());
@@ -441,7 +437,9 @@ void HistoryPanelContentView::startVisibleTilePreviews()
             const auto cached = services_.previews->cachedPreview(HistoryImagePreviewLoader::cacheKey(
                 video ? QStringLiteral("video") : QStringLiteral("image"), entry.fileURL, pixelSize));
             if (cached) {
-                video ? tile->configureVideoPreview(cached->image) : tile->configureImagePreview(cached->image);
+                const QSize size(cached->pixelWidth, cached->pixelHeight);
+                video ? tile->configureVideoPreview(cached->image, size)
+                      : tile->configureImagePreview(cached->image, size);
                 continue;
             }
             break;

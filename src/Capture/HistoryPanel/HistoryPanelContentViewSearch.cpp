@@ -31,9 +31,7 @@ void HistoryPanelContentView::beginSearchMode()
     }
     setDeleteConfirmation(false, false);
     if (!selectedEntryIDs_.empty()) {
-        selectedEntryIDs_.clear();
-        lastSelectionAnchorID_.reset();
-        refreshTileSelectionStates();
+        clearSelection();
     }
     updateSearchPlaceholder();
     if (isSearchMode_) {

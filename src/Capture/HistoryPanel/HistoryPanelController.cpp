@@ -68,6 +68,7 @@ HistoryPanelController::~HistoryPanelController()
 {
     observers_.clear();
     closeDialog();
+    retiredDialog_.reset();
     notchController_.reset();
 }
 
@@ -153,6 +154,7 @@ void HistoryPanelController::screenParametersChanged()
 void HistoryPanelController::showDialog()
 {
     closeDialog();
+    retiredDialog_.reset();
     const QRectF frame = dialogFrame(visibleFrameUnderPointer(services_.pointer->location()));
     auto panel = std::make_unique<HistoryFloatingPanel>(
         HistoryFloatingPanel::Options { FloatingWindowLevel::historyDialog, 18 });
@@ -194,8 +196,11 @@ void HistoryPanelController::closeDialog()
     stopDialogOutsideMonitoring();
     if (dialogPanel_) {
         dialogPanel_->orderOut();
+        dialogContent_->setActive(false);
         dialogContent_ = nullptr;
-        dialogPanel_.reset();
+        // Kept until the next dialog: the close may come from inside the panel
+        // (a click, a drag of one of its tiles that is still running).
+        retiredDialog_ = std::move(dialogPanel_);
     }
     isDialogLocked_ = false;
 }

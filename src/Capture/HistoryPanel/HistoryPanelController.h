@@ -60,6 +60,7 @@ private:
     std::function<void(const HistoryEntry&)> onEditEntry_;
     HistoryPanelServices services_;
     std::unique_ptr<HistoryFloatingPanel> dialogPanel_;
+    std::unique_ptr<HistoryFloatingPanel> retiredDialog_;
     HistoryPanelContentView* dialogContent_ = nullptr;
     std::vector<std::unique_ptr<HistoryPanelPointer::Monitor>> dialogOutsideMonitors_;
     bool isDialogLocked_ = false;

@@ -5,16 +5,19 @@
 #include "Capture/HistoryPanel/HistoryPanelClock.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Pasteboard.h"
 
-HistoryPanelServices HistoryPanelServices::standard(HistoryPreviewHotkey* previewHotkey)
+HistoryPanelServices HistoryPanelServices::standard(HistoryPreviewHotkey* previewHotkey, HistoryPanelPointer* pointer)
 {
     HistoryPanelServices services;
     services.store = &HistoryManager::shared();
     services.previews = &HistoryImagePreviewLoader::shared();
     services.clock = &HistoryPanelClock::system();
-    services.pointer = &HistoryPanelPointer::system();
+    services.pointer = pointer ? pointer : &HistoryPanelPointer::system();
     services.previewHotkey = previewHotkey;
     services.center = &NotificationCenter::defaultCenter();
+    services.pasteboard = &Pasteboard::general();
     services.isFavorite = [](const QUrl& url) { return HistoryManager::isFavorite(url); };
+    services.setFavorite = [](bool favorite, const QUrl& url) { return HistoryManager::setFavorite(favorite, url); };
     return services;
 }

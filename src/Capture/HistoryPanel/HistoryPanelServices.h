@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Capture/History/HistoryEntry.h"
+
 #include <functional>
+#include <vector>
 
 class HistoryImagePreviewLoader;
 class HistoryManager;
@@ -8,6 +11,7 @@ class HistoryPanelClock;
 class HistoryPanelPointer;
 class HistoryPreviewHotkey;
 class NotificationCenter;
+class Pasteboard;
 class QUrl;
 
 // What the panel works with, handed in through its constructors.
@@ -18,12 +22,17 @@ struct HistoryPanelServices {
     HistoryPanelPointer* pointer = nullptr;
     HistoryPreviewHotkey* previewHotkey = nullptr;
     NotificationCenter* center = nullptr;
-    // Reads an entry file's favourite mark (any thread).
+    Pasteboard* pasteboard = nullptr;
+    // Reads and writes an entry file's favourite mark (reading: any thread).
     std::function<bool(const QUrl&)> isFavorite;
+    std::function<bool(bool favorite, const QUrl&)> setFavorite;
     // Opens the settings window; nothing happens without one.
     std::function<void()> openSettings;
+    // Opens the preview window on `start`, browsing `entries`; nothing without one.
+    std::function<void(const std::vector<HistoryEntry>& entries, const HistoryEntry& start)> presentPreview;
 
-    // The process's store, loader, clock, pointer and notification centre;
-    // the preview key is the one handed in (none until the shell provides it).
-    static HistoryPanelServices standard(HistoryPreviewHotkey* previewHotkey = nullptr);
+    // The process's store, loader, clock and notification centre, with the
+    // preview key and pointer handed in (without a pointer, the one that sees
+    // presses in our own windows only).
+    static HistoryPanelServices standard(HistoryPreviewHotkey* previewHotkey, HistoryPanelPointer* pointer);
 };

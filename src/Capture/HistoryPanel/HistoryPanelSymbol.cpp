@@ -66,8 +66,8 @@ void drawLock(QPainter& painter, const QRectF& r, const QColor& color, bool fill
 
 bool isKnown(const QString& name)
 {
-    static const QStringList names { "star.fill", "xmark", "trash", "info.circle", "folder", "lock", "lock.fill",
-        "gearshape" };
+    static const QStringList names { "star.fill", "star", "xmark", "trash", "info.circle", "folder", "lock",
+        "lock.fill", "gearshape", "photo", "play.rectangle.fill", "doc", "link" };
     return names.contains(name);
 }
 
@@ -81,6 +81,48 @@ void draw(QPainter& painter, const QString& name, const QRectF& rect, const QCol
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawPath(star(r));
+    } else if (name == QLatin1String("star")) {
+        strokeWith(painter, color, u * 0.09);
+        painter.drawPath(star(r.adjusted(u * 0.05, u * 0.05, -u * 0.05, -u * 0.05)));
+    } else if (name == QLatin1String("photo")) {
+        strokeWith(painter, color, u * 0.08);
+        const QRectF frame = r.adjusted(u * 0.05, u * 0.15, -u * 0.05, -u * 0.15);
+        painter.drawRoundedRect(frame, u * 0.1, u * 0.1);
+        QPainterPath hills;
+        hills.moveTo(frame.left() + u * 0.08, frame.bottom() - u * 0.1);
+        hills.lineTo(frame.left() + u * 0.35, frame.top() + u * 0.35);
+        hills.lineTo(frame.left() + u * 0.55, frame.bottom() - u * 0.25);
+        hills.lineTo(frame.left() + u * 0.68, frame.top() + u * 0.45);
+        hills.lineTo(frame.right() - u * 0.08, frame.bottom() - u * 0.1);
+        painter.drawPath(hills);
+        painter.drawEllipse(QPointF(frame.right() - u * 0.22, frame.top() + u * 0.17), u * 0.06, u * 0.06);
+    } else if (name == QLatin1String("play.rectangle.fill")) {
+        painter.setPen(Qt::NoPen);
+        QPainterPath frame;
+        frame.addRoundedRect(r.adjusted(0, u * 0.15, 0, -u * 0.15), u * 0.12, u * 0.12);
+        QPainterPath play;
+        play.moveTo(r.center().x() - u * 0.12, r.center().y() - u * 0.17);
+        play.lineTo(r.center().x() + u * 0.18, r.center().y());
+        play.lineTo(r.center().x() - u * 0.12, r.center().y() + u * 0.17);
+        play.closeSubpath();
+        painter.setBrush(color);
+        painter.drawPath(frame.subtracted(play));
+    } else if (name == QLatin1String("doc")) {
+        strokeWith(painter, color, u * 0.08);
+        QPainterPath doc;
+        doc.moveTo(r.left() + u * 0.2, r.top() + u * 0.05);
+        doc.lineTo(r.left() + u * 0.6, r.top() + u * 0.05);
+        doc.lineTo(r.right() - u * 0.2, r.top() + u * 0.25);
+        doc.lineTo(r.right() - u * 0.2, r.bottom() - u * 0.05);
+        doc.lineTo(r.left() + u * 0.2, r.bottom() - u * 0.05);
+        doc.closeSubpath();
+        painter.drawPath(doc);
+    } else if (name == QLatin1String("link")) {
+        strokeWith(painter, color, u * 0.11);
+        painter.drawRoundedRect(
+            QRectF(r.left() + u * 0.05, r.center().y() - u * 0.14, u * 0.5, u * 0.28), u * 0.14, u * 0.14);
+        painter.drawRoundedRect(
+            QRectF(r.left() + u * 0.45, r.center().y() - u * 0.14, u * 0.5, u * 0.28), u * 0.14, u * 0.14);
     } else if (name == QLatin1String("xmark")) {
         strokeWith(painter, color, u * 0.2);
         painter.drawLine(r.topLeft() + QPointF(u * 0.1, u * 0.1), r.bottomRight() - QPointF(u * 0.1, u * 0.1));

@@ -1,27 +1,112 @@
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 
+#include "Capture/History/HistoryFilePreviewLoader.h"
 #include "Capture/History/HistoryFileReferences.h"
+#include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryImagePreviewLoader.h"
 #include "Capture/History/HistoryTextContent.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
+#include "Capture/HistoryPanel/HistoryPanelSymbol.h"
 #include "UI/AccentGreen.h"
 #include "UI/ChromeText.h"
 #include "Utilities/Localizer.h"
 
+#include <QCursor>
+#include <QDateTime>
+#include <QDrag>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
-constexpr double cornerRadius = 12;
-constexpr double captionHeight = 24;
+constexpr double cornerRadius = 8;
+constexpr double filePreviewRefreshS = 2;
+constexpr int textPreviewCharacters = 600;
 
-bool isVideo(const HistoryEntry& entry)
+using Type = HistoryEntryKind::Type;
+
+bool isGif(const HistoryEntry& entry)
 {
-    return entry.kind.type == HistoryEntryKind::Type::video;
+    return QFileInfo(entry.fileURL.path()).suffix().toLower() == QLatin1String("gif");
+}
+
+bool supportsDrag(const HistoryEntry& entry)
+{
+    return entry.kind.type == Type::files || entry.kind.type == Type::image || entry.kind.type == Type::video;
+}
+
+QColor white(double alpha)
+{
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha));
+}
+
+QColor black(double alpha)
+{
+    return QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha));
+}
+
+QColor accent(double alpha)
+{
+    QColor color = accentGreen();
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QDateTime entryDate(const HistoryEntry& entry)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(entry.createdAt.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count());
+}
+
+// The first n user-perceived characters of the text.
+QString firstCharacters(const QString& text, int n)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (count < n && finder.toNextBoundary() >= 0) {
+        ++count;
+    }
+    return finder.position() < 0 ? text : text.left(finder.position());
+}
+
+// Qt guesses whether a tool tip is rich text; entry texts and paths may look
+// like markup, so they go in escaped, as explicit rich text.
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>")
+        + text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")) + QStringLiteral("</p>");
+}
+
+double monotonicSeconds()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(timer.elapsed()) / 1000.0;
+}
+
+QFont metaFont(HistoryPanelPresentation presentation)
+{
+    return ChromeText::monospacedDigitFont(
+        presentation == HistoryPanelPresentation::dialog ? 12 : 9.5, QFont::DemiBold);
+}
+
+QFont previewFont(HistoryPanelPresentation presentation, QFont::Weight weight)
+{
+    return ChromeText::systemFont(presentation == HistoryPanelPresentation::dialog ? 13 : 12, weight);
 }
 
 } // namespace
@@ -35,11 +120,14 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , callbacks_(std::move(callbacks))
 {
     setAttribute(Qt::WA_Hover);
+    reconfigure(entry);
 }
 
 HistoryPanelTileView::~HistoryPanelTileView()
 {
-    cancelPendingPreviewLoad();
+    if (pendingRequest_) {
+        pendingRequest_->cancel();
+    }
 }
 
 QString HistoryPanelTileView::entryID() const
@@ -47,31 +135,176 @@ QString HistoryPanelTileView::entryID() const
     return historyPanelEntryID(entry_);
 }
 
+std::optional<HistoryPanelTileView::MediaBadge> HistoryPanelTileView::mediaBadge(const HistoryEntry& entry)
+{
+    switch (entry.kind.type) {
+    case Type::files:
+        return MediaBadge { entry.kind.files ? entry.kind.files->typeLabel() : QString(), true };
+    case Type::video:
+        return MediaBadge { QStringLiteral("MP4"), false };
+    case Type::image:
+        return isGif(entry) ? std::optional(MediaBadge { QStringLiteral("GIF"), false }) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+double HistoryPanelTileView::mediaBadgeWidth(const MediaBadge& badge)
+{
+    const QFont font = ChromeText::monospacedDigitFont(10, badge.isFileReference ? QFont::DemiBold : QFont::Bold);
+    return std::ceil(ChromeText::measure(badge.label, font).width()) + (badge.isFileReference ? 29 : 14);
+}
+
+QString HistoryPanelTileView::overlayHint(const HistoryEntry& entry, bool supportsDrag)
+{
+    if (entry.kind.type == Type::files && entry.kind.files) {
+        if (const auto resolution = entry.kind.files->resolution(); resolution && !resolution->isComplete()) {
+            return Localizer::string(QStringLiteral("historyPanelSourceUnavailableHint"));
+        }
+    }
+    if (!supportsDrag) {
+        return Localizer::string(QStringLiteral("historyPanelCopyHint"));
+    }
+    QString hint = Localizer::string(QStringLiteral("historyPanelCopyDragHint"));
+    hint.replace(QStringLiteral(" \u00B7 "), QStringLiteral("\n"));
+    return hint;
+}
+
+QImage HistoryPanelTileView::multiDragImage(const QImage& base, int count)
+{
+    const bool usable = base.width() > 0 && base.height() > 0;
+    const QSizeF card = usable ? QSizeF(base.size()) / base.devicePixelRatio() : QSizeF(120, 80);
+    const QSizeF canvas(card.width() + 12, card.height() + 12);
+    QImage image(canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn y-up, as the cards stack towards the top right.
+    painter.translate(0, canvas.height());
+    painter.scale(1, -1);
+    const auto cardAt = [&](double offset) { return QRectF(QPointF(offset, offset), card); };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(black(0.3));
+    painter.drawRoundedRect(cardAt(0), 8, 8);
+    painter.drawRoundedRect(cardAt(3), 8, 8);
+    painter.setBrush(black(0.18));
+    painter.drawRoundedRect(cardAt(6), 8, 8);
+    if (usable) {
+        painter.save();
+        // The base image itself stays upright.
+        painter.translate(0, 6 + card.height() + 6);
+        painter.scale(1, -1);
+        painter.drawImage(QRectF(QPointF(6, 6), card), base);
+        painter.restore();
+    }
+    const QRectF bubble(canvas.width() - 30, canvas.height() - 30, 28, 28);
+    painter.setBrush(accent(0.96));
+    painter.drawEllipse(bubble);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(white(0.86));
+    painter.drawEllipse(bubble.adjusted(0.75, 0.75, -0.75, -0.75));
+    painter.resetTransform();
+    painter.setPen(Qt::white);
+    const QRectF bubbleInWidget(bubble.x(), canvas.height() - bubble.y() - bubble.height(), 28, 28);
+    ChromeText::drawLine(painter, bubbleInWidget, QString::number(count),
+        ChromeText::monospacedDigitFont(13, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
+    return image;
+}
+
+std::optional<QColor> HistoryPanelTileView::colorFromHex(const QString& text)
+{
+    QString hex = text.trimmed().toUpper();
+    if (hex.startsWith(QLatin1Char('#'))) {
+        hex.remove(0, 1);
+    }
+    if (hex.size() != 6) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint value = hex.toUInt(&ok, 16);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+}
+
 void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
 {
-    const bool sameFile = historyPanelEntryID(entry) == entryID();
+    cancelPendingPreviewLoad();
+    ++loadGeneration_;
+    ++fileDragGeneration_;
+    lastFilePreviewRefreshS_ = -1e9;
     entry_ = entry;
-    if (!sameFile) {
-        cancelPendingPreviewLoad();
-        clearPreview();
-    }
+    loadState_ = PreviewLoadState::idle;
+    previewImage_ = {};
+    previewText_.clear();
+    setToolTip({});
+    hint_ = overlayHint(entry_, supportsDrag(entry_));
+    isHovered_ = false;
+    selectionModeActive_ = false;
+    selectionOrder_.reset();
+    sourcesAvailable_ = true;
+    refreshFavoriteState();
+    resetPointerState();
+    didDismissForCurrentDrag_ = false;
+    configureForKind();
     update();
 }
 
-void HistoryPanelTileView::clearPreview()
+void HistoryPanelTileView::configureForKind()
 {
-    loadState_ = PreviewLoadState::idle;
-    ++loadGeneration_;
-    previewImage_ = {};
-    previewText_.clear();
+    switch (entry_.kind.type) {
+    case Type::color:
+        caption_ = entry_.kind.hex.toUpper();
+        loadState_ = PreviewLoadState::loaded;
+        break;
+    case Type::text:
+        caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+        break;
+    case Type::files: {
+        caption_ = entry_.kind.files ? entry_.kind.files->displayName() : QString();
+        if (entry_.kind.files) {
+            // Tool tips are plain text: paths may hold anything.
+            QStringList lines { entry_.kind.files->typeLabel() };
+            const auto& references = entry_.kind.files->references();
+            for (size_t i = 0; i < references.size() && i < 20; ++i) {
+                lines << references[i].path;
+            }
+            setToolTip(plainToolTip(lines.join(QLatin1Char('\n'))));
+        }
+        refreshFileAvailability();
+        break;
+    }
+    case Type::image:
+        caption_ = Localizer::string(
+            isGif(entry_) ? QStringLiteral("historyPanelFilterGIF") : QStringLiteral("historyPanelFilterScreenshots"));
+        break;
+    case Type::video:
+        caption_ = Localizer::string(QStringLiteral("historyPanelFilterMP4"));
+        break;
+    }
 }
 
 void HistoryPanelTileView::setHovered(bool hovered)
 {
-    if (isHovered_ != hovered) {
-        isHovered_ = hovered;
-        update();
+    if (hovered == isHovered_) {
+        return;
     }
+    isHovered_ = hovered;
+    if (!hovered) {
+        mouseDownCloudAction_.reset();
+    }
+    refreshFavoriteState();
+    if (entry_.kind.type == Type::files) {
+        refreshFileAvailability();
+        // Moved, deleted or renamed files show up again at most every 2 seconds.
+        if (hovered && loadState_ == PreviewLoadState::loaded
+            && monotonicSeconds() - lastFilePreviewRefreshS_ > filePreviewRefreshS) {
+            loadState_ = PreviewLoadState::loading;
+            loadEntryPreview(++loadGeneration_);
+        }
+    }
+    update();
 }
 
 void HistoryPanelTileView::setSelectionState(std::optional<int> order, bool selectionModeActive)
@@ -81,31 +314,55 @@ void HistoryPanelTileView::setSelectionState(std::optional<int> order, bool sele
     update();
 }
 
+void HistoryPanelTileView::refreshFavoriteState()
+{
+    isFavorite_ = callbacks_.isFavorite && callbacks_.isFavorite(entry_.fileURL);
+    update();
+}
+
+void HistoryPanelTileView::refreshFileAvailability()
+{
+    if (entry_.kind.type != Type::files || !entry_.kind.files) {
+        return;
+    }
+    const auto resolution = entry_.kind.files->resolution();
+    sourcesAvailable_ = !resolution || resolution->isComplete();
+    hint_ = overlayHint(entry_, true);
+    caption_ = entry_.kind.files->displayName();
+    update();
+}
+
+bool HistoryPanelTileView::showsUnavailableNotice() const
+{
+    return entry_.kind.type == Type::files && !sourcesAvailable_ && !isHovered_;
+}
+
 QString HistoryPanelTileView::previewKey() const
 {
     const int pixelSize = HistoryPanelPresentationMetrics::previewPixelSize(presentation_);
     return HistoryImagePreviewLoader::cacheKey(
-        isVideo(entry_) ? QStringLiteral("video") : QStringLiteral("image"), entry_.fileURL, pixelSize);
+        entry_.kind.type == Type::video ? QStringLiteral("video") : QStringLiteral("image"), entry_.fileURL, pixelSize);
 }
 
 bool HistoryPanelTileView::applyCachedPreviewIfAvailable()
 {
     switch (entry_.kind.type) {
-    case HistoryEntryKind::Type::color:
-        loadState_ = PreviewLoadState::loaded;
+    case Type::color:
         return true;
-    case HistoryEntryKind::Type::text:
+    case Type::text:
         if (const auto text = entry_.kind.text ? entry_.kind.text->loadedValue() : std::nullopt) {
             configureTextPreview(*text);
             return true;
         }
         return false;
-    case HistoryEntryKind::Type::files:
+    case Type::files:
         return false;
-    case HistoryEntryKind::Type::image:
-    case HistoryEntryKind::Type::video:
-        if (const auto cached = previews_.cachedPreview(previewKey()); cached && !cached->image.isNull()) {
-            configureImagePreview(cached->image);
+    case Type::image:
+    case Type::video:
+        if (const auto cached = previews_.cachedPreview(previewKey())) {
+            const QSize size(cached->pixelWidth, cached->pixelHeight);
+            entry_.kind.type == Type::video ? configureVideoPreview(cached->image, size)
+                                            : configureImagePreview(cached->image, size);
             return true;
         }
         return false;
@@ -115,21 +372,39 @@ bool HistoryPanelTileView::applyCachedPreviewIfAvailable()
 
 void HistoryPanelTileView::loadEntryPreview(quint64 generation)
 {
-    cancelPendingPreviewLoad();
+    if (pendingRequest_) {
+        pendingRequest_->cancel();
+        pendingRequest_.reset();
+    }
     const QUrl url = entry_.fileURL;
-    auto stillCurrent = [this, generation, url] {
-        return loadGeneration_ == generation && loadState_ == PreviewLoadState::loading && entry_.fileURL == url;
+    QPointer<HistoryPanelTileView> self(this);
+    auto stillCurrent = [self, generation, url] {
+        return self && self->loadGeneration_ == generation && self->loadState_ == PreviewLoadState::loading
+            && self->entry_.fileURL == url;
     };
+    const int pixelSize = HistoryPanelPresentationMetrics::previewPixelSize(presentation_);
     switch (entry_.kind.type) {
-    case HistoryEntryKind::Type::color:
+    case Type::color:
         loadState_ = PreviewLoadState::loaded;
         return;
-    case HistoryEntryKind::Type::files:
-        // The file list shows its names; thumbnails of copied files come with the full tile.
-        loadState_ = PreviewLoadState::loaded;
-        update();
+    case Type::files:
+        lastFilePreviewRefreshS_ = monotonicSeconds();
+        if (!entry_.kind.files) {
+            loadState_ = PreviewLoadState::loaded;
+            return;
+        }
+        pendingRequest_ = HistoryFilePreviewLoader::shared().load(
+            entry_.kind.files, pixelSize, [this, stillCurrent](const HistoryFilePreview& preview) {
+                if (!stillCurrent()) {
+                    return;
+                }
+                pendingRequest_.reset();
+                loadState_ = PreviewLoadState::loaded;
+                previewImage_ = preview.image;
+                refreshFileAvailability();
+            });
         return;
-    case HistoryEntryKind::Type::text: {
+    case Type::text:
         if (!entry_.kind.text) {
             loadState_ = PreviewLoadState::loaded;
             return;
@@ -141,18 +416,18 @@ void HistoryPanelTileView::loadEntryPreview(quint64 generation)
             }
         });
         return;
-    }
-    case HistoryEntryKind::Type::image:
-    case HistoryEntryKind::Type::video: {
-        const int pixelSize = HistoryPanelPresentationMetrics::previewPixelSize(presentation_);
-        auto completion = [this, stillCurrent](const HistoryImagePreview& preview) {
+    case Type::image:
+    case Type::video: {
+        const bool video = entry_.kind.type == Type::video;
+        auto completion = [this, stillCurrent, video](const HistoryImagePreview& preview) {
             if (!stillCurrent()) {
                 return;
             }
             pendingRequest_.reset();
-            configureImagePreview(preview.image);
+            const QSize size(preview.pixelWidth, preview.pixelHeight);
+            video ? configureVideoPreview(preview.image, size) : configureImagePreview(preview.image, size);
         };
-        pendingRequest_ = isVideo(entry_)
+        pendingRequest_ = video
             ? previews_.loadVideoFrame(url, pixelSize, HistoryImagePreviewLoadPriority::visible, completion)
             : previews_.load(url, pixelSize, HistoryImagePreviewLoadPriority::visible, completion);
         return;
@@ -162,55 +437,100 @@ void HistoryPanelTileView::loadEntryPreview(quint64 generation)
 
 void HistoryPanelTileView::cancelPendingPreviewLoad()
 {
+    if (loadState_ != PreviewLoadState::loading) {
+        return;
+    }
+    ++loadGeneration_;
     if (pendingRequest_) {
         pendingRequest_->cancel();
         pendingRequest_.reset();
     }
     textLoadContext_.reset();
-    if (loadState_ == PreviewLoadState::loading) {
-        loadState_ = PreviewLoadState::idle;
-    }
+    loadState_ = PreviewLoadState::idle;
 }
 
-void HistoryPanelTileView::configureImagePreview(const QImage& image)
+void HistoryPanelTileView::setCaptionFromPreview(QSize pixelSize)
 {
-    previewImage_ = image;
+    caption_ = HistoryImagePreview::metadata(pixelSize.width(), pixelSize.height(), entryDate(entry_));
+}
+
+void HistoryPanelTileView::configureImagePreview(const QImage& image, QSize pixelSize)
+{
+    pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
+    previewImage_ = image;
+    setCaptionFromPreview(pixelSize);
     update();
 }
 
-void HistoryPanelTileView::configureVideoPreview(const QImage& image)
+void HistoryPanelTileView::configureVideoPreview(const QImage& image, QSize pixelSize)
 {
-    configureImagePreview(image);
+    pendingRequest_.reset();
+    loadState_ = PreviewLoadState::loaded;
+    previewImage_ = image;
+    if (pixelSize.width() >= 1 && pixelSize.height() >= 1) {
+        setCaptionFromPreview(pixelSize);
+    }
+    update();
 }
 
 void HistoryPanelTileView::configureTextPreview(const QString& text)
 {
-    previewText_ = text.left(600);
+    previewText_ = firstCharacters(text, textPreviewCharacters);
+    setToolTip(plainToolTip(previewText_));
+    previewImage_ = {};
+    caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+    pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
     update();
 }
 
-QString HistoryPanelTileView::caption() const
+HistoryPanelTileView::Frames HistoryPanelTileView::frames() const
 {
-    switch (entry_.kind.type) {
-    case HistoryEntryKind::Type::color:
-        return entry_.kind.hex.toUpper();
-    case HistoryEntryKind::Type::text:
-        return Localizer::string(QStringLiteral("historyPanelFilterText"));
-    case HistoryEntryKind::Type::files:
-        return entry_.kind.files ? entry_.kind.files->displayName() : QString();
-    case HistoryEntryKind::Type::image:
-    case HistoryEntryKind::Type::video:
-        return QFileInfo(entry_.fileURL.path()).suffix().toUpper();
+    Frames f;
+    const double w = width();
+    f.preview = QRectF(12, 12, w - 24, presentation_ == HistoryPanelPresentation::dialog ? 98 : 88);
+    const QRectF& p = f.preview;
+    f.cloudBadge = QRectF(p.left() - 5, p.top() - 5, 24, 22);
+    f.cloudActionBar = QRectF(f.cloudBadge.right() + 4, f.cloudBadge.top(), 52, 22);
+    f.selectionBadge = QRectF(p.right() - 13, p.top() - 5, 18, 18);
+    if (const auto badge = mediaBadge(entry_)) {
+        f.mediaBadge = QRectF(p.left() - 5, p.bottom() - 11, mediaBadgeWidth(*badge), 18);
     }
-    return {};
+    f.favorite = QRectF(f.selectionBadge.center().x() - 9, p.bottom() - 11, 18, 18);
+    f.meta = QRectF(12, p.bottom() + 9, w - 24, 18);
+    return f;
+}
+
+QColor HistoryPanelTileView::borderColor() const
+{
+    if (isHovered_) {
+        return accent(0.8);
+    }
+    return selectionOrder_ ? accent(0.95) : white(0.08);
+}
+
+std::optional<HistoryPanelTileView::CloudAction> HistoryPanelTileView::cloudAction(QPointF point) const
+{
+    if (!isCloudActionBarShown()) {
+        return std::nullopt;
+    }
+    const QRectF bar = frames().cloudActionBar;
+    if (QRectF(bar.left(), bar.top(), 24, 22).contains(point)) {
+        return CloudAction::markdown;
+    }
+    if (QRectF(bar.left() + 28, bar.top(), 24, 22).contains(point)) {
+        return CloudAction::plainLink;
+    }
+    return std::nullopt;
 }
 
 void HistoryPanelTileView::enterEvent(QEnterEvent*)
 {
     if (callbacks_.onHoverChanged) {
         callbacks_.onHoverChanged(*this, true);
+    } else {
+        setHovered(true);
     }
 }
 
@@ -218,13 +538,238 @@ void HistoryPanelTileView::leaveEvent(QEvent*)
 {
     if (callbacks_.onHoverChanged) {
         callbacks_.onHoverChanged(*this, false);
+    } else {
+        setHovered(false);
     }
+}
+
+void HistoryPanelTileView::resetPointerState()
+{
+    mouseDownPoint_.reset();
+    mouseDownHitSelectionBadge_ = false;
+    mouseDownCloudAction_.reset();
+    didStartDrag_ = false;
 }
 
 void HistoryPanelTileView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && callbacks_.onPrimaryClick) {
-        callbacks_.onPrimaryClick(*this, event->modifiers());
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF point = event->position();
+    const Frames f = frames();
+    // The star acts on its own and starts neither a click nor a drag.
+    if (isFavoriteShown() && f.favorite.contains(point)) {
+        if (callbacks_.onFavoriteToggle) {
+            callbacks_.onFavoriteToggle(*this);
+        }
+        return;
+    }
+    ++fileDragGeneration_;
+    mouseDownPoint_ = point;
+    mouseDownHitSelectionBadge_ = isSelectionBadgeShown() && f.selectionBadge.adjusted(-7, -7, 7, 7).contains(point);
+    mouseDownCloudAction_ = cloudAction(point);
+    didStartDrag_ = false;
+    didDismissForCurrentDrag_ = false;
+    update();
+}
+
+void HistoryPanelTileView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (didStartDrag_ || !mouseDownPoint_ || mouseDownHitSelectionBadge_ || mouseDownCloudAction_
+        || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    if (QLineF(*mouseDownPoint_, event->position()).length() <= dragThreshold) {
+        return;
+    }
+    didStartDrag_ = true;
+    startDrag();
+}
+
+void HistoryPanelTileView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !mouseDownPoint_) {
+        return;
+    }
+    if (didStartDrag_) {
+        resetPointerState();
+        return;
+    }
+    const QPointF point = event->position();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const std::optional<CloudAction> pressedAction = mouseDownCloudAction_;
+    const bool onBadge = mouseDownHitSelectionBadge_ && isSelectionBadgeShown()
+        && frames().selectionBadge.adjusted(-7, -7, 7, 7).contains(point);
+    resetPointerState();
+    update();
+    if (pressedAction) {
+        if (cloudAction(point) == pressedAction && callbacks_.onCloudAction) {
+            callbacks_.onCloudAction(*this, *pressedAction);
+        }
+        return;
+    }
+    if (onBadge) {
+        if (callbacks_.onSelectionToggle) {
+            callbacks_.onSelectionToggle(*this, modifiers);
+        }
+        return;
+    }
+    if (callbacks_.onPrimaryClick) {
+        callbacks_.onPrimaryClick(*this, modifiers);
+    }
+}
+
+void HistoryPanelTileView::startDrag()
+{
+    std::vector<HistoryEntry> entries
+        = callbacks_.dragEntriesProvider ? callbacks_.dragEntriesProvider(*this) : std::vector<HistoryEntry> { entry_ };
+    std::erase_if(entries, [](const HistoryEntry& entry) { return !supportsDrag(entry); });
+    if (entries.empty()) {
+        return;
+    }
+    const bool hasFileList = std::any_of(
+        entries.begin(), entries.end(), [](const HistoryEntry& entry) { return entry.kind.type == Type::files; });
+    if (!hasFileList) {
+        QList<QUrl> urls;
+        for (const HistoryEntry& entry : entries) {
+            urls.append(entry.fileURL);
+        }
+        beginFileDrag(urls, previewImage_);
+        return;
+    }
+    QPointer<HistoryPanelTileView> self(this);
+    const quint64 loadGeneration = loadGeneration_;
+    const quint64 dragGeneration = fileDragGeneration_;
+    HistoryFileReferences::resolveTransfer(
+        entries, this, [self, loadGeneration, dragGeneration](std::optional<QList<QUrl>> urls) {
+            if (!self || self->loadGeneration_ != loadGeneration || self->fileDragGeneration_ != dragGeneration
+                || !self->window()->isVisible() || !self->didStartDrag_) {
+                return;
+            }
+            self->refreshFileAvailability();
+            if (!urls) {
+                if (self->callbacks_.toast) {
+                    self->callbacks_.toast(Localizer::string(QStringLiteral("historyPanelSourceUnavailableHint")));
+                }
+                return;
+            }
+            if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+                self->beginFileDrag(*urls, self->previewImage_);
+            }
+        });
+}
+
+void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& base)
+{
+    // History files leave only as file URIs, never as text or paths.
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    QImage image = base;
+    if (urls.size() >= 2) {
+        image = multiDragImage(base.isNull()
+                ? QImage()
+                : base.scaled(frames().preview.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation),
+            static_cast<int>(urls.size()));
+    } else if (!image.isNull()) {
+        image = image.scaled(frames().preview.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // The drag belongs to the application: the panel may close (and take this
+    // tile) while it runs.
+    auto* drag = new QDrag(QCoreApplication::instance());
+    drag->setMimeData(mime);
+    if (!image.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
+    }
+    QPointer<HistoryPanelTileView> self(this);
+    // Noticing the drag leave the panel: X has no callback for the source's
+    // pointer position, so it is polled.
+    auto* poll = new QTimer(drag);
+    QObject::connect(poll, &QTimer::timeout, drag, [self] {
+        if (!self || self->didDismissForCurrentDrag_ || !self->window()) {
+            return;
+        }
+        if (!self->window()->frameGeometry().contains(QCursor::pos())) {
+            self->didDismissForCurrentDrag_ = true;
+            QTimer::singleShot(0, self, [self] {
+                if (self && self->callbacks_.onRequestDismiss) {
+                    self->callbacks_.onRequestDismiss();
+                }
+            });
+        }
+    });
+    poll->start(30);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
+    if (self) {
+        self->resetPointerState();
+    }
+}
+
+void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
+{
+    if (const auto badge = mediaBadge(entry_)) {
+        painter.setPen(QPen(badge->isFileReference ? QColor(80, 110, 140) : black(0.18), 1));
+        painter.setBrush(badge->isFileReference ? QColor(37, 61, 86) : accent(0.92));
+        const double radius = badge->isFileReference ? 5 : 6;
+        painter.drawRoundedRect(f.mediaBadge, radius, radius);
+        const QColor text = badge->isFileReference ? QColor(170, 214, 255) : QColor(Qt::black);
+        if (badge->isFileReference) {
+            HistoryPanelSymbol::draw(painter, QStringLiteral("doc"),
+                QRectF(f.mediaBadge.left() + 7, f.mediaBadge.center().y() - 5.5, 11, 11), text);
+        }
+        painter.setPen(text);
+        const double leading = badge->isFileReference ? 22 : 7;
+        ChromeText::drawLine(painter, f.mediaBadge.adjusted(leading, 0, -7, 0), badge->label,
+            ChromeText::monospacedDigitFont(10, badge->isFileReference ? QFont::DemiBold : QFont::Bold),
+            badge->isFileReference ? Qt::AlignLeft : Qt::AlignHCenter, Qt::ElideRight);
+    }
+    if (entry_.cloudURL) {
+        painter.setPen(Qt::white);
+        ChromeText::drawLine(painter, f.cloudBadge, QStringLiteral("\u2601\uFE0F"),
+            ChromeText::systemFont(15, QFont::Normal), Qt::AlignHCenter, Qt::ElideNone);
+    }
+    if (isCloudActionBarShown()) {
+        const QRectF bar = f.cloudActionBar;
+        const QRectF markdown(bar.left(), bar.top(), 24, 22);
+        const QRectF plain(bar.left() + 28, bar.top(), 24, 22);
+        for (const auto& [rect, action] :
+            { std::pair { markdown, CloudAction::markdown }, std::pair { plain, CloudAction::plainLink } }) {
+            const bool pressed = mouseDownCloudAction_ == action;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pressed ? accent(0.92) : white(0.1));
+            painter.drawRoundedRect(rect, 7, 7);
+            const QColor tint = pressed ? QColor(Qt::black) : QColor(Qt::white);
+            if (action == CloudAction::markdown) {
+                painter.setPen(tint);
+                ChromeText::drawLine(painter, rect, QStringLiteral("MD"),
+                    ChromeText::monospacedDigitFont(11, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
+            } else {
+                HistoryPanelSymbol::draw(painter, QStringLiteral("link"),
+                    QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14), tint);
+            }
+        }
+    }
+    if (isSelectionBadgeShown()) {
+        const QRectF badge = f.selectionBadge;
+        painter.setPen(QPen(white(selectionOrder_ ? 0.78 : 0.76), 1.25));
+        painter.setBrush(selectionOrder_ ? accent(0.96) : black(0.34));
+        painter.drawEllipse(badge.adjusted(0.6, 0.6, -0.6, -0.6));
+        if (selectionOrder_) {
+            painter.setPen(Qt::white);
+            ChromeText::drawLine(painter, badge.translated(0, 0.5), QString::number(*selectionOrder_),
+                ChromeText::monospacedDigitFont(9, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
+        }
+    }
+    if (isFavoriteShown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(black(0.46));
+        painter.drawRoundedRect(f.favorite, 9, 9);
+        HistoryPanelSymbol::draw(painter, isFavorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
+            f.favorite.adjusted(3, 3, -3, -3), isFavorite_ ? accent(0.98) : white(0.88));
     }
 }
 
@@ -234,51 +779,69 @@ void HistoryPanelTileView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addRoundedRect(card, cornerRadius, cornerRadius);
-    painter.fillPath(clip, QColor::fromRgbF(1, 1, 1, isHovered_ ? 0.14f : 0.08f));
+    painter.setPen(QPen(borderColor(), borderWidth()));
+    painter.setBrush(white(isHovered_ ? 0.11 : 0.075));
+    painter.drawRoundedRect(card.adjusted(borderWidth() / 2 - 0.5, borderWidth() / 2 - 0.5, 0.5 - borderWidth() / 2,
+                                0.5 - borderWidth() / 2),
+        cornerRadius, cornerRadius);
 
-    const QRectF body = card.adjusted(8, 8, -8, -captionHeight);
+    const Frames f = frames();
+    QPainterPath previewClip;
+    previewClip.addRoundedRect(f.preview, 5, 5);
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(previewClip);
+    painter.setOpacity(previewAlpha());
     switch (entry_.kind.type) {
-    case HistoryEntryKind::Type::color: {
-        QPainterPath swatch;
-        swatch.addRoundedRect(body, 8, 8);
-        painter.fillPath(swatch, QColor(entry_.kind.hex.startsWith('#') ? entry_.kind.hex : '#' + entry_.kind.hex));
+    case Type::color:
+        painter.fillRect(f.preview, colorFromHex(entry_.kind.hex).value_or(QColor(Qt::black)));
         break;
-    }
-    case HistoryEntryKind::Type::text:
-    case HistoryEntryKind::Type::files: {
-        const QString text = entry_.kind.type == HistoryEntryKind::Type::text ? previewText_ : caption();
-        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.86f));
-        painter.setFont(ChromeText::systemFont(12, QFont::Normal));
-        painter.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    case Type::text:
+        painter.fillRect(f.preview, white(0.055));
+        painter.setPen(white(0.84));
+        painter.setFont(previewFont(presentation_, QFont::Medium));
+        painter.drawText(
+            f.preview.adjusted(12, 9, -12, -9), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, previewText_);
         break;
-    }
-    case HistoryEntryKind::Type::image:
-    case HistoryEntryKind::Type::video:
-        if (!previewImage_.isNull()) {
-            QSizeF size = previewImage_.size();
-            size.scale(body.size(), Qt::KeepAspectRatio);
-            const QRectF target(body.center().x() - size.width() / 2, body.center().y() - size.height() / 2,
-                size.width(), size.height());
-            painter.drawImage(target, previewImage_);
+    case Type::image:
+    case Type::video:
+    case Type::files:
+        if (previewImage_.isNull()) {
+            const bool video = entry_.kind.type == Type::video;
+            painter.fillRect(f.preview, video ? black(0.34) : white(0.045));
+            const double side = video ? 34 : 28;
+            const QRectF symbol(f.preview.center().x() - side / 2, f.preview.center().y() - side / 2, side, side);
+            const QString name = entry_.kind.type == Type::files ? QStringLiteral("doc")
+                : video                                          ? QStringLiteral("play.rectangle.fill")
+                                                                 : QStringLiteral("photo");
+            HistoryPanelSymbol::draw(painter, name, symbol, video ? white(0.86) : white(0.18));
+        } else {
+            QSizeF size = QSizeF(previewImage_.size()) / previewImage_.devicePixelRatio();
+            if (size.width() > f.preview.width() || size.height() > f.preview.height()) {
+                size.scale(f.preview.size(), Qt::KeepAspectRatio);
+            }
+            painter.drawImage(QRectF(f.preview.center().x() - size.width() / 2,
+                                  f.preview.center().y() - size.height() / 2, size.width(), size.height()),
+                previewImage_);
         }
         break;
     }
+    painter.setOpacity(1);
+    if (showsUnavailableNotice()) {
+        painter.setPen(white(0.84));
+        painter.setFont(previewFont(presentation_, QFont::Medium));
+        painter.drawText(f.preview.adjusted(12, 9, -12, -9), Qt::AlignCenter | Qt::TextWordWrap,
+            Localizer::string(QStringLiteral("historyPanelSourceUnavailable")));
+    }
+    if (isHovered_ && !hint_.isEmpty()) {
+        painter.fillRect(f.preview, black(0.56));
+        painter.setPen(Qt::white);
+        painter.setFont(previewFont(presentation_, QFont::Bold));
+        painter.drawText(f.preview.adjusted(10, 8, -10, -8), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    }
     painter.restore();
 
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
-    ChromeText::drawLine(painter,
-        QRectF(card.left() + 10, card.bottom() - captionHeight, card.width() - 20, captionHeight), caption(),
-        ChromeText::systemFont(11, QFont::DemiBold), Qt::AlignHCenter, Qt::ElideMiddle);
-
-    if (isHovered_ || selectionOrder_) {
-        QColor border = accentGreen();
-        border.setAlphaF(selectionOrder_ ? 0.95f : 0.6f);
-        painter.setPen(QPen(border, selectionOrder_ ? 2 : 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
-    }
+    painter.setPen(white(0.56));
+    ChromeText::drawLine(painter, f.meta, caption_, metaFont(presentation_), Qt::AlignHCenter,
+        entry_.kind.type == Type::files ? Qt::ElideMiddle : Qt::ElideRight);
+    paintBadges(painter, f);
 }

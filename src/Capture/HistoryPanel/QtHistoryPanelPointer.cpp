@@ -1,5 +1,6 @@
 #include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
 
+#include "Platform/GlobalInputMonitor.h"
 #include "UI/YUpGeometry.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,33 @@ private:
     HistoryPanelPointer::PressHandler handler_;
 };
 
+// Button presses anywhere on the desktop; only that a button went down is
+// reported, so the place is where the pointer is.
+class DesktopPressMonitor final : public HistoryPanelPointer::Monitor {
+public:
+    DesktopPressMonitor(GlobalInputMonitor& input, HistoryPanelPointer::PressHandler handler)
+        : subscription_(input.addMonitor([handler = std::move(handler)](const GlobalInputMonitor::Event& event) {
+            if (event.kind != GlobalInputMonitor::Event::Kind::buttonDown) {
+                return;
+            }
+            if (event.button == 1 || event.button == 3) {
+                handler(event.button == 1 ? HistoryPanelPointer::Button::left : HistoryPanelPointer::Button::right,
+                    YUpGeometry::pointerLocation());
+            }
+        }))
+    {
+    }
+
+private:
+    std::unique_ptr<GlobalInputMonitor::Subscription> subscription_;
+};
+
 } // namespace
+
+QtHistoryPanelPointer::QtHistoryPanelPointer(GlobalInputMonitor* desktopInput)
+    : desktopInput_(desktopInput)
+{
+}
 
 QPointF QtHistoryPanelPointer::location() const
 {
@@ -61,6 +88,9 @@ bool QtHistoryPanelPointer::warp(QPointF screenPoint)
 
 std::unique_ptr<HistoryPanelPointer::Monitor> QtHistoryPanelPointer::monitorPresses(PressHandler handler)
 {
+    if (desktopInput_ && desktopInput_->isAvailable()) {
+        return std::make_unique<DesktopPressMonitor>(*desktopInput_, std::move(handler));
+    }
     if (!QCoreApplication::instance()) {
         return nullptr;
     }

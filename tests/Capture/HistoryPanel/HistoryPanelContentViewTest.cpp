@@ -375,3 +375,138 @@ TEST(HistoryPanelRemovalToast, SaysWhatTheStoreDid)
         EXPECT_EQ(HistoryPanelContentView::removalToastText(c.clearAll, c.removed, c.kept), c.text);
     }
 }
+
+TEST_F(HistoryPanelContentViewTest, ShiftRangesAddAndSelectAllReachesUnrenderedEntries)
+{
+    addImages(40);
+    makeView();
+    activateAndLoad();
+    const auto id = [&](int i) { return historyPanelEntryID(view->visibleEntries()[static_cast<size_t>(i)]); };
+    view->toggleSelection(view->visibleEntries()[9]);
+    view->toggleSelection(view->visibleEntries()[5]);
+    view->selectRange(id(7), id(3));
+    EXPECT_EQ(view->selectedEntryIDs(), (std::vector<QString> { id(9), id(5), id(3), id(4), id(6), id(7) }));
+    // An anchor that is not listed: the target is toggled instead.
+    view->selectRange("/nowhere", id(3));
+    EXPECT_EQ(view->selectedEntryIDs().size(), 5u);
+
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view->handleKeyPress(&selectAll));
+    EXPECT_EQ(view->selectedEntryIDs().size(), 40u);
+    EXPECT_EQ(view->renderedEntryCount(), 30);
+    EXPECT_EQ(view->lastSelectionAnchorID(), id(0));
+
+    // Escape disarms the delete button first, then clears the selection, then passes.
+    view->deleteHistoryClicked();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(view->handleKeyPress(&escape));
+    EXPECT_FALSE(view->isConfirmingDelete());
+    EXPECT_EQ(view->selectedEntryIDs().size(), 40u);
+    EXPECT_TRUE(view->handleKeyPress(&escape));
+    EXPECT_TRUE(view->selectedEntryIDs().empty());
+    EXPECT_FALSE(view->handleKeyPress(&escape));
+}
+
+TEST_F(HistoryPanelContentViewTest, AClickCopiesAndCtrlOrShiftClicksSelect)
+{
+    addImages(3);
+    env.addColor("#a1b2c3", -5);
+    makeView();
+    activateAndLoad();
+    std::vector<HistoryPanelTileView*> tiles = view->visibleTiles();
+    ASSERT_EQ(tiles.size(), 4u);
+    view->handlePrimaryClick(*tiles[1], Qt::ControlModifier);
+    view->handlePrimaryClick(*tiles[3], Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedEntryIDs().size(), 3u);
+    EXPECT_EQ(tiles[2]->selectionOrder(), 2);
+    EXPECT_EQ(dismissRequests, 0);
+
+    // A plain click on a selected image copies every selected image as files.
+    view->handlePrimaryClick(*tiles[2], Qt::NoModifier);
+    EXPECT_EQ(dismissRequests, 1);
+    EXPECT_EQ(env.pasteboard.data(PasteboardType::uriList).value_or("").count('\n'), 3);
+    // A click on the colour copies the colour alone.
+    view->handlePrimaryClick(*tiles[0], Qt::NoModifier);
+    EXPECT_EQ(dismissRequests, 2);
+    EXPECT_EQ(env.pasteboard.data(PasteboardType::plainText), QByteArray("#A1B2C3"));
+}
+
+namespace {
+
+// A key as the X server reports it: its keycode, Qt's key and the modifiers.
+struct XKey {
+    quint32 keycode;
+    int qtKey;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+XKey xKey(quint32 x11Keycode, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return { x11Keycode, qtKey, modifiers };
+}
+
+} // namespace
+
+TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
+{
+    addImages(5);
+    env.addColor("#00ff00", -5);
+    makeView();
+    activateAndLoad();
+    std::vector<std::pair<std::vector<HistoryEntry>, HistoryEntry>> previews;
+    // A preview hook stands in for the preview window.
+    auto services = env.services();
+
+    struct Row {
+        const char* name;
+        std::function<void()> setUp;
+        XKey key;
+        bool consumed;
+        std::function<bool()> effect;
+    };
+    const std::vector<Row> rows {
+        { "Ctrl+/ shows the guide", [] {}, xKey(61, Qt::Key_Slash, Qt::ControlModifier), true,
+            [&] { return view->isShowingShortcutGuide(); } },
+        { "Ctrl+Shift+/ hides it", [] {}, xKey(61, Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier), true,
+            [&] { return !view->isShowingShortcutGuide(); } },
+        { "Escape closes a shown guide", [&] { view->setShortcutGuideVisible(true); }, xKey(9, Qt::Key_Escape), true,
+            [&] { return !view->isShowingShortcutGuide(); } },
+        { "arrows do nothing under the guide", [&] { view->setShortcutGuideVisible(true); }, xKey(114, Qt::Key_Right),
+            false, [&] { return !view->keyboardEntryID(); } },
+        { "Ctrl+K enters search", [&] { view->setShortcutGuideVisible(false); },
+            xKey(45, Qt::Key_K, Qt::ControlModifier), true, [&] { return view->isSearchMode(); } },
+        { "Shift+Left cycles the filter back while typing", [] {}, xKey(113, Qt::Key_Left, Qt::ShiftModifier), true,
+            [&] { return view->selectedFilter() == HistoryPanelFilter::colors && view->isSearchMode(); } },
+        { "Escape leaves search", [] {}, xKey(9, Qt::Key_Escape), true, [&] { return !view->isSearchMode(); } },
+        { "Ctrl+Shift+K is not search", [] {}, xKey(45, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier), false,
+            [&] { return !view->isSearchMode(); } },
+        { "Right puts the cursor on the first tile", [&] { view->selectFilter(HistoryPanelFilter::all); },
+            xKey(114, Qt::Key_Right), true,
+            [&] { return view->keyboardEntryID() == historyPanelEntryID(view->visibleEntries()[0]); } },
+        { "Left stops at the first tile", [] {}, xKey(113, Qt::Key_Left), true,
+            [&] { return view->keyboardEntryID() == historyPanelEntryID(view->visibleEntries()[0]); } },
+        { "Space over a colour passes", [] {}, xKey(65, Qt::Key_Space), false, [&] { return previews.empty(); } },
+        { "Space over an image opens its preview", [&] { view->moveEntry(true); }, xKey(65, Qt::Key_Space), true,
+            [&] { return previews.size() == 1 && previews[0].first.size() == 5; } },
+        { "Ctrl+A selects every entry", [] {}, xKey(38, Qt::Key_A, Qt::ControlModifier), true,
+            [&] { return view->selectedEntryIDs().size() == 6; } },
+        { "Escape clears the selection", [] {}, xKey(9, Qt::Key_Escape), true,
+            [&] { return view->selectedEntryIDs().empty(); } },
+        { "Escape with nothing to do passes", [] {}, xKey(9, Qt::Key_Escape), false, [] { return true; } },
+    };
+    // The hook is read from the view's services: rebuild the view with it.
+    view.reset();
+    services.presentPreview = [&](const std::vector<HistoryEntry>& entries, const HistoryEntry& start) {
+        previews.emplace_back(entries, start);
+    };
+    view = std::make_unique<HistoryPanelContentView>(
+        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
+    view->resize(1008, 222);
+    view->show();
+    activateAndLoad();
+    for (const Row& row : rows) {
+        row.setUp();
+        QKeyEvent key(QEvent::KeyPress, row.key.qtKey, row.key.modifiers, row.key.keycode, 0, 0);
+        EXPECT_EQ(view->handleKeyPress(&key), row.consumed) << row.name;
+        EXPECT_TRUE(row.effect()) << row.name;
+    }
+}

@@ -91,7 +91,7 @@ TEST(HistoryPanelGeometry, ExpandedIslandWidthAndFilterViewport)
     const struct {
         double screenWidth;
         double expandedWidth;
-    } cases[] = { { 1512, 1118.88 }, { 1200, 888 }, { 4000, 2960 }, { 300, 320 } };
+    } cases[] = { { 1512, 1118.88 }, { 1200, 888 }, { 4000, 2960 }, { 1920, 1420.8 }, { 300, 320 } };
     for (const auto& c : cases) {
         const auto g = HistoryNotchGeometry::geometry(screen(c.screenWidth, 0, 0, 0));
         EXPECT_NEAR(g.expandedSize().width(), c.expandedWidth, 1e-9) << c.screenWidth;

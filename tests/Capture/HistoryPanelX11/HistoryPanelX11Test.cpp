@@ -4,6 +4,8 @@
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelController.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
+#include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
+#include "Platform/GlobalInputMonitor.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
@@ -12,12 +14,31 @@
 #include "support/x11/X11TestServer.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Sends input through XTest, as a user at another program's window would.
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+void clickAt(QPoint rootPoint)
+{
+    xdotool({ "mousemove", QString::number(rootPoint.x()), QString::number(rootPoint.y()), "click", "1" });
+}
 
 // The panel on the private Xvfb, split into two 1920-wide monitors (the
 // primary on the right), with the real pointer.
@@ -42,11 +63,41 @@ protected:
         server.reset();
     }
 
+    // The real pointer, with presses from the whole desktop.
     HistoryPanelServices realPointerServices()
     {
+        if (!desktopPointer) {
+            desktopInput = GlobalInputMonitorFactory::make();
+            desktopPointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
+        }
         HistoryPanelServices services = env.services();
-        services.pointer = &HistoryPanelPointer::system();
+        services.pointer = desktopPointer.get();
         return services;
+    }
+
+    // Whether a press reaches the window (made by the test's own client).
+    bool receivesPresses(xcb_window_t window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+        xcb_change_window_attributes(server->connection(), window, XCB_CW_EVENT_MASK, &mask);
+        server->sync();
+        return true;
+    }
+    bool pressArrived(xcb_window_t window)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(server->connection())) {
+                    const bool press = (event->response_type & 0x7f) == XCB_BUTTON_PRESS
+                        && reinterpret_cast<xcb_button_press_event_t*>(event)->event == window;
+                    std::free(event);
+                    if (press) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            3000);
     }
 
     void fillHistory()
@@ -82,6 +133,8 @@ protected:
     std::unique_ptr<TestSupport::X11TestServer> server;
     std::shared_ptr<X11CaptureBackend> backend;
     HistoryPanelTestStore env;
+    std::unique_ptr<GlobalInputMonitor> desktopInput;
+    std::unique_ptr<QtHistoryPanelPointer> desktopPointer;
     std::unique_ptr<HistoryPanelController> controller;
 };
 
@@ -104,6 +157,58 @@ TEST_F(HistoryPanelX11Test, TheDialogOpensAtTheTopOfThePointersMonitor)
         controller->toggleFromUserRequest(true);
         EXPECT_EQ(controller->dialogPanel(), nullptr);
     }
+}
+
+TEST_F(HistoryPanelX11Test, ClicksInAnotherClientCloseOnlyAnUnlockedDialog)
+{
+    const xcb_window_t other = server->createWindow(QRect(100, 500, 600, 400), 0x808080);
+    fillHistory();
+    controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, realPointerServices());
+    server->warpPointer(900, 700);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos().x() == 900; }));
+    controller->toggleFromUserRequest(true);
+    ASSERT_NE(controller->dialogPanel(), nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->dialogPanel()->isVisible(); }));
+    const QRect dialog = controller->dialogPanel()->geometry();
+
+    // A click inside, on an empty spot of the panel, keeps it.
+    clickAt(QPoint(dialog.center().x(), dialog.bottom() - 4));
+    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_NE(controller->dialogPanel(), nullptr);
+
+    controller->dialogContentView()->toggleLockClicked();
+    clickAt(QPoint(300, 700));
+    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_NE(controller->dialogPanel(), nullptr) << "locked";
+    EXPECT_TRUE(controller->dialogPanel()->isVisible());
+
+    controller->dialogContentView()->toggleLockClicked();
+    clickAt(QPoint(300, 700));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->dialogPanel() == nullptr; }));
+    (void)other;
+}
+
+TEST_F(HistoryPanelX11Test, AClickOnTheCollapsedIslandReachesTheWindowUnderIt)
+{
+    fillHistory();
+    DisplayCapabilities::ScopedScreenInsets notched([] {
+        std::vector<DisplayCapabilities::ScreenInsets> screens(2);
+        screens[0].safeAreaTopInset = 32;
+        screens[0].auxiliaryTopLeftArea = QRectF(1920, 1048, 860, 32);
+        screens[0].auxiliaryTopRightArea = QRectF(2980, 1048, 860, 32);
+        return screens;
+    });
+    const xcb_window_t below = server->createWindow(QRect(1920 + 700, 0, 520, 120), 0x4070a0);
+    ASSERT_TRUE(receivesPresses(below));
+    Defaults::setHistoryNotchTriggerMode(Defaults::HistoryNotchTriggerMode::click);
+    auto notch = std::make_unique<HistoryNotchWindowController>([](const HistoryEntry&) {}, realPointerServices());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notch->window()->isVisible(); }));
+    notch->window()->raise();
+    server->sync();
+    // On the island itself: the window under it gets the press, and (click mode) the island opens.
+    clickAt(QPoint(1920 + 960, 10));
+    EXPECT_TRUE(pressArrived(below));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return notch->isExpanded(); }));
 }
 
 TEST_F(HistoryPanelX11Test, ScreenshotsOfTheDialog)

@@ -113,6 +113,9 @@ HistoryPanelServices HistoryPanelTestStore::services()
     services.pointer = &pointer;
     services.previewHotkey = &hotkey;
     services.center = &center;
+    services.pasteboard = &pasteboard;
     services.isFavorite = [this](const QUrl& url) { return HistoryManager::isFavorite(url, attributes); };
+    services.setFavorite
+        = [this](bool favorite, const QUrl& url) { return HistoryManager::setFavorite(favorite, url, attributes); };
     return services;
 }

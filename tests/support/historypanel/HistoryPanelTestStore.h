@@ -4,6 +4,7 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelServices.h"
 #include "Platform/FakeExtendedAttributes.h"
+#include "Platform/FakePasteboard.h"
 #include "Platform/NotificationCenter.h"
 #include "support/history/FakeHistorySettings.h"
 #include "support/historypanel/FakeHistoryPanelClock.h"
@@ -40,6 +41,7 @@ public:
     std::shared_ptr<FakeHistorySettings> settings = std::make_shared<FakeHistorySettings>();
     FakeExtendedAttributes attributes;
     NotificationCenter center;
+    FakePasteboard pasteboard;
     FakeHistoryPanelClock clock;
     FakeHistoryPanelPointer pointer;
     FakeHistoryPreviewHotkey hotkey;

@@ -1,0 +1,166 @@
+// The history panel: from the hot key to the first painted dialog with 30
+// screenshots of 3840 x 2160 (previews cached, and cold), and the processor
+// time the notch island's 35 ms pointer sampler costs while nothing happens.
+
+#include "Capture/HistoryPanel/HistoryFloatingPanel.h"
+#include "Capture/HistoryPanel/HistoryNotchWindowController.h"
+#include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelController.h"
+#include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/UserDefaults.h"
+#include "Utilities/Defaults.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Thirty 4K screenshots with enough detail that decoding them is real work.
+HistoryPanelTestStore& screenshots()
+{
+    static HistoryPanelTestStore* env = [] {
+        auto* store = new HistoryPanelTestStore;
+        QImage image(3840, 2160, QImage::Format_RGB32);
+        for (int i = 0; i < 30; ++i) {
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 3840, 2160);
+            gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 120, 230));
+            gradient.setColorAt(1, QColor::fromHsv((i * 37 + 90) % 360, 200, 90));
+            painter.fillRect(image.rect(), gradient);
+            painter.setPen(Qt::white);
+            painter.setFont(QFont("Sans", 28));
+            for (int y = 0; y < 2160; y += 44) {
+                painter.drawText(
+                    20, y + 30, QStringLiteral("Line %1 of screenshot %2 with some window text").arg(y).arg(i));
+            }
+            painter.end();
+            const QString path = store->historyDir + QStringLiteral("/shot-%1.png").arg(i, 2, 10, QChar('0'));
+            image.save(path, "PNG", 80);
+        }
+        store->store();
+        return store;
+    }();
+    return *env;
+}
+
+// Spins the event loop until the dialog's tiles in view all show their thumbnails.
+bool waitForVisibleThumbnails(HistoryPanelController& controller)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        HistoryPanelContentView* content = controller.dialogContentView();
+        if (!content || !content->hasLoadedEntries()) {
+            continue;
+        }
+        const auto tiles = content->visibleTiles();
+        const bool ready = !tiles.empty() && std::all_of(tiles.begin(), tiles.end(), [](HistoryPanelTileView* tile) {
+            return !tile->previewImage().isNull();
+        });
+        if (ready) {
+            controller.dialogPanel()->grab(); // the first paint
+            return true;
+        }
+    }
+    return false;
+}
+
+void toggleToFirstPaint(benchmark::State& state, bool warm)
+{
+    HistoryPanelTestStore& env = screenshots();
+    Defaults::setHistoryCacheEnabled(true);
+    auto controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, env.services());
+    if (warm) {
+        controller->toggleFromUserRequest(true);
+        waitForVisibleThumbnails(*controller);
+        controller->toggleFromUserRequest(true);
+    }
+    for (auto _ : state) {
+        if (!warm) {
+            // A loader with an empty cache: every thumbnail is decoded again.
+            state.PauseTiming();
+            controller.reset();
+            env.previews->waitUntilIdle();
+            env.previews = std::make_unique<HistoryImagePreviewLoader>();
+            controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, env.services());
+            QCoreApplication::processEvents();
+            env.previews->waitUntilIdle();
+            state.ResumeTiming();
+        }
+        controller->toggleFromUserRequest(true);
+        if (!waitForVisibleThumbnails(*controller)) {
+            state.SkipWithError("the thumbnails never showed");
+            return;
+        }
+        state.PauseTiming();
+        controller->toggleFromUserRequest(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ToggleToFirstPaintWarm(benchmark::State& state)
+{
+    toggleToFirstPaint(state, true);
+}
+BENCHMARK(BM_ToggleToFirstPaintWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ToggleToFirstPaintCold(benchmark::State& state)
+{
+    toggleToFirstPaint(state, false);
+}
+BENCHMARK(BM_ToggleToFirstPaintCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double processCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The collapsed island on the real clock, the pointer resting elsewhere.
+void BM_NotchSamplerIdleCpu(benchmark::State& state)
+{
+    HistoryPanelTestStore& env = screenshots();
+    Defaults::setHistoryCacheEnabled(true);
+    HistoryPanelServices services = env.services();
+    services.clock = &HistoryPanelClock::system();
+    HistoryNotchWindowController notch([](const HistoryEntry&) {}, services);
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double cpu = processCpuSeconds() - cpuStart;
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (wall.elapsed() / 1000.0);
+    }
+}
+BENCHMARK(BM_NotchSamplerIdleCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
