@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -128,6 +130,29 @@ double processCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// Processor time of this process over three seconds of its event loop, as a
+// share of one core.
+double idleLoopCpuPercent()
+{
+    const double cpuStart = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    // The event loop sleeps between timer events, as in the program.
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100.0 * (processCpuSeconds() - cpuStart) / (static_cast<double>(wall.elapsed()) / 1000.0);
+}
+
+// The loop alone: what the process costs without an island.
+void BM_IdleLoopCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.counters["cpu_percent_of_a_core"] = idleLoopCpuPercent();
+    }
+}
+BENCHMARK(BM_IdleLoopCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The collapsed island on the real clock, the pointer resting elsewhere.
 void BM_NotchSamplerIdleCpu(benchmark::State& state)
 {
@@ -136,18 +161,29 @@ void BM_NotchSamplerIdleCpu(benchmark::State& state)
     HistoryPanelServices services = env.services();
     services.clock = &HistoryPanelClock::system();
     HistoryNotchWindowController notch([](const HistoryEntry&) {}, services);
+    // The island's panel warms its first thumbnails when it is made; that is not the sampler's cost.
+    for (int i = 0; i < 50; ++i) {
+        env.previews->waitUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     for (auto _ : state) {
-        const double cpuStart = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < 3000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        const double cpu = processCpuSeconds() - cpuStart;
-        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / (wall.elapsed() / 1000.0);
+        state.counters["cpu_percent_of_a_core"] = idleLoopCpuPercent();
     }
 }
 BENCHMARK(BM_NotchSamplerIdleCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One step of the sampler with the pointer away from the island: what each
+// of its 28 wake-ups a second does besides waking up.
+void BM_NotchSamplerStep(benchmark::State& state)
+{
+    HistoryPanelTestStore& env = screenshots();
+    Defaults::setHistoryCacheEnabled(true);
+    HistoryNotchWindowController notch([](const HistoryEntry&) {}, env.services());
+    for (auto _ : state) {
+        notch.handleMouseMove();
+    }
+}
+BENCHMARK(BM_NotchSamplerStep);
 
 } // namespace
 

@@ -110,6 +110,7 @@ HistoryNotchWindowController::HistoryNotchWindowController(
         }
     };
     rootView_->layoutShell(false);
+    updateCollapsedHitRect();
     window_->orderFrontWithoutKey();
     setPassesPointerEvents(true);
     startMouseMonitoring();
@@ -208,12 +209,18 @@ void HistoryNotchWindowController::stopMouseMonitoring()
 
 QRectF HistoryNotchWindowController::collapsedHitRect() const
 {
+    return collapsedHitRect_;
+}
+
+void HistoryNotchWindowController::updateCollapsedHitRect()
+{
+    // Measured when the screens change, not on every sample.
     const auto anchor = anchorScreen(services_.pointer->location());
     const QRectF frame = anchor ? anchor->frame : QRectF();
     const double top = anchor && anchor->insets.safeAreaTopInset > 0 ? anchor->insets.safeAreaTopInset : 24.0;
     const double width = rootView_->geometry().notchWidth;
     const QRectF island(frame.center().x() - width / 2, YUpGeometry::maxY(frame) - (top + 6), width, top + 6);
-    return island.adjusted(-14, -8, 14, 8);
+    collapsedHitRect_ = island.adjusted(-14, -8, 14, 8);
 }
 
 QRectF HistoryNotchWindowController::hoverRegion() const
@@ -320,6 +327,7 @@ void HistoryNotchWindowController::screenDidChange()
 {
     const auto anchor = anchorScreen(services_.pointer->location());
     rootView_->updateGeometry(anchor);
+    updateCollapsedHitRect();
     if (window_) {
         window_->setScreenFrame(
             windowFrame(rootView_->geometry(), anchor ? std::optional(anchor->frame) : std::nullopt));

@@ -68,6 +68,7 @@ private:
     void scheduleExpand();
     void scheduleCollapse();
     void setPassesPointerEvents(bool passes);
+    void updateCollapsedHitRect();
     std::optional<QRectF> anchorFrame() const;
 
     HistoryPanelServices services_;
@@ -84,5 +85,6 @@ private:
     bool commandOpenedMouseHasEnteredHoverRegion_ = false;
     bool isLocked_ = false;
     bool passesPointerEvents_ = true;
+    QRectF collapsedHitRect_;
     std::unique_ptr<QObject> context_;
 };

@@ -19,7 +19,8 @@ public:
     QtTimer(double firstDelayS, std::optional<double> intervalS, std::function<void()> work)
         : timer_(new QTimer)
     {
-        timer_->setTimerType(Qt::PreciseTimer);
+        // Repeating samplers may slip a few milliseconds, so the system can coalesce their wake-ups.
+        timer_->setTimerType(intervalS ? Qt::CoarseTimer : Qt::PreciseTimer);
         timer_->setSingleShot(!intervalS);
         const int interval = intervalS ? milliseconds(*intervalS) : 0;
         QObject::connect(timer_, &QTimer::timeout, timer_, [timer = timer_, work = std::move(work), interval] {
