@@ -6,6 +6,7 @@
 #include "Capture/HistoryPanel/HistoryNotchWindowController.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelController.h"
+#include "Capture/HistoryPanel/HistoryPanelScrollView.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Platform/InMemoryUserDefaults.h"
 #include "Platform/UserDefaults.h"
@@ -129,6 +130,74 @@ double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+// 1,000 entries of every kind: small screenshots, colours, texts and file lists.
+HistoryPanelTestStore& mixedHistory()
+{
+    static HistoryPanelTestStore* env = [] {
+        auto* store = new HistoryPanelTestStore;
+        // Favourites, so that the store's retention keeps all of them.
+        for (int i = 0; i < 1000; ++i) {
+            QString path;
+            switch (i % 4) {
+            case 0:
+                path = store->addImage(QStringLiteral("shot-%1.png").arg(i, 4, 10, QChar('0')), QSize(640, 400), i,
+                    QColor::fromHsv(i % 360, 160, 200));
+                break;
+            case 1:
+                path = store->addColor(QStringLiteral("#%1").arg(i * 2654435761u % 0xffffff, 6, 16, QChar('0')), i);
+                break;
+            case 2:
+                path = store->addText(QStringLiteral("Clipboard text number %1 with a few more words in it").arg(i), i);
+                break;
+            default:
+                path = store->addFile(QStringLiteral("anim-%1.gif").arg(i), QByteArray("GIF89a"), i);
+                break;
+            }
+            store->markFavorite(path);
+        }
+        store->store();
+        return store;
+    }();
+    return *env;
+}
+
+// Scrolling the whole strip one step (40 points) a frame, each frame painted;
+// the slowest frame is the figure that counts.
+void BM_ScrollThousandMixedEntries(benchmark::State& state)
+{
+    HistoryPanelTestStore& env = mixedHistory();
+    HistoryPanelContentView view(
+        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, env.services());
+    view.resize(1008, 222);
+    view.show();
+    view.setActive(true);
+    while (!view.hasLoadedEntries()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    double slowestMs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        view.scrollView()->scrollToX(0);
+        QCoreApplication::processEvents();
+        double x = 0;
+        while (x < view.collectionView()->contentWidth()) {
+            QElapsedTimer timer;
+            timer.start();
+            x += 40;
+            view.scrollView()->scrollToX(x);
+            QCoreApplication::processEvents();
+            view.render(&frame);
+            slowestMs = std::max(slowestMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            ++frames;
+        }
+    }
+    state.counters["slowest_frame_ms"] = slowestMs;
+    state.counters["frames"] = frames;
+    state.counters["rendered_tiles"] = view.renderedEntryCount();
+}
+BENCHMARK(BM_ScrollThousandMixedEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Processor time of this process over three seconds of its event loop, as a
 // share of one core.

@@ -10,6 +10,7 @@
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
 #include "Capture/HistoryPanel/HistoryPanelScrollView.h"
 #include "Capture/HistoryPanel/HistoryPanelSearchField.h"
+#include "Capture/HistoryPanel/HistoryPanelShortcutGuideView.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
@@ -147,7 +148,7 @@ void HistoryPanelContentView::buildLayout()
     scrollView_->setDocumentView(collectionView_);
     scrollView_->onBoundsChanged = [this] { scrollBoundsDidChange(); };
 
-    shortcutGuideView_ = new QWidget(this);
+    shortcutGuideView_ = new HistoryPanelShortcutGuideView(presentation_, this);
     shortcutGuideView_->hide();
 
     emptyLabel_ = new QLabel(this);
@@ -251,6 +252,7 @@ void HistoryPanelContentView::updateLocalizedCopy()
     infoButton_->setLabel(Localizer::string(isShowingShortcutGuide_ ? QStringLiteral("historyPanelShortcutGuideHide")
                                                                     : QStringLiteral("historyPanelShortcutGuide")));
     finderButton_->setLabel(Localizer::string(QStringLiteral("historyShowInFinder")));
+    shortcutGuideView_->reload();
     updateLockButtonPresentation();
     settingsButton_->setLabel(Localizer::string(QStringLiteral("settings")));
     searchField_->setClearAccessibilityLabel(Localizer::string(QStringLiteral("historyPanelClearSearch")));

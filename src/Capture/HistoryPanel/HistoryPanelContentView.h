@@ -28,6 +28,7 @@ class HistoryPanelFilterButton;
 class HistoryPanelFilterScrollView;
 class HistoryPanelScrollView;
 class HistoryPanelSearchField;
+class HistoryPanelShortcutGuideView;
 class QLabel;
 class QVariantAnimation;
 class SerialQueue;
@@ -143,6 +144,7 @@ public:
     HistoryPanelActionButton* lockButton() const { return lockButton_; }
     QLabel* emptyLabel() const { return emptyLabel_; }
     QWidget* header() const { return header_; }
+    HistoryPanelShortcutGuideView* shortcutGuideView() const { return shortcutGuideView_; }
     std::vector<HistoryPanelTileView*> visibleTiles() const;
 
 protected:
@@ -209,7 +211,7 @@ private:
     HistoryPanelActionButton* settingsButton_ = nullptr;
     QWidget* actionButtonsContainer_ = nullptr;
     HistoryPanelSearchField* searchField_ = nullptr;
-    QWidget* shortcutGuideView_ = nullptr;
+    HistoryPanelShortcutGuideView* shortcutGuideView_ = nullptr;
     double deleteButtonWidth_ = 28;
     double actionButtonsTrailing_ = 0;
     double searchFieldTrailing_ = 272;

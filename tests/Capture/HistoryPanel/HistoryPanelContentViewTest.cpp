@@ -1,3 +1,4 @@
+#include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
@@ -509,4 +510,42 @@ TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
         EXPECT_EQ(view->handleKeyPress(&key), row.consumed) << row.name;
         EXPECT_TRUE(row.effect()) << row.name;
     }
+}
+
+TEST_F(HistoryPanelContentViewTest, TheStarActsOnTheSelectionOnlyWhenTwoOrMoreAreSelected)
+{
+    addImages(4);
+    makeView();
+    activateAndLoad();
+    const auto favorite = [&](int i) {
+        return HistoryManager::isFavorite(view->visibleEntries()[static_cast<size_t>(i)].fileURL, env.attributes);
+    };
+    const auto tileFor = [&](int i) {
+        for (HistoryPanelTileView* tile : view->visibleTiles()) {
+            if (tile->entryID() == historyPanelEntryID(view->visibleEntries()[static_cast<size_t>(i)])) {
+                return tile;
+            }
+        }
+        return static_cast<HistoryPanelTileView*>(nullptr);
+    };
+    // Nothing selected: the clicked tile.
+    view->handleFavoriteToggle(*tileFor(0));
+    EXPECT_TRUE(favorite(0));
+    EXPECT_TRUE(view->offeredFilters().count(HistoryPanelFilter::favorites));
+    // One other selected: still the clicked tile alone.
+    view->toggleSelection(view->visibleEntries()[1]);
+    view->handleFavoriteToggle(*tileFor(2));
+    EXPECT_TRUE(favorite(2));
+    EXPECT_FALSE(favorite(1));
+    // Two others selected: those two, not the clicked tile; one already a favourite makes both favourites.
+    view->toggleSelection(view->visibleEntries()[2]);
+    view->handleFavoriteToggle(*tileFor(3));
+    EXPECT_TRUE(favorite(1));
+    EXPECT_TRUE(favorite(2));
+    EXPECT_FALSE(favorite(3));
+    // Again: every target is a favourite, so both are cleared.
+    view->handleFavoriteToggle(*tileFor(3));
+    EXPECT_FALSE(favorite(1));
+    EXPECT_FALSE(favorite(2));
+    EXPECT_TRUE(tileFor(0)->isFavorite());
 }

@@ -1,0 +1,153 @@
+#include "Capture/History/HistoryManager.h"
+#include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelEntryActions.h"
+#include "Capture/HistoryPanel/HistoryPanelEntryID.h"
+#include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "Platform/QtPasteboard.h"
+#include "Utilities/Defaults.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What another X client reads from the clipboard.
+QByteArray readWithXclip(const QString& target)
+{
+    QProcess process;
+    process.start("xclip", { "-selection", "clipboard", "-t", target, "-o" });
+    EXPECT_TRUE(process.waitForStarted(5000));
+    // We own the selection: keep answering while xclip asks.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000));
+    return process.readAllStandardOutput();
+}
+
+// A window of this test that accepts file drops (copy only).
+class DropTarget final : public QWidget {
+public:
+    DropTarget() { setAcceptDrops(true); }
+    QList<QUrl> dropped;
+    std::optional<Qt::DropActions> offered;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        offered = event->possibleActions();
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        dropped = event->mimeData()->urls();
+        event->acceptProposedAction();
+    }
+};
+
+class HistoryPanelTilesX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        Defaults::setHistoryCacheEnabled(true);
+        environment.pasteboard = &clipboard;
+        environment.store = &env.store();
+    }
+
+    HistoryEntry entryFor(const QString& path)
+    {
+        env.store().waitUntilIdle();
+        for (const HistoryEntry& entry : env.store().entries()) {
+            if (entry.fileURL.toLocalFile() == path) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << path.toStdString();
+        return {};
+    }
+
+    TestSupport::ScopedDefaults defaults;
+    HistoryPanelTestStore env;
+    QtPasteboard clipboard;
+    HistoryPanelEntryActions::Environment environment;
+};
+
+} // namespace
+
+TEST_F(HistoryPanelTilesX11Test, AnotherClientSeesEachCopy)
+{
+    const QString color = env.addColor("#a1b2c3", 1);
+    const QString text = env.addText("copied words", 2);
+    const QString image = env.addImage("shot.png", QSize(40, 30), 3);
+    const QString video = env.addFile("clip.mp4", "mp4 bytes", 4);
+
+    ASSERT_TRUE(HistoryPanelEntryActions::copy(entryFor(text), environment));
+    EXPECT_EQ(readWithXclip("text/plain"), "copied words");
+    EXPECT_EQ(readWithXclip("local.morvek.vistel.skip-clipboard-text-history"), "1");
+
+    ASSERT_TRUE(HistoryPanelEntryActions::copy(entryFor(color), environment));
+    EXPECT_EQ(readWithXclip("text/plain"), "#A1B2C3");
+    EXPECT_TRUE(readWithXclip("TARGETS").contains("local.morvek.vistel.skip-clipboard-text-history"));
+
+    ASSERT_TRUE(HistoryPanelEntryActions::copy(entryFor(image), environment));
+    const QByteArray targets = readWithXclip("TARGETS");
+    EXPECT_TRUE(targets.contains("image/png"));
+    EXPECT_FALSE(targets.contains("local.morvek.vistel.skip-clipboard-text-history"));
+    EXPECT_TRUE(readWithXclip("image/png").startsWith("\x89PNG"));
+
+    ASSERT_TRUE(HistoryPanelEntryActions::copy(entryFor(video), environment));
+    EXPECT_EQ(readWithXclip("text/uri-list").trimmed(), QUrl::fromLocalFile(video).toEncoded());
+    EXPECT_EQ(readWithXclip("local.morvek.vistel.skip-clipboard-text-history"), "1");
+
+    const QUrl link("https://files.example.com/a b.png");
+    ASSERT_TRUE(HistoryPanelEntryActions::copyCloudURL(link, true, environment));
+    EXPECT_EQ(readWithXclip("text/plain"), "![](https://files.example.com/a%20b.png)");
+}
+
+TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
+{
+    const QString image = env.addImage("shot.png", QSize(300, 200), 1, Qt::darkCyan);
+    HistoryPanelContentView panel(
+        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, env.services());
+    panel.setGeometry(100, 100, 1008, 222);
+    panel.show();
+    panel.setActive(true);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.visibleTiles().empty(); }));
+    DropTarget target;
+    target.setGeometry(100, 500, 400, 300);
+    target.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return target.isVisible() && panel.isVisible(); }));
+    TestSupport::waitUntil([] { return false; }, 300);
+
+    HistoryPanelTileView* tile = panel.visibleTiles().front();
+    const QPoint from = tile->mapToGlobal(tile->rect().center());
+    const QPoint to = target.mapToGlobal(target.rect().center());
+    // XTest from another process, so that this one keeps running the drag.
+    QProcess xdotool;
+    xdotool.start("sh",
+        { "-c",
+            QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 sleep 0.2 "
+                           "mousemove %5 %6 sleep 0.3 mousemove %7 %8 sleep 0.3 mouseup 1")
+                .arg(from.x())
+                .arg(from.y())
+                .arg(from.x() + 10)
+                .arg(from.y() + 10)
+                .arg((from.x() + to.x()) / 2)
+                .arg((from.y() + to.y()) / 2)
+                .arg(to.x())
+                .arg(to.y()) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }, 10000));
+    EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
+    ASSERT_TRUE(target.offered);
+    EXPECT_EQ(*target.offered, Qt::CopyAction);
+    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+}
