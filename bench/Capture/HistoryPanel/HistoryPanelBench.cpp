@@ -151,7 +151,9 @@ HistoryPanelTestStore& mixedHistory()
                 path = store->addText(QStringLiteral("Clipboard text number %1 with a few more words in it").arg(i), i);
                 break;
             default:
-                path = store->addFile(QStringLiteral("anim-%1.gif").arg(i), QByteArray("GIF89a"), i);
+                // A picture the image reader takes whatever its name says (Qt writes no GIF).
+                path = store->addImage(QStringLiteral("anim-%1.gif").arg(i, 4, 10, QChar('0')), QSize(320, 240), i,
+                    QColor::fromHsv((i * 7) % 360, 200, 220));
                 break;
             }
             store->markFavorite(path);
@@ -175,7 +177,8 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
     while (!view.hasLoadedEntries()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    // A scroll repaints the strip; the header above it stays as it is.
+    QImage frame(view.scrollView()->size(), QImage::Format_ARGB32_Premultiplied);
     double slowestMs = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -188,7 +191,7 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
             x += 40;
             view.scrollView()->scrollToX(x);
             QCoreApplication::processEvents();
-            view.render(&frame);
+            view.scrollView()->render(&frame);
             slowestMs = std::max(slowestMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
             ++frames;
         }

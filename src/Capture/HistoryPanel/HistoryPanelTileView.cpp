@@ -238,6 +238,8 @@ void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
     loadState_ = PreviewLoadState::idle;
     previewImage_ = {};
     previewText_.clear();
+    scaledPreview_ = {};
+    textPreview_ = {};
     setToolTip({});
     hint_ = overlayHint(entry_, supportsDrag(entry_));
     isHovered_ = false;
@@ -401,6 +403,7 @@ void HistoryPanelTileView::loadEntryPreview(quint64 generation)
                 pendingRequest_.reset();
                 loadState_ = PreviewLoadState::loaded;
                 previewImage_ = preview.image;
+                scaledPreview_ = {};
                 refreshFileAvailability();
             });
         return;
@@ -459,6 +462,7 @@ void HistoryPanelTileView::configureImagePreview(const QImage& image, QSize pixe
     pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
     previewImage_ = image;
+    scaledPreview_ = {};
     setCaptionFromPreview(pixelSize);
     update();
 }
@@ -468,6 +472,7 @@ void HistoryPanelTileView::configureVideoPreview(const QImage& image, QSize pixe
     pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
     previewImage_ = image;
+    scaledPreview_ = {};
     if (pixelSize.width() >= 1 && pixelSize.height() >= 1) {
         setCaptionFromPreview(pixelSize);
     }
@@ -477,6 +482,7 @@ void HistoryPanelTileView::configureVideoPreview(const QImage& image, QSize pixe
 void HistoryPanelTileView::configureTextPreview(const QString& text)
 {
     previewText_ = firstCharacters(text, textPreviewCharacters);
+    textPreview_ = {};
     setToolTip(plainToolTip(previewText_));
     previewImage_ = {};
     caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
@@ -773,6 +779,40 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
     }
 }
 
+const QPixmap& HistoryPanelTileView::cachedScaledPreview(QSizeF area) const
+{
+    const double dpr = devicePixelRatioF();
+    QSizeF size = QSizeF(previewImage_.size()) / previewImage_.devicePixelRatio();
+    if (size.width() > area.width() || size.height() > area.height()) {
+        size.scale(area, Qt::KeepAspectRatio);
+    }
+    const QSize pixels = (size * dpr).toSize();
+    if (scaledPreview_.isNull() || scaledPreview_.size() != pixels) {
+        scaledPreview_
+            = QPixmap::fromImage(previewImage_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaledPreview_.setDevicePixelRatio(dpr);
+    }
+    return scaledPreview_;
+}
+
+const QPixmap& HistoryPanelTileView::cachedTextPreview(QSizeF area) const
+{
+    const double dpr = devicePixelRatioF();
+    const QSize pixels = (area * dpr).toSize();
+    if (textPreview_.isNull() || textPreview_.size() != pixels) {
+        textPreview_ = QPixmap(pixels);
+        textPreview_.setDevicePixelRatio(dpr);
+        textPreview_.fill(Qt::transparent);
+        QPainter painter(&textPreview_);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(white(0.84));
+        painter.setFont(previewFont(presentation_, QFont::Medium));
+        painter.drawText(QRectF(QPointF(0, 0), area).adjusted(12, 9, -12, -9),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, previewText_);
+    }
+    return textPreview_;
+}
+
 void HistoryPanelTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -815,13 +855,10 @@ void HistoryPanelTileView::paintEvent(QPaintEvent*)
                                                                  : QStringLiteral("photo");
             HistoryPanelSymbol::draw(painter, name, symbol, video ? white(0.86) : white(0.18));
         } else {
-            QSizeF size = QSizeF(previewImage_.size()) / previewImage_.devicePixelRatio();
-            if (size.width() > f.preview.width() || size.height() > f.preview.height()) {
-                size.scale(f.preview.size(), Qt::KeepAspectRatio);
-            }
-            painter.drawImage(QRectF(f.preview.center().x() - size.width() / 2,
-                                  f.preview.center().y() - size.height() / 2, size.width(), size.height()),
-                previewImage_);
+            const QPixmap& scaled = cachedScaledPreview(f.preview.size());
+            const QSizeF size = QSizeF(scaled.size()) / scaled.devicePixelRatio();
+            painter.drawPixmap(
+                QPointF(f.preview.center().x() - size.width() / 2, f.preview.center().y() - size.height() / 2), scaled);
         }
         break;
     }

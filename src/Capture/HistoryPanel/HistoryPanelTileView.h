@@ -4,6 +4,7 @@
 #include "Capture/HistoryPanel/HistoryPanelPresentation.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -131,6 +132,8 @@ private:
     void beginFileDrag(const QList<QUrl>& urls, const QImage& base);
     void resetPointerState();
     void paintBadges(QPainter& painter, const Frames& f) const;
+    const QPixmap& cachedScaledPreview(QSizeF area) const;
+    const QPixmap& cachedTextPreview(QSizeF area) const;
 
     HistoryEntry entry_;
     HistoryPanelPresentation presentation_;
@@ -149,6 +152,10 @@ private:
     std::unique_ptr<QObject> textLoadContext_;
     QImage previewImage_;
     QString previewText_;
+    // What painting reuses between frames: the thumbnail scaled to the
+    // preview area and the laid-out text.
+    mutable QPixmap scaledPreview_;
+    mutable QPixmap textPreview_;
     QString caption_;
     QString hint_;
     std::optional<QPointF> mouseDownPoint_;
