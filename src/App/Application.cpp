@@ -1,22 +1,178 @@
 #include "App/Application.h"
 
+#include "App/AppDelegate.h"
+#include "App/CommandLine.h"
+#include "App/EditTempFolder.h"
+#include "App/FullScreenCapture.h"
 #include "App/SharedHistoryStore.h"
+#include "App/StartupDialog.h"
+#include "Capture/History/HistoryManager.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Platform/DisplayConnection.h"
+#include "Platform/FileNameBytes.h"
+#include "Platform/GlobalHotKeys.h"
+#include "Platform/LoginItem.h"
+#include "Platform/Permissions.h"
+#include "Platform/SessionBus.h"
+#include "Trigger/HotkeyManager.h"
+#include "UI/ToastWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+namespace {
+
+constexpr int kUsageExitCode = 64;
+// Quitting waits this long at most for history writes still on their queue.
+constexpr auto kHistoryFlushLimit = std::chrono::seconds(3);
+
+QList<QUrl> urlsOf(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        urls << QUrl(argument);
+    }
+    return urls;
+}
+
+void flushHistoryWithLimit()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([done] {
+        HistoryManager::shared().waitUntilIdle();
+        done->set_value();
+    }).detach();
+    finished.wait_for(kHistoryFlushLimit);
+}
+
+void printTo(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv, PlatformFactory::Implementations implementations)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << FileNameBytes::decode(argv[i]);
+    }
+    const CommandLine line = CommandLine::parse(arguments, QDir::currentPath());
+    switch (line.request) {
+    case CommandLine::Request::help:
+        printTo(stdout, CommandLine::usage());
+        return 0;
+    case CommandLine::Request::version:
+        printTo(stdout, CommandLine::version() + QLatin1Char('\n'));
+        return 0;
+    case CommandLine::Request::usageError:
+        printTo(stderr, QStringLiteral("vistel: unknown option %1\n").arg(line.badArgument) + CommandLine::usage());
+        return kUsageExitCode;
+    case CommandLine::Request::run:
+        break;
+    }
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen")) {
+        // Before Qt starts: without a display it would abort with its own message.
+        if (const QString problem = DisplayConnection::problem(); !problem.isEmpty()) {
+            printTo(stderr, QStringLiteral("vistel: %1\n").arg(problem));
+            return 1;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vistel"));
     QApplication::setOrganizationDomain(QStringLiteral("local.morvek.vistel"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user: a second launch hands its files to the first.
+    QPointer<AppDelegate> delegate;
+    const std::unique_ptr<SessionBus> bus = SessionBusFactory::make();
+    const SessionBus::Claim claim = bus->claim({
+        [&delegate](const QStringList& forwarded) {
+            if (!delegate) {
+                return;
+            }
+            if (forwarded.isEmpty()) {
+                delegate->applicationShouldHandleReopen();
+            } else {
+                delegate->requestOpenImageURLs(urlsOf(forwarded));
+            }
+        },
+        [&delegate](const QString& file) {
+            if (delegate) {
+                delegate->handleShareHandoff(file);
+            }
+        },
+    });
+    if (claim == SessionBus::Claim::anotherInstanceRuns) {
+        return bus->forwardOpen(line.openArguments) ? 0 : 1;
+    }
 
     const PlatformServices services = PlatformFactory::make(implementations);
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
     OverlayPanelPool::makeShared(services.captureBackend);
     SharedHistoryStore::make(services);
+    HotkeyManager::makeShared(GlobalHotKeysFactory::make());
+    const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
+
+    StartupDialog dialog(*permissions, *services.loginItem, [&delegate] {
+        if (delegate) {
+            delegate->launchFromStartupDialog();
+        }
+    });
+
+    AppDelegateServices appServices;
+    appServices.hotkeys = &HotkeyManager::shared();
+    appServices.inputMonitor = services.inputMonitor.get();
+    appServices.pasteboard = services.pasteboard.get();
+    appServices.launchGatePasses = [&services, &permissions] {
+        return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
+            && permissions->screenCaptureGranted();
+    };
+    appServices.showStartupDialog = [&dialog] { dialog.showAs(StartupDialog::Mode::startup); };
+    appServices.showSettings = [&dialog] { dialog.showAs(StartupDialog::Mode::settings); };
+    appServices.dismissStartupDialogForExternalOpen = [&dialog] { dialog.dismissForExternalOpen(); };
+    appServices.addToHistory = [](const PointImage& image, const std::optional<QByteArray>& png) {
+        HistoryManager::shared().add(image, std::nullopt, png);
+    };
+    appServices.hasFavoriteHistoryEntries = [] { return HistoryManager::shared().hasFavoriteEntries(); };
+    appServices.showToast
+        = [](const QString& text, QScreen* screen, double durationS) { ToastWindow::show(text, screen, durationS); };
+    appServices.dismissToast = [](const QString& text) {
+        if (ToastWindow::current() && ToastWindow::current()->message() == text) {
+            ToastWindow::dismissForCaptureIfNeeded();
+        }
+    };
+    appServices.captureScreen = [backend = services.captureBackend](QScreen* screen, int timeoutMs) {
+        return FullScreenCapture::capture(backend, screen, timeoutMs);
+    };
+    appServices.clearEditTempFolder = [] { EditTempFolder::clear(); };
+    appServices.copyToEditTemp = [](const QString& path) { return EditTempFolder::copyIn(path); };
+
+    AppDelegate appDelegate(std::move(appServices));
+    delegate = &appDelegate;
+    const auto screensChanged = [&appDelegate] { appDelegate.applicationDidChangeScreenParameters(); };
+    QObject::connect(&app, &QGuiApplication::screenAdded, &appDelegate, screensChanged);
+    QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, flushHistoryWithLimit);
+
+    // Files given at launch open at once, without the launch gate.
+    if (!line.openArguments.isEmpty()) {
+        appDelegate.requestOpenImageURLs(urlsOf(line.openArguments));
+    }
+    appDelegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

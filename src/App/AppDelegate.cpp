@@ -1,0 +1,210 @@
+#include "App/AppDelegate.h"
+
+#include "Platform/SerialQueue.h"
+#include "Trigger/HotkeyManager.h"
+#include "Trigger/KeyMonitor.h"
+#include "UI/StatusBarController.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr int kReopenSettingsDelayMs = 600;
+
+} // namespace
+
+AppDelegate::AppDelegate(AppDelegateServices services)
+    : services_(std::move(services))
+    , pendingReopenSettings_(new QTimer(this))
+    , openQueue_(std::make_unique<SerialQueue>(QStringLiteral("vistel.open-image")))
+{
+    pendingReopenSettings_->setSingleShot(true);
+    pendingReopenSettings_->setInterval(kReopenSettingsDelayMs);
+    connect(pendingReopenSettings_, &QTimer::timeout, this, [this] {
+        if (!overlayController_ && services_.showSettings) {
+            services_.showSettings();
+        }
+    });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (appInitialized_) {
+        return;
+    }
+    if (!services_.launchGatePasses || services_.launchGatePasses()) {
+        initializeApp();
+        return;
+    }
+    startupDialogShown_ = true;
+    if (services_.showStartupDialog) {
+        services_.showStartupDialog();
+    }
+}
+
+void AppDelegate::launchFromStartupDialog()
+{
+    startupDialogShown_ = false;
+    initializeApp();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (appInitialized_) {
+        scheduleSettingsOpenFromReopen();
+        return;
+    }
+    startupDialogShown_ = true;
+    if (services_.showStartupDialog) {
+        services_.showStartupDialog();
+    }
+}
+
+void AppDelegate::scheduleSettingsOpenFromReopen()
+{
+    // Two reopens within the delay open the settings once.
+    pendingReopenSettings_->start();
+}
+
+void AppDelegate::cancelPendingReopen()
+{
+    pendingReopenSettings_->stop();
+}
+
+void AppDelegate::initializeApp()
+{
+    if (std::exchange(appInitialized_, true)) {
+        return;
+    }
+    if (services_.clearEditTempFolder) {
+        services_.clearEditTempFolder();
+    }
+    QPointer<AppDelegate> self(this);
+    if (services_.statusItem) {
+        StatusBarController::Callbacks callbacks;
+        callbacks.onTakeScreenshot = [self] {
+            if (self) {
+                self->handleTrigger(false, CaptureTriggerContext::makeNow(CaptureTriggerContext::Source::statusMenu));
+            }
+        };
+        callbacks.onTakeFullScreenScreenshot = [self] {
+            if (self) {
+                self->handleFullScreenScreenshotTrigger(false);
+            }
+        };
+        callbacks.onRecord = [self] {
+            if (self) {
+                self->handleActionTrigger(CaptureSession::PostCaptureAction::record);
+            }
+        };
+        const auto guarded = [self](std::function<void()> AppDelegateServices::* hook) {
+            return [self, hook] {
+                if (self && !self->isBusy() && self->services_.*hook) {
+                    (self->services_.*hook)();
+                }
+            };
+        };
+        callbacks.onMergeImages = guarded(&AppDelegateServices::openImageMerge);
+        callbacks.onUploadFiles = guarded(&AppDelegateServices::uploadFiles);
+        callbacks.onColorPicker = guarded(&AppDelegateServices::pickColor);
+        callbacks.onOpenHistoryPanel = [self] {
+            if (self && self->services_.toggleHistoryPanel) {
+                self->services_.toggleHistoryPanel();
+            }
+        };
+        callbacks.onOpenSettings = [self] {
+            if (self && self->services_.showSettings) {
+                self->services_.showSettings();
+            }
+        };
+        callbacks.hasFavoriteHistoryEntries = services_.hasFavoriteHistoryEntries;
+        statusBarController_ = new StatusBarController(std::move(callbacks), this);
+        statusBarController_->setMenuBarVisible(Defaults::showMenuBar());
+    }
+    if (services_.inputMonitor) {
+        keyMonitor_ = std::make_unique<KeyMonitor>(
+            *services_.inputMonitor,
+            [self](const CaptureTriggerContext& context) {
+                if (self) {
+                    self->handleDoubleTap(context);
+                }
+            },
+            [self] {
+                if (self) {
+                    self->handleCountdownTrigger();
+                }
+            });
+    }
+    observers_.push_back(NotificationCenter::defaultCenter().addObserver(NotificationNames::hotkeyDidChange, [self] {
+        // Posted from the settings window on the main thread; applied on a later pass.
+        if (self) {
+            QTimer::singleShot(0, self, [self] { self->applyHotkeyState(); });
+        }
+    }));
+    applyHotkeyState();
+}
+
+void AppDelegate::applicationDidChangeScreenParameters()
+{
+    if (!appInitialized_) {
+        return;
+    }
+    if (overlayController_) {
+        overlayController_->screenParametersDidChange();
+    }
+}
+
+bool AppDelegate::isRecording() const
+{
+    return services_.isRecording && services_.isRecording();
+}
+
+bool AppDelegate::isBusy() const
+{
+    return overlayController_ || isRecording() || countdownActive_;
+}
+
+void AppDelegate::showToast(const QString& key, QScreen* screen, double durationS)
+{
+    if (services_.showToast) {
+        services_.showToast(Localizer::string(key), screen, durationS);
+    }
+}
+
+CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend)
+{
+    QPointer<AppDelegate> self(this);
+    CaptureSession::Callbacks callbacks;
+    callbacks.onComplete = [self](std::optional<PointImage> image) {
+        if (self) {
+            self->handleEditCompletion(std::move(image));
+        }
+    };
+    if (withSuspend) {
+        callbacks.onSuspend = [self](CaptureSession::SuspendedEditDraft draft) {
+            if (self) {
+                self->handleEditSuspension(std::move(draft));
+            }
+        };
+    }
+    return callbacks;
+}
+
+void AppDelegate::setSession(std::unique_ptr<CaptureSession> session)
+{
+    overlayController_ = std::move(session);
+}
+
+void AppDelegate::clearSession()
+{
+    // The session is usually calling us from inside itself: it goes on a later pass.
+    if (CaptureSession* ending = overlayController_.release()) {
+        QTimer::singleShot(0, qApp, [ending] { delete ending; });
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CaptureSessionFactory;
+class GlobalInputMonitor;
+class HotkeyManager;
+class Pasteboard;
+class QScreen;
+
+// What the coordinator works with, made once by the composition root (tests
+// hand in fakes). Hooks of neighbours that this build lacks stay empty; their
+// triggers then do nothing.
+struct AppDelegateServices {
+    HotkeyManager* hotkeys = nullptr;
+    GlobalInputMonitor* inputMonitor = nullptr;
+    CaptureSessionFactory* sessions = nullptr;
+    Pasteboard* pasteboard = nullptr;
+    // A screen's display identifier; nothing for a screen without one.
+    std::function<std::optional<quint32>(const QScreen*)> displayID;
+
+    // Launch gate: login item enabled, input observable, screen readable.
+    std::function<bool()> launchGatePasses;
+    // The settings window in its two forms, and closing the startup form
+    // when an image is opened from outside.
+    std::function<void()> showStartupDialog;
+    std::function<void()> showSettings;
+    std::function<void()> dismissStartupDialogForExternalOpen;
+
+    // The history: stores an image (with the PNG bytes when given).
+    std::function<void(const PointImage&, const std::optional<QByteArray>& pngData)> addToHistory;
+    std::function<bool()> hasFavoriteHistoryEntries;
+    std::function<void()> toggleHistoryPanel;
+
+    // A toast with a text (already localised) on a screen (nothing: the main
+    // one) for a time; the default is the floating toast window.
+    std::function<void(const QString& text, QScreen* screen, double durationS)> showToast;
+    // Takes the toast off screen when it still shows this text.
+    std::function<void(const QString& text)> dismissToast;
+
+    // A still image of a whole screen, waiting at most the time given.
+    std::function<std::optional<PointImage>(QScreen* screen, int timeoutMs)> captureScreen;
+
+    // The editor's private folder for copies of opened files.
+    std::function<void()> clearEditTempFolder;
+    // Copies a regular file into it; the copy's path, or nothing.
+    std::function<std::optional<QString>(const QString& path)> copyToEditTemp;
+
+    // Neighbours: pins, merge, upload, colour picker, recording.
+    std::function<void()> pinSelectedImages;
+    std::function<void()> pinClipboardImage;
+    std::function<void()> pinClipboardText;
+    std::function<void()> openImageMerge;
+    std::function<void()> uploadFiles;
+    std::function<void()> pickColor;
+    std::function<bool()> isRecording;
+    std::function<void()> stopRecording;
+
+    // Whether to create the tray icon and menu (tests of other paths leave it out).
+    bool statusItem = true;
+    // The countdown's tick; tests shorten it.
+    int countdownTickMs = 1000;
+};

@@ -1,0 +1,174 @@
+#include "App/AppDelegate.h"
+
+#include "Trigger/HotkeyManager.h"
+#include "UI/CountdownWindow.h"
+#include "Platform/UserDefaults.h"
+#include "Utilities/Defaults.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// The full-screen capture gives up after this; the trigger then reports failure.
+constexpr int kFullScreenCaptureTimeoutMs = 5000;
+
+} // namespace
+
+void AppDelegate::handleTrigger(bool fromShortcut, std::optional<CaptureTriggerContext> triggerContext)
+{
+    Q_UNUSED(fromShortcut)
+    const CaptureTriggerContext context
+        = triggerContext.value_or(CaptureTriggerContext::makeNow(CaptureTriggerContext::Source::programmatic));
+    if (isRecording()) {
+        if (services_.stopRecording) {
+            services_.stopRecording();
+        }
+        return;
+    }
+    if (overlayController_) {
+        return;
+    }
+    if (resumeSuspendedEditIfAvailable()) {
+        return;
+    }
+    startCapture(CaptureSession::PostCaptureAction::edit, context, {});
+}
+
+void AppDelegate::handleDoubleTap(const CaptureTriggerContext& context)
+{
+    if (isRecording()) {
+        if (services_.stopRecording) {
+            services_.stopRecording();
+        }
+        return;
+    }
+    if (overlayController_) {
+        if (!Defaults::hasCustomClipboardHotkey()) {
+            overlayController_->confirmFromKeyboard();
+        }
+        return;
+    }
+    handleTrigger(true, context);
+}
+
+void AppDelegate::startCapture(CaptureSession::PostCaptureAction action,
+    std::optional<CaptureTriggerContext> triggerContext, std::function<void()> onFirstFramePresented)
+{
+    const CaptureTriggerContext context
+        = triggerContext.value_or(CaptureTriggerContext::makeNow(CaptureTriggerContext::Source::programmatic));
+    if (overlayController_ || isRecording() || !services_.sessions) {
+        return;
+    }
+    CaptureSession::Callbacks callbacks = sessionCallbacks(action != CaptureSession::PostCaptureAction::record);
+    callbacks.onFirstFramePresented = std::move(onFirstFramePresented);
+    setSession(services_.sessions->makeCapture(action, context, std::move(callbacks)));
+    if (overlayController_) {
+        overlayController_->activate();
+    }
+    applyHotkeyState();
+}
+
+void AppDelegate::handleActionTrigger(CaptureSession::PostCaptureAction action)
+{
+    if (isBusy()) {
+        return;
+    }
+    startCapture(action, std::nullopt, {});
+}
+
+void AppDelegate::handleCountdownTrigger()
+{
+    if (isBusy()) {
+        return;
+    }
+    countdownActive_ = true;
+    QPointer<AppDelegate> self(this);
+    CountdownWindow::Options options;
+    options.inputMonitor = services_.inputMonitor;
+    options.timing.tickMs = services_.countdownTickMs;
+    CountdownWindow::start(
+        Defaults::countdownSeconds(),
+        [self] {
+            if (!self) {
+                return;
+            }
+            self->countdownActive_ = false;
+            self->startCapture(CaptureSession::PostCaptureAction::edit, std::nullopt, {});
+        },
+        [self] {
+            if (self) {
+                self->countdownActive_ = false;
+            }
+        },
+        options);
+}
+
+void AppDelegate::handleClipboardImagePinTrigger()
+{
+    if (isRecording()) {
+        return;
+    }
+    if (overlayController_) {
+        overlayController_->pinFromKeyboard();
+        return;
+    }
+    if (services_.pinClipboardImage) {
+        services_.pinClipboardImage();
+    }
+}
+
+bool AppDelegate::handlePinnedImageEditRequest(const PointImage& image, const std::function<void()>& beforePresent)
+{
+    if (isBusy()) {
+        showToast(QStringLiteral("pinnedImageEditBusy"), nullptr, 1.5);
+        return false;
+    }
+    if (image.isNull() || !services_.sessions) {
+        return false;
+    }
+    const bool acrossSpaces = UserDefaults::standard().boolForKey(QStringLiteral("pinAcrossSpaces"));
+    auto session = services_.sessions->present(
+        image, CaptureSession::PresetSource::pin, acrossSpaces, sessionCallbacks(true));
+    if (!session) {
+        return false;
+    }
+    // The pin closes only once the editor is open, so a failure loses nothing.
+    if (beforePresent) {
+        beforePresent();
+    }
+    setSession(std::move(session));
+    applyHotkeyState();
+    return true;
+}
+
+void AppDelegate::handleFullScreenScreenshotTrigger(bool fromShortcut)
+{
+    Q_UNUSED(fromShortcut)
+    if (isBusy()) {
+        return;
+    }
+    const auto fail = [this] { showToast(QStringLiteral("fullScreenScreenshotFailed"), nullptr, 1.5); };
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen || screen->geometry().isEmpty() || !services_.captureScreen || !services_.sessions) {
+        fail();
+        return;
+    }
+    const std::optional<PointImage> image = services_.captureScreen(screen, kFullScreenCaptureTimeoutMs);
+    if (!image || image->isNull()) {
+        fail();
+        return;
+    }
+    auto session = services_.sessions->present(
+        *image, CaptureSession::PresetSource::fullScreen, false, sessionCallbacks(true));
+    if (!session) {
+        fail();
+        return;
+    }
+    setSession(std::move(session));
+    applyHotkeyState();
+}

@@ -1,0 +1,78 @@
+#include "Trigger/KeyMonitor.h"
+
+#include "Platform/UserDefaults.h"
+#include "Utilities/MainRunLoopScheduler.h"
+
+#include <QPointer>
+
+namespace {
+
+// The longest time between the two taps; absent, zero or negative: 0.3 s.
+double doubleTapIntervalS()
+{
+    const double stored = UserDefaults::standard().doubleForKey(QStringLiteral("doubleTapInterval"));
+    return stored > 0 ? stored : 0.3;
+}
+
+} // namespace
+
+KeyMonitor::KeyMonitor(GlobalInputMonitor& input, std::function<void(const CaptureTriggerContext&)> onTrigger,
+    std::function<void()> onCountdownTrigger, Clock clock)
+    : onTrigger_(std::move(onTrigger))
+    , onCountdownTrigger_(std::move(onCountdownTrigger))
+    , clock_(clock ? std::move(clock) : Clock(&CaptureTriggerContext::currentUptimeSeconds))
+{
+    subscription_ = input.addMonitor([this](const GlobalInputMonitor::Event& event) { handle(event); });
+}
+
+KeyMonitor::~KeyMonitor() = default;
+
+void KeyMonitor::setEnabled(bool enabled)
+{
+    isEnabled_ = enabled;
+    if (!enabled) {
+        sequence_.reset();
+    }
+}
+
+void KeyMonitor::setRegularDoubleTapEnabled(bool enabled)
+{
+    isRegularDoubleTapEnabled_ = enabled;
+    if (!enabled) {
+        sequence_.reset();
+    }
+}
+
+void KeyMonitor::handle(const GlobalInputMonitor::Event& event)
+{
+    using Kind = GlobalInputMonitor::Event::Kind;
+    if (event.kind == Kind::keyDown) {
+        sequence_.noteOtherKey();
+        return;
+    }
+    if (event.kind != Kind::modifiersChanged || !isEnabled_) {
+        return;
+    }
+    DoubleTapCommandSequence::ModifierSample sample;
+    sample.command = (event.modifiers & GlobalInputMonitor::command) != 0;
+    sample.option = (event.modifiers & GlobalInputMonitor::option) != 0;
+    sample.shiftOrControl = (event.modifiers & (GlobalInputMonitor::shift | GlobalInputMonitor::control)) != 0;
+    sample.timeS = clock_();
+    const auto gesture = sequence_.handle(sample, doubleTapIntervalS());
+    QPointer<KeyMonitor> self(this);
+    if (gesture == DoubleTapCommandSequence::Gesture::doubleTapWithOption) {
+        MainRunLoopScheduler::perform([self] {
+            if (self && self->onCountdownTrigger_) {
+                self->onCountdownTrigger_();
+            }
+        });
+    } else if (gesture == DoubleTapCommandSequence::Gesture::doubleTap && isRegularDoubleTapEnabled_) {
+        const CaptureTriggerContext context
+            = CaptureTriggerContext::make(CaptureTriggerContext::Source::doubleTapCommand, sample.timeS);
+        MainRunLoopScheduler::perform([self, context] {
+            if (self && self->onTrigger_) {
+                self->onTrigger_(context);
+            }
+        });
+    }
+}
