@@ -103,7 +103,7 @@ void AppDelegate::initializeApp()
                 self->handleActionTrigger(CaptureSession::PostCaptureAction::record);
             }
         };
-        const auto guarded = [self](std::function<void()> AppDelegateServices::* hook) {
+        const auto guarded = [self](std::function<void()> AppDelegateServices::*hook) {
             return [self, hook] {
                 if (self && !self->isBusy() && self->services_.*hook) {
                     (self->services_.*hook)();

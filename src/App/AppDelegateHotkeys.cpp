@@ -114,9 +114,9 @@ void AppDelegate::applyHotkeyState()
                 return;
             }
             using PostCaptureAction = CaptureSession::PostCaptureAction;
-            const auto hook = [&](std::function<void()> AppDelegateServices::* member, bool blockedByCountdown) {
-                const bool blocked = self->overlayController_ || self->isRecording()
-                    || (blockedByCountdown && self->countdownActive_);
+            const auto hook = [&](std::function<void()> AppDelegateServices::*member, bool blockedByCountdown) {
+                const bool blocked
+                    = self->overlayController_ || self->isRecording() || (blockedByCountdown && self->countdownActive_);
                 if (!blocked && self->services_.*member) {
                     (self->services_.*member)();
                 }

@@ -9,7 +9,6 @@
 #include <QMimeDatabase>
 #include <QUrlQuery>
 
-
 std::optional<QUrl> AppDelegate::resolvedImageFileURL(const QUrl& url)
 {
     if (url.isLocalFile()) {
@@ -130,7 +129,8 @@ void AppDelegate::presentDecodedImage(std::optional<PointImage> image)
         // A capture started while the file was read: one session at a time.
         return;
     }
-    auto session = services_.sessions->present(*image, CaptureSession::PresetSource::finder, false, sessionCallbacks(true));
+    auto session
+        = services_.sessions->present(*image, CaptureSession::PresetSource::finder, false, sessionCallbacks(true));
     if (!session) {
         showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
         return;

@@ -129,8 +129,8 @@ bool AppDelegate::handlePinnedImageEditRequest(const PointImage& image, const st
         return false;
     }
     const bool acrossSpaces = UserDefaults::standard().boolForKey(QStringLiteral("pinAcrossSpaces"));
-    auto session = services_.sessions->present(
-        image, CaptureSession::PresetSource::pin, acrossSpaces, sessionCallbacks(true));
+    auto session
+        = services_.sessions->present(image, CaptureSession::PresetSource::pin, acrossSpaces, sessionCallbacks(true));
     if (!session) {
         return false;
     }
@@ -163,8 +163,8 @@ void AppDelegate::handleFullScreenScreenshotTrigger(bool fromShortcut)
         fail();
         return;
     }
-    auto session = services_.sessions->present(
-        *image, CaptureSession::PresetSource::fullScreen, false, sessionCallbacks(true));
+    auto session
+        = services_.sessions->present(*image, CaptureSession::PresetSource::fullScreen, false, sessionCallbacks(true));
     if (!session) {
         fail();
         return;

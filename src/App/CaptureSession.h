@@ -53,8 +53,8 @@ class CaptureSessionFactory {
 public:
     virtual ~CaptureSessionFactory() = default;
 
-    virtual std::unique_ptr<CaptureSession> makeCapture(
-        CaptureSession::PostCaptureAction action, const CaptureTriggerContext& context, CaptureSession::Callbacks callbacks)
+    virtual std::unique_ptr<CaptureSession> makeCapture(CaptureSession::PostCaptureAction action,
+        const CaptureTriggerContext& context, CaptureSession::Callbacks callbacks)
         = 0;
     virtual std::unique_ptr<CaptureSession> resume(
         const CaptureSession::SuspendedEditDraft& draft, CaptureSession::Callbacks callbacks)

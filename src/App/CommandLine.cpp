@@ -36,16 +36,15 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
-        "Usage: vistel [FILE | vistel://edit?file=PATH]...\n"
-        "       vistel agent COMMAND [OPTIONS]   (vistel agent help)\n"
-        "\n"
-        "Starts vistel in the system tray, or hands the images to the running vistel,\n"
-        "which opens the first image file in its editor.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n");
+    return QStringLiteral("Usage: vistel [FILE | vistel://edit?file=PATH]...\n"
+                          "       vistel agent COMMAND [OPTIONS]   (vistel agent help)\n"
+                          "\n"
+                          "Starts vistel in the system tray, or hands the images to the running vistel,\n"
+                          "which opens the first image file in its editor.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     show this help and exit\n"
+                          "      --version  show the version and exit\n");
 }
 
 QString CommandLine::version()

@@ -55,9 +55,8 @@ std::optional<QString> copyIn(const QString& source, const QString& folder)
     }
     const QString suffix = QFileInfo(source).suffix();
     const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    return PrivateFileWriter::writeNew(folder, 0600, *bytes, [&extension](int) {
-        return QUuid::createUuid().toString(QUuid::WithoutBraces) + extension;
-    });
+    return PrivateFileWriter::writeNew(folder, 0600, *bytes,
+        [&extension](int) { return QUuid::createUuid().toString(QUuid::WithoutBraces) + extension; });
 }
 
 } // namespace EditTempFolder

@@ -34,8 +34,8 @@ public:
     // Replaces a running countdown (which reports its cancellation at once)
     // and shows a new one of max(seconds, 1). Without any screen onFinish runs
     // at once. onFinish runs finishDelayMs after the plate was hidden.
-    static void start(int seconds, std::function<void()> onFinish, std::function<void()> onCancel,
-        const Options& options);
+    static void start(
+        int seconds, std::function<void()> onFinish, std::function<void()> onCancel, const Options& options);
     // The countdown on screen, if any.
     static CountdownWindow* current();
 

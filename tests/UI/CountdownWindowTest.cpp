@@ -50,7 +50,8 @@ TEST(CountdownWindow, ShowsThreeTwoOneOnThePointersScreenThenFinishesOnceAfterHi
     }
     EXPECT_EQ(QRectF(window->geometry()).center(), QRectF(screen->geometry()).center());
     EXPECT_FALSE(window->isActiveWindow());
-    EXPECT_TRUE(window->testAttribute(Qt::WA_TransparentForMouseEvents) || window->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TransparentForMouseEvents)
+        || window->windowFlags() & Qt::WindowTransparentForInput);
 
     std::vector<int> shown;
     QElapsedTimer sinceHidden;

@@ -79,9 +79,9 @@ SessionBus::Claim DBusSessionBus::claim(Handlers handlers)
     if (!bus.registerObject(kObjectPath, object.get(), QDBusConnection::ExportScriptableSlots)) {
         return Claim::unavailable;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-        QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = bus.interface()->registerService(QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         bus.unregisterObject(kObjectPath);
         return reply.isValid() ? Claim::anotherInstanceRuns : Claim::unavailable;

@@ -1,0 +1,177 @@
+#include "App/AppDelegateFixture.h"
+
+#include "App/EditTempFolder.h"
+#include "App/ShareHandoffFolder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace {
+
+class OpeningImagesTest : public AppDelegateFixture {
+protected:
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QString writePng(const QString& name, QSize size)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image(size.width(), size.height()).pixels.save(&buffer, "PNG");
+        return writeFile(name, bytes);
+    }
+
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
+TEST_F(OpeningImagesTest, TheProgramsLinksNameAFileOnlyInTheirOwnForm)
+{
+    struct Case {
+        const char* url;
+        const char* expected; // nullptr: nothing
+    };
+    const Case cases[] = {
+        { "vistel://edit?file=%2Ftmp%2Fa%20b.png", "/tmp/a b.png" },
+        { "VISTEL://EDIT?file=%2Ftmp%2Fa.png", "/tmp/a.png" },
+        { "vistel://edit?File=%2Ftmp%2Fa.png", nullptr },
+        { "vistel://open?file=%2Ftmp%2Fa.png", nullptr },
+        { "vistel://edit?file=", nullptr },
+        { "https://edit?file=%2Ftmp%2Fa.png", nullptr },
+        { "file:///tmp/c.png", "/tmp/c.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto resolved = AppDelegate::resolvedImageFileURL(QUrl(QString::fromLatin1(c.url)));
+        if (c.expected) {
+            ASSERT_TRUE(resolved);
+            EXPECT_EQ(resolved->toLocalFile(), QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_FALSE(resolved);
+        }
+    }
+}
+
+TEST_F(OpeningImagesTest, OnlyRegularImageFilesCount)
+{
+    const QString png = writePng(QStringLiteral("shot.png"), { 8, 8 });
+    const QString renamed = writePng(QStringLiteral("shot.dat"), { 8, 8 });
+    const QString text = writeFile(QStringLiteral("notes.txt"), "hello");
+    const QString fake = writeFile(QStringLiteral("fake.weird"), "hello");
+    EXPECT_TRUE(AppDelegate::isImageFile(QUrl::fromLocalFile(png)));
+    EXPECT_TRUE(AppDelegate::isImageFile(QUrl::fromLocalFile(renamed))) << "content decides first";
+    EXPECT_FALSE(AppDelegate::isImageFile(QUrl::fromLocalFile(text)));
+    EXPECT_FALSE(AppDelegate::isImageFile(QUrl::fromLocalFile(fake)));
+    EXPECT_FALSE(AppDelegate::isImageFile(QUrl::fromLocalFile(folder_.path())));
+    EXPECT_FALSE(AppDelegate::isImageFile(QUrl::fromLocalFile(folder_.filePath(QStringLiteral("gone.png")))));
+}
+
+TEST_F(OpeningImagesTest, OfThreeFilesTheFirstImageOpens)
+{
+    const QString text = writeFile(QStringLiteral("a.txt"), "not an image");
+    const QString first = writePng(QStringLiteral("b.png"), { 12, 7 });
+    const QString second = writePng(QStringLiteral("c.png"), { 20, 20 });
+    AppDelegate& app = launched();
+    EXPECT_TRUE(app.requestOpenImageURLs(
+        { QUrl::fromLocalFile(text), QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sessions_.made.empty(); }));
+    EXPECT_EQ(sessions_.made[0].source, CaptureSession::PresetSource::finder);
+    EXPECT_EQ(sessions_.made[0].image.pixelSize(), QSize(12, 7));
+    EXPECT_NE(app.overlayController(), nullptr);
+
+    // Busy: dropped, but still an image request.
+    EXPECT_TRUE(app.requestOpenImageURLs({ QUrl::fromLocalFile(second) }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sessions_.made.size(), 1U);
+}
+
+TEST_F(OpeningImagesTest, NothingToOpenIsToldOnlyOnceInitialised)
+{
+    const QString text = writeFile(QStringLiteral("a.txt"), "not an image");
+    gatePasses_ = false;
+    AppDelegate& app = launched();
+    EXPECT_FALSE(app.requestOpenImageURLs({ QUrl::fromLocalFile(text) }));
+    EXPECT_FALSE(app.isInitialized());
+    EXPECT_TRUE(toasts_.empty());
+
+    app.launchFromStartupDialog();
+    EXPECT_FALSE(app.requestOpenImageURLs({ QUrl::fromLocalFile(text) }));
+    EXPECT_TRUE(hasToast("openImageNoImage", 1.5));
+}
+
+TEST_F(OpeningImagesTest, AnImageOpenedBeforeThePermissionsInitialisesAndClosesTheStartupDialog)
+{
+    const QString png = writePng(QStringLiteral("b.png"), { 5, 5 });
+    gatePasses_ = false;
+    AppDelegate& app = launched();
+    ASSERT_TRUE(app.isStartupDialogShown());
+    EXPECT_TRUE(app.requestOpenImageURLs({ QUrl::fromLocalFile(png) }));
+    EXPECT_TRUE(app.isInitialized());
+    EXPECT_FALSE(app.isStartupDialogShown());
+    EXPECT_EQ(startupDismissals_, 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sessions_.made.empty(); }));
+}
+
+TEST_F(OpeningImagesTest, AnUndecodableImageIsToldAndOpensNothing)
+{
+    // Looks like a PNG by name and signature, but is cut short.
+    const QString broken = writeFile(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + "garbage");
+    AppDelegate& app = launched();
+    EXPECT_TRUE(app.requestOpenImageURLs({ QUrl::fromLocalFile(broken) }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasToast("openImageNoImage", 1.5); }));
+    EXPECT_TRUE(sessions_.made.empty());
+}
+
+TEST_F(OpeningImagesTest, TheHandOffTakesImagesOnlyFromItsOwnFolder)
+{
+    const QString outside = writePng(QStringLiteral("b.png"), { 5, 5 });
+    AppDelegate& app = launched();
+    app.handleShareHandoff(outside);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sessions_.made.empty());
+
+    QTemporaryDir handoff;
+    const QString inside = QDir(handoff.path()).filePath(QStringLiteral("x.png"));
+    QFile::copy(outside, inside);
+    EXPECT_TRUE(ShareHandoffFolder::contains(inside, handoff.path()));
+    EXPECT_FALSE(ShareHandoffFolder::contains(outside, handoff.path()));
+    // A link inside the folder that points out of it does not count.
+    const QString link = QDir(handoff.path()).filePath(QStringLiteral("link.png"));
+    QFile::link(outside, link);
+    EXPECT_FALSE(ShareHandoffFolder::contains(link, handoff.path()));
+    // Nor does a path that climbs out of it.
+    EXPECT_FALSE(ShareHandoffFolder::contains(handoff.path() + QStringLiteral("/../b.png"), handoff.path()));
+}
+
+TEST_F(OpeningImagesTest, TheEditorGetsAPrivateCopyAndNeverTheFile)
+{
+    const QString png = writePng(QStringLiteral("b.png"), { 5, 5 });
+    QFile original(png);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QTemporaryDir edit;
+    const auto copy = EditTempFolder::copyIn(png, edit.path());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(*copy, png);
+    EXPECT_TRUE(copy->endsWith(QStringLiteral(".png")));
+    QFile copied(*copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(*copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // A second copy takes a new name.
+    EXPECT_NE(EditTempFolder::copyIn(png, edit.path()), copy);
+    // Not a regular file: nothing.
+    EXPECT_FALSE(EditTempFolder::copyIn(folder_.path(), edit.path()));
+}
