@@ -42,6 +42,11 @@ void AppDelegate::applicationDidFinishLaunching()
         initializeApp();
         return;
     }
+    showStartupDialog();
+}
+
+void AppDelegate::showStartupDialog()
+{
     startupDialogShown_ = true;
     if (services_.showStartupDialog) {
         services_.showStartupDialog();
@@ -60,10 +65,7 @@ void AppDelegate::applicationShouldHandleReopen()
         scheduleSettingsOpenFromReopen();
         return;
     }
-    startupDialogShown_ = true;
-    if (services_.showStartupDialog) {
-        services_.showStartupDialog();
-    }
+    showStartupDialog();
 }
 
 void AppDelegate::scheduleSettingsOpenFromReopen()

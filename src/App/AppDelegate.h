@@ -82,6 +82,7 @@ private:
     CaptureSession::Callbacks sessionCallbacks(bool withSuspend);
     void setSession(std::unique_ptr<CaptureSession> session);
     void clearSession();
+    void showStartupDialog();
     void scheduleSettingsOpenFromReopen();
     void cancelPendingReopen();
     void showToast(const QString& key, QScreen* screen, double durationS);
