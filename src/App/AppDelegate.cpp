@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Platform/ActiveWindowChanges.h"
 #include "Platform/SerialQueue.h"
 #include "Trigger/HotkeyManager.h"
 #include "Trigger/KeyMonitor.h"
@@ -142,6 +143,13 @@ void AppDelegate::initializeApp()
                     self->handleCountdownTrigger();
                 }
             });
+        if (services_.activeWindowChanges) {
+            services_.activeWindowChanges->setHandler([self] {
+                if (self && self->keyMonitor_) {
+                    self->keyMonitor_->activeWindowChanged();
+                }
+            });
+        }
     }
     observers_.push_back(NotificationCenter::defaultCenter().addObserver(NotificationNames::hotkeyDidChange, [self] {
         // Posted from the settings window on the main thread; applied on a later pass.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class ActiveWindowChanges;
 class CaptureSessionFactory;
 class GlobalInputMonitor;
 class HotkeyManager;
@@ -20,6 +21,8 @@ class QScreen;
 struct AppDelegateServices {
     HotkeyManager* hotkeys = nullptr;
     GlobalInputMonitor* inputMonitor = nullptr;
+    // Another window became active: a double tap never spans it.
+    ActiveWindowChanges* activeWindowChanges = nullptr;
     CaptureSessionFactory* sessions = nullptr;
     Pasteboard* pasteboard = nullptr;
     // A screen's display identifier; nothing for a screen without one.

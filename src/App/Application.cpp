@@ -9,6 +9,7 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Platform/ActiveWindowChanges.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/GlobalHotKeys.h"
@@ -126,6 +127,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     SharedHistoryStore::make(services);
     HotkeyManager::makeShared(GlobalHotKeysFactory::make());
     const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
+    const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
     StartupDialog dialog(*permissions, *services.loginItem, [&delegate] {
         if (delegate) {
@@ -136,6 +138,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     AppDelegateServices appServices;
     appServices.hotkeys = &HotkeyManager::shared();
     appServices.inputMonitor = services.inputMonitor.get();
+    appServices.activeWindowChanges = activeWindowChanges.get();
     appServices.pasteboard = services.pasteboard.get();
     appServices.launchGatePasses = [&services, &permissions] {
         return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
@@ -164,7 +167,17 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
     const auto screensChanged = [&appDelegate] { appDelegate.applicationDidChangeScreenParameters(); };
-    QObject::connect(&app, &QGuiApplication::screenAdded, &appDelegate, screensChanged);
+    const auto watchGeometry = [&appDelegate, screensChanged](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &appDelegate, screensChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchGeometry(screen);
+    }
+    QObject::connect(
+        &app, &QGuiApplication::screenAdded, &appDelegate, [screensChanged, watchGeometry](QScreen* screen) {
+            watchGeometry(screen);
+            screensChanged();
+        });
     QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, flushHistoryWithLimit);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// Tells when another window of the desktop becomes the active one (the window
+// manager's _NET_ACTIVE_WINDOW changes). Main thread only.
+class ActiveWindowChanges {
+public:
+    virtual ~ActiveWindowChanges() = default;
+    // The handler runs on the main thread for every change until replaced.
+    virtual void setHandler(std::function<void()> handler) = 0;
+};
+
+// Over the application's X connection; without one, nothing is ever reported.
+// Defined by the X11 platform library.
+namespace ActiveWindowChangesFactory {
+std::unique_ptr<ActiveWindowChanges> make();
+} // namespace ActiveWindowChangesFactory
