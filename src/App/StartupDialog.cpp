@@ -52,7 +52,6 @@ StartupDialog::StartupDialog(Permissions& permissions, LoginItem& loginItem, std
     layout->addWidget(screenCapture_);
     layout->addWidget(explanation_);
     layout->addWidget(launchAtLogin_);
-    layout->addStretch();
     layout->addWidget(launch_, 0, Qt::AlignRight);
     connect(launchAtLogin_, &QCheckBox::toggled, this, [this](bool enabled) {
         LaunchAtLogin::setEnabled(enabled, loginItem_);
@@ -68,7 +67,7 @@ StartupDialog::StartupDialog(Permissions& permissions, LoginItem& loginItem, std
             onLaunch_();
         }
     });
-    resize(460, 300);
+    setMinimumWidth(460);
 }
 
 void StartupDialog::refresh()
