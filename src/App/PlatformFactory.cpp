@@ -4,8 +4,10 @@
 #include "Platform/FakeCaptureBackend.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/FakeLoginItem.h"
+#include "Platform/FakeForegroundWindows.h"
 #include "Platform/FakeGlobalInputMonitor.h"
 #include "Platform/FakePasteboard.h"
+#include "Platform/ForegroundWindows.h"
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/InMemoryUserDefaults.h"
@@ -51,6 +53,7 @@ PlatformServices make(Implementations implementations)
         ExtendedAttributes::setStandard(std::make_unique<FakeExtendedAttributes>());
         services.loginItem = std::make_unique<FakeLoginItem>();
         services.inputMonitor = std::make_unique<FakeGlobalInputMonitor>();
+        services.foregroundWindows = std::make_unique<FakeForegroundWindows>();
     } else {
         services.pasteboard = std::make_unique<QtPasteboard>();
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
@@ -58,6 +61,7 @@ PlatformServices make(Implementations implementations)
         services.loginItem = std::make_unique<XdgAutostartLoginItem>(
             XdgAutostartLoginItem::defaultDesktopFilePath(), QCoreApplication::applicationFilePath());
         services.inputMonitor = GlobalInputMonitorFactory::make();
+        services.foregroundWindows = ForegroundWindowsFactory::make();
     }
     services.settings = &UserDefaults::standard();
     services.attributes = &ExtendedAttributes::standard();

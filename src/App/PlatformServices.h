@@ -3,6 +3,7 @@
 #include <memory>
 
 class ExtendedAttributes;
+class ForegroundWindows;
 class GlobalInputMonitor;
 class LoginItem;
 class Pasteboard;
@@ -23,6 +24,7 @@ struct PlatformServices {
     std::unique_ptr<Trash> trash;
     std::unique_ptr<VideoReader> videoReader;
     std::unique_ptr<GlobalInputMonitor> inputMonitor;
+    std::unique_ptr<ForegroundWindows> foregroundWindows;
 
     PlatformServices();
     ~PlatformServices();

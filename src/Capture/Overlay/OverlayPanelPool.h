@@ -43,6 +43,9 @@ public:
     static void makeShared(std::shared_ptr<ScreenCaptureBackend> backend);
     static OverlayPanelPool& shared();
 
+    // A screen's display identifier, as the pool knows it; nothing without one.
+    std::optional<quint32> displayID(const QScreen* screen) const { return options_.displayID(screen); }
+
     void prewarm(const QList<QScreen*>& screens);
     void invalidateAndPrewarm(const QList<QScreen*>& screens);
     OverlayPanel* lease(const QScreen* screen);

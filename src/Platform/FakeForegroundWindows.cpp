@@ -1,0 +1,10 @@
+#include "Platform/FakeForegroundWindows.h"
+
+void FakeForegroundWindows::activate(quint32 window)
+{
+    if (active == window) {
+        return;
+    }
+    activations.push_back(window);
+    active = window;
+}
