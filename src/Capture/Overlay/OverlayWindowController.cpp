@@ -203,6 +203,8 @@ void OverlayWindowController::startSnapshotCapture(const std::vector<ScreenSnaps
     }
     snapshotDeadline_ = std::make_unique<QTimer>();
     snapshotDeadline_->setSingleShot(true);
+    // A coarse timer may fire 5 % early; the deadline is a promise to the user.
+    snapshotDeadline_->setTimerType(Qt::PreciseTimer);
     QObject::connect(snapshotDeadline_.get(), &QTimer::timeout, this, [this, generation] {
         if (generation != presentationGeneration_ || sessionEnded_ || snapshotCaptureFinished_) {
             return;
@@ -245,6 +247,7 @@ void OverlayWindowController::startWindowEnumeration(int generation)
         pendingFocusSensitiveWindowEnumeration_ = true;
         windowEnumerationDeadline_ = std::make_unique<QTimer>();
         windowEnumerationDeadline_->setSingleShot(true);
+        windowEnumerationDeadline_->setTimerType(Qt::PreciseTimer);
         QObject::connect(windowEnumerationDeadline_.get(), &QTimer::timeout, this, [this, generation] {
             if (generation != presentationGeneration_ || sessionEnded_ || !pendingFocusSensitiveWindowEnumeration_) {
                 return;
