@@ -114,6 +114,16 @@ void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse
     applyFlags(window, *e);
 }
 
+void FloatingWindowStack::takeKeyboardFocus(QWidget* window)
+{
+    const Entry* e = entry(window);
+    if (!e || e->options.keyboard != FloatingWindowOptions::Keyboard::accepted || !window->isVisible()) {
+        return;
+    }
+    window->activateWindow();
+    X11WindowHints::takeKeyboardFocus(window->windowHandle());
+}
+
 void FloatingWindowStack::orderFront(QWidget* window)
 {
     prune();
@@ -124,6 +134,9 @@ void FloatingWindowStack::orderFront(QWidget* window)
     e->sequence = nextSequence_++;
     window->setVisible(true);
     X11WindowHints::markAboveAndSticky(window->windowHandle());
+    if (e->options.mouse == FloatingWindowOptions::Mouse::accepted) {
+        X11WindowHints::acceptPointerInput(window->windowHandle());
+    }
     restack();
     // A window shown again is mapped by Qt a moment later, on top of
     // everything; stack once more after that.

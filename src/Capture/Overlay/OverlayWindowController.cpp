@@ -22,6 +22,7 @@ OverlayWindowController::OverlayWindowController(OverlaySessionServices services
     , kind_(kind)
     , callbacks_(std::move(callbacks))
 {
+    inputClock_.start();
 }
 
 OverlayWindowController::OverlayWindowController(OverlaySessionServices services, PostCaptureAction action,

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -115,6 +116,9 @@ bool OverlayWindowController::handleKeyEvent(QKeyEvent& event)
     if (!isKeyDown) {
         return false;
     }
+    if (keyCodeOf(event) == keyEscape) {
+        lastLocalEscapeMs_ = inputClock_.elapsed();
+    }
     if (editController_ && editController_->handleWindowCaptureWaitKeyDown(event)) {
         return true;
     }
@@ -199,30 +203,29 @@ bool OverlayWindowController::handleKeyEvent(QKeyEvent& event)
 
 void OverlayWindowController::handleGlobalInput(const GlobalInputMonitor::Event& event)
 {
-    // Raw input also reports what goes to our own windows; those events come
-    // through the local monitors.
     if (sessionEnded_ || windows_.empty()) {
         return;
     }
-    switch (event.kind) {
-    case GlobalInputMonitor::Event::Kind::keyDown:
-        if (QApplication::focusWidget() || !event.isEscape) {
-            return;
-        }
-        if (textFieldIsActive() || (services_.colorSamplerActive && services_.colorSamplerActive())) {
-            return;
-        }
-        cancel();
-        return;
-    case GlobalInputMonitor::Event::Kind::buttonDown:
-        if (event.button != 3 || QApplication::widgetAt(QCursor::pos()) || textFieldIsActive()) {
-            return;
-        }
-        cancel();
-        return;
-    case GlobalInputMonitor::Event::Kind::modifiersChanged:
+    const bool escape = event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape;
+    const bool rightClick = event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button == 3;
+    // Text being typed keeps both; Escape belongs to a running colour picker.
+    if ((!escape && !rightClick) || textFieldIsActive()
+        || (escape && services_.colorSamplerActive && services_.colorSamplerActive())) {
         return;
     }
+    // Raw input also reports what goes to our own windows, before or after
+    // their own event: the rule applies only when none of ours came.
+    const qint64 rawAtMs = inputClock_.elapsed();
+    QPointer<OverlayWindowController> weak(this);
+    QTimer::singleShot(localInputGraceMs, this, [weak, rawAtMs, escape] {
+        if (!weak || weak->sessionEnded_) {
+            return;
+        }
+        const qint64 localAtMs = escape ? weak->lastLocalEscapeMs_ : weak->lastLocalRightClickMs_;
+        if (localAtMs < rawAtMs - localInputGraceMs) {
+            weak->cancel();
+        }
+    });
 }
 
 bool OverlayWindowController::handleLeftMouseDown(const QMouseEvent& event)
@@ -287,6 +290,7 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         if (mouse->button() == Qt::RightButton) {
+            lastLocalRightClickMs_ = inputClock_.elapsed();
             if (textFieldIsActive()) {
                 return false;
             }

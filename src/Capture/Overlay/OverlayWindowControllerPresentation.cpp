@@ -253,8 +253,7 @@ void OverlayWindowController::claimSelectionKeyboardFocus()
     }
     pendingFocusClaim_ = false;
     QWidget* window = view->window();
-    window->raise();
-    window->activateWindow();
+    FloatingWindowStack::shared().takeKeyboardFocus(window);
     view->setFocus(Qt::ActiveWindowFocusReason);
     // Another program may hold a keyboard grab for a moment (a menu that is
     // closing): ask again until the panel has the focus.
@@ -268,7 +267,7 @@ void OverlayWindowController::claimSelectionKeyboardFocus()
             focusRetry_.reset();
             return;
         }
-        weakView->window()->activateWindow();
+        FloatingWindowStack::shared().takeKeyboardFocus(weakView->window());
         weakView->setFocus(Qt::ActiveWindowFocusReason);
     });
     focusRetry_->start();

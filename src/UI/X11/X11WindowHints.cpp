@@ -57,6 +57,27 @@ void showOnAllDesktops(xcb_connection_t* c, xcb_window_t id)
 
 namespace X11WindowHints {
 
+void acceptPointerInput(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    // No mask: the input region goes back to the window's default shape.
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window->winId()), 0, 0, XCB_NONE);
+    xcb_flush(c);
+}
+
+void takeKeyboardFocus(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle() || !window->isVisible()) {
+        return;
+    }
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 void markAboveAndSticky(QWindow* window)
 {
     xcb_connection_t* c = connection();

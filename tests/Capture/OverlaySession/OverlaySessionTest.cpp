@@ -90,6 +90,7 @@ TEST_F(Session, EscapeAndRightClicksCancelOnceWithFocusReturn)
             }
         }
         c.act(*this);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
         EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
         ASSERT_EQ(completions.size(), 1u);
         EXPECT_FALSE(completions[0]);

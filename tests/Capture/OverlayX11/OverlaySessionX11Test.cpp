@@ -1,0 +1,279 @@
+#include "Capture/Overlay/CursorChipWindow.h"
+#include "Capture/Overlay/ImageEditLauncher.h"
+#include "Capture/Overlay/OverlayPanel.h"
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/OverlayWindowController.h"
+#include "Capture/Overlay/SelectionView.h"
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Capture/Screen/WindowCaptureSource.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "Platform/X11/X11CaptureBackend.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/ToastWindow.h"
+#include "support/TestSupport.h"
+#include "support/overlay/RecordingEditWindowController.h"
+#include "support/x11/DesktopProcess.h"
+#include "support/x11/X11TestServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint32 marker = 0xcc3366;
+
+// Input through XTest, as a user at the desktop gives it.
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// The desktop as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR
+// names a folder.
+void keepScreenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), QDir(dir).filePath(name + QStringLiteral(".png")) });
+}
+
+// A capture session on the private Xvfb: the primary monitor on the right
+// and a second one left of it reaching higher up, so that its top lies above
+// the primary's.
+class OverlaySessionX11 : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        server = std::make_unique<TestSupport::X11TestServer>();
+        ASSERT_TRUE(server->setMonitor("VistelPrimary", true, QRect(1920, 300, 1920, 780), server->firstOutput()));
+        ASSERT_TRUE(server->setMonitor("VistelLeft", false, QRect(0, 0, 1920, 1080), 0));
+        ASSERT_TRUE(TestSupport::waitUntil([] {
+            const QList<QScreen*> screens = QGuiApplication::screens();
+            return screens.size() == 2 && screens[0]->geometry() == QRect(1920, 300, 1920, 780);
+        }));
+        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        if (GetParam()) {
+            picom = std::make_unique<TestSupport::DesktopProcess>(
+                "picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
+        }
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return TestSupport::compositingManagerRunning(server->connection()) == GetParam(); }, 20000));
+        const xcb_window_t window = server->createWindow(QRect(200, 100, 600, 400), marker);
+        // The window manager frames and maps it on top of everything: let it
+        // finish before the session raises its panels.
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            xcb_connection_t* c = server->connection();
+            TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+            TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree
+                && tree->parent != server->root();
+        }));
+
+        backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
+        provider = std::make_unique<ScreenSnapshotProvider>(backend);
+        pool = std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
+            [this](const QScreen* screen) {
+                return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
+                    .displayID;
+            },
+            [] { return QGuiApplication::screens(); },
+            5000,
+        });
+        input = GlobalInputMonitorFactory::make();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        ToastWindow::dismissForCaptureIfNeeded();
+        pool.reset();
+        picom.reset();
+        openbox.reset();
+        server.reset();
+    }
+
+    void start(OverlayWindowController::PostCaptureAction action)
+    {
+        OverlaySessionServices services;
+        services.snapshotProvider = provider.get();
+        services.panelPool = pool.get();
+        OverlayPanelPool* panels = pool.get();
+        services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+        const std::map<quint32, int> levels = FloatingWindowStack::shared().levelsByWindowID();
+        const auto captureBackend = backend;
+        services.windowSnapshotLoader
+            = [captureBackend, levels](double area) { return WindowDetector::snapshot(area, *captureBackend, levels); };
+        services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
+        services.inputMonitor = input.get();
+        services.openPopup = [] { return QApplication::activePopupWidget(); };
+        services.modalWindow = [] { return QApplication::activeModalWidget(); };
+        services.closeWindow = [](QWidget* window) { window->close(); };
+        services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
+        OverlayWindowController::Callbacks callbacks;
+        callbacks.onComplete = [this](std::optional<PointImage> image) {
+            completions.push_back(std::move(image));
+            ownerCalls.emplace_back("complete");
+        };
+        callbacks.onRequestFocusReturn = [this] { ownerCalls.emplace_back("focus"); };
+        callbacks.onFirstFramePresented = [this] { ++firstFrames; };
+        session = std::make_unique<OverlayWindowController>(std::move(services), action, std::nullopt, callbacks);
+        session->activate();
+        for (const auto& panel : session->windows()) {
+            panels_.push_back(panel);
+        }
+        const int snapshots = action == OverlayWindowController::PostCaptureAction::record ? 0 : 2;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return firstFrames == 1 && session->appliedSnapshotCount() == snapshots
+                && std::all_of(panels_.begin(), panels_.end(), [](const auto& panel) { return panel->isVisible(); });
+        }));
+    }
+
+    bool panelsReturned() const
+    {
+        return std::none_of(panels_.begin(), panels_.end(),
+            [&](const auto& panel) { return panel && (pool->isLeased(panel) || panel->isVisible()); });
+    }
+
+    std::unique_ptr<TestSupport::X11TestServer> server;
+    std::unique_ptr<TestSupport::DesktopProcess> openbox;
+    std::unique_ptr<TestSupport::DesktopProcess> picom;
+    std::shared_ptr<X11CaptureBackend> backend;
+    std::unique_ptr<ScreenSnapshotProvider> provider;
+    std::unique_ptr<OverlayPanelPool> pool;
+    std::unique_ptr<GlobalInputMonitor> input;
+    std::shared_ptr<TestSupport::RecordingEditWindowController::Log> editors
+        = std::make_shared<TestSupport::RecordingEditWindowController::Log>();
+    std::vector<std::optional<PointImage>> completions;
+    std::vector<std::string> ownerCalls;
+    std::vector<QPointer<OverlayPanel>> panels_;
+    int firstFrames = 0;
+    std::unique_ptr<OverlayWindowController> session;
+};
+
+TEST_P(OverlaySessionX11, ADragOnTheHigherMonitorHandsTheEditorItsRectangles)
+{
+    xdotool({ "mousemove", "400", "200" });
+    start(OverlayWindowController::PostCaptureAction::edit);
+    // The frozen picture has the desktop's window and none of ours.
+    const PointImage& left = session->activeSelectionViews()[1]->backgroundSnapshot();
+    ASSERT_FALSE(left.isNull());
+    EXPECT_EQ(left.pixels.pixel(300, 150), 0xff000000u | marker);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session->isMagnifierLensPanelPresented(); }));
+    xdotool({ "mousemove", "250", "150" });
+    keepScreenshot(QStringLiteral("session-loupe") + (GetParam() ? "-picom" : "-openbox"));
+
+    xdotool({ "mousedown", "1" });
+    xdotool({ "mousemove", "300", "180" });
+    xdotool({ "mousemove", "500", "250" });
+    xdotool({ "mouseup", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editors->setups.empty(); }));
+    const EditWindowControllerSetup& setup = editors->setups[0];
+    // Display coordinates start at the primary's top left: the left
+    // monitor's top is 300 points above it.
+    EXPECT_EQ(setup.captureRect, QRectF(-1920 + 250, -300 + 150, 250, 100));
+    EXPECT_EQ(setup.screen, QGuiApplication::screens()[1]);
+    ASSERT_TRUE(setup.preSnapshot);
+    EXPECT_EQ(setup.preSnapshot->pixels.pixel(300, 150), 0xff000000u | marker);
+    keepScreenshot(QStringLiteral("session-selected") + (GetParam() ? "-picom" : "-openbox"));
+    EXPECT_EQ(firstFrames, 1);
+}
+
+TEST_P(OverlaySessionX11, EscapeAndARightClickEndTheSessionWithoutAnImage)
+{
+    const QStringList inputs[] = { { "key", "Escape" }, { "click", "3" } };
+    for (const QStringList& endIt : inputs) {
+        SCOPED_TRACE(endIt.join(' ').toStdString());
+        ownerCalls.clear();
+        panels_.clear();
+        firstFrames = 0;
+        xdotool({ "mousemove", "2800", "600" });
+        start(OverlayWindowController::PostCaptureAction::edit);
+        xdotool(endIt);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
+        EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return panelsReturned(); }));
+        session.reset();
+    }
+}
+
+TEST_P(OverlaySessionX11, ARecordingShowsItsChipOverTheLiveScreen)
+{
+    xdotool({ "mousemove", "2800", "600" });
+    start(OverlayWindowController::PostCaptureAction::record);
+    ASSERT_NE(session->chipWindow(), nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session->chipWindow()->isVisible(); }));
+    keepScreenshot(QStringLiteral("session-record-chip") + (GetParam() ? "-picom" : "-openbox"));
+    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
+}
+
+TEST_P(OverlaySessionX11, EachLookInLightAndDark)
+{
+    const QPalette original = QApplication::palette();
+    for (const bool dark : { false, true }) {
+        const QString suffix = QString(dark ? "-dark" : "-light") + (GetParam() ? "-picom" : "-openbox");
+        QPalette palette = original;
+        palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        QApplication::setPalette(palette);
+
+        // The loupe and the highlighted window under the pointer.
+        xdotool({ "mousemove", "400", "300" });
+        panels_.clear();
+        firstFrames = 0;
+        start(OverlayWindowController::PostCaptureAction::edit);
+        SelectionView* left = session->activeSelectionViews()[1];
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            xdotool({ "mousemove", "401", "300" });
+            return left->hoverWindowRect().has_value();
+        }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->isMagnifierLensPanelPresented(); }));
+        keepScreenshot(QStringLiteral("window-highlight-loupe") + suffix);
+        session->cancel();
+        session.reset();
+
+        // An opened image: no freeze, the image centred and locked.
+        panels_.clear();
+        QImage image(1600, 900, QImage::Format_ARGB32);
+        image.fill(QColor(0x33, 0x99, 0x66));
+        OverlaySessionServices services;
+        services.panelPool = pool.get();
+        OverlayPanelPool* panels = pool.get();
+        services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+        services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
+        session = ImageEditLauncher::present(std::move(services), PointImage::fromPixels(image),
+            OverlayWindowController::PresetSource::clipboard, false, {});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return ToastWindow::current() != nullptr; }));
+        SelectionView* host = editors->setups.back().hostSelectionView;
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->selectionSizeLabelOverride(), QStringLiteral("1600 x 900 (84%)"));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return ToastWindow::current()->isVisible(); }));
+        keepScreenshot(QStringLiteral("preset-session") + suffix);
+        session->cancel();
+        session.reset();
+    }
+    QApplication::setPalette(original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OverlaySessionX11, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "picom" : "openbox"; });
+
+} // namespace
