@@ -185,6 +185,7 @@ void OverlayWindowController::beginOverlaySession()
 
     startWindowEnumeration(generation);
     startSnapshotCapture(targets, generation);
+    startBackdropCapture(targets, generation);
 
     if (blocker == PresentationBlocker::none) {
         presentOverlay(generation);
@@ -235,6 +236,52 @@ void OverlayWindowController::startSnapshotCapture(const std::vector<ScreenSnaps
                   }
               });
           });
+}
+
+void OverlayWindowController::startBackdropCapture(const std::vector<ScreenSnapshotTarget>& targets, int generation)
+{
+    if (isPlainStillCapture() || !services_.snapshotProvider || !services_.panelPool) {
+        return;
+    }
+    // The pool's panels all decide alike; a fresh one tells how.
+    OverlayPanel probe;
+    if (FloatingWindowStack::shared().isTranslucent(&probe)) {
+        return;
+    }
+    for (const auto& target : targets) {
+        if (!suspendedDraft_ || !suspendedDraft_->preSnapshot || suspendedDraft_->screenDisplayID != target.displayID) {
+            pendingBackdropDisplayIDs_.insert(target.displayID);
+        }
+    }
+    QPointer<OverlayWindowController> weak(this);
+    backdropCancellation_
+        = services_.snapshotProvider->capture(targets, {}, [weak, generation](const ScreenSnapshotEvent& event) {
+              MainRunLoopScheduler::perform([weak, generation, event] {
+                  if (weak) {
+                      weak->handleBackdropEvent(event, generation);
+                  }
+              });
+          });
+}
+
+void OverlayWindowController::handleBackdropEvent(const ScreenSnapshotEvent& event, int generation)
+{
+    if (generation != presentationGeneration_ || sessionEnded_) {
+        return;
+    }
+    if (event.kind == ScreenSnapshotEvent::Kind::finished) {
+        backdropCancellation_ = nullptr;
+        pendingBackdropDisplayIDs_.clear();
+    } else {
+        // Paint only: the backdrop never becomes a capture's picture.
+        const auto view = selectionViewsByDisplayID_.find(event.displayID);
+        if (event.kind == ScreenSnapshotEvent::Kind::image && view != selectionViewsByDisplayID_.end() && view->second
+            && pendingBackdropDisplayIDs_.count(event.displayID)) {
+            view->second->setBackgroundSnapshot(event.image, QSizeF(view->second->size()));
+        }
+        pendingBackdropDisplayIDs_.erase(event.displayID);
+    }
+    revealPanelsWithSnapshots();
 }
 
 void OverlayWindowController::startWindowEnumeration(int generation)
@@ -444,6 +491,12 @@ void OverlayWindowController::tearDown()
     snapshotDeadline_.reset();
     windowEnumerationDeadline_.reset();
     focusRetry_.reset();
+    if (backdropCancellation_) {
+        const auto cancelBackdrop = std::move(backdropCancellation_);
+        backdropCancellation_ = nullptr;
+        cancelBackdrop();
+    }
+    pendingBackdropDisplayIDs_.clear();
 
     if (windowCaptureTask_) {
         windowCaptureTask_->cancel();

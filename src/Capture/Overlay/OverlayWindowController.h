@@ -211,6 +211,10 @@ private:
     std::vector<ScreenSnapshotTarget> snapshotTargets() const;
     void beginOverlaySession();
     void startSnapshotCapture(const std::vector<ScreenSnapshotTarget>& targets, int generation);
+    // Sessions without snapshots on a desktop without a compositing manager:
+    // the opaque panels paint the screen as it was before they mapped.
+    void startBackdropCapture(const std::vector<ScreenSnapshotTarget>& targets, int generation);
+    void handleBackdropEvent(const ScreenSnapshotEvent& event, int generation);
     void startWindowEnumeration(int generation);
     void handleSnapshotEvent(const ScreenSnapshotEvent& event, int generation);
     void resumePendingSelectionIfReady(quint32 displayID);
@@ -346,6 +350,11 @@ private:
     PointerFeedback pendingPointerFeedback_ = PointerFeedback::none;
     QString pendingChipText_;
     std::set<const QWidget*> revealedPanels_;
+    // An opened image or parked edit, entered once every panel is on screen.
+    bool pendingFixedSelection_ = false;
+    // Displays whose backdrop is awaited before their opaque panel maps.
+    std::set<quint32> pendingBackdropDisplayIDs_;
+    std::function<void()> backdropCancellation_;
     bool pendingFocusClaim_ = false;
     std::unique_ptr<QTimer> focusRetry_;
     struct InputSignature {

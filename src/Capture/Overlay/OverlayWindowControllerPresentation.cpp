@@ -131,11 +131,9 @@ void OverlayWindowController::presentOverlay(int generation)
         }
     } else {
         cursorPopped_ = true;
-        if (kind_ == Kind::preset) {
-            enterPresetSelection();
-        } else {
-            enterSuspendedSelection();
-        }
+        // Its toast must not be in a backdrop still being grabbed.
+        pendingFixedSelection_ = true;
+        revealPanelsWithSnapshots();
     }
 }
 
@@ -143,11 +141,14 @@ bool OverlayWindowController::panelMayShow(OverlayPanel* panel) const
 {
     // X11 cannot leave a window out of a grab: a panel of a plain still
     // capture maps only once its display's snapshot is taken (or given up).
-    if (!isPlainStillCapture() || snapshotCaptureFinished_) {
-        return true;
-    }
     for (const auto& [id, view] : selectionViewsByDisplayID_) {
         if (view && view->window() == panel) {
+            if (pendingBackdropDisplayIDs_.count(id)) {
+                return false;
+            }
+            if (!isPlainStillCapture() || snapshotCaptureFinished_) {
+                return true;
+            }
             return screenSnapshots_.count(id) != 0 || failedSnapshotDisplayIDs_.count(id) != 0;
         }
     }
@@ -180,7 +181,18 @@ void OverlayWindowController::revealPanelsWithSnapshots()
     if (showedAny && pendingFocusClaim_) {
         claimSelectionKeyboardFocus();
     }
-    if (!allShown || pendingPointerFeedback_ == PointerFeedback::none) {
+    if (!allShown) {
+        return;
+    }
+    if (pendingFixedSelection_) {
+        pendingFixedSelection_ = false;
+        if (kind_ == Kind::preset) {
+            enterPresetSelection();
+        } else {
+            enterSuspendedSelection();
+        }
+    }
+    if (pendingPointerFeedback_ == PointerFeedback::none) {
         return;
     }
     // Chip and loupe come after every panel, so no grab sees them.

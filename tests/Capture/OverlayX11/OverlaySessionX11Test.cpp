@@ -11,6 +11,7 @@
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/FloatingWindowStack.h"
 #include "UI/ToastWindow.h"
+#include "UI/X11/X11WindowHints.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/DesktopProcess.h"
@@ -46,6 +47,9 @@ void keepScreenshot(const QString& name)
     if (dir.isEmpty()) {
         return;
     }
+    // Everything asked of the server so far is on screen first.
+    QCoreApplication::processEvents();
+    X11WindowHints::syncWithServer();
     QProcess::execute(QStringLiteral("import"),
         { QStringLiteral("-window"), QStringLiteral("root"), QDir(dir).filePath(name + QStringLiteral(".png")) });
 }
@@ -255,6 +259,7 @@ TEST_P(OverlaySessionX11, EachLookInLightAndDark)
         QImage image(1600, 900, QImage::Format_ARGB32);
         image.fill(QColor(0x33, 0x99, 0x66));
         OverlaySessionServices services;
+        services.snapshotProvider = provider.get();
         services.panelPool = pool.get();
         OverlayPanelPool* panels = pool.get();
         services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
