@@ -1,0 +1,34 @@
+#include "support/dbus/PrivateSessionBus.h"
+
+namespace TestSupport {
+
+PrivateSessionBus::PrivateSessionBus()
+{
+    daemon_.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+    if (!daemon_.waitForStarted(5000)) {
+        return;
+    }
+    // The address is the first line the daemon prints once it listens.
+    while (!daemon_.canReadLine()) {
+        if (!daemon_.waitForReadyRead(5000)) {
+            return;
+        }
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+}
+
+PrivateSessionBus::~PrivateSessionBus()
+{
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        daemon_.waitForFinished(5000);
+    }
+}
+
+QDBusConnection PrivateSessionBus::connect(const QString& connectionName) const
+{
+    return QDBusConnection::connectToBus(address_, connectionName);
+}
+
+} // namespace TestSupport
