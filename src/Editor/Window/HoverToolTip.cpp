@@ -3,22 +3,35 @@
 #include "UI/ToolTipWindow.h"
 #include "UI/YUpGeometry.h"
 
+#include <QEvent>
 #include <QWidget>
 
-namespace HoverToolTip {
-
-void showFor(const QWidget& widget, const QString& text)
+HoverToolTip::HoverToolTip(QWidget* widget)
+    : QObject(widget)
+    , widget_(widget)
 {
-    if (text.isEmpty() || !widget.isVisible() || widget.window() == nullptr) {
-        return;
+    widget->installEventFilter(this);
+}
+
+bool HoverToolTip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != widget_) {
+        return false;
     }
-    const QRectF global(widget.mapToGlobal(QPointF(0, 0)), QSizeF(widget.size()));
-    ToolTipWindow::show(text, YUpGeometry::globalToScreen(global), delayS);
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (!text_.isEmpty() && widget_->isVisible()) {
+            const QRectF global(widget_->mapToGlobal(QPointF(0, 0)), QSizeF(widget_->size()));
+            ToolTipWindow::show(text_, YUpGeometry::globalToScreen(global), delayS);
+        }
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::Hide:
+        ToolTipWindow::hide();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
-
-void hide()
-{
-    ToolTipWindow::hide();
-}
-
-} // namespace HoverToolTip

@@ -1,17 +1,28 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class QWidget;
 
-// The delayed hover tooltip of the editor's buttons and handles.
-namespace HoverToolTip {
+// The delayed hover tooltip of the editor's buttons and handles: shown above
+// the widget after the pointer rests on it, gone when it leaves, presses or
+// the widget hides.
+class HoverToolTip : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double delayS = 0.35;
 
-inline constexpr double delayS = 0.35;
+    // Watches the widget; owned by it.
+    explicit HoverToolTip(QWidget* widget);
 
-// Asks for the tip above the widget after the hover delay; nothing for an
-// empty text or a widget that is not on screen.
-void showFor(const QWidget& widget, const QString& text);
-void hide();
+    const QString& text() const { return text_; }
+    void setText(const QString& text) { text_ = text; }
 
-} // namespace HoverToolTip
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget_;
+    QString text_;
+};

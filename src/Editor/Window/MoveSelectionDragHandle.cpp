@@ -10,6 +10,7 @@
 MoveSelectionDragHandle::MoveSelectionDragHandle(QWidget* parent)
     : QWidget(parent)
     , icon_(ToolbarItems::iconImage(ToolbarItemID::moveSelection, 18, 2.0))
+    , hoverTip_(new HoverToolTip(this))
 {
     setCursor(Qt::OpenHandCursor);
     setAccessibleName(QStringLiteral("Move selection"));
@@ -25,21 +26,8 @@ void MoveSelectionDragHandle::paintEvent(QPaintEvent*)
     ToolButton::paintIcon(painter, *this, icon_, AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this)));
 }
 
-void MoveSelectionDragHandle::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    HoverToolTip::showFor(*this, hoverTip_);
-}
-
-void MoveSelectionDragHandle::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    HoverToolTip::hide();
-}
-
 void MoveSelectionDragHandle::mousePressEvent(QMouseEvent* event)
 {
-    HoverToolTip::hide();
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -75,8 +63,12 @@ void MoveSelectionDragHandle::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void MoveSelectionDragHandle::hideEvent(QHideEvent* event)
+const QString& MoveSelectionDragHandle::hoverTip() const
 {
-    QWidget::hideEvent(event);
-    HoverToolTip::hide();
+    return hoverTip_->text();
+}
+
+void MoveSelectionDragHandle::setHoverTip(const QString& text)
+{
+    hoverTip_->setText(text);
 }

@@ -11,6 +11,8 @@
 
 // The strip's stand-in for the move-selection item: dragging it moves the
 // selection. Offsets are cumulative from the press, in points with y upwards.
+class HoverToolTip;
+
 class MoveSelectionDragHandle : public QWidget {
     Q_OBJECT
 public:
@@ -20,21 +22,18 @@ public:
     std::function<void(QSizeF)> onDrag;
     std::function<void()> onDragEnd;
 
-    const QString& hoverTip() const { return hoverTip_; }
-    void setHoverTip(const QString& text) { hoverTip_ = text; }
+    const QString& hoverTip() const;
+    void setHoverTip(const QString& text);
     bool isPressed() const { return pressStart_.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     std::optional<QPointF> pressStart_; // global, y down
-    QString hoverTip_;
     QImage icon_;
+    HoverToolTip* hoverTip_;
 };

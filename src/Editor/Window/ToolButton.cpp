@@ -5,7 +5,6 @@
 #include "UI/AdaptiveChrome.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,6 +30,7 @@ ToolButton::ToolButton(
     , icon_(icon)
     , normalColor_(normalColor)
     , selectedColor_(selectedColor)
+    , hoverTip_(new HoverToolTip(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -113,26 +113,12 @@ void ToolButton::paintIcon(QPainter& painter, const QWidget& widget, const QImag
     painter.drawImage(QPointF((widget.width() - size.width()) / 2, (widget.height() - size.height()) / 2), image);
 }
 
-void ToolButton::enterEvent(QEnterEvent* event)
+const QString& ToolButton::hoverTip() const
 {
-    QAbstractButton::enterEvent(event);
-    HoverToolTip::showFor(*this, hoverTip_);
+    return hoverTip_->text();
 }
 
-void ToolButton::leaveEvent(QEvent* event)
+void ToolButton::setHoverTip(const QString& text)
 {
-    QAbstractButton::leaveEvent(event);
-    HoverToolTip::hide();
-}
-
-void ToolButton::mousePressEvent(QMouseEvent* event)
-{
-    HoverToolTip::hide();
-    QAbstractButton::mousePressEvent(event);
-}
-
-void ToolButton::hideEvent(QHideEvent* event)
-{
-    QAbstractButton::hideEvent(event);
-    HoverToolTip::hide();
+    hoverTip_->setText(text);
 }

@@ -10,6 +10,8 @@ class QPainter;
 // A square icon button of the editor's strips and style bars. The icon is
 // drawn in the state's colour (normal or selected), on the selected fill when
 // selected, dimmed when disabled or held down.
+class HoverToolTip;
+
 class ToolButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,8 +21,8 @@ public:
 
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
-    const QString& hoverTip() const { return hoverTip_; }
-    void setHoverTip(const QString& text) { hoverTip_ = text; }
+    const QString& hoverTip() const;
+    void setHoverTip(const QString& text);
     // Enabled at alpha 1, disabled at 0.35.
     void setEnabledDimming(bool enabled);
     // The whole view's opacity: 0.35 while dimmed as disabled.
@@ -37,15 +39,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QImage icon_;
     ToolbarIconColor normalColor_;
     ToolbarIconColor selectedColor_;
     bool selected_ = false;
-    QString hoverTip_;
+    HoverToolTip* hoverTip_;
 };

@@ -4,6 +4,7 @@
 #include "Editor/Window/ToolbarView.h"
 #include "FakeEditorShortcutHotkeys.h"
 #include "UI/AccentGreen.h"
+#include "UI/ToolTipWindow.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -111,6 +112,23 @@ TEST(ToolbarViewTest, HandleDragsReportCumulativeOffsetsUpwardsAndNeverTrigger)
     EXPECT_FALSE(handle->isPressed());
     EXPECT_EQ(events, (std::vector<QString> { "start", "end" }));
     EXPECT_EQ(offsets, (std::vector<QSizeF> { QSizeF(4, 3), QSizeF(10, -20) }));
+}
+
+TEST(ToolbarViewTest, HoverTipWaitsForTheDelayAndGoesOnPress)
+{
+    TestSupport::ScopedDefaults defaults;
+    FakeEditorShortcutHotkeys hotkeys;
+    ToolbarView strip({ Item::rectangle }, Orientation::horizontal, hotkeys, {});
+    strip.show();
+    ToolButton* button = strip.button(Item::rectangle);
+    QEnterEvent enter(QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), button->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(ToolTipWindow::isPending());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ToolTipWindow::current() != nullptr; }));
+    EXPECT_EQ(ToolTipWindow::current()->text(), button->hoverTip());
+    sendMouse(button, QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
+    EXPECT_FALSE(ToolTipWindow::isPending());
+    EXPECT_TRUE(TestSupport::waitUntil([] { return ToolTipWindow::current() == nullptr; }));
 }
 
 } // namespace
