@@ -106,7 +106,9 @@ TEST_F(LocalizerLookupTest, AlternatingLanguagesKeepTheirTables)
 }
 
 // The program's own tables: every file is a flat key -> text object, every
-// folder is one of our languages, and English has every key any language has.
+// folder is one of our languages, no key is given twice in one language (the
+// files merge into one table, so the second would silently win), and English
+// has every key any language has.
 TEST(LocalizerResourcesTest, EnglishCoversEveryKeyOfEveryLanguage)
 {
     QSet<QString> folders;
@@ -128,6 +130,8 @@ TEST(LocalizerResourcesTest, EnglishCoversEveryKeyOfEveryLanguage)
         const QJsonObject table = doc.object();
         for (auto entry = table.constBegin(); entry != table.constEnd(); ++entry) {
             EXPECT_TRUE(entry.value().isString()) << path.toStdString() << ": " << entry.key().toStdString();
+            EXPECT_FALSE(keysByFolder[folder].contains(entry.key()))
+                << path.toStdString() << " gives " << entry.key().toStdString() << " again";
             keysByFolder[folder].insert(entry.key());
         }
     }
