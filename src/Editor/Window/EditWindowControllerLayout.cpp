@@ -1,0 +1,175 @@
+#include "Editor/Window/EditWindowController.h"
+
+#include "Capture/Overlay/SelectionView.h"
+#include "Editor/Canvas/BeautifyContainerView.h"
+#include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Window/EditorDefaults.h"
+#include "Editor/Window/EditorLayout.h"
+#include "Editor/Window/EditorScrollView.h"
+#include "Editor/Window/FixedImageCropRenderer.h"
+#include "Editor/Window/ToolbarView.h"
+
+QSizeF EditWindowController::canvasContentSize(QSizeF selectionSize) const
+{
+    const auto& image = editedOverrideImage();
+    const ImageRotation rotation = canvas_ != nullptr ? canvas_->imageRotation() : ImageRotation::none;
+    const double scale = canvas_ != nullptr ? canvas_->presentationScale() : 1.0;
+    return EditorLayout::canvasContentSize(
+        selectionSize, image ? std::optional<QSizeF>(image->pointSize) : std::nullopt, rotation, scale);
+}
+
+void EditWindowController::updateLayout(
+    const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect)
+{
+    if (!isWindowCapture_ && !overrideBaseImage_) {
+        // A window's own image no longer matches a moved selection.
+        detachWindowCapturePreparation();
+        windowBaseImage_.reset();
+    }
+    const QRectF oldSelection = selectionViewRect_;
+    selectionRect_ = selectionRect;
+    selectionViewRect_ = selectionViewRect;
+    captureRect_ = captureRect;
+    const ImageRotation rotation = canvas_ != nullptr ? canvas_->imageRotation() : ImageRotation::none;
+
+    if (overrideBaseImage_ && overrideBaseImageCropRect_) {
+        const QRectF oldCrop = *overrideBaseImageCropRect_;
+        if (const auto moved = EditorLayout::movedCrop(
+                oldCrop, overrideBaseImage_->pointSize, rotation, oldSelection, selectionViewRect)) {
+            if (canvas_ != nullptr) {
+                canvas_->preserveAnnotationImagePositions(oldCrop, *moved);
+            }
+            overrideBaseImageCropRect_ = moved;
+            if (auto crop = FixedImageCropRenderer::crop(*overrideBaseImage_, *moved)) {
+                croppedOverrideBaseImage_ = std::move(crop);
+            }
+        }
+        if (canvas_ != nullptr) {
+            canvas_->setOverrideBaseImage(editedOverrideImage());
+        }
+        if (SelectionView* view = host()) {
+            const QSizeF size = overrideBaseImageCropRect_->size();
+            const QSizeF shown = ImageRotations::swapsAxes(rotation) ? size.transposed() : size;
+            view->setSelectionSizeLabelOverride(
+                QStringLiteral("%1 x %2").arg(qRound(shown.width())).arg(qRound(shown.height())));
+            view->update();
+        }
+    }
+    if (canvas_ == nullptr) {
+        repositionFloatingChrome();
+        return;
+    }
+    if (!isWindowCapture_) {
+        canvas_->setWindowBaseImage(std::nullopt);
+    }
+    const QSizeF contentSize = canvasContentSize(selectionViewRect.size());
+    if (!overrideBaseImage_) {
+        // Screen captures keep their annotations where they are on the screen.
+        canvas_->translateAnnotationCoordinates(EditorLayout::screenAnnotationOffset(
+            oldSelection.topLeft(), selectionViewRect.topLeft(), rotation, canvas_->presentationScale()));
+    }
+    if (!canvas_->hasPreviewImage()) {
+        resizeCanvas(contentSize);
+    }
+    canvas_->setCaptureRect(captureRect);
+    canvas_->update();
+    placeCanvas();
+    updateCaptureActionAvailability();
+    repositionFloatingChrome();
+}
+
+void EditWindowController::resizeCanvas(QSizeF contentSize)
+{
+    canvas_->updateViewportSize(contentSize);
+    if (container_ != nullptr) {
+        container_->canvasSizeDidChange();
+    }
+}
+
+void EditWindowController::placeCanvas()
+{
+    if (scrollView_ == nullptr) {
+        return;
+    }
+    placeInHost(scrollView_, selectionViewRect_);
+    if (container_ != nullptr) {
+        container_->adjustSize();
+    }
+    scrollView_->updateScrollAvailability();
+}
+
+void EditWindowController::showToolbar()
+{
+    SelectionView* view = host();
+    if (view == nullptr || services_.hotkeys == nullptr) {
+        return;
+    }
+    const ToolbarLayout layout = Defaults::toolbarLayout();
+    const ToolbarView::Options options { .uploadAvailable = false };
+    if (!layout.primary.empty()) {
+        toolbar_ = new ToolbarView(layout.primary, ToolbarView::Orientation::horizontal, *services_.hotkeys, options, view);
+        wireToolbarCallbacks(*toolbar_);
+        toolbar_->show();
+    }
+    if (!layout.side.empty()) {
+        sideToolbar_ = new ToolbarView(layout.side, ToolbarView::Orientation::vertical, *services_.hotkeys, options, view);
+        wireToolbarCallbacks(*sideToolbar_);
+        sideToolbar_->show();
+    }
+    for (ToolbarView* strip : toolbars()) {
+        for (const ToolbarItemID item : strip->items()) {
+            if (!isAvailable(item)) {
+                strip->setEnabled(false, item);
+            }
+        }
+    }
+    updateCaptureActionAvailability();
+}
+
+void EditWindowController::repositionFloatingChrome()
+{
+    SelectionView* view = host();
+    if (view == nullptr) {
+        return;
+    }
+    const QRectF bounds = hostBounds();
+    const QRectF outer = selectionViewRect_;
+    std::optional<QRectF> primaryFrame;
+    if (toolbar_ != nullptr) {
+        primaryFrame = EditorLayout::toolbarRect(bounds, outer, toolbar_->preferredSize(), 0);
+        placeInHost(toolbar_, *primaryFrame);
+        toolbar_->raise();
+    }
+    if (sideToolbar_ != nullptr) {
+        placeInHost(sideToolbar_, EditorLayout::sideToolbarRect(bounds, outer, sideToolbar_->preferredSize(), primaryFrame));
+        sideToolbar_->raise();
+    }
+}
+
+void EditWindowController::updateCaptureActionAvailability()
+{
+    // Recording needs a screen area the session can hand on.
+    const bool record = !overrideBaseImage_ && static_cast<bool>(setup_.onRecordingSelection);
+    for (ToolbarView* strip : toolbars()) {
+        strip->setEnabled(record, ToolbarItemID::record);
+    }
+}
+
+void EditWindowController::updateEditorInteractionState()
+{
+    SelectionView* view = host();
+    if (view == nullptr) {
+        return;
+    }
+    view->setAnnotationToolActive(true);
+    const bool preview = canvas_ != nullptr && canvas_->hasPreviewImage();
+    if (view->selectionInteractionEnabled() != !preview) {
+        view->setSelectionInteractionEnabled(!preview);
+        view->update();
+    }
+    if (scrollView_ != nullptr) {
+        scrollView_->setInteractionEnabled(
+            activeTool_ != EditTool::none || preview || overrideBaseImage_.has_value() || isBeautifyActive_);
+    }
+    view->update();
+}
