@@ -118,7 +118,8 @@ void EditWindowController::show()
     canvas_->setCaptureRect(captureRect_);
     if (setup_.preSnapshot && setup_.screen != nullptr) {
         canvas_->setPreSnapshot(setup_.preSnapshot->pixels);
-        canvas_->setCaptureScreen(CaptureScreen { std::nullopt,
+        const auto displayID = services_.displayID ? services_.displayID(setup_.screen) : std::nullopt;
+        canvas_->setCaptureScreen(CaptureScreen { displayID,
             QRectF(QPointF(setup_.screen->geometry().topLeft()), setup_.preSnapshot->pointSize),
             setup_.preSnapshot->scale() });
     }
@@ -127,7 +128,7 @@ void EditWindowController::show()
     installCanvasCallbacks();
 
     container_ = new BeautifyContainerView(canvas_);
-    scrollView_->setWidget(container_);
+    scrollView_->setDocument(container_);
     scrollView_->setEditorCanvasView(canvas_);
     scrollView_->setInteractionEnabled(overrideBaseImage_.has_value());
     placeInHost(scrollView_, selectionViewRect_);

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "Capture/Overlay/EditWindowControlling.h"
+#include "Editor/Annotations/Annotation.h"
+#include "Editor/Canvas/BeautifyContainerView.h"
+#include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Canvas/EditTool.h"
+#include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/EditorServices.h"
 #include "Editor/Window/EditorShortcutBinding.h"
 #include "Editor/Window/EditorStyle.h"
 #include "Editor/Window/ToolbarItemID.h"
+#include "Editor/Window/ToolbarView.h"
+#include "Editor/Window/WindowCaptureWaitPanel.h"
 #include "Utilities/PointImage.h"
+#include "Utilities/ScreenshotImageQuality.h"
+
+#include <QFileDialog>
 
 #include <QObject>
 #include <QPointer>
@@ -17,13 +26,7 @@
 #include <optional>
 #include <vector>
 
-class BeautifyContainerView;
-class EditCanvasView;
-class EditorScrollView;
-class QFileDialog;
 class SelectionView;
-class ToolbarView;
-class WindowCaptureWaitPanel;
 
 // The in-place editor. It has no window of its own: it builds the canvas,
 // its scroll view and the toolbar strips inside the capture session's

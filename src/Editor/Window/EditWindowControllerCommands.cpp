@@ -294,8 +294,8 @@ void EditWindowController::seedCurrentValues(const Annotation& annotation)
         style_.color = ellipse->color;
         style_.lineWidth = ellipse->lineWidth;
         style_.shapeFillMode = ellipse->fillMode;
-        style_.shapeStrokeStyle = ellipse->strokeStyle == ShapeStrokeStyle::rounded ? ShapeStrokeStyle::standard
-                                                                                      : ellipse->strokeStyle;
+        style_.shapeStrokeStyle
+            = ellipse->strokeStyle == ShapeStrokeStyle::rounded ? ShapeStrokeStyle::standard : ellipse->strokeStyle;
     } else if (const auto* arrow = as<ArrowAnnotation>(annotation)) {
         style_.color = arrow->color;
         style_.lineWidth = arrow->lineWidth;
@@ -559,7 +559,8 @@ bool EditWindowController::handleEditorShortcut(const EditorKeyPress& press)
         }
         const auto& modes = allCases<ShapeFillMode>();
         const auto current = std::find(modes.begin(), modes.end(), style_.shapeFillMode);
-        const auto next = current == modes.end() || std::next(current) == modes.end() ? modes.begin() : std::next(current);
+        const auto next
+            = current == modes.end() || std::next(current) == modes.end() ? modes.begin() : std::next(current);
         setShapeFillMode(*next);
         return true;
     }

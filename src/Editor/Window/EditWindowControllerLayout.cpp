@@ -107,12 +107,14 @@ void EditWindowController::showToolbar()
     const ToolbarLayout layout = Defaults::toolbarLayout();
     const ToolbarView::Options options { .uploadAvailable = false };
     if (!layout.primary.empty()) {
-        toolbar_ = new ToolbarView(layout.primary, ToolbarView::Orientation::horizontal, *services_.hotkeys, options, view);
+        toolbar_
+            = new ToolbarView(layout.primary, ToolbarView::Orientation::horizontal, *services_.hotkeys, options, view);
         wireToolbarCallbacks(*toolbar_);
         toolbar_->show();
     }
     if (!layout.side.empty()) {
-        sideToolbar_ = new ToolbarView(layout.side, ToolbarView::Orientation::vertical, *services_.hotkeys, options, view);
+        sideToolbar_
+            = new ToolbarView(layout.side, ToolbarView::Orientation::vertical, *services_.hotkeys, options, view);
         wireToolbarCallbacks(*sideToolbar_);
         sideToolbar_->show();
     }
@@ -141,7 +143,8 @@ void EditWindowController::repositionFloatingChrome()
         toolbar_->raise();
     }
     if (sideToolbar_ != nullptr) {
-        placeInHost(sideToolbar_, EditorLayout::sideToolbarRect(bounds, outer, sideToolbar_->preferredSize(), primaryFrame));
+        placeInHost(
+            sideToolbar_, EditorLayout::sideToolbarRect(bounds, outer, sideToolbar_->preferredSize(), primaryFrame));
         sideToolbar_->raise();
     }
 }

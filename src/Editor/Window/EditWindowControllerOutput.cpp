@@ -77,7 +77,8 @@ void EditWindowController::confirm()
     auto image = currentCompositeImage();
     if (!image) {
         // Nothing to hand over: the edit stays, so nothing is lost.
-        ToastWindow::show(Localizer::string(QStringLiteral("editorConfirmFailed")), setup_.screen, kConfirmFailedToastS);
+        ToastWindow::show(
+            Localizer::string(QStringLiteral("editorConfirmFailed")), setup_.screen, kConfirmFailedToastS);
         return;
     }
     const auto onComplete = setup_.onComplete;

@@ -157,8 +157,7 @@ std::optional<QRectF> movedCrop(const QRectF& crop, QSizeF imageSize, ImageRotat
     return unrotatedRect(moved, imageSize, rotation);
 }
 
-QPointF screenAnnotationOffset(
-    QPointF oldOrigin, QPointF newOrigin, ImageRotation rotation, double presentationScale)
+QPointF screenAnnotationOffset(QPointF oldOrigin, QPointF newOrigin, ImageRotation rotation, double presentationScale)
 {
     const QPointF offset = oldOrigin - newOrigin;
     QPointF turned = offset;

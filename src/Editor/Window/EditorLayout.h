@@ -39,7 +39,6 @@ std::optional<QRectF> movedCrop(const QRectF& crop, QSizeF imageSize, ImageRotat
 
 // How far to move a screen capture's annotations so that they stay put on the
 // screen when the selection's origin moves.
-QPointF screenAnnotationOffset(
-    QPointF oldOrigin, QPointF newOrigin, ImageRotation rotation, double presentationScale);
+QPointF screenAnnotationOffset(QPointF oldOrigin, QPointF newOrigin, ImageRotation rotation, double presentationScale);
 
 } // namespace EditorLayout

@@ -13,10 +13,17 @@ EditorScrollView::EditorScrollView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The frozen screen under a screen capture shows through.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     setInteractionEnabled(false);
+}
+
+void EditorScrollView::setDocument(QWidget* document)
+{
+    setWidget(document);
+    // QScrollArea fills its document's background; ours stays clear.
+    document->setAutoFillBackground(false);
 }
 
 void EditorScrollView::setInteractionEnabled(bool enabled)

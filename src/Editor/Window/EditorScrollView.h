@@ -13,6 +13,8 @@ class EditorScrollView : public QScrollArea {
 public:
     explicit EditorScrollView(QWidget* parent = nullptr);
 
+    // The canvas's container, shown without a background of its own.
+    void setDocument(QWidget* document);
     EditCanvasView* editorCanvasView() const { return editorCanvasView_; }
     void setEditorCanvasView(EditCanvasView* canvas) { editorCanvasView_ = canvas; }
     bool isInteractionEnabled() const { return interactionEnabled_; }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
 class EditorShortcutHotkeys;
+class QScreen;
 class Workspace;
 
 // What every editor is given by the composition root.
@@ -9,4 +15,6 @@ struct EditorServices {
     const EditorShortcutHotkeys* hotkeys = nullptr;
     // Reveals saved files in the file manager.
     Workspace* workspace = nullptr;
+    // A screen's display identifier, which the crop of the frozen snapshot needs.
+    std::function<std::optional<quint32>(const QScreen*)> displayID;
 };

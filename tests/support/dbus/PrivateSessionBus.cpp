@@ -28,7 +28,8 @@ PrivateSessionBus::~PrivateSessionBus()
 
 QDBusConnection PrivateSessionBus::connect(const QString& connectionName) const
 {
-    return QDBusConnection::connectToBus(address_, connectionName);
+    // Qt keeps connections by name: one per bus, so that a new bus gets a new one.
+    return QDBusConnection::connectToBus(address_, connectionName + QLatin1Char('@') + address_);
 }
 
 } // namespace TestSupport

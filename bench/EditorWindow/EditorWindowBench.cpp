@@ -1,0 +1,206 @@
+// The editor over a 5K capture: opening it to its first painted frame, and
+// confirming it with 50 annotations (flatten, original-quality PNG and TIFF,
+// clipboard write). Goals, on 8 cores: open under 150 ms, confirm under 1 s.
+#include "Capture/Clipboard/ClipboardManager.h"
+#include "Capture/Overlay/SelectionView.h"
+#include "Editor/Annotations/ArrowAnnotation.h"
+#include "Editor/Annotations/RectAnnotation.h"
+#include "Editor/Annotations/TextAnnotation.h"
+#include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "ImageOutput/ImageOutputEncoder.h"
+#include "Platform/FakePasteboard.h"
+#include "Platform/FakeWorkspace.h"
+#include "Platform/InMemoryUserDefaults.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace {
+
+constexpr QSize kPixels(5120, 2880);
+constexpr QSizeF kPoints(2560, 1440);
+
+class PlainNames final : public EditorShortcutHotkeys {
+public:
+    QString keyString(quint32 keyCode) const override { return QString::number(keyCode); }
+    QString modifierString(quint32) const override { return {}; }
+    std::optional<QString> conflictMessage(quint32, quint32, std::optional<Slot>) const override
+    {
+        return std::nullopt;
+    }
+};
+
+// A busy desktop: gradient, panels and lines of text.
+const PointImage& capture()
+{
+    static const PointImage image = [] {
+        QImage pixels(kPixels, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&pixels);
+        QLinearGradient gradient(0, 0, kPixels.width(), kPixels.height());
+        gradient.setColorAt(0, QColor(40, 80, 140));
+        gradient.setColorAt(1, QColor(200, 150, 110));
+        painter.fillRect(pixels.rect(), gradient);
+        QFont font = painter.font();
+        font.setPixelSize(26);
+        painter.setFont(font);
+        for (int panel = 0; panel < 6; ++panel) {
+            const QRect box(200 + panel * 780, 300 + (panel % 2) * 600, 720, 1500);
+            painter.fillRect(box, QColor(248, 248, 250));
+            for (int y = box.top() + 60; y < box.bottom() - 40; y += 44) {
+                painter.drawText(box.left() + 40, y, QStringLiteral("Status report %1: all systems nominal").arg(y));
+            }
+        }
+        return PointImage(pixels, kPoints);
+    }();
+    return image;
+}
+
+struct Editor {
+    PlainNames names;
+    FakeWorkspace workspace;
+    SelectionView host;
+    std::unique_ptr<EditWindowController> controller;
+    std::optional<PointImage> result;
+
+    Editor()
+    {
+        host.resize(kPoints.toSize());
+        host.setBackgroundSnapshot(capture());
+        host.show();
+    }
+
+    void open()
+    {
+        EditWindowControllerSetup setup;
+        setup.captureRect = QRectF(QPointF(0, 0), kPoints);
+        setup.screen = QGuiApplication::primaryScreen();
+        setup.selectionViewRect = QRectF(QPointF(0, 0), kPoints);
+        setup.selectionRect = setup.selectionViewRect;
+        setup.hostSelectionView = &host;
+        setup.preSnapshot = capture();
+        setup.onComplete = [this](std::optional<PointImage> image) { result = std::move(image); };
+        host.updateSelectionRect(setup.selectionViewRect);
+        controller = std::make_unique<EditWindowController>(std::move(setup),
+            EditorServices { &names, &workspace, [](const QScreen*) { return std::optional<quint32>(1); } });
+        controller->show();
+    }
+
+    void annotate(int count)
+    {
+        EditCanvasRestorableState state = controller->canvasView()->restorableState();
+        for (int i = 0; i < count; ++i) {
+            const double x = 40 + (i % 10) * 240;
+            const double y = 60 + (i / 10) * 260;
+            switch (i % 3) {
+            case 0:
+                state.annotations.push_back(std::make_shared<RectAnnotation>(QRectF(x, y, 180, 120), QColor(Qt::red), 4,
+                    ShapeFillMode::none, ShapeStrokeStyle::standard, RoughShapeStyle {}));
+                break;
+            case 1:
+                state.annotations.push_back(std::make_shared<ArrowAnnotation>(
+                    QPointF(x, y), QPointF(x + 160, y + 100), QColor(Qt::blue), 6, ArrowStyle::tapered));
+                break;
+            default:
+                state.annotations.push_back(std::make_shared<TextAnnotation>(
+                    QStringLiteral("Note %1").arg(i), QPointF(x, y), QColor(Qt::black), 24.0));
+                break;
+            }
+        }
+        controller->canvasView()->restoreState(state);
+    }
+};
+
+void BM_OpenToFirstFrame(benchmark::State& state)
+{
+    Editor editor;
+    for (auto _ : state) {
+        editor.open();
+        // Everything the display shows, painted: the frozen capture, canvas and strips.
+        benchmark::DoNotOptimize(editor.host.grab());
+        state.PauseTiming();
+        editor.controller->tearDown();
+        editor.controller.reset();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 150;
+}
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConfirmWithFiftyAnnotations(benchmark::State& state)
+{
+    Editor editor;
+    FakePasteboard pasteboard;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.open();
+        editor.annotate(50);
+        state.ResumeTiming();
+        editor.controller->confirm();
+        state.PauseTiming();
+        state.ResumeTiming();
+        const auto source = ImageOutputSource::fromImage(*editor.result);
+        const EncodedImageOutput encoded = ImageOutputEncoder::encode(*source, ScreenshotImageQuality::original);
+        const QByteArray tiff = ImageOutputEncoder::encodeImage(
+            source->cgImage, ImageOutputEncoder::TypeIdentifier::tiff, source->pointSize);
+        ClipboardManager::copyImageToClipboard(encoded.data, tiff, pasteboard);
+        state.PauseTiming();
+        editor.controller.reset();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 1000;
+}
+void BM_FlattenOnly(benchmark::State& state)
+{
+    Editor editor;
+    editor.open();
+    editor.annotate(50);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(editor.controller->currentCompositeImage());
+    }
+}
+BENCHMARK(BM_FlattenOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_EncodeOnly(benchmark::State& state)
+{
+    const auto source = ImageOutputSource::fromImage(capture());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ImageOutputEncoder::encode(*source, ScreenshotImageQuality::original));
+    }
+}
+BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TiffOnly(benchmark::State& state)
+{
+    const auto source = ImageOutputSource::fromImage(capture());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ImageOutputEncoder::encodeImage(source->cgImage, ImageOutputEncoder::TypeIdentifier::tiff, source->pointSize));
+    }
+}
+BENCHMARK(BM_TiffOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK(BM_ConfirmWithFiftyAnnotations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_OFFSCREEN_SCREEN", "2560x1440");
+    UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
+    QApplication app(argc, argv);
+    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
