@@ -239,7 +239,8 @@ std::optional<PointImage> ScreenCapturer::crop(
     if (clipped.isEmpty()) {
         return std::nullopt;
     }
-    return PointImage(snapshot.copy(clipped), captureRect.size());
+    // The whole snapshot is shared, not copied: tens of megabytes on a 5K display.
+    return PointImage(clipped == snapshot.rect() ? snapshot : snapshot.copy(clipped), captureRect.size());
 }
 
 bool ScreenCapturer::isEffectivelyTransparent(const PointImage& image, quint8 alphaThreshold)
