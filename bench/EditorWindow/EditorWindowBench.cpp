@@ -143,8 +143,6 @@ void BM_ConfirmWithFiftyAnnotations(benchmark::State& state)
         editor.annotate(50);
         state.ResumeTiming();
         editor.controller->confirm();
-        state.PauseTiming();
-        state.ResumeTiming();
         const auto source = ImageOutputSource::fromImage(*editor.result);
         const EncodedImageOutput encoded = ImageOutputEncoder::encode(*source, ScreenshotImageQuality::original);
         const QByteArray tiff = ImageOutputEncoder::encodeImage(
@@ -180,7 +178,8 @@ void BM_TiffOnly(benchmark::State& state)
 {
     const auto source = ImageOutputSource::fromImage(capture());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ImageOutputEncoder::encodeImage(source->cgImage, ImageOutputEncoder::TypeIdentifier::tiff, source->pointSize));
+        benchmark::DoNotOptimize(ImageOutputEncoder::encodeImage(
+            source->cgImage, ImageOutputEncoder::TypeIdentifier::tiff, source->pointSize));
     }
 }
 BENCHMARK(BM_TiffOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
