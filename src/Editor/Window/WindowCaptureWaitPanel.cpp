@@ -6,8 +6,43 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// A turning arc: the wait has no known length.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(24, 24);
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+        timer->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this)), 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    int angle_ = 0;
+};
+
+} // namespace
 
 WindowCaptureWaitPanel::WindowCaptureWaitPanel(QWidget* host)
     : QWidget(host)
@@ -16,10 +51,7 @@ WindowCaptureWaitPanel::WindowCaptureWaitPanel(QWidget* host)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 12, 12);
     layout->setSpacing(12);
-    auto* spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 24);
+    auto* spinner = new Spinner(this);
     auto* message = new QLabel(Localizer::string(QStringLiteral("windowCapturePreparing")), this);
     message->setTextFormat(Qt::PlainText);
     QPalette palette = message->palette();
