@@ -1,6 +1,6 @@
 #include "Utilities/EditorStyleDefaults.h"
 
-#include <QRegularExpression>
+#include <charconv>
 
 namespace EditorStyleDefaults {
 
@@ -28,11 +28,17 @@ std::optional<QColor> color(const std::optional<QString>& hex)
     if (text.startsWith(QLatin1Char('#'))) {
         text.remove(0, 1);
     }
-    static const QRegularExpression sixDigits(QStringLiteral("^[0-9A-F]{6}$"));
-    if (!sixDigits.match(text).hasMatch()) {
+    if (text.size() != 6) {
         return std::nullopt;
     }
-    const uint value = text.toUInt(nullptr, 16);
+    // Exactly six hex digits: from_chars takes no sign, prefix or blank, so
+    // "+FF3B3" or "0xFF3B" stop short of the end.
+    const QByteArray digits = text.toLatin1();
+    quint32 value = 0;
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.constData() + digits.size()) {
+        return std::nullopt;
+    }
     return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 

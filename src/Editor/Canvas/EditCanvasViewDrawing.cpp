@@ -1,5 +1,7 @@
 #include "Editor/Canvas/EditCanvasView.h"
 
+#include "Graphics/LargeImage.h"
+
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/EllipseAnnotation.h"
@@ -411,7 +413,8 @@ QImage EditCanvasView::makeCompositeBitmap(const PointImage& base)
     if (base.pixels.isNull()) {
         return QImage();
     }
-    return QImage(base.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    // Huge pages: a fresh 5K bitmap otherwise faults in page by page.
+    return allocateLargeImage(base.pixels.size(), QImage::Format_ARGB32_Premultiplied);
 }
 
 std::optional<PointImage> EditCanvasView::compositeImage(
