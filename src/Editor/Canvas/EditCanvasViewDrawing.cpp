@@ -1,7 +1,5 @@
 #include "Editor/Canvas/EditCanvasView.h"
 
-#include "Graphics/LargeImage.h"
-
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/EllipseAnnotation.h"
@@ -18,6 +16,7 @@
 #include "Editor/Annotations/YUpSurface.h"
 #include "Editor/Canvas/EditableTextField.h"
 #include "Editor/Canvas/SelectionChrome.h"
+#include "Graphics/LargeImage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
