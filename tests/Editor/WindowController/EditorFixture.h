@@ -2,8 +2,8 @@
 
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/FakeWorkspace.h"
-#include "../Window/FakeEditorShortcutHotkeys.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -19,7 +19,7 @@ struct EditorFixture {
     static constexpr double scale = 2;
 
     TestSupport::ScopedDefaults defaults;
-    FakeEditorShortcutHotkeys hotkeys;
+    HotkeyManagerShortcutNames hotkeys;
     FakeWorkspace workspace;
     SelectionView host;
     std::vector<std::optional<PointImage>> completions;
