@@ -5,6 +5,7 @@
 
 #include "Platform/AtomicFileWrite.h"
 #include "Platform/FileNameBytes.h"
+#include "Platform/UniqueFd.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -237,19 +238,18 @@ void writeJSON(const QJsonObject& object, const std::optional<QString>& path, bo
 
 void reserveStandardError()
 {
-    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved < 0) {
+    UniqueFd saved(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    if (!saved.isValid()) {
         return;
     }
-    FILE* stream = ::fdopen(saved, "w");
+    FILE* stream = ::fdopen(saved.get(), "w");
     if (!stream) {
-        ::close(saved);
         return;
     }
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devnull >= 0) {
-        ::dup2(devnull, STDERR_FILENO);
-        ::close(devnull);
+    saved.release(); // the stream owns it now
+    const UniqueFd devnull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (devnull.isValid()) {
+        ::dup2(devnull.get(), STDERR_FILENO);
     }
     errorStream = stream;
 }

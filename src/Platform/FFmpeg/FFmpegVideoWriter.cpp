@@ -3,6 +3,7 @@
 #include "Platform/FFmpeg/FFmpegHandles.h"
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/MediaError.h"
+#include "Platform/UniqueFd.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -31,7 +32,7 @@ QString errorText(int code)
 
 int writeToFile(void* opaque, uint8_t* data, int size)
 {
-    const int fd = *static_cast<const int*>(opaque);
+    const int fd = static_cast<const UniqueFd*>(opaque)->get();
     errno = 0;
     if (FileDescriptorIO::writeAll(fd, QByteArray::fromRawData(reinterpret_cast<const char*>(data), size))) {
         return size;
@@ -41,7 +42,7 @@ int writeToFile(void* opaque, uint8_t* data, int size)
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
-    const int fd = *static_cast<const int*>(opaque);
+    const int fd = static_cast<const UniqueFd*>(opaque)->get();
     if (whence & AVSEEK_SIZE) {
         struct stat st { };
         return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
@@ -67,7 +68,8 @@ struct AudioTrack {
 
 struct FFmpegVideoWriter::Private {
     Options options;
-    int fd = -1;
+    // The writer's own duplicate of the caller's descriptor.
+    UniqueFd fd;
     FFmpegHandles::IOContext io;
     FFmpegHandles::Output format;
     FFmpegHandles::Codec video;
@@ -81,16 +83,6 @@ struct FFmpegVideoWriter::Private {
     std::optional<qint64> sessionStartNs;
     qint64 lastVideoPts = -1;
     int failure = 0;
-
-    ~Private() { closeFile(); }
-
-    void closeFile()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
 
     bool ready() const { return open && failure == 0; }
 
@@ -314,8 +306,8 @@ void FFmpegVideoWriter::open(
     if (video.width < 2 || video.height < 2 || video.width % 2 || video.height % 2) {
         throw MediaError(QStringLiteral("Invalid video size %1x%2").arg(video.width).arg(video.height));
     }
-    d->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (d->fd < 0) {
+    d->fd.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!d->fd.isValid()) {
         throw MediaError(QStringLiteral("Could not open the recording file: %1").arg(qt_error_string(errno)));
     }
     AVFormatContext* rawFormat = nullptr;
@@ -453,8 +445,8 @@ std::optional<QString> FFmpegVideoWriter::finishWriting()
     const int trailer = av_write_trailer(d->format.get());
     avio_flush(d->io.get());
     const int ioError = d->io->error;
-    const bool synced = d->fd >= 0 && ::fsync(d->fd) == 0;
-    d->closeFile();
+    const bool synced = d->fd.isValid() && ::fsync(d->fd.get()) == 0;
+    d->fd.reset();
     if (d->failure < 0) {
         return QStringLiteral("Could not write the recording: %1").arg(errorText(d->failure));
     }
@@ -473,5 +465,5 @@ std::optional<QString> FFmpegVideoWriter::finishWriting()
 void FFmpegVideoWriter::cancelWriting()
 {
     d->open = false;
-    d->closeFile();
+    d->fd.reset();
 }
