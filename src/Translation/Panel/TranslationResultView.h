@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Translation/TranslationProviderKind.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class AnimatedGradientTextLabel;
+class PanelTextView;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+// One provider's card: its name in a header that collapses the card, a
+// shimmering status while the answer streams in, the growing text (updated
+// at most 30 times a second after the first chunk), the failure with Retry,
+// and a copy button.
+class TranslationResultView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int flushIntervalMs = 33;
+    static constexpr int minimumTextHeight = 34;
+    static constexpr int minimumMeasureWidth = 220;
+
+    TranslationResultView(
+        TranslationProviderKind kind, std::function<void()> onRetry, std::function<void()> onLayoutChange);
+    ~TranslationResultView() override;
+
+    TranslationProviderKind kind() const { return kind_; }
+    static QString providerName(TranslationProviderKind kind);
+
+    void reset();
+    void append(const QString& chunk);
+    void flushPendingDelta();
+    void updateTextHeight();
+    void markSuccess();
+    void markFailure(std::exception_ptr error);
+    void toggleCollapsed();
+    void copyTapped();
+
+    // What is shown, and what is waiting for the next flush.
+    QString shownText() const;
+    const QString& pendingDelta() const { return pendingDelta_; }
+    bool isCollapsed() const { return isCollapsed_; }
+    int textHeight() const { return textHeight_; }
+    PanelTextView* textView() const { return textView_; }
+    QToolButton* copyButton() const { return copyButton_; }
+    QPushButton* retryButton() const { return retryButton_; }
+    QLabel* errorStatusLabel() const { return errorStatusLabel_; }
+    AnimatedGradientTextLabel* loadingStatusLabel() const { return loadingStatusLabel_; }
+    QWidget* contentStack() const { return contentStack_; }
+
+private:
+    void endStream();
+    void setTextHeight(int height);
+
+    TranslationProviderKind kind_;
+    AnimatedGradientTextLabel* loadingStatusLabel_;
+    QLabel* errorStatusLabel_;
+    QWidget* contentStack_;
+    QWidget* textContainer_;
+    PanelTextView* textView_;
+    QPushButton* retryButton_;
+    QToolButton* copyButton_;
+    QLabel* chevronView_;
+    bool isCollapsed_ = false;
+    int textHeight_ = minimumTextHeight;
+    std::function<void()> onRetry_;
+    std::function<void()> onLayoutChange_;
+    QString pendingDelta_;
+    QTimer* pendingFlush_;
+};
