@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "support/http/LocalHttpServer.h"
 #include "Platform/CancellationError.h"
 #include "Translation/NetworkOCRProvider.h"
 #include "Translation/OCRProviderError.h"

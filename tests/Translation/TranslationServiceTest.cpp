@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "support/http/LocalHttpServer.h"
 #include "Translation/AppleTranslationSessionProviding.h"
 #include "Translation/DirectTranslationProviders.h"
 #include "Translation/TranslationService.h"

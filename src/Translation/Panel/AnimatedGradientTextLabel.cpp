@@ -15,7 +15,7 @@ AnimatedGradientTextLabel::AnimatedGradientTextLabel(QWidget* parent)
     : QWidget(parent)
     , font_(ChromeText::systemFont(12, QFont::DemiBold))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 AnimatedGradientTextLabel::~AnimatedGradientTextLabel() = default;

@@ -2,9 +2,11 @@
 // plates under it and the highlight of the selection.
 #include "Translation/Panel/InlineRectMerging.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
+#include "UI/YUpGeometry.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <map>
 
@@ -24,6 +26,21 @@ QRectF grown(const QRectF& rect, double dx, double dy)
 bool isPaintable(const QRectF& rect)
 {
     return rect.width() > 1 && rect.height() > 1;
+}
+
+// The area of the plates in Qt's widget pixels, for cutting them out of the dim.
+QRegion plateRegion(const QList<QRectF>& rects, double viewHeight)
+{
+    QRegion region;
+    for (const QRectF& rect : rects) {
+        if (!isPaintable(rect)) {
+            continue;
+        }
+        QPainterPath path;
+        path.addRoundedRect(YUpGeometry::viewToWidget(rect, viewHeight), kPlateRadius, kPlateRadius);
+        region += QRegion(path.toFillPolygon().toPolygon());
+    }
+    return region;
 }
 
 QPainterPath roundedRects(const QList<QRectF>& rects, double radius)
@@ -95,20 +112,21 @@ void OCRLineSelectionOverlayView::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
+    // The dim is the bounds with the plates subtracted, so that nothing under
+    // this view is erased (clearing holes with destination-out would punch
+    // through to the pixels below the image). A region subtracts thousands
+    // of plates in far less time than paths do.
+    painter.setClipRegion(QRegion(rect()) - plateRegion(copyable, height()));
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kDimAlpha)));
+    painter.setClipping(false);
+
     painter.setRenderHint(QPainter::Antialiasing);
     // Flip once: everything below is in y-up view points.
     painter.translate(0, height());
     painter.scale(1, -1);
     painter.setPen(Qt::NoPen);
-
-    // The dim is the bounds minus the plates, so that nothing under this
-    // view is erased (clearing with destination-out would punch through the
-    // pixels of the image below).
-    const QPainterPath plates = roundedRects(copyable, kPlateRadius);
-    QPainterPath dim;
-    dim.addRect(QRectF(0, 0, width(), height()));
-    painter.fillPath(dim.subtracted(plates), QColor::fromRgbF(0, 0, 0, float(kDimAlpha)));
-    painter.fillPath(plates.simplified(), QColor::fromRgbF(1, 1, 1, float(kPlateAlpha)));
+    // One winding path: where plates overlap they are filled once, not twice.
+    painter.fillPath(roundedRects(copyable, kPlateRadius), QColor::fromRgbF(1, 1, 1, float(kPlateAlpha)));
 
     QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
     highlight.setAlphaF(float(kHighlightAlpha));

@@ -79,6 +79,9 @@ public:
     void selectTargetLanguage(std::optional<TranslationLanguage> target);
     QString languageButtonTitle(std::optional<TranslationLanguage> target) const;
     void refreshHeight();
+    // Once, on the next pass of the event loop: cards that change together
+    // (several streams flushing in one frame) cost one layout of the panel.
+    void scheduleRefreshHeight();
 
     // The lines' texts joined with line feeds, trimmed.
     static QString text(const QList<RecognizedTextLine>& lines);
@@ -179,7 +182,7 @@ private:
     QPointer<QWidget> languagePopover_;
 
     bool monitorsInstalled_ = false;
-    std::unique_ptr<GlobalButtonPressWatch> globalWatch_;
+    std::unique_ptr<GlobalInputMonitor::Subscription> globalWatch_;
 
     std::optional<BackgroundTask<OCRResult>> ocrTask_;
     quint64 ocrGeneration_ = 0;
@@ -204,6 +207,7 @@ private:
     std::optional<TranslationLanguage> selectedTarget_;
     bool isPinned_ = false;
     bool dismissed_ = false;
+    bool refreshPending_ = false;
     std::optional<QPoint> dragOffset_;
 
     static QPointer<OCRTranslatePanel> current_;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -146,7 +147,8 @@ void OCRTranslatePanel::buildTranslationCard()
     dictionaryTitleLabel_ = new AnimatedGradientTextLabel;
     dictionaryTitleLabel_->setLabelFont(ChromeText::systemFont(12, QFont::DemiBold));
     dictionaryTitleLabel_->hide();
-    header->addWidget(dictionaryTitleLabel_, 1);
+    header->addWidget(dictionaryTitleLabel_);
+    header->addStretch(1);
     translationLanguageButton_ = makeSmallButton(languageButtonTitle(std::nullopt));
     connect(translationLanguageButton_, &QPushButton::clicked, this, [this] { languageTapped(); });
     header->addWidget(translationLanguageButton_);
@@ -184,6 +186,18 @@ void OCRTranslatePanel::lockPanelWidth()
     if (std::abs(width() - panelWidth_) > 0) {
         setGeometry(frame(visibleArea(), panelWidth_, height()));
     }
+}
+
+void OCRTranslatePanel::scheduleRefreshHeight()
+{
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refreshHeight();
+    });
 }
 
 void OCRTranslatePanel::refreshHeight()

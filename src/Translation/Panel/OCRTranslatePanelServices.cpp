@@ -7,7 +7,9 @@
 #include "Translation/TranslationService.h"
 #include "Utilities/Defaults.h"
 
-OCRTranslatePanelServices OCRTranslatePanelServices::live()
+#include <QCursor>
+
+OCRTranslatePanelServices OCRTranslatePanelServices::live(GlobalInputMonitor* inputMonitor)
 {
     OCRTranslatePanelServices services;
     services.recognize = [](const QImage& image, const CancellationToken& token) {
@@ -27,7 +29,18 @@ OCRTranslatePanelServices OCRTranslatePanelServices::live()
         return TranslationDirectionResolver::automaticTarget(text, preferred);
     };
     services.makeSpeaker = [] { return SpeechSynthesizer::make(); };
-    services.watchButtonPresses
-        = [](std::function<void(QPointF)>) { return std::unique_ptr<GlobalButtonPressWatch>(); };
+    services.watchButtonPresses = [inputMonitor](std::function<void(QPointF)> handler) {
+        std::unique_ptr<GlobalInputMonitor::Subscription> subscription;
+        if (inputMonitor && inputMonitor->isAvailable()) {
+            subscription = inputMonitor->addMonitor([handler](const GlobalInputMonitor::Event& event) {
+                // Buttons 4 and up are the wheel: scrolling elsewhere is no click.
+                if (event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button >= 1
+                    && event.button <= 3) {
+                    handler(QCursor::pos());
+                }
+            });
+        }
+        return subscription;
+    };
     return services;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CancellationToken.h"
+#include "Platform/GlobalInputMonitor.h"
 #include "Platform/SpeechSynthesizer.h"
 #include "Translation/DictionaryEntry.h"
 #include "Translation/RecognizedText.h"
@@ -16,12 +17,6 @@
 #include <memory>
 
 class AppleTranslationSessionProviding;
-
-// Watches for button presses anywhere on the desktop; removed when destroyed.
-class GlobalButtonPressWatch {
-public:
-    virtual ~GlobalButtonPressWatch() = default;
-};
 
 // What the panel asks of the world: recognition, translation, the
 // dictionary, the automatic target, speech and desktop-wide clicks. The
@@ -44,7 +39,9 @@ struct OCRTranslatePanelServices {
     // Calls the handler on the main thread with the global position (Qt's
     // coordinates) of every button press on the desktop; null when nothing
     // can watch.
-    std::function<std::unique_ptr<GlobalButtonPressWatch>(std::function<void(QPointF)>)> watchButtonPresses;
+    std::function<std::unique_ptr<GlobalInputMonitor::Subscription>(std::function<void(QPointF)>)> watchButtonPresses;
 
-    static OCRTranslatePanelServices live();
+    // Clicks in other programs come from the monitor, which must outlive the
+    // panels; without one only clicks in our own windows are seen.
+    static OCRTranslatePanelServices live(GlobalInputMonitor* inputMonitor = nullptr);
 };

@@ -164,7 +164,7 @@ void OCRTranslatePanel::startTranslationResults(const QString& text, Translation
             },
             [panel = QPointer<OCRTranslatePanel>(this)] {
                 if (panel) {
-                    panel->refreshHeight();
+                    panel->scheduleRefreshHeight();
                 }
             });
         translationResultViews_[kind] = view;
@@ -222,7 +222,7 @@ void OCRTranslatePanel::startTranslation(TranslationProviderKind kind, Translati
             }
             view->markFailure(error);
         }
-        refreshHeight();
+        scheduleRefreshHeight();
     });
     translationTasks_.insert_or_assign(kind, task);
 }
@@ -310,7 +310,7 @@ void OCRTranslatePanel::runDictionary(const QString& word)
         },
         [panel] {
             if (panel) {
-                panel->refreshHeight();
+                panel->scheduleRefreshHeight();
             }
         },
         services_.makeSpeaker ? services_.makeSpeaker() : nullptr);

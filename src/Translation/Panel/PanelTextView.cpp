@@ -85,18 +85,21 @@ void PanelTextView::applyAppearance()
 
 void PanelTextView::applyColors()
 {
+    // A style sheet decides the text colour over the palette, so it names it too.
+    const QColor text = textColor_.isValid() ? textColor_ : PanelColors::label(*this);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, textColor_.isValid() ? textColor_ : PanelColors::label(*this));
+    palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     viewport()->setAutoFillBackground(false);
-    QString sheet = QStringLiteral("PanelTextView { background: transparent; border: none; }");
+    QString sheet = QStringLiteral("PanelTextView { background: transparent; border: none; color: %1; }")
+                        .arg(text.name(QColor::HexArgb));
     if (drawsBackground_) {
         const auto appearance = AdaptiveChrome::appearance(*this);
         const QColor fill = AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::cardBackground, appearance);
         const QColor border = AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance);
-        sheet = QStringLiteral("PanelTextView { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                    .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
+        sheet = QStringLiteral("PanelTextView { background: %1; border: 1px solid %2; border-radius: 6px; color: %3; }")
+                    .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb), text.name(QColor::HexArgb));
     }
     if (styleSheet() != sheet) {
         setStyleSheet(sheet);

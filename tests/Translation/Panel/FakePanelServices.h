@@ -121,7 +121,8 @@ public:
             speakers.append(speaker.get());
             return speaker;
         };
-        s.watchButtonPresses = [](std::function<void(QPointF)>) { return std::unique_ptr<GlobalButtonPressWatch>(); };
+        s.watchButtonPresses
+            = [](std::function<void(QPointF)>) { return std::unique_ptr<GlobalInputMonitor::Subscription>(); };
         return s;
     }
 

@@ -42,6 +42,8 @@ public:
     bool waitForRequests(qsizetype count, int timeoutMs = 10000);
     // Waits until the server saw a client close a connection it held open.
     bool waitForClosedConnection(int timeoutMs = 10000);
+    // Waits until the server saw clients close that many held connections.
+    bool waitForClosedConnections(int count, int timeoutMs = 10000);
 
     static Reply json(const QByteArray& body, int status = 200);
 

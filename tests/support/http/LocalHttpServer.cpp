@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "support/http/LocalHttpServer.h"
 
 #include <QEventLoop>
 #include <QTcpServer>
@@ -138,8 +138,14 @@ bool LocalHttpServer::waitForRequests(qsizetype count, int timeoutMs)
 
 bool LocalHttpServer::waitForClosedConnection(int timeoutMs)
 {
+    return waitForClosedConnections(1, timeoutMs);
+}
+
+bool LocalHttpServer::waitForClosedConnections(int count, int timeoutMs)
+{
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return closedHeldConnections_ > 0; });
+    return changed_.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [this, count] { return closedHeldConnections_ >= count; });
 }
 
 LocalHttpServer::Reply LocalHttpServer::json(const QByteArray& body, int status)

@@ -1,0 +1,183 @@
+// The recognition panel's hot paths: painting the line overlay while a drag
+// changes the selection, and seven translations streaming at full speed.
+#include "Translation/Panel/OCRLineSelectionOverlayView.h"
+#include "Translation/Panel/OCRTranslatePanel.h"
+#include "Translation/Panel/TranslationResultView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr QSize kView(1600, 1000);
+
+// 100 lines of 20 words each over a 1600 x 1000 image.
+QList<RecognizedTextLine> twoThousandWords()
+{
+    QList<RecognizedTextLine> lines;
+    for (int l = 0; l < 100; ++l) {
+        RecognizedTextLine line;
+        const double y = 1.0 - (l + 1) * 0.0098;
+        for (int w = 0; w < 20; ++w) {
+            const QRectF box(0.02 + w * 0.048, y, 0.04, 0.008);
+            line.tokens.append({ QStringLiteral("word%1").arg(w), box });
+            line.boundingBox = line.boundingBox.isNull() ? box : line.boundingBox.united(box);
+        }
+        line.text = QStringLiteral("line %1").arg(l);
+        lines.append(line);
+    }
+    return lines;
+}
+
+void sendMouse(QWidget& view, QEvent::Type type, QPointF widgetPoint)
+{
+    QMouseEvent event(type, widgetPoint, view.mapToGlobal(widgetPoint), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+// One step of a drag (the selection follows the pointer) and the paint it asks for.
+void BM_OverlayPaintDuringDrag(benchmark::State& state)
+{
+    OCRLineSelectionOverlayView view { QSizeF(kView) };
+    view.resize(kView);
+    view.setShowsLineBoxes(true);
+    view.setLines(twoThousandWords());
+    QImage target(kView, QImage::Format_ARGB32_Premultiplied);
+    sendMouse(view, QEvent::MouseButtonPress, QPointF(40, 15));
+    int step = 0;
+    double slowestMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double y = 20 + (step++ % 90) * 10;
+        sendMouse(view, QEvent::MouseMove, QPointF(1500, y));
+        target.fill(Qt::white);
+        view.render(&target);
+        slowestMs = std::max(slowestMs, timer.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, QPointF(1500, 500));
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["words"] = 2000;
+}
+BENCHMARK(BM_OverlayPaintDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// Seven providers each streaming 20,000 characters in 100-character chunks
+// as fast as they can, into a visible panel. Counts the longest stretch the
+// main thread was busy between two waits for events.
+void BM_SevenStreams(benchmark::State& state)
+{
+    constexpr int kStreams = 7;
+    constexpr int kChunks = 200;
+    const QString chunk = QString(QStringLiteral("lorem ipsum ")).repeated(9).left(99) + QLatin1Char(' ');
+    auto runOnce = [&]() -> double {
+        OCRTranslatePanelServices services;
+        services.recognize
+            = [](const QImage&, const CancellationToken&) { return OCRResult(QString(), {}, OCRProviderKind::apple); };
+        services.usableKinds = [] {
+            return QList<TranslationProviderKind> { TranslationProviderKind::openai, TranslationProviderKind::deepseek,
+                TranslationProviderKind::deepl, TranslationProviderKind::deeplx, TranslationProviderKind::custom,
+                TranslationProviderKind::claude, TranslationProviderKind::apple };
+        };
+        // The producers start together once the panel stands and the heartbeat runs.
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        services.streamTranslation = [chunk, go](const QString&, TranslationLanguage, TranslationProviderKind,
+                                         AppleTranslationSessionProviding*) {
+            return std::make_unique<TranslationStream>(
+                [chunk, go](const TranslationStream::Yield& yield, const CancellationToken& token) {
+                    while (!go->load() && !token.isCancelled()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    for (int i = 0; i < kChunks && !token.isCancelled(); ++i) {
+                        yield(chunk);
+                    }
+                });
+        };
+        services.automaticTarget = [](const QString&, TranslationLanguage preferred) { return preferred; };
+        services.makeSpeaker = [] { return std::unique_ptr<SpeechSynthesizer>(); };
+
+        QPointer<OCRTranslatePanel> panel
+            = OCRTranslatePanel::presentTextTranslation(QStringLiteral("Translate this paragraph."), nullptr, services);
+        while (!panel || panel->translationResultViews().size() != kStreams) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        QCoreApplication::processEvents();
+        // A heartbeat every 2 ms: the longest gap between two beats, less
+        // the beat, is the longest time the main thread could not respond.
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        double longest = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(2);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceBeat.nsecsElapsed() / 1e6 - 2);
+            sinceBeat.restart();
+        });
+        heartbeat.start();
+        go->store(true);
+        auto allDone = [&] {
+            if (!panel || panel->translationResultViews().size() != kStreams) {
+                return false;
+            }
+            for (TranslationResultView* view : panel->translationResultViews()) {
+                if (view->shownText().size() != kChunks * chunk.size() || !view->copyButton()->isEnabled()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!allDone() && deadline.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        heartbeat.stop();
+        const bool finished = allDone();
+        panel->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return finished ? longest : -1.0;
+    };
+    // The first run loads fonts and plugins; it is not what streaming costs.
+    runOnce();
+    double longestBusyMs = 0;
+    for (auto _ : state) {
+        const double longest = runOnce();
+        if (longest < 0) {
+            state.SkipWithError("the streams did not finish");
+            return;
+        }
+        longestBusyMs = std::max(longestBusyMs, longest);
+    }
+    state.counters["longest_busy_ms"] = longestBusyMs;
+    state.counters["characters"] = double(kStreams) * kChunks * chunk.size();
+}
+BENCHMARK(BM_SevenStreams)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
