@@ -1,6 +1,6 @@
 #include "Translation/Panel/InlineRectMerging.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
-#include "Translation/Panel/PanelTestSupport.h"
+#include "support/panel/PanelTestSupport.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
-#include "Translation/Panel/PanelTestSupport.h"
+#include "support/panel/PanelTestSupport.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 #include "Translation/Panel/DictionaryResultView.h"
-#include "Translation/Panel/FakePanelServices.h"
+#include "support/panel/FakePanelServices.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRPreviewView.h"
 #include "Translation/Panel/OCRTranslatePanel.h"

@@ -49,15 +49,10 @@ inline RecognizedTextLine bareLine(const QString& text, const QRectF& rect, QSiz
 // Installs an in-memory clipboard for the lifetime of the object.
 class ScopedPasteboard {
 public:
-    ScopedPasteboard()
-    {
-        auto pasteboard = std::make_unique<FakePasteboard>();
-        pasteboard_ = pasteboard.get();
-        Pasteboard::setGeneral(std::move(pasteboard));
-    }
-    ~ScopedPasteboard() { Pasteboard::setGeneral(std::make_unique<FakePasteboard>()); }
+    ScopedPasteboard();
+    ~ScopedPasteboard();
     FakePasteboard& pasteboard() { return *pasteboard_; }
-    QString text() const { return pasteboard_->string().value_or(QString()); }
+    QString text() const;
 
 private:
     FakePasteboard* pasteboard_;

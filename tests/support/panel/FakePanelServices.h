@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Platform/FakeSpeechSynthesizer.h"
+#include "Translation/Panel/OCRTranslatePanelServices.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// Services for panel tests: a scripted recognition, and translation streams
+// whose chunks the test pushes one by one from the main thread.
+class FakePanelServices {
+public:
+    // One stream the panel opened; the test feeds it.
+    struct Stream {
+        QString text;
+        TranslationLanguage target;
+        TranslationProviderKind kind;
+
+        void push(const QString& chunk)
+        {
+            deliver([&] { chunks.append(chunk); });
+        }
+        void finish()
+        {
+            deliver([&] { done = true; });
+        }
+        void fail(std::exception_ptr e)
+        {
+            deliver([&] { error = e; });
+        }
+        bool wasCancelled() const
+        {
+            std::lock_guard lock(mutex);
+            return cancelled;
+        }
+
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        QStringList chunks;
+        bool done = false;
+        bool cancelled = false;
+        std::exception_ptr error;
+
+    private:
+        template <class F> void deliver(F change)
+        {
+            std::lock_guard lock(mutex);
+            change();
+            changed.notify_all();
+        }
+    };
+
+    OCRTranslatePanelServices services();
+
+    int recognitions() const
+    {
+        std::lock_guard lock(mutex_);
+        return recognitions_;
+    }
+
+    std::shared_ptr<Stream> stream(TranslationProviderKind kind, int attempt = 0) const
+    {
+        int seen = 0;
+        for (const auto& s : streams) {
+            if (s->kind == kind && seen++ == attempt) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+
+    struct Lookup {
+        QString word;
+        TranslationLanguage target;
+        TranslationProviderKind kind;
+    };
+
+    OCRResult result { QString(), {}, OCRProviderKind::apple };
+    std::exception_ptr recognitionError;
+    QList<TranslationProviderKind> kinds;
+    std::optional<TranslationLanguage> automaticTarget;
+    DictionaryEntry entry;
+    std::exception_ptr dictionaryError;
+    bool speechAvailable = true;
+    QList<std::shared_ptr<Stream>> streams;
+    QList<Lookup> lookups;
+    QList<FakeSpeechSynthesizer*> speakers;
+
+private:
+    mutable std::mutex mutex_;
+    int recognitions_ = 0;
+};
