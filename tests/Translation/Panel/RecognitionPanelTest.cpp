@@ -5,6 +5,7 @@
 #include "support/panel/PanelTestSupport.h"
 #include "Translation/Panel/PanelTextView.h"
 #include "Translation/OCRProviderError.h"
+#include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>
@@ -56,7 +57,7 @@ TEST_F(RecognitionPanelTest, ShowsTheRecognisedTextEditableWithCopyEnabled)
 {
     fakes.result = OCRResult(std::nullopt, twoLines(), OCRProviderKind::apple);
     QPointer<OCRTranslatePanel> panel = open();
-    EXPECT_EQ(panel->ocrTextView()->toPlainText(), "Recognising text…");
+    EXPECT_EQ(panel->ocrTextView()->toPlainText(), Localizer::string("ocrRecognizing"));
     EXPECT_FALSE(panel->ocrCopyButton()->isEnabled());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->isOCRReady(); }));
     EXPECT_EQ(panel->ocrTextView()->toPlainText(), "Hello world\nsecond line");
@@ -71,7 +72,7 @@ TEST_F(RecognitionPanelTest, EmptyResultsAndFailuresSayWhy)
     fakes.result = OCRResult(QString(), {}, OCRProviderKind::apple);
     QPointer<OCRTranslatePanel> panel = open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->isOCRReady(); }));
-    EXPECT_EQ(panel->ocrTextView()->toPlainText(), "No text found in the image.");
+    EXPECT_EQ(panel->ocrTextView()->toPlainText(), Localizer::string("ocrNoText"));
     EXPECT_TRUE(panel->ocrTextView()->isReadOnly());
     EXPECT_FALSE(panel->ocrCopyButton()->isEnabled());
 
