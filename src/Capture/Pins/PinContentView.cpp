@@ -4,6 +4,7 @@
 #include "Capture/Pins/PinToolbarView.h"
 #include "Capture/Pins/PinWindow.h"
 #include "Capture/Pins/PinWindowManager.h"
+#include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "UI/YUpGeometry.h"
 
 #include <QCursor>
@@ -25,7 +26,17 @@ PinContentView::PinContentView(QSizeF size, QWidget* parent)
     , windowAnimationTimer_(new QTimer(this))
     , windowAnimationGeneration_(QUuid::createUuid())
     , toolbarAutoHideTimer_(new QTimer(this))
+    , ocrOverlay_(new OCRLineSelectionOverlayView(size, this))
+    , ocrRunID_(QUuid::createUuid())
 {
+    ocrOverlay_->hide();
+    ocrOverlay_->setShowsLineBoxes(false);
+    ocrOverlay_->clearSelection();
+    ocrOverlay_->onSelectText = [this](const QString& text, const QList<int>& lines, bool finished) {
+        copyFinishedSelection(text, lines, finished);
+    };
+    // The toolbar lies above the overlay.
+    toolbar_->raise();
     resize(size.toSize());
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -52,7 +63,12 @@ PinContentView::PinContentView(QSizeF size, QWidget* parent)
     setupToolbar();
 }
 
-PinContentView::~PinContentView() = default;
+PinContentView::~PinContentView()
+{
+    if (ocrRecognitionTask_) {
+        ocrRecognitionTask_->cancel();
+    }
+}
 
 void PinContentView::setupToolbar()
 {
@@ -60,6 +76,7 @@ void PinContentView::setupToolbar()
     toolbarOpacity_->setOpacity(0);
     toolbar_->hide();
     toolbar_->onEdit = [this] { editPinnedImage(); };
+    toolbar_->onOCR = [this] { toggleOCRSelection(); };
     toolbar_->onCopy = [this] { copyPinnedImage(); };
     toolbar_->onDrag = [this](QMouseEvent* event) { beginPinnedImageDrag(event); };
     toolbar_->onResetZoom = [this] { resetZoomTo100Percent(); };
@@ -75,6 +92,8 @@ void PinContentView::setImage(std::optional<PointImage> image)
     prepareInteractivePreview();
     zoomScale_ = 1;
     toolbar_->setZoomScale(1);
+    update();
+    resetOCRSelection();
     update();
     updateImageInteractionGeometry();
 }
@@ -106,6 +125,10 @@ void PinContentView::layoutGeometry(bool animated)
         cancelToolbarAutoHide();
         toolbarIsSuppressedAfterAutoHide_ = false;
         setToolbarVisible(false, false);
+    }
+    if (!isResizing()) {
+        ocrOverlay_->setGeometry(rect());
+        ocrOverlay_->update();
     }
     refreshToolbarVisibility(animated);
 }
@@ -276,6 +299,10 @@ void PinContentView::leaveEvent(QEvent* event)
 
 void PinContentView::keyPressEvent(QKeyEvent* event)
 {
+    if (handleOCRKeyEquivalent(event)) {
+        event->accept();
+        return;
+    }
     // Escape and X belong to the window.
     event->ignore();
 }

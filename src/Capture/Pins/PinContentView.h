@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/BackgroundTask.h"
+#include "Translation/RecognizedText.h"
 #include "Utilities/PointImage.h"
 
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class OCRLineSelectionOverlayView;
 class PinToolbarView;
 class PinWindow;
 class QGraphicsOpacityEffect;
@@ -73,6 +76,13 @@ public:
     void finishWindowAnimationImmediately();
     static QRectF clampedWindowFrame(const QRectF& frame, const QRectF& visibleFrame);
 
+    // Recognised text.
+    void toggleOCRSelection();
+    bool isOCRSelectionEnabled() const { return isOCRSelectionEnabled_; }
+    bool hasOCRResult() const { return hasOCRResult_; }
+    bool isRecognizing() const { return ocrRecognitionTask_.has_value(); }
+    OCRLineSelectionOverlayView* ocrOverlay() const { return ocrOverlay_; }
+
     // Copy and drag-out.
     void copyPinnedImage();
     void beginPinnedImageDrag(QMouseEvent* event);
@@ -112,6 +122,13 @@ private:
     void setWindowAnimating(bool animating);
     void resizingStateChanged();
     void refreshOCROverlayVisibility();
+    void setOCRSelectionEnabled(bool enabled);
+    void startOCRRecognitionIfNeeded();
+    void applyOCRResult(const OCRResult& result, const PointImage& recognized);
+    void failOCR(const QString& message);
+    void resetOCRSelection();
+    bool handleOCRKeyEquivalent(QKeyEvent* event);
+    void copyFinishedSelection(const QString& text, const QList<int>& lineIndices, bool finished);
 
     std::optional<PointImage> image_;
     QPointer<PinWindow> pinWindow_;
@@ -134,4 +151,10 @@ private:
     bool isToolbarVisible_ = false;
     QTimer* toolbarAutoHideTimer_;
     bool toolbarIsSuppressedAfterAutoHide_ = false;
+    OCRLineSelectionOverlayView* ocrOverlay_;
+    bool isOCRSelectionEnabled_ = false;
+    bool hasOCRResult_ = false;
+    std::optional<OCRProviderKind> ocrProviderKind_;
+    QUuid ocrRunID_;
+    std::optional<BackgroundTask<OCRResult>> ocrRecognitionTask_;
 };

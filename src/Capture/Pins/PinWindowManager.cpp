@@ -3,6 +3,9 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/Pins/PinWindow.h"
 #include "Platform/MainThread.h"
+#include "Translation/OCRService.h"
+#include "Translation/Panel/OCRTranslatePanel.h"
+#include "UI/YUpGeometry.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +15,15 @@ PinWindowManager::PinWindowManager()
 {
     handOffs_.addToHistory
         = [](const PointImage& image) { HistoryManager::shared().add(image, std::nullopt, std::nullopt); };
+    handOffs_.recognizeText = [](const PointImage& image, OCRProviderKind kind, const OCRProviderConfig& config,
+                                  const CancellationToken& cancellation) {
+        return OCRService::recognizeResult(image.pixels, kind, config, cancellation);
+    };
+    handOffs_.presentTextRecognition
+        = [](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {
+              // The panel takes its anchor in Qt's global coordinates.
+              OCRTranslatePanel::presentTextRecognition(image, YUpGeometry::screenToGlobal(anchor), screen, result);
+          };
 }
 
 PinWindowManager::~PinWindowManager() = default;
