@@ -78,8 +78,9 @@ void PinContentView::startOCRRecognitionIfNeeded()
     const PointImage copy(image_->pixels.copy(), image_->pointSize);
     const OCRProviderKind kind = Defaults::ocrProviderKind();
     const OCRProviderConfig config = OCRConfigStore::load(kind);
-    auto task = BackgroundTask<OCRResult>::start(
-        [recognize, copy, kind, config](const CancellationToken& token) { return recognize(copy, kind, config, token); });
+    auto task = BackgroundTask<OCRResult>::start([recognize, copy, kind, config](const CancellationToken& token) {
+        return recognize(copy, kind, config, token);
+    });
     ocrRecognitionTask_ = task;
     task.onFinished(this, [this, runID, copy](const BackgroundTask<OCRResult>& finished) {
         if (finished.isCancelled() || runID != ocrRunID_) {

@@ -30,8 +30,8 @@ RecognizedTextLine line(const QString& words, double y)
 
 OCRResult twoLines()
 {
-    return OCRResult(std::nullopt, { line(QStringLiteral("first line"), 0.7), line(QStringLiteral("second line"), 0.3) },
-        OCRProviderKind::apple);
+    return OCRResult(std::nullopt,
+        { line(QStringLiteral("first line"), 0.7), line(QStringLiteral("second line"), 0.3) }, OCRProviderKind::apple);
 }
 
 } // namespace
@@ -64,8 +64,8 @@ protected:
               };
         QImage pixels(400, 200, QImage::Format_RGB32);
         pixels.fill(Qt::white);
-        window = PinLauncher::makeWindow(PointImage::fromPixels(pixels), QSizeF(400, 200), QPointF(50, 50),
-            std::nullopt, false);
+        window = PinLauncher::makeWindow(
+            PointImage::fromPixels(pixels), QSizeF(400, 200), QPointF(50, 50), std::nullopt, false);
         view = qobject_cast<PinContentView*>(window->contentView());
     }
 
