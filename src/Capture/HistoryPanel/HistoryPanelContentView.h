@@ -237,6 +237,7 @@ private:
     bool isConfirmingDelete_ = false;
     quint64 previewWarmGeneration_ = 0;
     std::map<QString, std::shared_ptr<HistoryImagePreviewRequest>> previewPrefetchRequests_;
+    std::set<QString> textPrefetches_;
     double lastScrollOriginX_ = 0;
     std::unique_ptr<HistoryPanelClock::Timer> hoverSyncWorkItem_;
     bool isScrollingContent_ = false;

@@ -487,6 +487,8 @@ void HistoryPanelContentView::prefetchPreviews(const std::vector<HistoryEntry>& 
     for (const HistoryEntry& entry : entries) {
         ids.insert(historyPanelEntryID(entry));
     }
+    // Texts are read once per stay in the window, not again on every scroll step while the read runs.
+    std::erase_if(textPrefetches_, [&](const QString& id) { return !ids.count(id); });
     for (auto it = previewPrefetchRequests_.begin(); it != previewPrefetchRequests_.end();) {
         if (!ids.count(it->first)) {
             it->second->cancel();
@@ -504,7 +506,7 @@ void HistoryPanelContentView::prefetchPreviews(const std::vector<HistoryEntry>& 
         const bool video = entry.kind.type == HistoryEntryKind::Type::video;
         switch (entry.kind.type) {
         case HistoryEntryKind::Type::text:
-            if (entry.kind.text) {
+            if (entry.kind.text && textPrefetches_.insert(id).second) {
                 entry.kind.text->preload();
             }
             break;
