@@ -187,10 +187,13 @@ void AppDelegate::showToast(const QString& key, QScreen* screen, double duration
     }
 }
 
-CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend)
+CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend, FocusReturn focusReturn)
 {
     QPointer<AppDelegate> self(this);
     CaptureSession::Callbacks callbacks;
+    if (focusReturn == FocusReturn::toFrontmostApplication && services_.captureFrontmostApplication) {
+        callbacks.onRequestFocusReturn = services_.captureFrontmostApplication();
+    }
     callbacks.onComplete = [self](std::optional<PointImage> image) {
         if (self) {
             self->handleEditCompletion(std::move(image));

@@ -79,7 +79,9 @@ public:
     bool isOpeningImage() const { return openGeneration_ != finishedOpenGeneration_; }
 
 private:
-    CaptureSession::Callbacks sessionCallbacks(bool withSuspend);
+    enum class FocusReturn { toFrontmostApplication, none };
+    CaptureSession::Callbacks sessionCallbacks(
+        bool withSuspend, FocusReturn focusReturn = FocusReturn::toFrontmostApplication);
     void setSession(std::unique_ptr<CaptureSession> session);
     void clearSession();
     void showStartupDialog();

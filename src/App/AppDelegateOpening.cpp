@@ -93,28 +93,35 @@ bool AppDelegate::openImageURLs(const QList<QUrl>& urls)
 
 void AppDelegate::launchImageFile(const QUrl& fileURL)
 {
-    const auto fail = [this] { showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5); };
-    // The editor works on a private copy, never on the opened file.
-    const std::optional<QString> copy
-        = services_.copyToEditTemp ? services_.copyToEditTemp(fileURL.toLocalFile()) : std::nullopt;
-    if (!copy) {
-        fail();
+    if (!services_.copyToEditTemp) {
+        showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
         return;
     }
     const quint64 generation = ++openGeneration_;
-    const MainThread::Delivery delivery(this);
-    // Decoding an outside file may be slow or huge: off the main thread, capped.
-    openQueue_->async([this, path = *copy, delivery, generation] {
-        std::optional<PointImage> image;
-        if (const auto bytes = UntrustedImageInput::readRegularFile(path)) {
-            image = UntrustedImageInput::decodeImage(*bytes);
+    // The editor works on a private copy, never on the opened file.
+    services_.copyToEditTemp(fileURL.toLocalFile(), this, [this, generation](std::optional<QString> copy) {
+        if (generation != openGeneration_) {
+            return;
         }
-        delivery.post([this, image = std::move(image), generation]() mutable {
-            if (generation != openGeneration_) {
-                return;
-            }
+        if (!copy) {
             finishedOpenGeneration_ = generation;
-            presentDecodedImage(std::move(image));
+            showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
+            return;
+        }
+        const MainThread::Delivery delivery(this);
+        // Decoding an outside file may be slow or huge: off the main thread, capped.
+        openQueue_->async([this, path = *copy, delivery, generation] {
+            std::optional<PointImage> image;
+            if (const auto bytes = UntrustedImageInput::readRegularFile(path)) {
+                image = UntrustedImageInput::decodeImage(*bytes);
+            }
+            delivery.post([this, image = std::move(image), generation]() mutable {
+                if (generation != openGeneration_) {
+                    return;
+                }
+                finishedOpenGeneration_ = generation;
+                presentDecodedImage(std::move(image));
+            });
         });
     });
 }

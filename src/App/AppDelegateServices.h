@@ -13,6 +13,7 @@ class CaptureSessionFactory;
 class GlobalInputMonitor;
 class HotkeyManager;
 class Pasteboard;
+class QObject;
 class QScreen;
 
 // What the coordinator works with, made once by the composition root (tests
@@ -52,8 +53,14 @@ struct AppDelegateServices {
 
     // The editor's private folder for copies of opened files.
     std::function<void()> clearEditTempFolder;
-    // Copies a regular file into it; the copy's path, or nothing.
-    std::function<std::optional<QString>(const QString& path)> copyToEditTemp;
+    // Copies a regular file into it (off the main thread); the copy's path,
+    // or nothing, reaches `done` on the main thread.
+    std::function<void(const QString& path, QObject* context, std::function<void(std::optional<QString>)> done)>
+        copyToEditTemp;
+
+    // Remembers the other program's window that is active now; the result
+    // gives it the focus back, once.
+    std::function<std::function<void()>()> captureFrontmostApplication;
 
     // Neighbours: pins, merge, upload, colour picker, recording.
     std::function<void()> pinSelectedImages;

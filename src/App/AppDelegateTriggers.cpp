@@ -129,8 +129,8 @@ bool AppDelegate::handlePinnedImageEditRequest(const PointImage& image, const st
         return false;
     }
     const bool acrossSpaces = UserDefaults::standard().boolForKey(QStringLiteral("pinAcrossSpaces"));
-    auto session
-        = services_.sessions->present(image, CaptureSession::PresetSource::pin, acrossSpaces, sessionCallbacks(true));
+    auto session = services_.sessions->present(
+        image, CaptureSession::PresetSource::pin, acrossSpaces, sessionCallbacks(true, FocusReturn::none));
     if (!session) {
         return false;
     }

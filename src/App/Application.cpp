@@ -2,12 +2,17 @@
 
 #include "App/AppDelegate.h"
 #include "App/CommandLine.h"
-#include "App/EditTempFolder.h"
 #include "App/FullScreenCapture.h"
+#include "App/OverlayCaptureSessionFactory.h"
 #include "App/SharedHistoryStore.h"
 #include "App/StartupDialog.h"
 #include "Capture/History/HistoryManager.h"
+#include "Capture/Overlay/ColorPickerRunner.h"
+#include "Capture/Overlay/DefaultOverlaySessionServices.h"
+#include "Capture/Overlay/FrozenScreenColorSampler.h"
+#include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/SourceAppFocusRestorer.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Platform/ActiveWindowChanges.h"
 #include "Platform/DisplayConnection.h"
@@ -161,8 +166,37 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     appServices.captureScreen = [backend = services.captureBackend](QScreen* screen, int timeoutMs) {
         return FullScreenCapture::capture(backend, screen, timeoutMs);
     };
-    appServices.clearEditTempFolder = [] { EditTempFolder::clear(); };
-    appServices.copyToEditTemp = [](const QString& path) { return EditTempFolder::copyIn(path); };
+    appServices.clearEditTempFolder = [] { ImageEditLauncher::clearTempDir(); };
+    appServices.copyToEditTemp
+        = [](const QString& path, QObject* context, std::function<void(std::optional<QString>)> done) {
+              ImageEditLauncher::copyToTemp(path, context, std::move(done));
+          };
+    appServices.captureFrontmostApplication = [windows = services.foregroundWindows.get()] {
+        const auto restorer = SourceAppFocusRestorer::captureFrontmostApplication(*windows);
+        return std::function<void()>([restorer] { restorer->restore(); });
+    };
+    ColorPickerRunner::makeShared({
+        [] {
+            OverlayPanelPool* pool = &OverlayPanelPool::shared();
+            return std::make_unique<FrozenScreenColorSampler>(
+                ScreenSnapshotProvider::shared(), [pool](const QScreen* screen) { return pool->displayID(screen); });
+        },
+        services.pasteboard.get(),
+        [](const QString& hex) { HistoryManager::shared().addColor(hex); },
+    });
+    appServices.pickColor = [capture = appServices.captureFrontmostApplication] {
+        const std::function<void()> restore = capture();
+        if (!ColorPickerRunner::shared().run(nullptr, {}, restore)) {
+            restore();
+        }
+    };
+    DefaultOverlaySessionServices sessionServices;
+    sessionServices.backend = services.captureBackend;
+    sessionServices.inputMonitor = services.inputMonitor.get();
+    sessionServices.pasteboard = services.pasteboard.get();
+    OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
+    appServices.sessions = &sessions;
+    appServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;

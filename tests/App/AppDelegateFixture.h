@@ -50,7 +50,8 @@ protected:
             toasts_.push_back({ text, screen, durationS });
         };
         s.dismissToast = [this](const QString& text) { dismissedToasts_ << text; };
-        s.copyToEditTemp = [](const QString& path) { return std::optional<QString>(path); };
+        s.copyToEditTemp
+            = [](const QString& path, QObject*, std::function<void(std::optional<QString>)> done) { done(path); };
         s.isRecording = [this] { return recording_; };
         s.stopRecording = [this] { ++recordingStops_; };
         s.pinClipboardImage = [this] { ++clipboardPins_; };

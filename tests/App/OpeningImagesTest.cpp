@@ -1,6 +1,5 @@
 #include "App/AppDelegateFixture.h"
 
-#include "App/EditTempFolder.h"
 #include "App/ShareHandoffFolder.h"
 
 #include <QBuffer>
@@ -153,25 +152,4 @@ TEST_F(OpeningImagesTest, TheHandOffTakesImagesOnlyFromItsOwnFolder)
     EXPECT_FALSE(ShareHandoffFolder::contains(link, handoff.path()));
     // Nor does a path that climbs out of it.
     EXPECT_FALSE(ShareHandoffFolder::contains(handoff.path() + QStringLiteral("/../b.png"), handoff.path()));
-}
-
-TEST_F(OpeningImagesTest, TheEditorGetsAPrivateCopyAndNeverTheFile)
-{
-    const QString png = writePng(QStringLiteral("b.png"), { 5, 5 });
-    QFile original(png);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray bytes = original.readAll();
-    QTemporaryDir edit;
-    const auto copy = EditTempFolder::copyIn(png, edit.path());
-    ASSERT_TRUE(copy);
-    EXPECT_NE(*copy, png);
-    EXPECT_TRUE(copy->endsWith(QStringLiteral(".png")));
-    QFile copied(*copy);
-    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copied.readAll(), bytes);
-    EXPECT_EQ(QFileInfo(*copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    // A second copy takes a new name.
-    EXPECT_NE(EditTempFolder::copyIn(png, edit.path()), copy);
-    // Not a regular file: nothing.
-    EXPECT_FALSE(EditTempFolder::copyIn(folder_.path(), edit.path()));
 }
