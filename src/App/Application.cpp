@@ -14,6 +14,8 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/ActiveWindowChanges.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileNameBytes.h"
@@ -194,6 +196,9 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     sessionServices.backend = services.captureBackend;
     sessionServices.inputMonitor = services.inputMonitor.get();
     sessionServices.pasteboard = services.pasteboard.get();
+    const HotkeyManagerShortcutNames editorShortcutNames;
+    sessionServices.makeEditor = EditWindowController::factory({ &editorShortcutNames, nullptr,
+        [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); } });
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;
     appServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
