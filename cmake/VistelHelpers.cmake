@@ -38,15 +38,21 @@ function(vistel_add_test target)
 endfunction()
 
 # One Google Benchmark program. GUI gives it the shared main that runs a
-# QGuiApplication on the offscreen platform (for programs that draw).
-# Usage: vistel_add_benchmark(<target> [GUI] SOURCES <files>... LINKS <deps>...)
+# QGuiApplication on the offscreen platform (for programs that draw), WIDGETS
+# one that runs a QApplication (for programs that build widgets).
+# Usage: vistel_add_benchmark(<target> [GUI|WIDGETS] SOURCES <files>... LINKS <deps>...)
 function(vistel_add_benchmark target)
-  cmake_parse_arguments(ARG "GUI" "" "LINKS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "LINKS;SOURCES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark)
   if(ARG_GUI)
-    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench/support/GuiBenchmarkMain.cpp")
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench/support/GuiBenchmarkMain.cpp"
+      "${PROJECT_SOURCE_DIR}/bench/support/RunBenchmarks.cpp" "${PROJECT_SOURCE_DIR}/bench/support/RunBenchmarks.h")
     target_link_libraries(${target} PRIVATE Qt6::Gui)
+  elseif(ARG_WIDGETS)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/bench/support/WidgetBenchmarkMain.cpp"
+      "${PROJECT_SOURCE_DIR}/bench/support/RunBenchmarks.cpp" "${PROJECT_SOURCE_DIR}/bench/support/RunBenchmarks.h")
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()
 endfunction()
 

@@ -4,7 +4,6 @@
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "Translation/Panel/TranslationResultView.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
@@ -168,16 +167,3 @@ void BM_SevenStreams(benchmark::State& state)
 BENCHMARK(BM_SevenStreams)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
