@@ -9,9 +9,9 @@
 #include "Editor/Annotations/SpotlightAnnotation.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Editor/Beautify/BeautifyRenderer.h"
+#include "support/DesktopPictures.h"
 
 #include <QPainter>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
@@ -22,17 +22,7 @@ namespace {
 // A 5120 x 2880 px capture (2560 x 1440 points) with some structure.
 const PointImage& base()
 {
-    static const PointImage image = [] {
-        QImage pixels(5120, 2880, QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(QColor(250, 250, 252));
-        QPainter painter(&pixels);
-        QRandomGenerator rng(3);
-        for (int i = 0; i < 400; ++i) {
-            painter.fillRect(QRect(rng.bounded(5000), rng.bounded(2800), 20 + rng.bounded(400), 10 + rng.bounded(60)),
-                QColor::fromRgb(rng.generate() | 0xFF000000));
-        }
-        return PointImage(pixels, QSizeF(2560, 1440));
-    }();
+    static const PointImage image(DesktopPictures::scatteredBlocks(), QSizeF(2560, 1440));
     return image;
 }
 

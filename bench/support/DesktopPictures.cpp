@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -132,6 +134,19 @@ QImage photo(int width, int height)
     XorShift random;
     drawPhoto(image, image.rect(), random);
     return image;
+}
+
+QImage scatteredBlocks()
+{
+    QImage pixels(5120, 2880, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(250, 250, 252));
+    QPainter painter(&pixels);
+    QRandomGenerator rng(3);
+    for (int i = 0; i < 400; ++i) {
+        painter.fillRect(QRect(rng.bounded(5000), rng.bounded(2800), 20 + rng.bounded(400), 10 + rng.bounded(60)),
+            QColor::fromRgb(rng.generate() | 0xFF000000));
+    }
+    return pixels;
 }
 
 } // namespace DesktopPictures

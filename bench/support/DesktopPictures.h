@@ -14,4 +14,8 @@ QImage windowsAndText(int width, int height);
 // noise, which compresses like a real photo rather than like flat UI.
 QImage photo(int width, int height);
 
+// A 5120 x 2880 premultiplied capture: a light ground with 400 coloured
+// blocks scattered over it, for the editor's benchmarks.
+QImage scatteredBlocks();
+
 } // namespace DesktopPictures
