@@ -25,6 +25,9 @@ inline constexpr quint32 allModifiers = cmdKey | shiftKey | optionKey | controlK
 inline constexpr quint32 kVK_Space = 49;
 inline constexpr quint32 kVK_Escape = 53;
 inline constexpr quint32 kVK_Return = 36;
+inline constexpr quint32 kVK_Delete = 51;
+inline constexpr quint32 kVK_ForwardDelete = 117;
+inline constexpr quint32 kVK_ANSI_KeypadEnter = 76;
 
 // The key code of the key at an X11 keycode's position; nothing for keys the
 // Apple keyboard lacks.

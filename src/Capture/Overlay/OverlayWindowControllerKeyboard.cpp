@@ -20,11 +20,11 @@ namespace {
 constexpr quint32 keyF = 3;
 constexpr quint32 keyC = 8;
 constexpr quint32 keyR = 15;
-constexpr quint32 keyReturn = 36;
-constexpr quint32 keyDelete = 51;
-constexpr quint32 keyEscape = 53;
-constexpr quint32 keyKeypadEnter = 76;
-constexpr quint32 keyForwardDelete = 117;
+constexpr quint32 keyReturn = KeyMapping::kVK_Return;
+constexpr quint32 keyDelete = KeyMapping::kVK_Delete;
+constexpr quint32 keyEscape = KeyMapping::kVK_Escape;
+constexpr quint32 keyKeypadEnter = KeyMapping::kVK_ANSI_KeypadEnter;
+constexpr quint32 keyForwardDelete = KeyMapping::kVK_ForwardDelete;
 
 std::optional<quint32> keyCodeOf(const QKeyEvent& event)
 {

@@ -6,12 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace {
-
-constexpr quint32 kVK_ANSI_KeypadEnter = 76;
-
-} // namespace
-
 TextPinDisplayTextView::TextPinDisplayTextView(QWidget* parent)
     : QTextEdit(parent)
 {
@@ -59,7 +53,8 @@ void TextPinDisplayTextView::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
-    if ((key == KeyMapping::kVK_Return || key == kVK_ANSI_KeypadEnter) && modifiers == Qt::ControlModifier) {
+    if ((key == KeyMapping::kVK_Return || key == KeyMapping::kVK_ANSI_KeypadEnter)
+        && modifiers == Qt::ControlModifier) {
         if (onCommit) {
             onCommit();
         }

@@ -2,6 +2,7 @@
 
 #include "Editor/Window/EditorDefaults.h"
 #include "Editor/Window/EditorShortcutHotkeys.h"
+#include "Platform/KeyMapping.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
@@ -25,9 +26,9 @@ constexpr quint32 kKeyS = 1;
 constexpr quint32 kKeyC = 8;
 constexpr quint32 kKeyV = 9;
 constexpr quint32 kKeyX = 7;
-constexpr quint32 kDelete = 51;
-constexpr quint32 kEscape = 53;
-constexpr quint32 kForwardDelete = 117;
+constexpr quint32 kDelete = KeyMapping::kVK_Delete;
+constexpr quint32 kEscape = KeyMapping::kVK_Escape;
+constexpr quint32 kForwardDelete = KeyMapping::kVK_ForwardDelete;
 constexpr std::array kArrowKeys { 123u, 124u, 125u, 126u };
 
 struct DefaultEntry {
