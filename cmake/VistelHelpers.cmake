@@ -29,7 +29,10 @@ function(vistel_add_test target)
     VISTEL_TEST_PLATFORM="${ARG_PLATFORM}"
     VISTEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VISTEL_BINARY_PATH="$<TARGET_FILE:vistel>")
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" TIMEOUT 600)
+  # The text recognition engine's OpenMP workers spin while they wait; with
+  # the whole suite running at once that made one page take ten times longer.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" ENVIRONMENT_MODIFICATION "OMP_THREAD_LIMIT=set:1"
+    TIMEOUT 600)
   if(ARG_PLATFORM STREQUAL "xcb")
     list(APPEND props RUN_SERIAL TRUE LABELS x11)
   endif()

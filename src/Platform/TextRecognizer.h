@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 // Recognises the text lines of an image on this computer. Boxes are
@@ -34,8 +35,9 @@ public:
     virtual QList<Line> recognize(const QImage& image, const CancellationToken& token) = 0;
 
     // The process-wide recognizer (the engine stays loaded once it has been
-    // used): Tesseract, or the fake when VISTEL_TEXT_RECOGNIZER=fake.
-    static TextRecognizer& shared();
+    // used): Tesseract, or the fake when VISTEL_TEXT_RECOGNIZER=fake. A caller
+    // keeps it alive while it runs, even if it is replaced meanwhile.
+    static std::shared_ptr<TextRecognizer> shared();
     // Replaces the process-wide recognizer (tests).
     static void setShared(std::unique_ptr<TextRecognizer> recognizer);
 };

@@ -120,7 +120,8 @@ OCRResult OCRService::recognizeLocally(const QImage& image, const CancellationTo
     if (image.isNull()) {
         throw OCRProviderError::image();
     }
-    const QList<RecognizedTextLine> lines = assembleLines(TextRecognizer::shared().recognize(image, token));
+    const std::shared_ptr<TextRecognizer> recognizer = TextRecognizer::shared();
+    const QList<RecognizedTextLine> lines = assembleLines(recognizer->recognize(image, token));
     CancellationError::checkCancellation(token);
     if (!lines.isEmpty()) {
         return OCRResult(std::nullopt, lines, OCRProviderKind::apple);

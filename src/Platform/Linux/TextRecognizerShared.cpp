@@ -12,26 +12,26 @@ std::mutex& sharedMutex()
     return mutex;
 }
 
-std::unique_ptr<TextRecognizer>& sharedInstance()
+std::shared_ptr<TextRecognizer>& sharedInstance()
 {
-    static std::unique_ptr<TextRecognizer> instance;
+    static std::shared_ptr<TextRecognizer> instance;
     return instance;
 }
 
 } // namespace
 
-TextRecognizer& TextRecognizer::shared()
+std::shared_ptr<TextRecognizer> TextRecognizer::shared()
 {
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
     if (!instance) {
         if (qEnvironmentVariable("VISTEL_TEXT_RECOGNIZER") == QLatin1String("fake")) {
-            instance = std::make_unique<FakeTextRecognizer>();
+            instance = std::make_shared<FakeTextRecognizer>();
         } else {
-            instance = std::make_unique<TesseractTextRecognizer>();
+            instance = std::make_shared<TesseractTextRecognizer>();
         }
     }
-    return *instance;
+    return instance;
 }
 
 void TextRecognizer::setShared(std::unique_ptr<TextRecognizer> recognizer)
