@@ -6,6 +6,8 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <atomic>
 
 namespace {
@@ -117,6 +119,10 @@ QList<TextRecognizer::Line> TesseractTextRecognizer::recognize(const QImage& ima
     std::lock_guard lock(mutex_);
     CancellationError::checkCancellation(token);
     loadIfNeeded();
+    // The engine's OpenMP workers spin while they wait: on a busy machine its
+    // team made a page twenty times slower than this thread alone (and a
+    // team sized by the load average still four times slower).
+    omp_set_max_active_levels(0);
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     // No resolution is given: the engine estimates it from the text, which is
