@@ -122,6 +122,11 @@ double imageMergeCornerRadius();
 void setImageMergeCornerRadius(double value);
 QString imageMergeBackgroundColorHex();
 void setImageMergeBackgroundColorHex(const QString& value);
+// The template's raw value as stored (0 when absent); the reader decides what an unknown one means.
+qint64 imageMergeTemplate();
+void setImageMergeTemplate(qint64 rawValue);
+bool imageMergeBackgroundIsSolid();
+void setImageMergeBackgroundIsSolid(bool value);
 
 // History and clipboard texts
 bool historyCacheEnabled();

@@ -32,6 +32,8 @@ const QString kImageMergeSpacing = QStringLiteral("imageMergeSpacing");
 const QString kImageMergeMargin = QStringLiteral("imageMergeMargin");
 const QString kImageMergeCornerRadius = QStringLiteral("imageMergeCornerRadius");
 const QString kImageMergeBackgroundColorHex = QStringLiteral("imageMergeBackgroundColorHex");
+const QString kImageMergeTemplate = QStringLiteral("imageMergeTemplate");
+const QString kImageMergeBackgroundIsSolid = QStringLiteral("imageMergeBackgroundIsSolid");
 
 constexpr int kRecentEmojiLimit = 10;
 constexpr int kBeautifyToolbarPresetLimit = 8;
@@ -283,6 +285,26 @@ QString imageMergeBackgroundColorHex()
 void setImageMergeBackgroundColorHex(const QString& value)
 {
     db().setString(kImageMergeBackgroundColorHex, normalizedHexColor(value).value_or(QStringLiteral("#FFFFFF")));
+}
+
+qint64 imageMergeTemplate()
+{
+    return integer(kImageMergeTemplate, 0);
+}
+
+void setImageMergeTemplate(qint64 rawValue)
+{
+    db().setInteger(kImageMergeTemplate, rawValue);
+}
+
+bool imageMergeBackgroundIsSolid()
+{
+    return flag(kImageMergeBackgroundIsSolid, false);
+}
+
+void setImageMergeBackgroundIsSolid(bool value)
+{
+    db().setBool(kImageMergeBackgroundIsSolid, value);
 }
 
 } // namespace Defaults

@@ -1,0 +1,100 @@
+#include "ImageMerge/ImageMergeLauncher.h"
+
+#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Capture/Clipboard/FinderSelection.h"
+#include "ImageMerge/ImageMergeDocument.h"
+#include "ImageMerge/ImageMergeWindowController.h"
+
+#include <QPointer>
+
+void ImageMergeLauncher::DeleteLater::operator()(ImageMergeWindowController* controller) const
+{
+    // A controller is released from inside its own window's close.
+    controller->deleteLater();
+}
+
+ImageMergeLauncher::ImageMergeLauncher(ImageMergeServices services)
+    : services_(std::move(services))
+{
+}
+
+ImageMergeLauncher::~ImageMergeLauncher() = default;
+
+ImageMergeLauncher& ImageMergeLauncher::shared()
+{
+    static ImageMergeLauncher* launcher = new ImageMergeLauncher(ImageMergeServices::standard());
+    return *launcher;
+}
+
+bool ImageMergeLauncher::isWindowVisible() const
+{
+    return windowController_ && windowController_->isWindowVisible();
+}
+
+void ImageMergeLauncher::openEmpty()
+{
+    if (isWindowVisible()) {
+        windowController_->show();
+        return;
+    }
+    present(std::make_shared<ImageMergeDocument>());
+}
+
+void ImageMergeLauncher::openFromShortcutSources()
+{
+    if (isWindowVisible()) {
+        windowController_->show();
+        return;
+    }
+    const Pasteboard& pasteboard = *services_.pasteboard;
+    if (const QList<QUrl> selected = FinderSelection::currentImageFileURLs(pasteboard); !selected.isEmpty()) {
+        open(selected);
+        return;
+    }
+    if (const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard); !files.isEmpty()) {
+        open(files);
+        return;
+    }
+    if (const auto image = ClipboardImageSource::currentImage(pasteboard)) {
+        if (auto item = ImageMergeDocument::itemFromClipboardImage(*image)) {
+            present(std::make_shared<ImageMergeDocument>(std::vector<ImageMergeItem> { std::move(*item) }));
+            return;
+        }
+    }
+    openEmpty();
+}
+
+void ImageMergeLauncher::open(const QList<QUrl>& urls)
+{
+    if (isWindowVisible()) {
+        windowController_->appendImages(urls);
+        windowController_->show();
+        return;
+    }
+    auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(urls);
+    present(std::make_shared<ImageMergeDocument>(std::move(items)));
+    if (skipped > 0 && services_.showToast) {
+        services_.showToast(QStringLiteral("imageMergeSomeImagesSkipped"));
+    }
+}
+
+void ImageMergeLauncher::present(std::shared_ptr<ImageMergeDocument> document)
+{
+    QPointer<ImageMergeLauncher> self(this);
+    auto onContinue = [self](const PointImage& image) {
+        if (self && self->onContinueEditing) {
+            self->onContinueEditing(image);
+        }
+    };
+    // Only the controller that is still current may clear the reference.
+    auto closing = std::make_shared<QPointer<ImageMergeWindowController>>();
+    auto onClose = [self, closing] {
+        if (self && *closing && self->windowController_.get() == closing->data()) {
+            self->windowController_.reset();
+        }
+    };
+    windowController_.reset(
+        new ImageMergeWindowController(std::move(document), std::move(onContinue), std::move(onClose), services_));
+    *closing = windowController_.get();
+    windowController_->show();
+}

@@ -1,0 +1,17 @@
+#include "ImageMerge/ImageMergeServices.h"
+
+#include "Capture/History/HistoryManager.h"
+#include "Platform/Pasteboard.h"
+#include "UI/ToastWindow.h"
+#include "Utilities/Localizer.h"
+
+ImageMergeServices ImageMergeServices::standard()
+{
+    ImageMergeServices services;
+    services.pasteboard = &Pasteboard::general();
+    services.addToHistory
+        = [](const PointImage& image) { HistoryManager::shared().add(image, std::nullopt, std::nullopt); };
+    services.showToast = [](const QString& key) { ToastWindow::show(Localizer::string(key), nullptr, 1.5); };
+    services.now = [] { return QDateTime::currentDateTime(); };
+    return services;
+}

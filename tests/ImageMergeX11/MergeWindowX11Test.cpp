@@ -1,0 +1,490 @@
+#include "Capture/History/HistoryManager.h"
+#include "Capture/History/HistorySettings.h"
+#include "ImageMerge/ImageMergeCanvasView.h"
+#include "ImageMerge/ImageMergeColorWell.h"
+#include "ImageMerge/ImageMergeDocument.h"
+#include "ImageMerge/ImageMergeLauncher.h"
+#include "ImageMerge/ImageMergeRenderer.h"
+#include "ImageMerge/ImageMergeSlider.h"
+#include "ImageMerge/ImageMergeTemplateChipButton.h"
+#include "ImageMerge/ImageMergeThumbnailListView.h"
+#include "ImageMerge/ImageMergeWindow.h"
+#include "ImageMerge/ImageMergeWindowController.h"
+#include "Platform/FakeExtendedAttributes.h"
+#include "Platform/FakePasteboard.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/QtPasteboard.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
+#include "support/ClipboardTestImages.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlwaysOnHistory final : public HistorySettings {
+public:
+    bool historyCacheEnabled() const override { return true; }
+    bool clipboardTextCacheEnabled() const override { return false; }
+    int historyCacheLimit() const override { return 50; }
+    int clipboardTextHistoryLimit() const override { return 50; }
+    QString recordingSaveDirectory() const override { return {}; }
+    QString defaultRecordingDirectory() const override { return {}; }
+};
+
+// Another client's read of the clipboard; our event loop keeps running to serve it.
+QByteArray xclip(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xclip"), arguments);
+    TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    return process.readAllStandardOutput();
+}
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+class MergeWindowX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        services.pasteboard = &pasteboard;
+        services.addToHistory = [this](const PointImage& image) { history.push_back(image); };
+        services.showToast = [this](const QString& key) { toasts.push_back(key); };
+        services.now = [] { return QDateTime(QDate(2024, 1, 2), QTime(15, 4, 5)); };
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QUrl imageFile(const QString& name, QSize size, QColor color)
+    {
+        const QString path = dir.filePath(name);
+        ClipboardTestImages::filled(size.width(), size.height(), color).save(path, "PNG");
+        return QUrl::fromLocalFile(path);
+    }
+
+    QUrl textFile(const QString& name)
+    {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write("just words");
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    ImageMergeWindowController& open(const QList<QUrl>& urls = {})
+    {
+        controller = std::make_unique<ImageMergeWindowController>(
+            std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { continued(image); },
+            [this] { ++closes; }, services);
+        controller->appendImages(urls);
+        controller->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        return *controller;
+    }
+
+    std::vector<bool> outputEnabled() const
+    {
+        return { controller->copyButton()->isEnabled(), controller->saveButton()->isEnabled(),
+            controller->continueButton()->isEnabled() };
+    }
+
+    // What the X server shows of the window, kept when VISTEL_SCREENSHOT_DIR names a folder.
+    QImage shoot(const QString& name)
+    {
+        QImage shot;
+        QImage previous;
+        TestSupport::waitUntil([&] {
+            previous = shot;
+            QTest::qWait(80);
+            shot = controller->window()->screen()->grabWindow(controller->window()->winId()).toImage();
+            return !shot.isNull() && shot == previous;
+        });
+        if (const QString out = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR"); !out.isEmpty()) {
+            shot.save(QDir(out).filePath(name + ".png"));
+        }
+        return shot;
+    }
+
+    TestSupport::ScopedDefaults defaults;
+    QTemporaryDir dir;
+    FakePasteboard pasteboard;
+    ImageMergeServices services;
+    std::vector<PointImage> history;
+    std::vector<QString> toasts;
+    std::function<void(const PointImage&)> continued = [](const PointImage&) {};
+    int closes = 0;
+    std::unique_ptr<ImageMergeWindowController> controller;
+};
+
+TEST_F(MergeWindowX11Test, OutputActionsNeedTwoImages)
+{
+    open();
+    EXPECT_EQ(outputEnabled(), (std::vector<bool> { false, false, false }));
+    controller->copyClicked();
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed" }));
+    EXPECT_EQ(pasteboard.writeCount(), 0);
+    controller->appendImages({ imageFile("a.png", { 40, 30 }, Qt::red) });
+    EXPECT_EQ(outputEnabled(), (std::vector<bool> { false, false, false }));
+    controller->appendImages({ imageFile("b.png", { 20, 30 }, Qt::blue) });
+    EXPECT_EQ(outputEnabled(), (std::vector<bool> { true, true, true }));
+}
+
+TEST_F(MergeWindowX11Test, AddingFilesKeepsTheImagesAndCountsTheRestInOneToast)
+{
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), textFile("notes.txt"), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    EXPECT_EQ(controller->mergeDocument()->items.size(), 2u);
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
+    toasts.clear();
+    controller->appendImages({});
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(MergeWindowX11Test, CopyPutsAPngOnTheClipboardAndTheImageInTheHistory)
+{
+    QtPasteboard clipboard;
+    services.pasteboard = &clipboard;
+    QTemporaryDir historyDir;
+    NotificationCenter center;
+    FakeExtendedAttributes attributes;
+    HistoryManager store({ historyDir.path(), std::make_shared<AlwaysOnHistory>(), &attributes, nullptr, &center, {} });
+    services.addToHistory = [&](const PointImage& image) { store.add(image, std::nullopt, std::nullopt); };
+
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    QTest::mouseClick(controller->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(toasts, (std::vector<QString> { "copiedToClipboard" }));
+
+    // Another client sees the PNG of the merged image (40 + 12 + 20 + 2 x 24 wide).
+    QByteArray png;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        png = xclip({ "-selection", "clipboard", "-t", "image/png", "-o" });
+        return !png.isEmpty();
+    }));
+    const QImage fromClipboard = QImage::fromData(png, "PNG");
+    EXPECT_EQ(fromClipboard.size(), QSize(120, 78));
+    EXPECT_EQ(fromClipboard.pixelColor(24, 24), QColor(Qt::red));
+
+    store.waitUntilIdle();
+    const auto entries = store.imageEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(QImage(entries.front().fileURL.toLocalFile()).size(), QSize(120, 78));
+
+    Defaults::setShowCopyToast(false);
+    toasts.clear();
+    controller->copyClicked();
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
+{
+    EXPECT_EQ(ImageMergeWindowController::defaultFilename(QDateTime(QDate(2024, 1, 2), QTime(15, 4, 5))),
+        QStringLiteral("vistel-merge-240102-150405.png"));
+    EXPECT_EQ(ImageMergeWindowController::defaultFilename(QDateTime(QDate(2031, 12, 30), QTime(23, 59, 1))),
+        QStringLiteral("vistel-merge-311230-235901.png"));
+
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    controller->saveClicked();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        panel = controller->window()->findChild<QFileDialog*>();
+        return panel != nullptr && panel->isVisible();
+    }));
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), QStringLiteral("vistel-merge-240102-150405.png"));
+    const QString target = dir.filePath("merged.png");
+    panel->selectFile(target);
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(QImage(target).size(), QSize(120, 78));
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSaved" }));
+    EXPECT_TRUE(history.empty()) << "saving adds no history entry";
+
+    // A write that cannot finish leaves what was there, and no partial file.
+    toasts.clear();
+    const auto image = ImageMergeRenderer::render(*controller->mergeDocument());
+    ASSERT_TRUE(image);
+    controller->writeImage(*image, dir.filePath("missing-folder/merged.png"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing-folder/merged.png")));
+    // A folder in the way of the final rename: the bytes are written, the commit fails.
+    const QString folder = dir.filePath("out");
+    QDir().mkpath(folder + "/merged.png/inside");
+    controller->writeImage(*image, folder + "/merged.png");
+    EXPECT_TRUE(QFileInfo(folder + "/merged.png").isDir());
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "merged.png" })
+        << "no partial file is left behind";
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed", "imageMergeFailed" }));
+}
+
+TEST_F(MergeWindowX11Test, ContinueEditingClosesTheWindowBeforeTheEditorGetsTheImage)
+{
+    std::optional<bool> visibleAtHandOff;
+    int closesAtHandOff = -1;
+    std::optional<QSize> handedSize;
+    continued = [&](const PointImage& image) {
+        visibleAtHandOff = controller->window()->isVisible();
+        closesAtHandOff = closes;
+        handedSize = image.pixelSize();
+    };
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    QTest::mouseClick(controller->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(visibleAtHandOff, false);
+    EXPECT_EQ(closesAtHandOff, 1);
+    EXPECT_EQ(handedSize, QSize(120, 78));
+}
+
+TEST_F(MergeWindowX11Test, ControlsWriteTheDocumentAndTheSettings)
+{
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    auto& document = *controller->mergeDocument();
+    document.items[0].offset = QPointF(5, 5);
+    const auto chips = controller->templateButtons();
+    ASSERT_EQ(chips.size(), 4u);
+    EXPECT_TRUE(chips[0]->isOn());
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_EQ(document.items[0].offset, QPointF(5, 5)) << "the current template keeps the adjustments";
+    QTest::mouseClick(chips[2], Qt::LeftButton);
+    EXPECT_EQ(document.layoutTemplate, ImageMergeTemplate::grid);
+    EXPECT_EQ(document.items[0].offset, QPointF());
+    EXPECT_EQ(Defaults::imageMergeTemplate(), 2);
+    EXPECT_TRUE(chips[2]->isOn());
+    EXPECT_FALSE(chips[0]->isOn());
+
+    controller->spacingSlider()->setDoubleValue(12.5);
+    controller->layoutSliderChanged();
+    EXPECT_EQ(document.spacing, 13);
+    EXPECT_EQ(Defaults::imageMergeSpacing(), 13);
+    EXPECT_EQ(controller->spacingValueLabel()->text(), QStringLiteral("13"));
+    // The user's drag reaches the document too.
+    controller->marginSlider()->setFocus();
+    QTest::keyClick(controller->marginSlider()->slider(), Qt::Key_Right);
+    EXPECT_EQ(document.margin, 25);
+
+    Defaults::setImageMergeBackgroundColorHex("#336699");
+    controller->colorWell()->setColor(QColor(0x33, 0x66, 0x99));
+    QTest::mouseClick(controller->backgroundMode()->button(1), Qt::LeftButton);
+    EXPECT_EQ(document.background.solidColor, QColor(0x33, 0x66, 0x99));
+    EXPECT_TRUE(Defaults::imageMergeBackgroundIsSolid());
+    EXPECT_TRUE(controller->colorWell()->isEnabled());
+    QTest::mouseClick(controller->backgroundMode()->button(0), Qt::LeftButton);
+    EXPECT_FALSE(document.background.isSolid());
+    EXPECT_FALSE(Defaults::imageMergeBackgroundIsSolid());
+    EXPECT_FALSE(controller->colorWell()->isEnabled());
+    EXPECT_EQ(Defaults::imageMergeBackgroundColorHex(), QStringLiteral("#336699")) << "the colour is kept";
+    controller->colorWell()->setColor(Qt::green);
+    controller->backgroundColorChanged();
+    EXPECT_EQ(Defaults::imageMergeBackgroundColorHex(), QStringLiteral("#336699"))
+        << "nothing stored while transparent";
+    QTest::mouseClick(controller->backgroundMode()->button(1), Qt::LeftButton);
+    controller->colorWell()->setColor(QColor(0xff, 0x80, 0x00));
+    controller->backgroundColorChanged();
+    EXPECT_EQ(Defaults::imageMergeBackgroundColorHex(), QStringLiteral("#FF8000"));
+
+    // The next window starts where this one left off.
+    const ImageMergeDocument next;
+    EXPECT_EQ(next.layoutTemplate, ImageMergeTemplate::grid);
+    EXPECT_EQ(next.margin, 25);
+    EXPECT_EQ(next.background.solidColor, QColor(0xff, 0x80, 0x00));
+}
+
+TEST_F(MergeWindowX11Test, AddFromClipboardTakesFilesBeforeImageData)
+{
+    open();
+    const QByteArray pngBytes = ClipboardTestImages::encoded(ClipboardTestImages::filled(9, 9, Qt::red), "PNG");
+    // File URLs of which none is a readable image: the image data is not tried.
+    const QString broken = dir.filePath("broken.png");
+    QFile(broken).open(QIODevice::WriteOnly);
+    pasteboard.replaceContent(
+        { { "text/uri-list", QUrl::fromLocalFile(broken).toEncoded() + "\r\n" }, { "image/png", pngBytes } });
+    controller->addClipboardClicked();
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeNoClipboardImage" }));
+    EXPECT_TRUE(controller->mergeDocument()->items.empty());
+
+    pasteboard.replaceContent({ { "image/png", pngBytes } });
+    controller->addClipboardClicked();
+    ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
+    EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(9, 9));
+}
+
+TEST_F(MergeWindowX11Test, CtrlWClosesTheWindowButCtrlShiftWDoesNot)
+{
+    open({ imageFile("a.png", { 40, 30 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == controller->window(); }));
+    xdotool({ "key", "ctrl+shift+w" });
+    QTest::qWait(200);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(closes, 0);
+    xdotool({ "key", "ctrl+w" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->window()->isVisible(); }));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(MergeWindowX11Test, ScreenshotsInLightAndDark)
+{
+    Defaults::setImageMergeBackgroundIsSolid(false);
+    open({ imageFile("sunrise.png", { 640, 400 }, QColor(240, 170, 90)),
+        imageFile("harbour-with-a-very-long-file-name.png", { 300, 400 }, QColor(70, 120, 200)),
+        imageFile("leaf.png", { 400, 300 }, QColor(90, 170, 110)) });
+    controller->mergeDocument()->cornerRadius = 16;
+    controller->refreshAll();
+    // Drag the second image a little, so the guides show.
+    ImageMergeCanvasView* canvas = controller->canvasView();
+    const auto geometry = canvas->previewGeometry();
+    ASSERT_TRUE(geometry);
+    const QPointF centre = geometry->toView(geometry->layout.itemLayouts[1].imageRect.center());
+    QMouseEvent press(
+        QEvent::MouseButtonPress, centre, canvas->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &press);
+    QMouseEvent move(QEvent::MouseMove, centre + QPointF(2, 30), canvas->mapToGlobal(centre + QPointF(2, 30)),
+        Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &move);
+    const QImage light = shoot("merge-window-light");
+    EXPECT_FALSE(canvas->activeGuides().empty());
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(44, 44, 46));
+    dark.setColor(QPalette::Button, QColor(58, 58, 60));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    controller->window()->setPalette(dark);
+    const QImage darkShot = shoot("merge-window-dark");
+    EXPECT_NE(light.pixelColor(5, 5), darkShot.pixelColor(5, 5));
+
+    // The empty state.
+    controller.reset();
+    open();
+    shoot("merge-window-empty");
+}
+
+class MergeLauncherX11Test : public MergeWindowX11Test {
+protected:
+    void SetUp() override
+    {
+        MergeWindowX11Test::SetUp();
+        launcher = std::make_unique<ImageMergeLauncher>(services);
+    }
+    void TearDown() override
+    {
+        launcher.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MergeWindowX11Test::TearDown();
+    }
+
+    std::vector<QString> shownNames() const
+    {
+        std::vector<QString> result;
+        for (const auto& item : launcher->windowController()->mergeDocument()->items) {
+            result.push_back(item.displayName);
+        }
+        return result;
+    }
+
+    std::unique_ptr<ImageMergeLauncher> launcher;
+};
+
+TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
+{
+    const QByteArray pngBytes = ClipboardTestImages::encoded(ClipboardTestImages::filled(9, 9, Qt::red), "PNG");
+    const QList<QUrl> files = { imageFile("a.png", { 4, 4 }, Qt::red), imageFile("b.png", { 4, 4 }, Qt::green),
+        imageFile("c.png", { 4, 4 }, Qt::blue) };
+    QByteArray uriList;
+    for (const QUrl& url : files) {
+        uriList += url.toEncoded() + "\r\n";
+    }
+    struct Case {
+        const char* what;
+        PasteboardContent content;
+        std::vector<QString> names;
+        std::vector<QString> toasts;
+    };
+    const QUrl broken = textFile("broken.png");
+    const Case cases[] = {
+        { "files and image data", { { "text/uri-list", uriList }, { "image/png", pngBytes } },
+            { "a.png", "b.png", "c.png" }, {} },
+        { "only image data", { { "image/png", pngBytes } }, { Localizer::string("imageMergeClipboardSourceName") },
+            {} },
+        { "nothing usable", { { "text/plain", "hello" } }, {}, {} },
+        { "files that all fail", { { "text/uri-list", broken.toEncoded() + "\r\n" }, { "image/png", pngBytes } }, {},
+            { "imageMergeSomeImagesSkipped" } },
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        pasteboard.replaceContent(c.content);
+        launcher->openFromShortcutSources();
+        ASSERT_NE(launcher->windowController(), nullptr) << c.what;
+        EXPECT_EQ(shownNames(), c.names) << c.what;
+        EXPECT_EQ(toasts, c.toasts) << c.what;
+        launcher->windowController()->window()->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(launcher->windowController(), nullptr) << c.what;
+    }
+}
+
+TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
+{
+    launcher->open({ imageFile("a.png", { 4, 4 }, Qt::red), textFile("x.txt") });
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
+    ImageMergeWindowController* first = launcher->windowController();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    EXPECT_TRUE(launcher->isWindowVisible());
+
+    launcher->openEmpty();
+    launcher->openFromShortcutSources();
+    EXPECT_EQ(launcher->windowController(), first);
+    EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png" }));
+
+    launcher->open({ imageFile("b.png", { 4, 4 }, Qt::red) });
+    EXPECT_EQ(launcher->windowController(), first);
+    EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png", "b.png" }));
+
+    Defaults::setImageMergeTemplate(3);
+    first->window()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(launcher->isWindowVisible());
+    launcher->openEmpty();
+    ASSERT_NE(launcher->windowController(), nullptr);
+    EXPECT_TRUE(shownNames().empty());
+    EXPECT_EQ(launcher->windowController()->mergeDocument()->layoutTemplate, ImageMergeTemplate::longStitch);
+
+    std::optional<QSize> edited;
+    launcher->onContinueEditing = [&](const PointImage& image) { edited = image.pixelSize(); };
+    launcher->windowController()->appendImages(
+        { imageFile("c.png", { 10, 10 }, Qt::red), imageFile("d.png", { 10, 20 }, Qt::red) });
+    launcher->windowController()->continueEditingClicked();
+    EXPECT_EQ(edited, QSize(58, 90));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launcher->windowController(), nullptr);
+}
+
+} // namespace
