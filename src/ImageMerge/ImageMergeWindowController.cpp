@@ -64,6 +64,27 @@ QLabel* label(const QString& content, double pointSize, QFont::Weight weight, bo
     return result;
 }
 
+// A plain container whose layout has no margins.
+template <typename Layout> std::pair<QWidget*, Layout*> box(int spacing)
+{
+    auto* widget = new QWidget;
+    auto* layout = new Layout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return { widget, layout };
+}
+
+// A vertical scroller without frame or background.
+QScrollArea* plainScrollArea()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 } // namespace
 
 ImageMergeWindowController::ImageMergeWindowController(std::shared_ptr<ImageMergeDocument> document,
@@ -147,16 +168,8 @@ QWidget* ImageMergeWindowController::buildContentView()
 
 QWidget* ImageMergeWindowController::buildControlsView()
 {
-    auto* container = new QWidget;
-    auto* containerLayout = new QVBoxLayout(container);
-    containerLayout->setContentsMargins(0, 0, 0, 0);
-    containerLayout->setSpacing(0);
-
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto [container, containerLayout] = box<QVBoxLayout>(0);
+    auto* scroll = plainScrollArea();
     controlsScrollView_ = scroll;
     auto* stack = new QWidget;
     stack->setAutoFillBackground(false);
@@ -166,22 +179,15 @@ QWidget* ImageMergeWindowController::buildControlsView()
     stackLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     // Image list.
-    auto* listContent = new QWidget;
-    auto* listLayout = new QVBoxLayout(listContent);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
+    auto [listContent, listLayout] = box<QVBoxLayout>(10);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(8);
     buttonRow->addWidget(addFilesButton_);
     buttonRow->addWidget(addClipboardButton_);
     buttonRow->addStretch(1);
     listLayout->addLayout(buttonRow);
-    auto* listScroll = new QScrollArea;
-    listScroll->setFrameShape(QFrame::NoFrame);
-    listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listScroll->setWidgetResizable(true);
+    auto* listScroll = plainScrollArea();
     listScroll->setFixedSize(kRowWidth, 180);
-    listScroll->viewport()->setAutoFillBackground(false);
     listScroll->setWidget(thumbnailListView_);
     thumbnailListView_->setDocument(document_);
     QPointer<ImageMergeWindowController> self(this);
@@ -228,18 +234,13 @@ QWidget* ImageMergeWindowController::section(const QString& titleKey, QWidget* c
 QWidget* ImageMergeWindowController::templateChipGrid()
 {
     templateButtons_.clear();
-    auto* grid = new QWidget;
-    auto* rows = new QVBoxLayout(grid);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    auto [grid, rows] = box<QVBoxLayout>(8);
     QHBoxLayout* row = nullptr;
     for (const ImageMergeTemplate mergeTemplate : ImageMergeTemplates::allCases) {
         if (row == nullptr || row->count() == 2) {
-            auto* rowWidget = new QWidget;
+            auto [rowWidget, rowLayout] = box<QHBoxLayout>(8);
             rowWidget->setFixedWidth(kRowWidth);
-            row = new QHBoxLayout(rowWidget);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
+            row = rowLayout;
             rows->addWidget(rowWidget);
         }
         auto* chip = new ImageMergeTemplateChipButton(mergeTemplate);
@@ -252,27 +253,18 @@ QWidget* ImageMergeWindowController::templateChipGrid()
 
 QWidget* ImageMergeWindowController::layoutControls()
 {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto [controls, layout] = box<QVBoxLayout>(10);
     layout->addWidget(sliderRow(QStringLiteral("imageMergeSpacing"), spacingSlider_, spacingValueLabel_));
     layout->addWidget(sliderRow(QStringLiteral("imageMergeMargin"), marginSlider_, marginValueLabel_));
     layout->addWidget(sliderRow(QStringLiteral("imageMergeCornerRadius"), cornerSlider_, cornerValueLabel_));
-    return box;
+    return controls;
 }
 
 QWidget* ImageMergeWindowController::sliderRow(const QString& titleKey, ImageMergeSlider* slider, QLabel* valueLabel)
 {
-    auto* row = new QWidget;
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    auto* header = new QWidget;
+    auto [row, layout] = box<QVBoxLayout>(5);
+    auto [header, headerLayout] = box<QHBoxLayout>(8);
     header->setFixedWidth(kRowWidth);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(8);
     headerLayout->addWidget(label(Localizer::string(titleKey), 12, QFont::Medium), 0, Qt::AlignBaseline);
     headerLayout->addStretch(1);
     valueLabel->setForegroundRole(QPalette::PlaceholderText);
@@ -285,15 +277,9 @@ QWidget* ImageMergeWindowController::sliderRow(const QString& titleKey, ImageMer
 
 QWidget* ImageMergeWindowController::backgroundControls()
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* segments = new QWidget;
+    auto [controls, layout] = box<QHBoxLayout>(12);
+    auto [segments, segmentLayout] = box<QHBoxLayout>(0);
     segments->setFixedWidth(206);
-    auto* segmentLayout = new QHBoxLayout(segments);
-    segmentLayout->setContentsMargins(0, 0, 0, 0);
-    segmentLayout->setSpacing(0);
     for (const char* key : { "imageMergeTransparent", "imageMergeSolid" }) {
         auto* segment = new QPushButton(text(key));
         segment->setCheckable(true);
@@ -304,7 +290,7 @@ QWidget* ImageMergeWindowController::backgroundControls()
     layout->addWidget(segments);
     layout->addWidget(colorWell_);
     layout->addStretch(1);
-    return box;
+    return controls;
 }
 
 QWidget* ImageMergeWindowController::outputControls()
@@ -420,14 +406,19 @@ void ImageMergeWindowController::layoutSliderChanged()
     refreshAll();
 }
 
+void ImageMergeWindowController::applySolidBackground()
+{
+    document_->background = ImageMergeBackground::solid(colorWell_->color());
+    Defaults::setImageMergeBackgroundIsSolid(true);
+    if (const auto hex = ImageMergeDocument::hexString(colorWell_->color())) {
+        Defaults::setImageMergeBackgroundColorHex(*hex);
+    }
+}
+
 void ImageMergeWindowController::backgroundModeChanged()
 {
     if (backgroundMode_->checkedId() == 1) {
-        document_->background = ImageMergeBackground::solid(colorWell_->color());
-        Defaults::setImageMergeBackgroundIsSolid(true);
-        if (const auto hex = ImageMergeDocument::hexString(colorWell_->color())) {
-            Defaults::setImageMergeBackgroundColorHex(*hex);
-        }
+        applySolidBackground();
     } else {
         document_->background = ImageMergeBackground::transparent();
         Defaults::setImageMergeBackgroundIsSolid(false);
@@ -438,11 +429,7 @@ void ImageMergeWindowController::backgroundModeChanged()
 void ImageMergeWindowController::backgroundColorChanged()
 {
     if (backgroundMode_->checkedId() == 1) {
-        document_->background = ImageMergeBackground::solid(colorWell_->color());
-        Defaults::setImageMergeBackgroundIsSolid(true);
-        if (const auto hex = ImageMergeDocument::hexString(colorWell_->color())) {
-            Defaults::setImageMergeBackgroundColorHex(*hex);
-        }
+        applySolidBackground();
     }
     refreshAll();
 }

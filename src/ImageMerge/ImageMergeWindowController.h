@@ -90,6 +90,8 @@ private:
     QWidget* section(const QString& titleKey, QWidget* content);
     QWidget* sliderRow(const QString& titleKey, ImageMergeSlider* slider, QLabel* valueLabel);
     void scrollSidebarToTop();
+    // The well's colour as the background, stored as the next window's.
+    void applySolidBackground();
     std::optional<PointImage> renderOrToast();
     void toast(const QString& key) const;
 
