@@ -22,6 +22,14 @@ QString uniqueFile(const QString& folder, const QString& fileName);
 // Returns the path written. On failure nothing is left behind and it throws.
 QString writeNewFile(const QString& path, const QByteArray& data);
 
+// Moves the file at source to path without replacing anything: when path is
+// taken, the next free name beside it. Within one file system the file is
+// renamed (RENAME_NOREPLACE, else a hard link); across file systems it is
+// copied under a temporary name in the target folder, synced, linked onto the
+// free name and the source removed. Returns the path it ended at. On failure
+// the source stays where it was, nothing is left in the folder, and it throws.
+QString moveNewFile(const QString& source, const QString& path);
+
 FileNameParts splitFileName(const QString& fileName);
 
 // The path with the home folder shown as "~".
