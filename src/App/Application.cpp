@@ -5,7 +5,6 @@
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
 #include "App/SharedHistoryStore.h"
-#include "App/StartupDialog.h"
 #include "Capture/History/HistoryManager.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
@@ -23,6 +22,8 @@
 #include "Platform/LoginItem.h"
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
+#include "Settings/AppSettingsServices.h"
+#include "Settings/SettingsWindowController.h"
 #include "Trigger/HotkeyManager.h"
 #include "UI/ToastWindow.h"
 
@@ -100,6 +101,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vistel"));
+    QApplication::setApplicationVersion(QStringLiteral(VISTEL_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("local.morvek.vistel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -136,11 +138,13 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
-    StartupDialog dialog(*permissions, *services.loginItem, [&delegate] {
+    SettingsWindowController::makeShared(AppSettingsServices::make(services.loginItem.get()));
+    SettingsWindowController& settings = SettingsWindowController::shared();
+    settings.onLaunch = [&delegate] {
         if (delegate) {
             delegate->launchFromStartupDialog();
         }
-    });
+    };
 
     AppDelegateServices appServices;
     appServices.hotkeys = &HotkeyManager::shared();
@@ -151,9 +155,9 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
         return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
             && permissions->screenCaptureGranted();
     };
-    appServices.showStartupDialog = [&dialog] { dialog.showAs(StartupDialog::Mode::startup); };
-    appServices.showSettings = [&dialog] { dialog.showAs(StartupDialog::Mode::settings); };
-    appServices.dismissStartupDialogForExternalOpen = [&dialog] { dialog.dismissForExternalOpen(); };
+    appServices.showStartupDialog = [&settings] { settings.showAsStartupDialog(); };
+    appServices.showSettings = [&settings] { settings.showAsSettings(); };
+    appServices.dismissStartupDialogForExternalOpen = [&settings] { settings.dismissStartupDialogForExternalOpen(); };
     appServices.addToHistory = [](const PointImage& image, const std::optional<QByteArray>& png) {
         HistoryManager::shared().add(image, std::nullopt, png);
     };

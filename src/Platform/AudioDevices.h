@@ -2,6 +2,7 @@
 
 #include "Platform/AudioInputDevice.h"
 
+#include <memory>
 #include <vector>
 
 // The devices that can record sound, in the audio system's order. Sources
@@ -12,3 +13,8 @@ public:
     virtual ~AudioDevices() = default;
     virtual std::vector<AudioInputDevice> inputDevices() = 0;
 };
+
+// The audio system's input devices. Defined by the PulseAudio platform library.
+namespace AudioDevicesFactory {
+std::unique_ptr<AudioDevices> make();
+} // namespace AudioDevicesFactory

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Opening and revealing the user's files in their file manager.
 class Workspace {
 public:
@@ -11,3 +13,9 @@ public:
     // back to opening the file's folder when no file manager answers.
     virtual void revealFile(const QString& path) = 0;
 };
+
+// The desktop's file manager over the session bus. Defined by the Linux
+// platform library.
+namespace WorkspaceFactory {
+std::unique_ptr<Workspace> make();
+} // namespace WorkspaceFactory

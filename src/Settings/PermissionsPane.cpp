@@ -1,0 +1,138 @@
+#include "Settings/PermissionsPane.h"
+
+#include "Capture/Recording/AudioInputDevices.h"
+#include "Settings/HoverButton.h"
+#include "Settings/PermissionGuidePanel.h"
+#include "Settings/SettingsStyle.h"
+#include "Settings/StatusBadge.h"
+#include "Utilities/Localizer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+PermissionsPane::PermissionsPane(const SettingsServices& services, QWidget* parent)
+    : SettingsPane(parent)
+    , services_(services)
+    , refreshTimer_(new QTimer(this))
+{
+    QVBoxLayout* card = addCard({ 0, 4, 0, 4 }, 0);
+    accessibilityRow_ = makePermissionRow("accessibilityPermission", "accessibilityDescription", &accessibilityBadge_);
+    card->addWidget(accessibilityRow_);
+    addDivider(card);
+    screenRecordingRow_
+        = makePermissionRow("screenRecordingPermission", "screenRecordingDescription", &screenRecordingBadge_);
+    card->addWidget(screenRecordingRow_);
+    addDivider(card);
+    microphoneRow_ = makePermissionRow("microphonePermission", "microphoneDescription", &microphoneBadge_);
+    card->addWidget(microphoneRow_);
+    explanation_ = SettingsStyle::label(QString(), 12, QFont::Normal, SettingsStyle::warningColor(), this);
+    explanation_->setWordWrap(true);
+    stack()->addWidget(explanation_);
+
+    connect(accessibilityRow_, &QAbstractButton::clicked, this, [this] { startPermissionFlow(accessibilityRow_); });
+    connect(screenRecordingRow_, &QAbstractButton::clicked, this, [this] { startPermissionFlow(screenRecordingRow_); });
+    connect(microphoneRow_, &QAbstractButton::clicked, this, [this] { openMicrophoneSettings(); });
+
+    refreshTimer_->setInterval(refreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { refreshPermissionStatus(); });
+    refreshTimer_->start();
+    refreshPermissionStatus();
+}
+
+PermissionsPane::~PermissionsPane() = default;
+
+HoverButton* PermissionsPane::makePermissionRow(const char* nameKey, const char* descriptionKey, StatusBadge** badge)
+{
+    auto* row = new HoverButton(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    nameRow->addWidget(rowTitle(nameKey));
+    *badge = new StatusBadge(row);
+    nameRow->addWidget(*badge);
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+    column->addWidget(hint(descriptionKey));
+    layout->addLayout(column, 1);
+    QLabel* chevron
+        = SettingsStyle::label(QStringLiteral("\u203A"), 18, QFont::Normal, SettingsStyle::white(0.32), row);
+    layout->addWidget(chevron, 0, Qt::AlignVCenter);
+    // The labels were made before the row took them: keep clicks on the row.
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    return row;
+}
+
+bool PermissionsPane::microphoneGranted() const
+{
+    return services_.audioDevices && !AudioInputDevices::available(*services_.audioDevices).empty();
+}
+
+void PermissionsPane::refreshPermissionStatus()
+{
+    state_ = services_.probePermissions ? services_.probePermissions() : PermissionState {};
+    accessibilityBadge_->setGranted(state_.accessibility);
+    screenRecordingBadge_->setGranted(state_.screenCapture);
+    microphoneBadge_->setGranted(microphoneGranted());
+    QStringList lines;
+    for (const QString& key : state_.explanationKeys) {
+        lines << Localizer::string(key);
+    }
+    explanation_->setText(lines.join(QLatin1Char('\n')));
+    explanation_->setVisible(!lines.isEmpty());
+    Q_EMIT statusRefreshed();
+}
+
+void PermissionsPane::stopRefreshTimer()
+{
+    refreshTimer_->stop();
+}
+
+bool PermissionsPane::isRefreshTimerActive() const
+{
+    return refreshTimer_->isActive();
+}
+
+void PermissionsPane::startPermissionFlow(QWidget* source)
+{
+    if (!guide_) {
+        guide_ = new PermissionGuidePanel(window());
+    }
+    refreshPermissionStatus();
+    QStringList lines;
+    for (const QString& key : state_.explanationKeys) {
+        lines << Localizer::string(key);
+    }
+    const QRect rect = source->window() ? QRect(source->mapToGlobal(QPoint(0, 0)), source->size()) : QRect();
+    guide_->present(lines, rect);
+}
+
+void PermissionsPane::openMicrophoneSettings()
+{
+    if (microphoneGranted()) {
+        return;
+    }
+    if (services_.openSoundSettings) {
+        services_.openSoundSettings();
+    }
+}
+
+void PermissionsPane::closeGuide()
+{
+    if (guide_) {
+        guide_->close();
+    }
+}
+
+void PermissionsPane::refreshLocalization()
+{
+    SettingsPane::refreshLocalization();
+    refreshPermissionStatus();
+}

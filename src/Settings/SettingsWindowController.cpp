@@ -1,0 +1,157 @@
+#include "Settings/SettingsWindowController.h"
+
+#include "Settings/LocalizedTexts.h"
+#include "Settings/PermissionsPane.h"
+#include "Settings/SettingsStyle.h"
+#include "Settings/SettingsView.h"
+#include "Settings/SettingsWindow.h"
+#include "Utilities/NotificationNames.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+std::unique_ptr<SettingsWindowController>& sharedController()
+{
+    static std::unique_ptr<SettingsWindowController> controller;
+    return controller;
+}
+
+} // namespace
+
+void SettingsWindowController::makeShared(const SettingsServices& services)
+{
+    sharedController() = std::make_unique<SettingsWindowController>(services);
+}
+
+SettingsWindowController& SettingsWindowController::shared()
+{
+    return *sharedController();
+}
+
+bool SettingsWindowController::hasShared()
+{
+    return sharedController() != nullptr;
+}
+
+SettingsWindowController::SettingsWindowController(const SettingsServices& services)
+    : services_(services)
+    , window_(std::make_unique<SettingsWindow>())
+{
+    window_->setWindowTitle(localized("settingsTitle"));
+    languageToken_ = NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::languageDidChange, [this] { window_->setWindowTitle(localized("settingsTitle")); });
+    view_ = new SettingsView(services_, true, window_.get());
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->onMenuBarToggle = [this](bool on) {
+        if (onMenuBarToggle) {
+            onMenuBarToggle(on);
+        }
+    };
+    view_->onLaunch = [this] { launch(); };
+    window_->onClose = [this] { windowWillClose(); };
+    window_->onDeactivate = [this] { view_->cancelShortcutRecordings(); };
+    SettingsStyle::applyTo(window_.get());
+    window_->setFixedSize(width, settingsHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window_->move(screen->availableGeometry().center() - QPoint(width / 2, settingsHeight / 2));
+    }
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    window_->onClose = nullptr;
+    window_->onDeactivate = nullptr;
+}
+
+void SettingsWindowController::leaveStartupMode()
+{
+    const bool wasStartup = view_->isStartup();
+    view_->setStartup(false);
+    view_->refreshBottomAction();
+    if (wasStartup && view_->selectedTab() == SettingsTab::permissions) {
+        view_->permissionsPane()->refreshPermissionStatus();
+        if (view_->permissionsPane()->bothGranted()) {
+            view_->selectTab(SettingsTab::general);
+        }
+    }
+}
+
+void SettingsWindowController::resizeToHeight(int height)
+{
+    // Qt keeps the top-left corner: the top edge stays where it was.
+    window_->setFixedSize(width, height);
+}
+
+void SettingsWindowController::showAsStartupDialog()
+{
+    isStartup_ = true;
+    view_->setStartup(true);
+    view_->permissionsPane()->refreshPermissionStatus();
+    view_->refreshBottomAction();
+    view_->selectTab(SettingsTab::permissions);
+    resizeToHeight(startupHeight);
+    if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
+        window_->move(screen->availableGeometry().center() - QPoint(width / 2, startupHeight / 2));
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    view_->setFocus();
+}
+
+void SettingsWindowController::showAsSettings(std::optional<bool> focusingPermissions)
+{
+    isStartup_ = false;
+    leaveStartupMode();
+    bool focus = false;
+    if (focusingPermissions) {
+        focus = *focusingPermissions;
+    } else {
+        view_->permissionsPane()->refreshPermissionStatus();
+        focus = !view_->permissionsPane()->bothGranted();
+    }
+    if (focus) {
+        view_->selectTab(SettingsTab::permissions);
+    }
+    resizeToHeight(settingsHeight);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    view_->setFocus();
+}
+
+void SettingsWindowController::dismissStartupDialogForExternalOpen()
+{
+    if (!isStartup_) {
+        return;
+    }
+    isStartup_ = false;
+    leaveStartupMode();
+    resizeToHeight(settingsHeight);
+    window_->close();
+}
+
+void SettingsWindowController::launch()
+{
+    isStartup_ = false;
+    leaveStartupMode();
+    resizeToHeight(settingsHeight);
+    window_->close();
+    if (onLaunch) {
+        onLaunch();
+    }
+}
+
+void SettingsWindowController::windowWillClose()
+{
+    view_->cancelShortcutRecordings();
+    view_->closePermissionGuide();
+    if (isStartup_ && services_.terminate) {
+        services_.terminate();
+    }
+}

@@ -1,0 +1,42 @@
+#include "Settings/StatusBadge.h"
+
+#include "Settings/SettingsStyle.h"
+#include "Utilities/Localizer.h"
+
+#include <QPainter>
+
+StatusBadge::StatusBadge(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(SettingsStyle::font(10, QFont::DemiBold));
+    setContentsMargins(6, 2, 6, 2);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusBadge::setGranted(bool granted)
+{
+    granted_ = granted;
+    refreshTitle();
+}
+
+void StatusBadge::refreshTitle()
+{
+    color_ = granted_ ? SettingsStyle::systemGreen() : SettingsStyle::systemOrange();
+    SettingsStyle::setTextColor(this, color_);
+    setText(Localizer::string(granted_ ? QStringLiteral("permissionGranted") : QStringLiteral("permissionNotGranted")));
+}
+
+void StatusBadge::paintEvent(QPaintEvent* event)
+{
+    if (!text().isEmpty()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor background = color_;
+        background.setAlphaF(0.18f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    QLabel::paintEvent(event);
+}

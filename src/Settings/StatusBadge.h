@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLabel>
+
+// "Granted" in green or "Not granted" in orange on a tinted rounded chip.
+class StatusBadge : public QLabel {
+public:
+    explicit StatusBadge(QWidget* parent = nullptr);
+
+    bool isGranted() const { return granted_; }
+    void setGranted(bool granted);
+    // Redraws the text of the current state.
+    void refreshTitle();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool granted_ = false;
+    QColor color_;
+};

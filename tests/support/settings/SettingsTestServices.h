@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/FakeAudioDevices.h"
+#include "Platform/FakeLoginItem.h"
+#include "Settings/SettingsServices.h"
+
+#include <memory>
+
+namespace TestSupport {
+
+// Settings services over fakes: a permission probe the test flips, a login
+// item, a device list, and counters of what the window asked for.
+struct SettingsTestServices {
+    PermissionState permissions { true, true, {} };
+    FakeLoginItem loginItem;
+    std::shared_ptr<FakeAudioDevices> audioDevices = std::make_shared<FakeAudioDevices>();
+    int terminations = 0;
+    int soundSettingsOpened = 0;
+    int favoriteQueries = 0;
+    bool hasFavorites = false;
+    HistoryCounts historyCounts;
+    std::vector<QUrl> openedUrls;
+
+    SettingsServices services();
+};
+
+} // namespace TestSupport
