@@ -17,16 +17,6 @@ namespace {
 
 const QString kPinAcrossSpaces = QStringLiteral("pinAcrossSpaces");
 
-QHBoxLayout* headerRow(QLabel* title, QLabel* value)
-{
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(title, 0, Qt::AlignBaseline);
-    row->addStretch(1);
-    row->addWidget(value, 0, Qt::AlignBaseline);
-    return row;
-}
-
 } // namespace
 
 CapturePane::CapturePane(QWidget* parent)
@@ -46,7 +36,7 @@ void CapturePane::buildCountdownCard()
 {
     QVBoxLayout* card = addCard({ 14, 14, 14, 14 }, 10);
     countdownValue_ = SettingsStyle::valueLabel(this);
-    card->addLayout(headerRow(rowTitle("countdownLabel"), countdownValue_));
+    card->addLayout(makeValueRow(rowTitle("countdownLabel"), countdownValue_));
     countdownSlider_
         = new SettingsTickSlider({ 3, 10, 1, 8 }, Defaults::countdownSeconds(), SettingsStyle::accentBlue(), this);
     card->addWidget(countdownSlider_);
@@ -71,7 +61,7 @@ void CapturePane::buildWindowShadowCard()
     addDivider(card);
     shadowSizeTitle_ = rowTitle("shadowSizeLabel");
     shadowValue_ = SettingsStyle::valueLabel(this);
-    card->addLayout(headerRow(shadowSizeTitle_, shadowValue_));
+    card->addLayout(makeValueRow(shadowSizeTitle_, shadowValue_));
     const double size = Defaults::windowShadowSize();
     shadowSlider_ = new SettingsTickSlider({ 6, 60, 0, 0 }, size, SettingsStyle::accentBlue(), this);
     card->addWidget(shadowSlider_);

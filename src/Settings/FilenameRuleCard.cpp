@@ -10,8 +10,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -69,7 +67,7 @@ QString previewName(const QString& templateText, FilenameTemplate::OutputKind ki
 } // namespace
 
 FilenameRuleCard::FilenameRuleCard(QWidget* parent)
-    : QWidget(parent)
+    : CardView(parent)
     , presetPopup_(new QComboBox(this))
     , imageField_(new PasteableTextField(PasteableTextField::Kind::plain, this))
     , recordingField_(new PasteableTextField(PasteableTextField::Kind::plain, this))
@@ -99,17 +97,6 @@ FilenameRuleCard::FilenameRuleCard(QWidget* parent)
     recordingPreview_->setFont(monospaced(11));
     buildUI();
     refreshLocalization();
-}
-
-void FilenameRuleCard::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(path, SettingsStyle::white(0.04));
-    painter.setPen(QPen(SettingsStyle::white(0.06), 1));
-    painter.drawPath(path);
 }
 
 void FilenameRuleCard::buildUI()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Settings/CardView.h"
 #include "Settings/LocalizedTexts.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class PasteableTextField;
 class QComboBox;
@@ -13,7 +13,7 @@ class QPushButton;
 // The file-name templates of saved screenshots and recordings: six presets,
 // tokens inserted at the caret and the names they give, rendered live. Every
 // edit is stored at once; a blank template stores the default.
-class FilenameRuleCard final : public QWidget {
+class FilenameRuleCard final : public CardView {
 public:
     enum class Preset { custom, shortName, compact, unique, counter, restore };
     static constexpr int presetCount = 6;
@@ -29,9 +29,6 @@ public:
     QLabel* recordingPreview() const { return recordingPreview_; }
     const std::vector<QPushButton*>& variableButtons() const { return variableButtons_; }
     void selectPreset(int index);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildUI();

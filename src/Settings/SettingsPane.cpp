@@ -91,6 +91,16 @@ QHBoxLayout* SettingsPane::makeRow(QWidget* left, QWidget* right)
     return row;
 }
 
+QHBoxLayout* SettingsPane::makeValueRow(QLabel* title, QLabel* value)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(title, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    row->addWidget(value, 0, Qt::AlignBaseline);
+    return row;
+}
+
 void SettingsPane::addDivider(QVBoxLayout* column)
 {
     column->addWidget(SettingsStyle::rowDivider(this));

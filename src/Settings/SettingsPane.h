@@ -46,6 +46,8 @@ protected:
     static QPushButton* makeSmallButton();
     // Label, flexible space, control.
     static QHBoxLayout* makeRow(QWidget* left, QWidget* right);
+    // A title and a number on one baseline, the number at the right.
+    static QHBoxLayout* makeValueRow(QLabel* title, QLabel* value);
     void addDivider(QVBoxLayout* column);
 
 private:

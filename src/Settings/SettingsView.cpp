@@ -5,6 +5,7 @@
 #include "Settings/FilesPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/GradientPanel.h"
+#include "Settings/HistoryPane.h"
 #include "Settings/LocalizedTexts.h"
 #include "Settings/PermissionsPane.h"
 #include "Settings/RecordingPane.h"
@@ -159,6 +160,8 @@ void SettingsView::buildPanes()
     addPane(SettingsTab::capture, capture_);
     recording_ = new RecordingPane(services_.audioDevices, services_.openSoundSettings);
     addPane(SettingsTab::recording, recording_);
+    history_ = new HistoryPane(services_);
+    addPane(SettingsTab::history, history_);
     files_ = new FilesPane(services_.workspace);
     files_->onSavePathsRefreshed = [this] { recording_->refreshRecordingSaveFormatPopup(); };
     addPane(SettingsTab::files, files_);
