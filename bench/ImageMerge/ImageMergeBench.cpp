@@ -26,45 +26,51 @@ std::vector<ImageMergeItem> photos(int count, QSize size)
 {
     // One decoded picture shared by every item, as copies of one file would be.
     const QImage picture = DesktopPictures::photo(size.width(), size.height());
+    const QImage preview = ImageMergeDocument::previewImage(picture);
     std::vector<ImageMergeItem> items;
     for (int i = 0; i < count; ++i) {
         ImageMergeItem item;
         item.id = QUuid::createUuid();
         item.displayName = QStringLiteral("photo-%1.png").arg(i);
         item.image = picture;
+        item.preview = preview;
         item.originalSize = QSizeF(size);
         items.push_back(item);
     }
     return items;
 }
 
-ImageMergeDocument longStitch()
+ImageMergeDocument longStitch(double cornerRadius)
 {
     ImageMergeDocument document(photos(20, { 1920, 1080 }));
     document.layoutTemplate = ImageMergeTemplate::longStitch;
     document.spacing = 12;
     document.margin = 24;
-    document.cornerRadius = 12;
+    document.cornerRadius = cornerRadius;
     return document;
 }
 
 void BM_RenderLongStitch(benchmark::State& state)
 {
-    const ImageMergeDocument document = longStitch();
+    const ImageMergeDocument document = longStitch(static_cast<double>(state.range(0)));
     QSize size;
     for (auto _ : state) {
         auto image = ImageMergeRenderer::render(document);
         size = image->pixelSize();
         benchmark::DoNotOptimize(image);
     }
-    state.SetLabel(QStringLiteral("20 x 1920x1080 -> %1x%2").arg(size.width()).arg(size.height()).toStdString());
+    state.SetLabel(QStringLiteral("20 x 1920x1080 -> %1x%2, corner radius %3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(state.range(0))
+                       .toStdString());
     state.counters["peak_MiB"] = peakResidentMiB();
 }
-BENCHMARK(BM_RenderLongStitch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenderLongStitch)->Arg(0)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderAndEncodeLongStitch(benchmark::State& state)
 {
-    const ImageMergeDocument document = longStitch();
+    const ImageMergeDocument document = longStitch(12);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const auto image = ImageMergeRenderer::render(document);

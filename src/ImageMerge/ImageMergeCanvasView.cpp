@@ -77,8 +77,9 @@ void ImageMergeCanvasView::paintEvent(QPaintEvent*)
         drawEmptyState(painter);
         return;
     }
-    ImageMergeRenderer::drawPreview(painter, *document_, previewRect(), document_->selectedItemID);
+    ImageMergeRenderer::drawPreview(painter, *document_, previewRect(), document_->selectedItemID, &previewCache_);
     if (const auto geometry = previewGeometry()) {
+        previewCache_.retainOnly(geometry->layout.itemLayouts);
         drawCanvasSizeLabel(painter, geometry->layout.canvasSize, geometry->outputRect);
         if (!activeGuides_.empty()) {
             ImageMergeSnapping::drawGuides(painter, activeGuides_, geometry->outputRect, geometry->scale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageMerge/ImageMergePreviewCache.h"
 #include "ImageMerge/ImageMergeSnapping.h"
 
 #include <QList>
@@ -65,4 +66,5 @@ private:
     std::shared_ptr<ImageMergeDocument> document_;
     std::optional<DragMode> dragMode_;
     std::vector<ImageMergeSnapping::SnapGuide> activeGuides_;
+    ImageMergePreviewCache previewCache_;
 };

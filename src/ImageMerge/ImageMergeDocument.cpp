@@ -18,6 +18,7 @@ ImageMergeItem makeItem(QString displayName, QImage image)
     item.id = QUuid::createUuid();
     item.displayName = std::move(displayName);
     item.originalSize = QSizeF(image.size());
+    item.preview = ImageMergeDocument::previewImage(image);
     item.image = std::move(image);
     return item;
 }
@@ -197,6 +198,15 @@ std::optional<QString> ImageMergeDocument::hexString(const QColor& color)
 double ImageMergeDocument::clampedScale(double scale)
 {
     return std::isnan(scale) ? minScale : std::clamp(scale, minScale, maxScale);
+}
+
+QImage ImageMergeDocument::previewImage(const QImage& image)
+{
+    if (std::max(image.width(), image.height()) <= previewSide) {
+        return {};
+    }
+    return image.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 ImageMergeBackground ImageMergeDocument::savedBackground()

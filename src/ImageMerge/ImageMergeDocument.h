@@ -65,6 +65,10 @@ public:
     static std::optional<QString> hexString(const QColor& color);
 
     static double clampedScale(double scale);
+    // The preview copy of an image: at most previewSide pixels on its longer
+    // side; null when the image is small enough to draw itself.
+    static QImage previewImage(const QImage& image);
+    static constexpr int previewSide = 640;
 
 private:
     static ImageMergeBackground savedBackground();

@@ -14,6 +14,8 @@ struct ImageMergeItem {
     QUuid id;
     QString displayName;
     QImage image;
+    // A smaller copy for the on-screen preview (null: the image itself).
+    QImage preview;
     QSizeF originalSize;
     QPointF offset;
     double scale = 1;

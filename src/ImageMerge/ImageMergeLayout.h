@@ -15,6 +15,7 @@ struct ImageMergeItemLayout {
     QRectF slotRect;
     QRectF imageRect;
     QImage image;
+    QImage preview;
 };
 
 // The output size in whole pixels and every image's place, in item order.

@@ -1,6 +1,8 @@
 #include "ImageMerge/ImageMergeRenderer.h"
 
+#include "Graphics/LargeImage.h"
 #include "ImageMerge/ImageMergeDocument.h"
+#include "ImageMerge/ImageMergePreviewCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -129,19 +131,25 @@ void drawItemImage(QPainter& painter, const QImage& image, const QRectF& rect, d
 
 void drawCheckerboard(QPainter& painter, const QRectF& rect)
 {
-    constexpr double square = 14;
-    const QColor even = QColor::fromRgbF(0.88, 0.88, 0.88);
-    const QColor odd = QColor::fromRgbF(0.72, 0.72, 0.72);
+    constexpr int square = 14;
+    // One tile of two by two squares, repeated from the bottom-left corner
+    // upwards and rightwards; the last ones are cut at the top and right.
+    static const QImage tile = [] {
+        QImage image(2 * square, 2 * square, QImage::Format_RGB32);
+        const QColor light = QColor::fromRgbF(0.88, 0.88, 0.88);
+        const QColor dark = QColor::fromRgbF(0.72, 0.72, 0.72);
+        image.fill(light);
+        QPainter tilePainter(&image);
+        // Rows count from the bottom, so the tile's lower-right and upper-left squares are dark.
+        tilePainter.fillRect(QRect(square, square, square, square), dark);
+        tilePainter.fillRect(QRect(0, 0, square, square), dark);
+        return image;
+    }();
+    QBrush brush(tile);
+    brush.setTransform(QTransform::fromTranslate(rect.left(), rect.bottom()));
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    // Rows run upwards from the bottom-left corner; the last ones are cut at the top and right.
-    int row = 0;
-    for (double bottom = rect.bottom(); bottom > rect.top(); bottom -= square, ++row) {
-        int column = 0;
-        for (double x = rect.left(); x < rect.right(); x += square, ++column) {
-            painter.fillRect(QRectF(x, bottom - square, square, square), (row + column) % 2 == 0 ? even : odd);
-        }
-    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect, brush);
     painter.restore();
 }
 
@@ -188,7 +196,7 @@ ImageMergeLayout ImageMergeRenderer::layout(const ImageMergeDocument& document)
         QRectF imageRect(QPointF(), size);
         imageRect.moveCenter(baseSlots[i].rect.center() + item.offset);
         bounds = (bounds.isNull() ? baseSlots[i].rect : bounds).united(baseSlots[i].rect).united(imageRect);
-        result.itemLayouts.push_back({ item.id, baseSlots[i].rect, imageRect, item.image });
+        result.itemLayouts.push_back({ item.id, baseSlots[i].rect, imageRect, item.image, item.preview });
     }
     const double m = std::max(0.0, document.margin);
     const QPointF shift(m - bounds.left(), m - bounds.top());
@@ -215,7 +223,7 @@ std::optional<ImageMergePreviewGeometry> ImageMergeRenderer::previewGeometry(
 }
 
 void ImageMergeRenderer::drawPreview(QPainter& painter, const ImageMergeDocument& document, const QRectF& viewRect,
-    const std::optional<QUuid>& selectedItemID)
+    const std::optional<QUuid>& selectedItemID, ImageMergePreviewCache* cache)
 {
     const auto geometry = previewGeometry(document, viewRect);
     if (!geometry) {
@@ -234,7 +242,19 @@ void ImageMergeRenderer::drawPreview(QPainter& painter, const ImageMergeDocument
     }
     for (const ImageMergeItemLayout& itemLayout : geometry->layout.itemLayouts) {
         const QRectF rect = geometry->toView(itemLayout.imageRect);
-        drawItemImage(painter, itemLayout.image, rect, cornerRadiusFor(rect, document.cornerRadius * geometry->scale));
+        const double radius = document.cornerRadius * geometry->scale;
+        const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSize pixels(qRound(rect.width() * dpr), qRound(rect.height() * dpr));
+        if (cache != nullptr && !pixels.isEmpty()) {
+            const QRectF shown(
+                QPointF(std::round(rect.x() * dpr), std::round(rect.y() * dpr)) / dpr, QSizeF(pixels) / dpr);
+            drawItemImage(painter, cache->image(itemLayout, pixels), shown, cornerRadiusFor(shown, radius));
+        } else {
+            // Sampling a small copy is faster and smoother than sampling the full image sparsely.
+            const bool small = !itemLayout.preview.isNull() && rect.width() <= itemLayout.preview.width()
+                && rect.height() <= itemLayout.preview.height();
+            drawItemImage(painter, small ? itemLayout.preview : itemLayout.image, rect, cornerRadiusFor(rect, radius));
+        }
         if (selectedItemID == itemLayout.id) {
             drawSelection(painter, rect);
         }
@@ -260,7 +280,7 @@ std::optional<PointImage> ImageMergeRenderer::render(const ImageMergeDocument& d
     }
     const int width = std::max(1, static_cast<int>(std::ceil(mergeLayout.canvasSize.width())));
     const int height = std::max(1, static_cast<int>(std::ceil(mergeLayout.canvasSize.height())));
-    QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage bitmap = allocateLargeImage(QSize(width, height), QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull()) {
         return std::nullopt;
     }

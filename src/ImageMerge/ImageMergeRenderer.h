@@ -11,6 +11,7 @@
 #include <optional>
 
 class ImageMergeDocument;
+class ImageMergePreviewCache;
 class QPainter;
 
 // Lays a merge document out by its template, draws the interactive preview
@@ -27,8 +28,10 @@ ImageMergeLayout layout(const ImageMergeDocument& document);
 // The layout fitted into the view rectangle (enlarged too); nothing for a
 // canvas without positive size.
 std::optional<ImageMergePreviewGeometry> previewGeometry(const ImageMergeDocument& document, const QRectF& viewRect);
+// With a cache, images are drawn from copies scaled to the shown size, on
+// whole device pixels.
 void drawPreview(QPainter& painter, const ImageMergeDocument& document, const QRectF& viewRect,
-    const std::optional<QUuid>& selectedItemID);
+    const std::optional<QUuid>& selectedItemID, ImageMergePreviewCache* cache = nullptr);
 // Whether a canvas of this size may be rendered.
 bool isRenderable(const QSizeF& canvasSize);
 // The merged image at one point per pixel; nothing past the size limits or

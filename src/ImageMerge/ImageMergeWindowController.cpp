@@ -3,6 +3,7 @@
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/ClipboardManager.h"
 #include "ImageMerge/ImageMergeCanvasView.h"
+#include "ImageMerge/ImageMergeChipButton.h"
 #include "ImageMerge/ImageMergeColorWell.h"
 #include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeRenderer.h"
@@ -176,7 +177,6 @@ QWidget* ImageMergeWindowController::buildControlsView()
     auto* stackLayout = new QVBoxLayout(stack);
     stackLayout->setContentsMargins(16, 14, 16, 14);
     stackLayout->setSpacing(12);
-    stackLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     // Image list.
     auto [listContent, listLayout] = box<QVBoxLayout>(10);
@@ -205,6 +205,8 @@ QWidget* ImageMergeWindowController::buildControlsView()
     stackLayout->addWidget(section(QStringLiteral("imageMergeTemplate"), templateChipGrid()));
     stackLayout->addWidget(section(QStringLiteral("imageMergeLayout"), layoutControls()));
     stackLayout->addWidget(section(QStringLiteral("imageMergeBackground"), backgroundControls()));
+    // Sections keep their own height; spare room stays below them.
+    stackLayout->addStretch(1);
     scroll->setWidget(stack);
     containerLayout->addWidget(scroll, 1);
 
@@ -223,6 +225,7 @@ QWidget* ImageMergeWindowController::section(const QString& titleKey, QWidget* c
 {
     auto* card = new AdaptiveChromeSurfaceView(AdaptiveChromeSurfaceView::Style::card, 12, 0);
     card->setFixedWidth(kCardWidth);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
     layout->setSpacing(10);
@@ -278,11 +281,15 @@ QWidget* ImageMergeWindowController::sliderRow(const QString& titleKey, ImageMer
 QWidget* ImageMergeWindowController::backgroundControls()
 {
     auto [controls, layout] = box<QHBoxLayout>(12);
-    auto [segments, segmentLayout] = box<QHBoxLayout>(0);
+    auto [segments, segmentLayout] = box<QHBoxLayout>(4);
     segments->setFixedWidth(206);
     for (const char* key : { "imageMergeTransparent", "imageMergeSolid" }) {
-        auto* segment = new QPushButton(text(key));
+        auto* segment = new ImageMergeChipButton(text(key), 28, 11);
+        QFont segmentFont = segment->font();
+        segmentFont.setWeight(QFont::Medium);
+        segment->setFont(segmentFont);
         segment->setCheckable(true);
+        connect(segment, &QPushButton::toggled, segment, &ImageMergeChipButton::setOn);
         backgroundMode_->addButton(segment, backgroundMode_->buttons().size());
         segmentLayout->addWidget(segment, 1);
     }

@@ -16,7 +16,7 @@ struct Scene {
     QUuid add(const QRectF& imageRect, const QRectF& slotRect = { 15000, 15000, 10, 10 })
     {
         const QUuid id = QUuid::createUuid();
-        layout.itemLayouts.push_back({ id, slotRect, imageRect, {} });
+        layout.itemLayouts.push_back({ id, slotRect, imageRect, {}, {} });
         return id;
     }
 };

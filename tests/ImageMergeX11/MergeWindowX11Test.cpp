@@ -377,9 +377,16 @@ TEST_F(MergeWindowX11Test, ScreenshotsInLightAndDark)
     dark.setColor(QPalette::Button, QColor(58, 58, 60));
     dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
     dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
     controller->window()->setPalette(dark);
     const QImage darkShot = shoot("merge-window-dark");
     EXPECT_NE(light.pixelColor(5, 5), darkShot.pixelColor(5, 5));
+
+    // Tall enough for every section of the sidebar.
+    controller->window()->setPalette(QPalette());
+    controller->window()->setGeometry(0, 40, 1040, 1000);
+    controller->backgroundMode()->button(1)->click();
+    shoot("merge-window-all-controls");
 
     // The empty state.
     controller.reset();
