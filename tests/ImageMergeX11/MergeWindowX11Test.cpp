@@ -348,6 +348,43 @@ TEST_F(MergeWindowX11Test, CtrlWClosesTheWindowButCtrlShiftWDoesNot)
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(MergeWindowX11Test, RealPointerDragsMoveAnImageAndReorderTheList)
+{
+    open({ imageFile("a.png", { 400, 300 }, Qt::red), imageFile("b.png", { 400, 300 }, Qt::green),
+        imageFile("c.png", { 400, 300 }, Qt::blue) });
+    const auto pointerTo = [](QPoint global) {
+        xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()) });
+    };
+    ImageMergeCanvasView* canvas = controller->canvasView();
+    const auto geometry = canvas->previewGeometry();
+    ASSERT_TRUE(geometry);
+    const QPoint start
+        = canvas->mapToGlobal(geometry->toView(geometry->layout.itemLayouts[0].imageRect.center()).toPoint());
+    pointerTo(start);
+    xdotool({ "mousedown", "1" });
+    for (int step = 1; step <= 4; ++step) {
+        pointerTo(start + QPoint(0, 15 * step));
+    }
+    xdotool({ "mouseup", "1" });
+    auto& document = *controller->mergeDocument();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return document.items[0].offset.y() > 20; }))
+        << document.items[0].offset.y();
+    EXPECT_EQ(document.items[0].offset.x(), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return canvas->activeGuides().empty(); }));
+
+    // The first row dragged below the last one.
+    ImageMergeThumbnailListView* list = controller->thumbnailListView();
+    const QPoint rowStart = list->mapToGlobal(QPoint(100, 32));
+    pointerTo(rowStart);
+    xdotool({ "mousedown", "1" });
+    for (int step = 1; step <= 6; ++step) {
+        pointerTo(rowStart + QPoint(0, 22 * step));
+    }
+    xdotool({ "mouseup", "1" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return document.items.back().displayName == QStringLiteral("a.png"); }));
+    EXPECT_EQ(document.items.front().displayName, QStringLiteral("b.png"));
+}
+
 TEST_F(MergeWindowX11Test, ScreenshotsInLightAndDark)
 {
     Defaults::setImageMergeBackgroundIsSolid(false);
