@@ -10,6 +10,7 @@
 #include "Settings/PermissionsPane.h"
 #include "Settings/RecordingPane.h"
 #include "Settings/SettingsStyle.h"
+#include "Settings/ShortcutsPane.h"
 #include "Settings/SidebarSeparatorView.h"
 #include "Settings/TabButton.h"
 #include "Utilities/NotificationNames.h"
@@ -156,6 +157,8 @@ void SettingsView::buildPanes()
         }
     };
     addPane(SettingsTab::general, general_);
+    shortcuts_ = new ShortcutsPane(services_.hotkeys);
+    addPane(SettingsTab::shortcuts, shortcuts_);
     capture_ = new CapturePane;
     addPane(SettingsTab::capture, capture_);
     recording_ = new RecordingPane(services_.audioDevices, services_.openSoundSettings);
@@ -262,7 +265,12 @@ void SettingsView::sidebarScrolled()
     }
 }
 
-void SettingsView::cancelShortcutRecordings() { }
+void SettingsView::cancelShortcutRecordings()
+{
+    if (shortcuts_) {
+        shortcuts_->cancelShortcutRecordings();
+    }
+}
 
 void SettingsView::closePermissionGuide()
 {

@@ -20,14 +20,6 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void SettingsWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onDeactivate) {
-        onDeactivate();
-    }
-    QWidget::changeEvent(event);
-}
-
 bool SettingsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

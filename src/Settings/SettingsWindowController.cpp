@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +55,13 @@ SettingsWindowController::SettingsWindowController(const SettingsServices& servi
     };
     view_->onLaunch = [this] { launch(); };
     window_->onClose = [this] { windowWillClose(); };
-    window_->onDeactivate = [this] { view_->cancelShortcutRecordings(); };
+    // A recording ends when the focus leaves the window, so that no key
+    // typed elsewhere is taken as a shortcut.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window_.get(), [this](QWindow* focused) {
+        if (!focused || focused != window_->windowHandle()) {
+            view_->cancelShortcutRecordings();
+        }
+    });
     SettingsStyle::applyTo(window_.get());
     window_->setFixedSize(width, settingsHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -65,7 +72,6 @@ SettingsWindowController::SettingsWindowController(const SettingsServices& servi
 SettingsWindowController::~SettingsWindowController()
 {
     window_->onClose = nullptr;
-    window_->onDeactivate = nullptr;
 }
 
 void SettingsWindowController::leaveStartupMode()

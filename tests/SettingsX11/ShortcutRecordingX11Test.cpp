@@ -1,0 +1,225 @@
+#include "Platform/GlobalHotKeys.h"
+#include "Platform/NotificationCenter.h"
+#include "Settings/SettingsView.h"
+#include "Settings/SettingsWindow.h"
+#include "Settings/SettingsWindowController.h"
+#include "Settings/ShortcutRecorderRow.h"
+#include "Settings/ShortcutsPane.h"
+#include "Trigger/HotkeyManager.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
+#include "Utilities/NotificationNames.h"
+#include "support/TestSupport.h"
+#include "support/settings/SettingsTestServices.h"
+#include "support/x11/X11TestServer.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+// X11 keycodes of the evdev keymap.
+constexpr xcb_keycode_t kEscape = 9;
+constexpr xcb_keycode_t kA = 38;
+constexpr xcb_keycode_t kF5 = 71;
+constexpr xcb_keycode_t kShift = 50;
+constexpr xcb_keycode_t kAlt = 64;
+constexpr xcb_keycode_t kSuper = 133;
+
+class ShortcutRecordingX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.isConnected());
+        fakes_.permissions = { true, true, {} };
+        services_.hotkeys = &hotkeys_;
+        controller_ = std::make_unique<SettingsWindowController>(services_);
+        // As the program does: hot keys are taken again whenever no
+        // recording runs.
+        observer_ = NotificationCenter::defaultCenter().addObserver(NotificationNames::hotkeyDidChange, [this] {
+            if (!hotkeys_.isRecording()) {
+                hotkeys_.registerScreenshot([this](const CaptureTriggerContext&) { ++screenshots_; });
+            }
+        });
+        controller_->showAsSettings(false);
+        controller_->settingsView()->selectTab(SettingsTab::shortcuts);
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+
+    SettingsWindow& window() { return *controller_->window(); }
+    ShortcutsPane& pane() { return *controller_->settingsView()->shortcutsPane(); }
+    ShortcutRecorderRow& row(const char* action) { return *pane().row(action); }
+
+    void chord(std::initializer_list<xcb_keycode_t> keys)
+    {
+        for (const xcb_keycode_t key : keys) {
+            xcb_test_fake_input(server_.connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, server_.root(), 0, 0, 0);
+        }
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+            xcb_test_fake_input(server_.connection(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, server_.root(), 0, 0, 0);
+        }
+        server_.sync();
+    }
+
+    // Starts the row's recording and types the keys; true once it ended.
+    bool record(const char* action, std::initializer_list<xcb_keycode_t> keys)
+    {
+        row(action).setButton()->click();
+        // The released grabs reach the X server before the keys are typed.
+        QGuiApplication::sync();
+        if (!row(action).isRecording()) {
+            return false;
+        }
+        chord(keys);
+        return TestSupport::waitUntil([&] { return !row(action).isRecording(); }, 3000);
+    }
+
+    std::optional<Defaults::StoredHotkey> stored(const char* action)
+    {
+        return Defaults::storedHotkey(QLatin1String(action));
+    }
+
+    void dismissAlert()
+    {
+        if (QMessageBox* alert = pane().alert()) {
+            alert->close();
+        }
+        TestSupport::waitUntil([&] { return pane().alert() == nullptr; });
+        focus(window());
+    }
+
+    static void focus(QWidget& widget)
+    {
+        widget.activateWindow();
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            widget.activateWindow();
+            return QGuiApplication::focusWindow() == widget.windowHandle();
+        }));
+    }
+
+    TestSupport::ScopedDefaults defaults_;
+    TestSupport::X11TestServer server_;
+    TestSupport::SettingsTestServices fakes_;
+    SettingsServices services_ = fakes_.services();
+    HotkeyManager hotkeys_ { GlobalHotKeysFactory::make() };
+    std::unique_ptr<SettingsWindowController> controller_;
+    std::unique_ptr<NotificationCenter::ObserverToken> observer_;
+    int screenshots_ = 0;
+};
+
+} // namespace
+
+TEST_F(ShortcutRecordingX11Test, KeysAreStoredAsTheRowAllows)
+{
+    ASSERT_TRUE(record("screenshot", { kF5 }));
+    ASSERT_TRUE(stored("screenshot"));
+    EXPECT_EQ(stored("screenshot")->keyCode, 96u);
+    EXPECT_EQ(stored("screenshot")->modifiers, 0u);
+    EXPECT_EQ(row("screenshot").displayText(), QStringLiteral("F5"));
+
+    // A letter alone is no global shortcut, but a fine history-image key.
+    ASSERT_TRUE(record("quickPin", { kA }));
+    EXPECT_FALSE(stored("quickPin"));
+    ASSERT_NE(pane().alert(), nullptr);
+    EXPECT_EQ(pane().alert()->informativeText(), Localizer::string(QStringLiteral("shortcutNeedsModifier")));
+    dismissAlert();
+    ASSERT_TRUE(record("previousHistoryImage", { kA }));
+    ASSERT_TRUE(stored("previousHistoryImage"));
+    EXPECT_EQ(stored("previousHistoryImage")->keyCode, 0u);
+    EXPECT_EQ(stored("previousHistoryImage")->modifiers, 0u);
+
+    // Escape alone cancels; with Shift it is a shortcut like any other.
+    ASSERT_TRUE(record("colorPicker", { kEscape }));
+    EXPECT_FALSE(stored("colorPicker"));
+    ASSERT_TRUE(record("colorPicker", { kShift, kEscape }));
+    ASSERT_TRUE(stored("colorPicker"));
+    EXPECT_EQ(stored("colorPicker")->keyCode, 53u);
+    EXPECT_EQ(stored("colorPicker")->modifiers, 0x200u);
+    EXPECT_EQ(row("colorPicker").displayText(), QStringLiteral("Shift+Esc"));
+}
+
+TEST_F(ShortcutRecordingX11Test, TheCountdownTwinOfTheScreenshotShortcutIsTaken)
+{
+    ASSERT_TRUE(record("screenshot", { kSuper, kA }));
+    ASSERT_TRUE(stored("screenshot"));
+    EXPECT_EQ(stored("screenshot")->modifiers, 0x1000u);
+    ASSERT_TRUE(record("historyPanel", { kSuper, kAlt, kA }));
+    EXPECT_FALSE(stored("historyPanel"));
+    ASSERT_NE(pane().alert(), nullptr);
+    EXPECT_EQ(pane().alert()->informativeText(), Localizer::string(QStringLiteral("shortcutConflictCountdown")));
+}
+
+TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAfter)
+{
+    defaults_.db().setInteger(QStringLiteral("screenshotHotkeyKeyCode"), 0);
+    defaults_.db().setInteger(QStringLiteral("screenshotHotkeyModifiers"), 0x1000);
+    NotificationCenter::defaultCenter().post(NotificationNames::hotkeyDidChange);
+    ASSERT_TRUE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
+
+    row("quickPin").setButton()->click();
+    QGuiApplication::sync();
+    EXPECT_TRUE(hotkeys_.isRecording());
+    EXPECT_FALSE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
+    // The screenshot's own keys reach the recorder, not the hot key.
+    chord({ kSuper, kA });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 3000));
+    EXPECT_EQ(screenshots_, 0);
+    EXPECT_FALSE(hotkeys_.isRecording());
+    EXPECT_TRUE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
+    EXPECT_FALSE(stored("quickPin")) << "refused as the screenshot's keys";
+    dismissAlert();
+
+    // Losing the focus ends a recording too: no later key is taken.
+    row("quickPin").setButton()->click();
+    ASSERT_TRUE(row("quickPin").isRecording());
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    focus(other);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 3000));
+    EXPECT_TRUE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
+
+    // So does closing the window.
+    focus(window());
+    row("record").setButton()->click();
+    ASSERT_TRUE(row("record").isRecording());
+    window().close();
+    EXPECT_FALSE(row("record").isRecording());
+    EXPECT_FALSE(hotkeys_.isRecording());
+    chord({ kSuper, kA });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 3000)) << "the hot key works again";
+}
+
+TEST_F(ShortcutRecordingX11Test, ResetAllRemovesEveryPairWithTheOldPinOne)
+{
+    QStringList keys;
+    for (const ShortcutRecorderRow* row : pane().rows()) {
+        keys << QLatin1String(row->definition().action) + QLatin1String("HotkeyKeyCode")
+             << QLatin1String(row->definition().action) + QLatin1String("HotkeyModifiers");
+    }
+    keys << QStringLiteral("pinHotkeyKeyCode") << QStringLiteral("pinHotkeyModifiers");
+    ASSERT_EQ(keys.size(), 42);
+    qint64 code = 96;
+    for (const QString& key : keys) {
+        defaults_.db().setInteger(key, key.endsWith(QLatin1String("Modifiers")) ? 0x100 : code++);
+    }
+    row("record").setButton()->click();
+    pane().resetButton()->click();
+    EXPECT_FALSE(row("record").isRecording());
+    for (const QString& key : keys) {
+        EXPECT_FALSE(defaults_.db().contains(key)) << key.toStdString();
+    }
+    EXPECT_EQ(row("screenshot").displayText(), Localizer::string(QStringLiteral("shortcutDefaultDisplay")));
+    EXPECT_EQ(row("fileSave").displayText(), QStringLiteral("Ctrl+S"));
+    EXPECT_TRUE(row("fileSave").restoreButton()->isHidden());
+}
