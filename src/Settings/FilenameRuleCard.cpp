@@ -114,7 +114,7 @@ void FilenameRuleCard::buildUI()
     presetRow->addWidget(
         texts_.text(SettingsStyle::primaryLabel(QString(), this), QStringLiteral("filenameRulePresetLabel")));
     presetPopup_->setFont(SettingsStyle::font(12, QFont::Normal));
-    presetPopup_->setMinimumWidth(240);
+    presetPopup_->setMinimumWidth(160);
     presetRow->addWidget(presetPopup_, 1);
     stack->addLayout(presetRow);
     connect(presetPopup_, &QComboBox::activated, this, [this](int index) { selectPreset(index); });
@@ -125,26 +125,25 @@ void FilenameRuleCard::buildUI()
     };
     for (const auto& [labelKey, field, preview] : sections) {
         stack->addWidget(SettingsStyle::rowDivider(this));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        QLabel* label = texts_.text(SettingsStyle::primaryLabel(QString(), this), QLatin1String(labelKey));
-        row->addWidget(label, 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
+        column->addWidget(texts_.text(SettingsStyle::primaryLabel(QString(), this), QLatin1String(labelKey)));
         column->addWidget(field);
+        preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(preview);
-        row->addLayout(column, 1);
-        stack->addLayout(row);
+        stack->addLayout(column);
     }
 
     stack->addWidget(SettingsStyle::rowDivider(this));
+    stack->addWidget(
+        texts_.text(SettingsStyle::primaryLabel(QString(), this), QStringLiteral("filenameRuleVariablesLabel")));
     auto* variables = new QHBoxLayout;
     variables->setSpacing(8);
-    variables->addWidget(
-        texts_.text(SettingsStyle::primaryLabel(QString(), this), QStringLiteral("filenameRuleVariablesLabel")));
     for (const auto& [titleKey, token] : kVariables) {
         auto* button = new QPushButton(this);
         button->setFont(SettingsStyle::font(11, QFont::Normal));
+        // Five of them share one row: they may be narrower than the style's usual button.
+        button->setMinimumWidth(1);
         // The field being edited keeps its focus and caret.
         button->setFocusPolicy(Qt::NoFocus);
         texts_.text(button, QLatin1String(titleKey));

@@ -75,20 +75,23 @@ void FilesPane::buildSavePathCard()
 FilesPane::SavePathRow FilesPane::makeSavePathRow(QVBoxLayout* card, const char* titleKey, Folder folder)
 {
     SavePathRow row;
+    // The folder goes under its title, so that a long path never widens the pane.
     auto* layout = new QHBoxLayout;
     layout->setSpacing(10);
-    layout->addWidget(rowTitle(titleKey));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(rowTitle(titleKey));
     row.value = SettingsStyle::label(QString(), 11, QFont::Normal, SettingsStyle::white(0.58), this);
     row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row.value->setMinimumWidth(120);
     row.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(row.value, 1);
+    column->addWidget(row.value);
+    layout->addLayout(column, 1);
     row.choose = makeSmallButton();
     texts().text(row.choose, QStringLiteral("savePathChoose"));
     row.reveal = makeSmallButton();
     texts().text(row.reveal, QStringLiteral("savePathReveal"));
-    layout->addWidget(row.choose);
-    layout->addWidget(row.reveal);
+    layout->addWidget(row.choose, 0, Qt::AlignVCenter);
+    layout->addWidget(row.reveal, 0, Qt::AlignVCenter);
     card->addLayout(layout);
     connect(row.choose, &QPushButton::clicked, this, [this, folder] { chooseSaveDirectory(folder); });
     connect(row.reveal, &QPushButton::clicked, this, [this, folder] {

@@ -85,7 +85,6 @@ QLabel* hintLabel(const QString& text, QWidget* parent)
 {
     QLabel* result = label(text, 11, QFont::Normal, white(0.58), parent);
     result->setWordWrap(true);
-    result->setMaximumWidth(360);
     return result;
 }
 

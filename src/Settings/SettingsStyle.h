@@ -26,7 +26,7 @@ QColor windowBackground();
 
 // A one-line row title: 13 pt semibold, white 0.94.
 QLabel* primaryLabel(const QString& text, QWidget* parent = nullptr);
-// A wrapping hint: 11 pt, white 0.58, at most 360 pt wide.
+// A wrapping hint: 11 pt, white 0.58.
 QLabel* hintLabel(const QString& text, QWidget* parent = nullptr);
 // A value label: monospaced digits, 13 pt semibold, white 0.88.
 QLabel* valueLabel(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "Settings/SettingsView.h"
 
+#include "Settings/AboutPane.h"
 #include "Settings/ActionButton.h"
 #include "Settings/CapturePane.h"
 #include "Settings/FilesPane.h"
@@ -175,6 +176,8 @@ void SettingsView::buildPanes()
         }
     });
     addPane(SettingsTab::permissions, permissions_);
+    about_ = new AboutPane(services_);
+    addPane(SettingsTab::about, about_);
 }
 
 QWidget* SettingsView::paneView(SettingsTab tab) const

@@ -61,8 +61,12 @@ TEST_F(SettingsWindowX11Test, EveryTabInThreeLanguages)
         for (const SettingsTab tab : SettingsTabs::all) {
             controller_.settingsView()->selectTab(tab);
             QCoreApplication::processEvents();
-            saveScreenshot(
-                window, QStringLiteral("%1-%2").arg(rawValue(language)).arg(int(tab), 2, 10, QLatin1Char('0')));
+            const QString name = QStringLiteral("%1-%2").arg(rawValue(language)).arg(int(tab), 2, 10, QLatin1Char('0'));
+            saveScreenshot(window, name);
+            // The whole pane, also what lies below the visible area.
+            if (QWidget* pane = controller_.settingsView()->paneView(tab)) {
+                saveScreenshot(*pane, name + QStringLiteral("-pane"));
+            }
         }
     }
     Defaults::setLanguage(AppLanguage::en);
