@@ -13,31 +13,6 @@
 
 namespace {
 
-// The one table from Qt's network errors to URL-loading codes.
-int codeFor(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::OperationCanceledError:
-        return NetworkError::cancelled;
-    case QNetworkReply::TimeoutError:
-        return NetworkError::timedOut;
-    case QNetworkReply::HostNotFoundError:
-        return NetworkError::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-        return NetworkError::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError:
-        return NetworkError::connectionLost;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return NetworkError::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError:
-        return NetworkError::secureConnectionFailed;
-    default:
-        return NetworkError::unknown;
-    }
-}
-
 // Lets a cancellation on another thread reach the reply only while it exists.
 struct AbortTarget {
     std::mutex mutex;
@@ -172,7 +147,7 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
     const QNetworkReply::NetworkError error = reply->error();
     if ((error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        throw NetworkError(codeFor(error));
+        throw NetworkError(NetworkError::codeFor(error));
     }
     deliver();
 }

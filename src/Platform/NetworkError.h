@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QtGlobal>
 
 #include <stdexcept>
@@ -24,6 +25,9 @@ public:
     }
 
     int code() const { return code_; }
+
+    // The one table from Qt's network errors to these codes.
+    static int codeFor(QNetworkReply::NetworkError error);
 
 private:
     int code_;

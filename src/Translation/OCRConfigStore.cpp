@@ -1,7 +1,7 @@
 #include "Translation/OCRConfigStore.h"
 
 #include "Platform/UserDefaults.h"
-#include "Translation/ProviderCredentials.h"
+#include "Utilities/ProviderCredentials.h"
 #include "Utilities/RawValueEnum.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "Translation/ProviderCredentials.h"
+#include "Utilities/ProviderCredentials.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QJsonDocument>

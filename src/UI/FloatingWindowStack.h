@@ -20,6 +20,7 @@ inline constexpr int magnifier = 1001;
 inline constexpr int toast = 1003;
 inline constexpr int tooltip = 1004;
 inline constexpr int countdown = 1004;
+inline constexpr int uploadProgress = 1004;
 } // namespace FloatingWindowLevel
 
 struct FloatingWindowOptions {

@@ -17,5 +17,6 @@ inline constexpr QLatin1String historyPanelDisplayModesDidChange { "vistel.histo
 inline constexpr QLatin1String hotkeyDidChange { "vistel.hotkeyDidChange" };
 inline constexpr QLatin1String editorShortcutsDidChange { "vistel.editorShortcutsDidChange" };
 inline constexpr QLatin1String translationConfigDidChange { "vistel.translationConfigDidChange" };
+inline constexpr QLatin1String uploadProvidersDidChange { "vistel.uploadProvidersDidChange" };
 
 } // namespace NotificationNames

@@ -5,29 +5,7 @@
 #include "Translation/OCRProviderError.h"
 #include "Translation/TranslationServiceError.h"
 #include "Utilities/Localizer.h"
-
-namespace {
-
-QString networkText(int code)
-{
-    switch (code) {
-    case NetworkError::timedOut:
-        return Localizer::string(QStringLiteral("networkErrorTimedOut"));
-    case NetworkError::cannotFindHost:
-    case NetworkError::cannotConnectToHost:
-        return Localizer::string(QStringLiteral("networkErrorCannotConnect"));
-    case NetworkError::connectionLost:
-        return Localizer::string(QStringLiteral("networkErrorConnectionLost"));
-    case NetworkError::notConnectedToInternet:
-        return Localizer::string(QStringLiteral("networkErrorNotConnected"));
-    case NetworkError::secureConnectionFailed:
-        return Localizer::string(QStringLiteral("networkErrorSecureConnection"));
-    default:
-        return Localizer::string(QStringLiteral("networkErrorOther")) + QStringLiteral(" (%1)").arg(code);
-    }
-}
-
-} // namespace
+#include "Utilities/NetworkErrorText.h"
 
 namespace PanelErrorText {
 
@@ -40,7 +18,7 @@ QString describe(std::exception_ptr error)
     } catch (const OCRProviderError& e) {
         return e.errorDescription();
     } catch (const NetworkError& e) {
-        return networkText(e.code());
+        return NetworkErrorText::describe(e.code());
     } catch (...) {
         return Localizer::string(QStringLiteral("panelUnknownError"));
     }

@@ -12,6 +12,9 @@ struct Loaded {
     // The settings-file value now lives in the keychain: the caller removes
     // it from the file.
     bool movedToKeychain = false;
+    // The keychain could not be read: the value is the settings-file one (or
+    // empty), and a caller can tell the user why a secret is missing.
+    bool keychainError = false;
 };
 
 // The keychain's item; without one, the settings-file value, which is moved

@@ -1,4 +1,4 @@
-#include "Translation/ProviderCredentials.h"
+#include "Utilities/ProviderCredentials.h"
 
 #include "Platform/Keychain.h"
 
@@ -9,12 +9,12 @@ Loaded load(const QString& account, const QString& settingsFileValue)
     Keychain& keychain = Keychain::shared();
     const Keychain::ReadResult stored = keychain.read(account);
     if (stored.hasValue()) {
-        return { stored.value, !settingsFileValue.isEmpty() };
+        return { stored.value, !settingsFileValue.isEmpty(), false };
     }
     if (stored.isError() || settingsFileValue.isEmpty()) {
-        return { settingsFileValue, false };
+        return { settingsFileValue, false, stored.isError() };
     }
-    return { settingsFileValue, keychain.write(account, settingsFileValue) };
+    return { settingsFileValue, keychain.write(account, settingsFileValue), false };
 }
 
 bool save(const QString& account, const QString& value)

@@ -1,0 +1,216 @@
+#include "Upload/ProviderConfigStore.h"
+
+#include "Platform/Keychain.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Upload/UploaderProtocol.h"
+#include "Utilities/NotificationNames.h"
+#include "Utilities/ProviderCredentials.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ProviderConfigStore {
+
+namespace {
+
+const QString defaultKindKey = QStringLiteral("uploader.defaultKind");
+const QString copyAsMarkdownKey = QStringLiteral("uploader.copyAsMarkdown");
+
+std::optional<QMap<QString, QString>> storedFields(UploadProviderKind kind)
+{
+    const auto data = UserDefaults::standard().dataForKey(configKey(kind));
+    if (!data) {
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    QMap<QString, QString> fields;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString()) {
+            return std::nullopt;
+        }
+        fields.insert(it.key(), it.value().toString());
+    }
+    return fields;
+}
+
+void storeFields(UploadProviderKind kind, const QMap<QString, QString>& fields)
+{
+    QJsonObject object;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    UserDefaults::standard().setData(configKey(kind), QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+void postChange()
+{
+    NotificationCenter::defaultCenter().post(NotificationNames::uploadProvidersDidChange);
+}
+
+} // namespace
+
+QString configKey(UploadProviderKind kind)
+{
+    return QStringLiteral("uploader.") + rawValue(kind) + QStringLiteral(".config");
+}
+
+QString enabledKey(UploadProviderKind kind)
+{
+    return QStringLiteral("uploader.") + rawValue(kind) + QStringLiteral(".enabled");
+}
+
+QString keychainAccount(UploadProviderKind kind, const QString& field)
+{
+    return QStringLiteral("uploader.") + rawValue(kind) + u'.' + field;
+}
+
+Loaded loadChecked(UploadProviderKind kind)
+{
+    const auto stored = storedFields(kind);
+    if (!stored) {
+        return {};
+    }
+    Loaded loaded;
+    ProviderConfig config { kind, *stored };
+    QMap<QString, QString> remaining = *stored;
+    bool moved = false;
+    for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
+        const auto secret = ProviderCredentials::load(keychainAccount(kind, field), stored->value(field));
+        loaded.keychainError = loaded.keychainError || secret.keychainError;
+        if (secret.movedToKeychain) {
+            remaining.remove(field);
+            moved = true;
+        }
+        if (secret.value.isEmpty()) {
+            config.fields.remove(field);
+        } else {
+            config.fields.insert(field, secret.value);
+        }
+    }
+    if (moved) {
+        storeFields(kind, remaining);
+    }
+    loaded.config = std::move(config);
+    return loaded;
+}
+
+std::optional<ProviderConfig> load(UploadProviderKind kind)
+{
+    return loadChecked(kind).config;
+}
+
+bool save(const ProviderConfig& config)
+{
+    QMap<QString, QString> fields;
+    for (auto it = config.fields.begin(); it != config.fields.end(); ++it) {
+        const QString value = it.value().trimmed();
+        if (!value.isEmpty()) {
+            fields.insert(it.key(), value);
+        }
+    }
+    const QMap<QString, QString> previous = storedFields(config.kind).value_or(QMap<QString, QString>());
+    bool allSaved = true;
+    for (const QString& field : UploadProviderKinds::secretKeys(config.kind)) {
+        const QString secret = fields.take(field);
+        if (!ProviderCredentials::save(keychainAccount(config.kind, field), secret)) {
+            allSaved = false;
+            // What an earlier version left in the file stays, so nothing is lost.
+            if (previous.contains(field)) {
+                fields.insert(field, previous.value(field));
+            }
+        }
+    }
+    storeFields(config.kind, fields);
+    postChange();
+    return allSaved;
+}
+
+bool clear(UploadProviderKind kind)
+{
+    UserDefaults::standard().remove(configKey(kind));
+    bool removed = true;
+    for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
+        removed = Keychain::shared().remove(keychainAccount(kind, field)) && removed;
+    }
+    postChange();
+    return removed;
+}
+
+bool isEnabled(UploadProviderKind kind)
+{
+    if (UserDefaults::standard().contains(enabledKey(kind))) {
+        return UserDefaults::standard().boolForKey(enabledKey(kind));
+    }
+    const auto config = load(kind);
+    return config && !UploadProviderKinds::uploaderType(kind).validate(*config);
+}
+
+void setEnabled(bool enabled, UploadProviderKind kind)
+{
+    UserDefaults::standard().setBool(enabledKey(kind), enabled);
+    postChange();
+}
+
+bool isUsable(UploadProviderKind kind)
+{
+    if (!isEnabled(kind)) {
+        return false;
+    }
+    const auto config = load(kind);
+    return config && !UploadProviderKinds::uploaderType(kind).validate(*config);
+}
+
+std::vector<UploadProviderKind> usableKinds()
+{
+    std::vector<UploadProviderKind> kinds;
+    for (const UploadProviderKind kind : allCases<UploadProviderKind>()) {
+        if (isUsable(kind)) {
+            kinds.push_back(kind);
+        }
+    }
+    return kinds;
+}
+
+std::optional<UploadProviderKind> defaultUploadProviderKind()
+{
+    const auto stored = UserDefaults::standard().object(defaultKindKey);
+    if (stored && std::holds_alternative<QString>(*stored)) {
+        const auto kind = fromRawValue<UploadProviderKind>(std::get<QString>(*stored));
+        if (kind && isUsable(*kind)) {
+            return kind;
+        }
+    }
+    const auto usable = usableKinds();
+    if (usable.empty()) {
+        return std::nullopt;
+    }
+    return usable.front();
+}
+
+void setDefaultUploadProviderKind(std::optional<UploadProviderKind> kind)
+{
+    if (kind) {
+        UserDefaults::standard().setString(defaultKindKey, rawValue(*kind));
+    } else {
+        UserDefaults::standard().remove(defaultKindKey);
+    }
+    postChange();
+}
+
+bool copyAsMarkdown()
+{
+    return UserDefaults::standard().boolForKey(copyAsMarkdownKey);
+}
+
+void setCopyAsMarkdown(bool value)
+{
+    UserDefaults::standard().setBool(copyAsMarkdownKey, value);
+}
+
+} // namespace ProviderConfigStore

@@ -1,0 +1,162 @@
+#include "Upload/UploadManager.h"
+
+#include "Capture/History/HistoryManager.h"
+#include "ImageOutput/ImageOutputEncoder.h"
+#include "Platform/MainThread.h"
+#include "Platform/Pasteboard.h"
+#include "UI/ToastWindow.h"
+#include "Upload/ProviderConfigStore.h"
+#include "Upload/UploadProgressWindow.h"
+#include "Upload/UploaderProtocol.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/FilenameTemplate.h"
+#include "Utilities/Localizer.h"
+
+#include <QDateTime>
+#include <QScreen>
+
+namespace {
+
+std::unique_ptr<UploadManager>& sharedInstance()
+{
+    static std::unique_ptr<UploadManager> instance;
+    return instance;
+}
+
+constexpr double shortToastS = 1.5;
+constexpr double failureToastS = 3;
+// The compressing toast stays until another replaces it or encoding ends.
+constexpr double compressingToastS = 600;
+
+} // namespace
+
+UploadManager& UploadManager::shared()
+{
+    if (!sharedInstance()) {
+        makeShared(defaultEnvironment());
+    }
+    return *sharedInstance();
+}
+
+void UploadManager::makeShared(Environment environment)
+{
+    sharedInstance() = std::make_unique<UploadManager>(std::move(environment));
+}
+
+UploadManager::Environment UploadManager::defaultEnvironment()
+{
+    Environment environment;
+    environment.addToHistory = [](const PointImage& image, const std::optional<QUrl>& cloudURL) {
+        HistoryManager::shared().add(image, cloudURL, std::nullopt);
+    };
+    environment.showToast = [](const QString& message, QScreen* screen, double durationS) {
+        ToastWindow::show(message, screen, durationS);
+    };
+    environment.dismissToast = [] { ToastWindow::dismissForCaptureIfNeeded(); };
+    return environment;
+}
+
+UploadManager::UploadManager(Environment environment)
+    : environment_(std::move(environment))
+{
+}
+
+UploadManager::~UploadManager()
+{
+    if (progressWindow_) {
+        progressWindow_->deleteLater();
+    }
+}
+
+QString UploadManager::linkText(const QUrl& url, bool markdown)
+{
+    const QString link = url.toString(QUrl::FullyEncoded);
+    return markdown ? QStringLiteral("![](") + link + u')' : link;
+}
+
+void UploadManager::toast(const QString& message, QScreen* screen, double durationS)
+{
+    environment_.showToast(message, screen, durationS);
+}
+
+void UploadManager::upload(const PointImage& image, QScreen* on)
+{
+    MainThread::check("UploadManager::upload");
+    if (inFlight_) {
+        return;
+    }
+    const auto kind = ProviderConfigStore::defaultUploadProviderKind();
+    const ProviderConfigStore::Loaded loaded = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
+    if (!kind || !loaded.config) {
+        toast(Localizer::string(QStringLiteral("uploadNoProvider")), on, shortToastS);
+        return;
+    }
+    const UploaderProtocol& uploader = UploadProviderKinds::uploaderType(*kind);
+    if (const auto message = uploader.validate(*loaded.config)) {
+        // A secret the keychain could not give is not a missing field.
+        toast(loaded.keychainError ? Localizer::string(QStringLiteral("uploadKeychainUnavailable")) : *message, on,
+            shortToastS);
+        return;
+    }
+    inFlight_ = true;
+    const ScreenshotImageQuality quality = Defaults::screenshotQuality(Defaults::screenshotUploadQualityKey);
+    const bool compressed = quality == ScreenshotImageQuality::compressed;
+    if (compressed) {
+        toast(Localizer::string(QStringLiteral("screenshotQualityCompressingUpload")), on, compressingToastS);
+    }
+    const QPointer<QScreen> screen = on;
+    const ProviderConfig config = *loaded.config;
+    const UploadProviderKind providerKind = *kind;
+    ImageOutputEncoder::encodeAsync(image, quality, this,
+        [this, image, screen, config, providerKind, compressed](
+            ImageOutputEncoder::Result<EncodedImageOutput> result) {
+            if (compressed) {
+                environment_.dismissToast();
+            }
+            const auto* output = std::get_if<EncodedImageOutput>(&result);
+            if (!output) {
+                inFlight_ = false;
+                environment_.addToHistory(image, std::nullopt);
+                toast(Localizer::string(QStringLiteral("screenshotCompressionFailed")), screen, failureToastS);
+                return;
+            }
+            const QString fileName = FilenameTemplate::imageFileName(
+                output->fileExtension, output->pixelSize, QDateTime::currentDateTime(), true);
+            auto* chip = new UploadProgressWindow(UploadProviderKinds::displayName(providerKind));
+            chip->show(screen);
+            progressWindow_ = chip;
+            const QPointer<UploadManager> self = this;
+            UploadProviderKinds::uploaderType(providerKind)
+                .upload(UploadBody::fromData(output->data), fileName, output->contentType, config,
+                    [self](double fraction) {
+                        if (self && self->progressWindow_) {
+                            self->progressWindow_->setProgress(fraction);
+                        }
+                    },
+                    [self, image, screen](UploaderProtocol::Result uploaded) {
+                        if (!self) {
+                            return;
+                        }
+                        self->inFlight_ = false;
+                        if (self->progressWindow_) {
+                            self->progressWindow_->dismiss();
+                            self->progressWindow_ = nullptr;
+                        }
+                        if (const auto* url = std::get_if<QUrl>(&uploaded)) {
+                            const bool markdown = ProviderConfigStore::copyAsMarkdown();
+                            Pasteboard& pasteboard
+                                = self->environment_.pasteboard ? *self->environment_.pasteboard : Pasteboard::general();
+                            pasteboard.write({ { PasteboardType::plainText, linkText(*url, markdown).toUtf8() } });
+                            self->environment_.addToHistory(image, *url);
+                            self->toast(Localizer::string(markdown ? QStringLiteral("uploadCopiedMarkdown")
+                                                                   : QStringLiteral("uploadCopied")),
+                                screen, shortToastS);
+                            return;
+                        }
+                        self->environment_.addToHistory(image, std::nullopt);
+                        self->toast(Localizer::string(QStringLiteral("uploadFailedPrefix")) + u' '
+                                + std::get<UploadError>(uploaded).description(),
+                            screen, shortToastS);
+                    });
+        });
+}

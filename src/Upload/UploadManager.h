@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Pasteboard;
+class QScreen;
+class UploadProgressWindow;
+
+// Uploads one image to the default provider: encodes it at the upload
+// quality, shows the progress chip, puts the link on the clipboard, records
+// the image in the history and tells the outcome in a toast. One upload at a
+// time; a call during an upload does nothing. Main thread only.
+class UploadManager final : public QObject {
+    Q_OBJECT
+public:
+    // What the manager reaches outside itself; each has a default.
+    struct Environment {
+        // Records the image, with its link when it has one.
+        std::function<void(const PointImage& image, const std::optional<QUrl>& cloudURL)> addToHistory;
+        // The clipboard the link goes to (nullptr: Pasteboard::general()).
+        Pasteboard* pasteboard = nullptr;
+        std::function<void(const QString& message, QScreen* screen, double durationS)> showToast;
+        std::function<void()> dismissToast;
+    };
+
+    // The process's manager. The first call makes it with the defaults
+    // (HistoryManager::shared(), the general clipboard, ToastWindow) unless
+    // makeShared came first.
+    static UploadManager& shared();
+    // Makes the process's manager with this environment (the composition
+    // root, or a test); replaces an earlier one.
+    static void makeShared(Environment environment);
+    static Environment defaultEnvironment();
+
+    explicit UploadManager(Environment environment);
+    ~UploadManager() override;
+
+    // The editor's and the history preview's upload action. `on` places the
+    // toasts and the chip (the primary screen when null).
+    void upload(const PointImage& image, QScreen* on = nullptr);
+
+    bool isInFlight() const { return inFlight_; }
+    // The chip of the running upload, if any.
+    UploadProgressWindow* progressWindow() const { return progressWindow_.data(); }
+
+    // The clipboard text for a link.
+    static QString linkText(const QUrl& url, bool markdown);
+
+private:
+    void toast(const QString& message, QScreen* screen, double durationS);
+
+    Environment environment_;
+    bool inFlight_ = false;
+    QPointer<UploadProgressWindow> progressWindow_;
+};
