@@ -38,8 +38,8 @@ public:
     // Runs on the server's thread.
     using Handler = std::function<Reply(const Request&)>;
     struct Options {
-        QSslCertificate certificate; // none: plain HTTP
-        QSslKey key;
+        QSslCertificate certificate = QSslCertificate(); // none: plain HTTP
+        QSslKey key = QSslKey();
         qint64 keptBodyBytes = 16 << 20;
         // The answer is held back this long (a server that does not answer).
         int replyDelayMs = 0;
