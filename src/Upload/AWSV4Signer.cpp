@@ -51,8 +51,8 @@ QString stringToSign(const Input& input)
 
 QString authorization(const Input& input)
 {
-    const QByteArray k1
-        = UploadCrypto::hmacSHA256((QStringLiteral("AWS4") + input.secretAccessKey).toUtf8(), timestamps(input.now).stamp.toUtf8());
+    const QByteArray k1 = UploadCrypto::hmacSHA256(
+        (QStringLiteral("AWS4") + input.secretAccessKey).toUtf8(), timestamps(input.now).stamp.toUtf8());
     const QByteArray k2 = UploadCrypto::hmacSHA256(k1, input.region.toUtf8());
     const QByteArray k3 = UploadCrypto::hmacSHA256(k2, "s3");
     const QByteArray k4 = UploadCrypto::hmacSHA256(k3, "aws4_request");

@@ -41,7 +41,8 @@ bool CustomHTTPUploader::isAllowedEndpoint(const QUrl& url)
     const QString host = url.host().toLower();
     return scheme == QLatin1String("https")
         || (scheme == QLatin1String("http")
-            && (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")));
+            && (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")
+                || host == QLatin1String("::1")));
 }
 
 std::optional<QString> CustomHTTPUploader::validate(const ProviderConfig& config) const
@@ -97,7 +98,8 @@ void CustomHTTPUploader::applyHeaders(const std::optional<QString>& text, Upload
             || lower == QLatin1String("host")) {
             continue;
         }
-        request.headers.removeIf([&](const auto& header) { return QString::fromUtf8(header.first).toLower() == lower; });
+        request.headers.removeIf(
+            [&](const auto& header) { return QString::fromUtf8(header.first).toLower() == lower; });
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());
     }
 }
@@ -118,7 +120,8 @@ std::optional<QUrl> CustomHTTPUploader::validURL(const QString& text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         return std::nullopt;
     }
     return url;

@@ -16,11 +16,12 @@ QByteArray MultipartForm::contentType() const
 
 void MultipartForm::addField(const QString& name, const QString& value)
 {
-    pending_ += "--" + boundary_.toUtf8() + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8()
-        + "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+    pending_ += "--" + boundary_.toUtf8() + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n"
+        + value.toUtf8() + "\r\n";
 }
 
-void MultipartForm::addFile(const QString& name, const QString& fileName, const QString& contentType, const UploadBody& body)
+void MultipartForm::addFile(
+    const QString& name, const QString& fileName, const QString& contentType, const UploadBody& body)
 {
     pending_ += "--" + boundary_.toUtf8() + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8()
         + "\"; filename=\"" + fileName.toUtf8() + "\"\r\nContent-Type: " + contentType.toUtf8() + "\r\n\r\n";

@@ -29,7 +29,7 @@ bool isPathBucket(const QString& text)
 QString s3VirtualHost(const QString& bucket, const QString& region)
 {
     const QString domain = region.startsWith(QLatin1String("cn-")) ? QStringLiteral("amazonaws.com.cn")
-                                                                    : QStringLiteral("amazonaws.com");
+                                                                   : QStringLiteral("amazonaws.com");
     return bucket + QStringLiteral(".s3.") + region + u'.' + domain;
 }
 

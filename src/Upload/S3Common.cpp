@@ -96,7 +96,8 @@ std::optional<QUrl> parseURL(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         return std::nullopt;
     }
     return url;
@@ -116,23 +117,23 @@ void put(const UploadBody& body, const PutRequest& request, UploaderProtocol::Pr
     }
     // A large file takes a while to hash: off the main thread, then back.
     QPointer<QCoreApplication> app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([app, body, request, progress = std::move(progress),
-                                             completion = std::move(completion)]() mutable {
-        const QString hash = body.sha256Hex();
-        if (!app) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [body, request, hash, progress = std::move(progress), completion = std::move(completion)]() mutable {
-                if (hash.isEmpty()) {
-                    completion(UploadError::network(Localizer::string(QStringLiteral("uploadFileReadFailed"))));
-                    return;
-                }
-                signAndSend(body, request, hash, std::move(progress), std::move(completion));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [app, body, request, progress = std::move(progress), completion = std::move(completion)]() mutable {
+            const QString hash = body.sha256Hex();
+            if (!app) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                app,
+                [body, request, hash, progress = std::move(progress), completion = std::move(completion)]() mutable {
+                    if (hash.isEmpty()) {
+                        completion(UploadError::network(Localizer::string(QStringLiteral("uploadFileReadFailed"))));
+                        return;
+                    }
+                    signAndSend(body, request, hash, std::move(progress), std::move(completion));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace S3Common

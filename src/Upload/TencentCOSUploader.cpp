@@ -30,8 +30,7 @@ QString TencentCOSUploader::authorization(
 {
     const QString signKey = UploadCrypto::hex(UploadCrypto::hmacSHA1(secretKey, keyTime));
     const QString httpString = QStringLiteral("put\n/") + encodedKey(objectKey) + QStringLiteral("\n\n\n");
-    const QString stringToSign
-        = QStringLiteral("sha1\n") + keyTime + u'\n' + UploadCrypto::sha1Hex(httpString) + u'\n';
+    const QString stringToSign = QStringLiteral("sha1\n") + keyTime + u'\n' + UploadCrypto::sha1Hex(httpString) + u'\n';
     const QString signature = UploadCrypto::hex(UploadCrypto::hmacSHA1(signKey, stringToSign));
     return QStringLiteral("q-sign-algorithm=sha1&q-ak=") + secretId + QStringLiteral("&q-sign-time=") + keyTime
         + QStringLiteral("&q-key-time=") + keyTime + QStringLiteral("&q-header-list=&q-url-param-list=&q-signature=")

@@ -33,7 +33,7 @@ std::variant<UploadBody, QString> UploadBody::openFile(const QString& path)
     if (!fd->isValid()) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd->get(), &status) != 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }

@@ -3,8 +3,7 @@
 namespace UploadExchange {
 
 void send(const UploadRequest& request, std::vector<UploadBody> body, UploaderProtocol::Progress progress,
-    UploaderProtocol::Completion completion,
-    std::function<UploaderProtocol::Result(const UploadResponse&)> onSuccess)
+    UploaderProtocol::Completion completion, std::function<UploaderProtocol::Result(const UploadResponse&)> onSuccess)
 {
     UploadHTTPClient::upload(request, std::move(body), std::move(progress),
         [completion = std::move(completion), onSuccess = std::move(onSuccess)](UploadHTTPClient::Result result) {

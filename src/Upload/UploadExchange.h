@@ -12,7 +12,6 @@ namespace UploadExchange {
 // status outside 200...299 becomes a server error, any other answer goes to
 // onSuccess, whose result completes the upload.
 void send(const UploadRequest& request, std::vector<UploadBody> body, UploaderProtocol::Progress progress,
-    UploaderProtocol::Completion completion,
-    std::function<UploaderProtocol::Result(const UploadResponse&)> onSuccess);
+    UploaderProtocol::Completion completion, std::function<UploaderProtocol::Result(const UploadResponse&)> onSuccess);
 
 } // namespace UploadExchange

@@ -50,8 +50,8 @@ public:
 
     // Starts the request; the client lives until its completion has run. A
     // header value with a control character fails at once, before anything is sent.
-    static void upload(const UploadRequest& request, std::vector<UploadBody> body, Progress progress,
-        Completion completion);
+    static void upload(
+        const UploadRequest& request, std::vector<UploadBody> body, Progress progress, Completion completion);
 
 private:
     UploadHTTPClient(Progress progress, Completion completion);

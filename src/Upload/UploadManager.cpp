@@ -86,7 +86,8 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
         return;
     }
     const auto kind = ProviderConfigStore::defaultUploadProviderKind();
-    const ProviderConfigStore::Loaded loaded = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
+    const ProviderConfigStore::Loaded loaded
+        = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
     if (!kind || !loaded.config) {
         toast(Localizer::string(QStringLiteral("uploadNoProvider")), on, shortToastS);
         return;
@@ -108,8 +109,7 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
     const ProviderConfig config = *loaded.config;
     const UploadProviderKind providerKind = *kind;
     ImageOutputEncoder::encodeAsync(image, quality, this,
-        [this, image, screen, config, providerKind, compressed](
-            ImageOutputEncoder::Result<EncodedImageOutput> result) {
+        [this, image, screen, config, providerKind, compressed](ImageOutputEncoder::Result<EncodedImageOutput> result) {
             if (compressed) {
                 environment_.dismissToast();
             }
@@ -127,7 +127,8 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
             progressWindow_ = chip;
             const QPointer<UploadManager> self = this;
             UploadProviderKinds::uploaderType(providerKind)
-                .upload(UploadBody::fromData(output->data), fileName, output->contentType, config,
+                .upload(
+                    UploadBody::fromData(output->data), fileName, output->contentType, config,
                     [self](double fraction) {
                         if (self && self->progressWindow_) {
                             self->progressWindow_->setProgress(fraction);
@@ -144,8 +145,8 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
                         }
                         if (const auto* url = std::get_if<QUrl>(&uploaded)) {
                             const bool markdown = ProviderConfigStore::copyAsMarkdown();
-                            Pasteboard& pasteboard
-                                = self->environment_.pasteboard ? *self->environment_.pasteboard : Pasteboard::general();
+                            Pasteboard& pasteboard = self->environment_.pasteboard ? *self->environment_.pasteboard
+                                                                                   : Pasteboard::general();
                             pasteboard.write({ { PasteboardType::plainText, linkText(*url, markdown).toUtf8() } });
                             self->environment_.addToHistory(image, *url);
                             self->toast(Localizer::string(markdown ? QStringLiteral("uploadCopiedMarkdown")

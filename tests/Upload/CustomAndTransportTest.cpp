@@ -28,10 +28,16 @@ TEST(CustomHTTPUploader, EndpointsFileFieldsAndHeadersAreValidatedBeforeSending)
 {
     const QString badEndpoint = Localizer::string(QStringLiteral("uploadCustomInvalidEndpoint"));
     const std::vector<std::pair<QString, bool>> endpoints {
-        { "https://img.example.org/upload", true }, { "HTTPS://img.example.org", true },
-        { "http://localhost:8080/u", true }, { "http://127.0.0.1/u", true }, { "http://[::1]:9/u", true },
-        { "http://img.example.org/u", false }, { "http://127.0.0.2/u", false }, { "ftp://img.example.org", false },
-        { "https:///nohost", false }, { "img.example.org/upload", false },
+        { "https://img.example.org/upload", true },
+        { "HTTPS://img.example.org", true },
+        { "http://localhost:8080/u", true },
+        { "http://127.0.0.1/u", true },
+        { "http://[::1]:9/u", true },
+        { "http://img.example.org/u", false },
+        { "http://127.0.0.2/u", false },
+        { "ftp://img.example.org", false },
+        { "https:///nohost", false },
+        { "img.example.org/upload", false },
     };
     for (const auto& [endpoint, valid] : endpoints) {
         const auto message = custom().validate(customConfig(endpoint));
@@ -74,7 +80,8 @@ TEST(CustomHTTPUploader, LinksAreLookedUpInOrder)
     const std::vector<Case> cases {
         { R"({"data":{"url":"https://i.example/d"}})", std::nullopt, "https://i.example/d" },
         { R"({"data":{"links":{"url":"https://i.example/l"}}})", std::nullopt, "https://i.example/l" },
-        { R"({"url":"https://i.example/u","result":{"src":"https://i.example/r"}})", "result.src", "https://i.example/r" },
+        { R"({"url":"https://i.example/u","result":{"src":"https://i.example/r"}})", "result.src",
+            "https://i.example/r" },
         { R"({"url":"https://i.example/u"})", "result.src", "https://i.example/u" },
         { R"({"link":"HTTP://i.example/x","url":"ftp://i.example/f"})", std::nullopt, "http://i.example/x" },
         { R"({"url":7})", std::nullopt, "" },
@@ -92,8 +99,9 @@ TEST(CustomHTTPUploader, LinksAreLookedUpInOrder)
 TEST(CustomHTTPUploader, PostsTheFormWithExtraHeadersAndReadsTheAnswer)
 {
     QByteArray answer = R"({"data":{"url":"https://i.example/x.png"}})";
-    UploadLoopback loopback({ QStringLiteral("uploads.example.test") },
-        [&answer](const UploadTestServer::Request&) { return UploadTestServer::Reply { 200, answer, {} }; });
+    UploadLoopback loopback({ QStringLiteral("uploads.example.test") }, [&answer](const UploadTestServer::Request&) {
+        return UploadTestServer::Reply { 200, answer, {} };
+    });
     ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
     const ProviderConfig config = customConfig(QStringLiteral("https://uploads.example.test/api/v1?album=7"),
         { { "fileField", "image" },
@@ -178,7 +186,8 @@ TEST(UploadHTTPClient, StreamsAFileBodyAndTimesOutASilentServer)
     });
     UploadRun run;
     run.start(custom(), body, QStringLiteral("big.bin"),
-        customConfig(QStringLiteral("http://127.0.0.1:%1/u").arg(server.port())), QStringLiteral("application/octet-stream"));
+        customConfig(QStringLiteral("http://127.0.0.1:%1/u").arg(server.port())),
+        QStringLiteral("application/octet-stream"));
     ASSERT_TRUE(run.wait());
     ASSERT_FALSE(run.error()) << str(run.error()->description());
     const auto request = server.requests().value(0);

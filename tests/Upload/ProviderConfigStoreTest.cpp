@@ -33,7 +33,8 @@ protected:
     {
         ProviderConfig config { kind, {} };
         for (const QString& key : UploadProviderKinds::requiredKeys(kind)) {
-            config.fields.insert(key, key == QLatin1String("endpoint") ? QStringLiteral("https://u.example/x") : QStringLiteral("v"));
+            config.fields.insert(
+                key, key == QLatin1String("endpoint") ? QStringLiteral("https://u.example/x") : QStringLiteral("v"));
         }
         return config;
     }
@@ -81,7 +82,8 @@ TEST_F(ProviderConfigStoreTest, LegacySecretMovesToTheKeychainAtOnce)
     EXPECT_EQ(loaded->fields.value("secretKey"), QStringLiteral("legacy"));
     EXPECT_EQ(keychain_->items().value("uploader.qiniu.secretKey"), QStringLiteral("legacy"));
     EXPECT_FALSE(storedJson(UploadProviderKind::qiniu).contains("secretKey"));
-    EXPECT_EQ(ProviderConfigStore::load(UploadProviderKind::qiniu)->fields.value("secretKey"), QStringLiteral("legacy"));
+    EXPECT_EQ(
+        ProviderConfigStore::load(UploadProviderKind::qiniu)->fields.value("secretKey"), QStringLiteral("legacy"));
 }
 
 TEST_F(ProviderConfigStoreTest, ALockedKeychainIsReportedAndLosesNothing)

@@ -67,8 +67,8 @@ UploadTestServer::Reply checkOss(const UploadTestServer::Request& request, const
 }
 
 // What a COS server checks of a PUT.
-UploadTestServer::Reply checkCos(const UploadTestServer::Request& request, const QByteArray& secretId,
-    const QByteArray& secretKey)
+UploadTestServer::Reply checkCos(
+    const UploadTestServer::Request& request, const QByteArray& secretId, const QByteArray& secretKey)
 {
     QMap<QByteArray, QByteArray> fields;
     for (const QByteArray& pair : request.header("authorization").split('&')) {
@@ -78,9 +78,10 @@ UploadTestServer::Reply checkCos(const UploadTestServer::Request& request, const
     const QList<QByteArray> times = fields.value("q-key-time").split(';');
     const qint64 start = times.value(0).toLongLong();
     if (times.size() != 2 || times.value(1).toLongLong() != start + 3600
-        || std::abs(start - QDateTime::currentSecsSinceEpoch()) > 60 || fields.value("q-sign-time") != fields.value("q-key-time")
-        || fields.value("q-ak") != secretId || fields.value("q-sign-algorithm") != "sha1"
-        || !fields.contains("q-header-list") || !fields.contains("q-url-param-list")) {
+        || std::abs(start - QDateTime::currentSecsSinceEpoch()) > 60
+        || fields.value("q-sign-time") != fields.value("q-key-time") || fields.value("q-ak") != secretId
+        || fields.value("q-sign-algorithm") != "sha1" || !fields.contains("q-header-list")
+        || !fields.contains("q-url-param-list")) {
         return refuse("fields");
     }
     const QByteArray keyTime = fields.value("q-key-time");
@@ -143,8 +144,8 @@ QList<FormPart> parseForm(const UploadTestServer::Request& request, QByteArray* 
 TEST(AliyunOSSUploader, SignsTheServersWayAndLinksTheEncodedKey)
 {
     const QString host = QStringLiteral("shots.oss-cn-hangzhou.aliyuncs.com");
-    UploadLoopback loopback({ host },
-        [](const UploadTestServer::Request& r) { return checkOss(r, "shots", "LTAIkey", "oss secret"); });
+    UploadLoopback loopback(
+        { host }, [](const UploadTestServer::Request& r) { return checkOss(r, "shots", "LTAIkey", "oss secret"); });
     ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
     const ProviderConfig config { UploadProviderKind::aliyun,
         { { "accessKeyId", " LTAIkey " }, { "accessKeySecret", "oss secret" }, { "bucket", "shots" },
@@ -168,8 +169,8 @@ TEST(AliyunOSSUploader, SignsTheServersWayAndLinksTheEncodedKey)
 TEST(AliyunOSSUploader, WrongSecretIsTheServersRefusalAndCustomLinksKeepTheirForm)
 {
     const QString host = QStringLiteral("shots.oss-cn-hangzhou.aliyuncs.com");
-    UploadLoopback loopback({ host },
-        [](const UploadTestServer::Request& r) { return checkOss(r, "shots", "LTAIkey", "oss secret"); });
+    UploadLoopback loopback(
+        { host }, [](const UploadTestServer::Request& r) { return checkOss(r, "shots", "LTAIkey", "oss secret"); });
     ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
     ProviderConfig config { UploadProviderKind::aliyun,
         { { "accessKeyId", "LTAIkey" }, { "accessKeySecret", "wrong" }, { "bucket", "shots" },
@@ -195,7 +196,8 @@ TEST(AliyunOSSUploader, WrongSecretIsTheServersRefusalAndCustomLinksKeepTheirFor
 TEST(TencentCOSUploader, SignsTheServersWayWithAnHourOfKeyTime)
 {
     const QString host = QStringLiteral("shots-1250000000.cos.ap-guangzhou.myqcloud.com");
-    UploadLoopback loopback({ host }, [](const UploadTestServer::Request& r) { return checkCos(r, "AKID", "cos secret"); });
+    UploadLoopback loopback(
+        { host }, [](const UploadTestServer::Request& r) { return checkCos(r, "AKID", "cos secret"); });
     ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
     ProviderConfig config { UploadProviderKind::tencent,
         { { "secretId", "AKID" }, { "secretKey", "cos secret\n" }, { "bucket", "shots-1250000000" },
@@ -232,7 +234,8 @@ TEST(QiniuUploader, PostsKeyTokenAndFileWithAFreshBoundaryToTheRegionsEndpoint)
         const QByteArray policyText = QByteArray::fromBase64(token.value(2), QByteArray::Base64UrlEncoding);
         const QJsonObject policy = QJsonDocument::fromJson(policyText).object();
         const qint64 deadline = policy.value("deadline").toInteger();
-        if (token.value(0) != "QAK" || token.value(1) != hmacSha1("qiniu secret", token.value(2)).toBase64(QByteArray::Base64UrlEncoding)
+        if (token.value(0) != "QAK"
+            || token.value(1) != hmacSha1("qiniu secret", token.value(2)).toBase64(QByteArray::Base64UrlEncoding)
             || policy.value("scope").toString() != "shots:" + QString::fromUtf8(parts[0].value)
             || std::abs(deadline - 3600 - QDateTime::currentSecsSinceEpoch()) > 60) {
             return { 401, R"({"error":"bad token"})", {} };
@@ -273,7 +276,8 @@ TEST(QiniuUploader, PostsKeyTokenAndFileWithAFreshBoundaryToTheRegionsEndpoint)
     }
     EXPECT_NE(boundaries[0], boundaries[1]);
     EXPECT_EQ(parseForm(requests[0]).value(2).disposition, R"(form-data; name="file"; filename="my %22shot%22.png")");
-    EXPECT_EQ(first.url().toString(QUrl::FullyEncoded), QStringLiteral("http://img.example.com/stored/my%20%22shot%22.png"));
+    EXPECT_EQ(
+        first.url().toString(QUrl::FullyEncoded), QStringLiteral("http://img.example.com/stored/my%20%22shot%22.png"));
     EXPECT_EQ(second.url().toString(QUrl::FullyEncoded), QStringLiteral("https://img.example.com/stored/a%20b.png"));
 }
 
@@ -288,7 +292,8 @@ TEST(QiniuUploader, PolicyIsFrozenJsonWithoutBlanksAndTokensAreUrlSafe)
     for (const QString& part : parts.mid(1)) {
         EXPECT_FALSE(part.contains(u'+') || part.contains(u'/')) << str(part);
     }
-    EXPECT_EQ(QiniuUploader::storedKey(R"({"key":"other.png"})", QStringLiteral("sent.png")), QStringLiteral("other.png"));
+    EXPECT_EQ(
+        QiniuUploader::storedKey(R"({"key":"other.png"})", QStringLiteral("sent.png")), QStringLiteral("other.png"));
     EXPECT_EQ(QiniuUploader::storedKey(R"({"key":7})", QStringLiteral("sent.png")), QStringLiteral("sent.png"));
     EXPECT_EQ(QiniuUploader::storedKey("not json", QStringLiteral("sent.png")), QStringLiteral("sent.png"));
 }

@@ -63,7 +63,8 @@ struct UploadRun {
     void start(const UploaderProtocol& uploader, const UploadBody& body, const QString& fileName,
         const ProviderConfig& config, const QString& contentType = QStringLiteral("image/png"))
     {
-        uploader.upload(body, fileName, contentType, config, [this](double p) { progress.push_back(p); },
+        uploader.upload(
+            body, fileName, contentType, config, [this](double p) { progress.push_back(p); },
             [this](UploaderProtocol::Result r) {
                 ++completions;
                 result = std::move(r);

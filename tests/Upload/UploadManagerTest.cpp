@@ -137,7 +137,8 @@ TEST_F(UploadManagerTest, AFailedUploadStillRecordsTheImageWithoutALink)
     EXPECT_FALSE(history_[0].second);
     ASSERT_EQ(toasts_.size(), 1u);
     EXPECT_EQ(toasts_[0].message,
-        Localizer::string(QStringLiteral("uploadFailedPrefix")) + u' ' + UploadError::server(500, "disk full").description());
+        Localizer::string(QStringLiteral("uploadFailedPrefix")) + u' '
+            + UploadError::server(500, "disk full").description());
     EXPECT_EQ(pasteboard_.writeCount(), 0);
 }
 
@@ -161,7 +162,10 @@ TEST(UploadProgressWindow, PercentTruncatesAndClamps)
     EXPECT_TRUE(chip.title().endsWith(QStringLiteral(" \u00B7 Amazon S3")));
     EXPECT_EQ(chip.percentText(), QStringLiteral("0%"));
     const std::vector<std::tuple<double, QString, double>> cases {
-        { 1.7, "100%", 1.0 }, { -0.2, "0%", 0.0 }, { 0.999, "99%", 0.999 }, { 0.5, "50%", 0.5 },
+        { 1.7, "100%", 1.0 },
+        { -0.2, "0%", 0.0 },
+        { 0.999, "99%", 0.999 },
+        { 0.5, "50%", 0.5 },
     };
     for (const auto& [value, text, bar] : cases) {
         chip.setProgress(value);

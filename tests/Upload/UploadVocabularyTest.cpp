@@ -62,7 +62,8 @@ TEST(UploadError, DescriptionsJoinPrefixAndDetailWithOneBlank)
 TEST(UploadError, AnswerTextIsPlainAndCappedAndNonUtf8BecomesTheStatus)
 {
     EXPECT_EQ(UploadError::fromResponse(500, QByteArray("\xff\xfe oops", 7)).detail(), QStringLiteral("HTTP 500"));
-    EXPECT_EQ(UploadError::fromResponse(403, "<Error>denied</Error>").detail(), QStringLiteral("<Error>denied</Error>"));
+    EXPECT_EQ(
+        UploadError::fromResponse(403, "<Error>denied</Error>").detail(), QStringLiteral("<Error>denied</Error>"));
     EXPECT_EQ(UploadError::fromResponse(404, "").detail(), QString());
     const QString controls = UploadError::fromResponse(400, "a\x1b[2Jb\nc").detail();
     EXPECT_FALSE(controls.contains(QChar(0x1b)));
@@ -75,8 +76,13 @@ TEST(UploadError, AnswerTextIsPlainAndCappedAndNonUtf8BecomesTheStatus)
 TEST(UploadKeys, PrefixRuleAndSegmentEncoding)
 {
     const std::vector<std::pair<std::optional<QString>, QString>> prefixes {
-        { std::nullopt, "" }, { "", "" }, { "/", "" }, { "///", "" }, { "shots", "shots/" },
-        { "/shots/2024/", "shots/2024/" }, { "a//b", "a//b/" },
+        { std::nullopt, "" },
+        { "", "" },
+        { "/", "" },
+        { "///", "" },
+        { "shots", "shots/" },
+        { "/shots/2024/", "shots/2024/" },
+        { "a//b", "a//b/" },
     };
     for (const auto& [input, expected] : prefixes) {
         EXPECT_EQ(S3Common::normalizePrefix(input), expected) << input.value_or("(none)").toStdString();
@@ -96,22 +102,29 @@ TEST(UploadKeys, PrefixRuleAndSegmentEncoding)
 
 TEST(UploadAddresses, SchemesPortsAndCustomBases)
 {
-    EXPECT_EQ(S3Common::stripScheme(QStringLiteral("  https://minio.local:9000//  ")), QStringLiteral("minio.local:9000"));
+    EXPECT_EQ(
+        S3Common::stripScheme(QStringLiteral("  https://minio.local:9000//  ")), QStringLiteral("minio.local:9000"));
     EXPECT_EQ(S3Common::stripScheme(QStringLiteral("http://host/base")), QStringLiteral("host/base"));
-    EXPECT_EQ(S3Common::customURL(QStringLiteral("cdn.example.com//"), QStringLiteral("k.png"))->toString(QUrl::FullyEncoded),
+    EXPECT_EQ(
+        S3Common::customURL(QStringLiteral("cdn.example.com//"), QStringLiteral("k.png"))->toString(QUrl::FullyEncoded),
         QStringLiteral("https://cdn.example.com/k.png"));
-    EXPECT_EQ(S3Common::customURL(QStringLiteral("http://cdn.example.com"), QStringLiteral("k.png"))->toString(QUrl::FullyEncoded),
+    EXPECT_EQ(S3Common::customURL(QStringLiteral("http://cdn.example.com"), QStringLiteral("k.png"))
+                  ->toString(QUrl::FullyEncoded),
         QStringLiteral("http://cdn.example.com/k.png"));
     EXPECT_EQ(AliyunPath::normalizeArea(QStringLiteral(" https://oss-cn-hangzhou.aliyuncs.com/ ")),
         QStringLiteral("oss-cn-hangzhou.aliyuncs.com"));
-    EXPECT_EQ(AliyunPath::normalizeArea(QStringLiteral("oss-cn-hangzhou")), QStringLiteral("oss-cn-hangzhou.aliyuncs.com"));
+    EXPECT_EQ(
+        AliyunPath::normalizeArea(QStringLiteral("oss-cn-hangzhou")), QStringLiteral("oss-cn-hangzhou.aliyuncs.com"));
     EXPECT_EQ(AliyunPath::normalizeArea(QStringLiteral("oss-accelerate.aliyuncs.com")),
         QStringLiteral("oss-accelerate.aliyuncs.com"));
-    EXPECT_EQ(QiniuPath::publicURL(QStringLiteral("http://img.example.com/"), QStringLiteral("a b.png"))->toString(QUrl::FullyEncoded),
+    EXPECT_EQ(QiniuPath::publicURL(QStringLiteral("http://img.example.com/"), QStringLiteral("a b.png"))
+                  ->toString(QUrl::FullyEncoded),
         QStringLiteral("http://img.example.com/a%20b.png"));
-    EXPECT_EQ(QiniuPath::publicURL(QStringLiteral("img.example.com"), QStringLiteral("k"))->toString(QUrl::FullyEncoded),
+    EXPECT_EQ(
+        QiniuPath::publicURL(QStringLiteral("img.example.com"), QStringLiteral("k"))->toString(QUrl::FullyEncoded),
         QStringLiteral("https://img.example.com/k"));
-    EXPECT_EQ(QiniuPath::publicURL(QStringLiteral("https://img.example.com//"), QStringLiteral("k"))->toString(QUrl::FullyEncoded),
+    EXPECT_EQ(QiniuPath::publicURL(QStringLiteral("https://img.example.com//"), QStringLiteral("k"))
+                  ->toString(QUrl::FullyEncoded),
         QStringLiteral("https://img.example.com//k"));
 }
 
@@ -125,7 +138,8 @@ TEST(ProviderHosts, PublishedFormsAndLabelChecks)
         { ProviderHosts::s3VirtualHost("shots", "eu-west-1"), "shots.s3.eu-west-1.amazonaws.com" },
         { ProviderHosts::s3VirtualHost("shots", "cn-north-1"), "shots.s3.cn-north-1.amazonaws.com.cn" },
         { ProviderHosts::r2AccountHost("0123abcd"), "0123abcd.r2.cloudflarestorage.com" },
-        { ProviderHosts::cosHost("shots-1250000000", "ap-guangzhou"), "shots-1250000000.cos.ap-guangzhou.myqcloud.com" },
+        { ProviderHosts::cosHost("shots-1250000000", "ap-guangzhou"),
+            "shots-1250000000.cos.ap-guangzhou.myqcloud.com" },
         { QiniuPath::uploadHost(""), "https://upload.qiniup.com" },
         { QiniuPath::uploadHost("Z1"), "https://upload-z1.qiniup.com" },
         { QiniuPath::uploadHost("huabei"), "https://upload-z1.qiniup.com" },

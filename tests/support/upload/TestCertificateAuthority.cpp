@@ -36,8 +36,8 @@ TestCertificateAuthority::TestCertificateAuthority(const QStringList& names)
     const QString ca = dir_.filePath(QStringLiteral("ca.pem"));
     const QString caKey = dir_.filePath(QStringLiteral("ca.key"));
     const QString request = dir_.filePath(QStringLiteral("server.csr"));
-    valid_ = run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", ca, "-days", "2",
-                 "-subj", "/CN=vistel test authority" })
+    valid_ = run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", ca, "-days", "2", "-subj",
+                 "/CN=vistel test authority" })
         && run({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout", serverKeyPath(), "-out", request, "-subj",
             "/CN=" + names.value(0) })
         && run({ "x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-CAcreateserial", "-out",
