@@ -1,5 +1,6 @@
 #include "Translation/OCRConfigStore.h"
 
+#include "Platform/Keychain.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/ProviderCredentials.h"
 #include "Utilities/RawValueEnum.h"
@@ -35,9 +36,10 @@ OCRProviderConfig load(OCRProviderKind kind)
 {
     const std::optional<OCRProviderConfig> stored = storedConfig(kind);
     OCRProviderConfig config = stored.value_or(OCRProviderConfig());
-    const auto apiKey = ProviderCredentials::load(keychainAccount(kind, QStringLiteral("apiKey")), config.apiKey);
-    const auto secretKey
-        = ProviderCredentials::load(keychainAccount(kind, QStringLiteral("secretKey")), config.secretKey);
+    const auto apiKey
+        = ProviderCredentials::load(Keychain::shared(), keychainAccount(kind, QStringLiteral("apiKey")), config.apiKey);
+    const auto secretKey = ProviderCredentials::load(
+        Keychain::shared(), keychainAccount(kind, QStringLiteral("secretKey")), config.secretKey);
     if (stored && (apiKey.movedToKeychain || secretKey.movedToKeychain)) {
         OCRProviderConfig remaining = *stored;
         if (apiKey.movedToKeychain) {
@@ -56,10 +58,10 @@ OCRProviderConfig load(OCRProviderKind kind)
 bool save(const OCRProviderConfig& config, OCRProviderKind kind)
 {
     const OCRProviderConfig normalized = config.normalized();
-    const bool apiKeySaved
-        = ProviderCredentials::save(keychainAccount(kind, QStringLiteral("apiKey")), normalized.apiKey);
-    const bool secretKeySaved
-        = ProviderCredentials::save(keychainAccount(kind, QStringLiteral("secretKey")), normalized.secretKey);
+    const bool apiKeySaved = ProviderCredentials::save(
+        Keychain::shared(), keychainAccount(kind, QStringLiteral("apiKey")), normalized.apiKey);
+    const bool secretKeySaved = ProviderCredentials::save(
+        Keychain::shared(), keychainAccount(kind, QStringLiteral("secretKey")), normalized.secretKey);
     // A secret the keychain refused keeps whatever the file already held for
     // it (a value of an earlier version), so that nothing is lost.
     const OCRProviderConfig previous = storedConfig(kind).value_or(OCRProviderConfig());

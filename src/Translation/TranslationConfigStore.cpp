@@ -1,9 +1,10 @@
 #include "Translation/TranslationConfigStore.h"
 
+#include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "Utilities/ProviderCredentials.h"
 #include "Utilities/NotificationNames.h"
+#include "Utilities/ProviderCredentials.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,8 +103,8 @@ TranslationConfig load(TranslationProviderKind kind)
     TranslationConfig config;
     config.model = object->value(QStringLiteral("model")).toString();
     config.endpoint = object->value(QStringLiteral("endpoint")).toString();
-    const auto apiKey
-        = ProviderCredentials::load(keychainAccount(kind), object->value(QStringLiteral("apiKey")).toString());
+    const auto apiKey = ProviderCredentials::load(
+        Keychain::shared(), keychainAccount(kind), object->value(QStringLiteral("apiKey")).toString());
     config.apiKey = apiKey.value;
     if (apiKey.movedToKeychain) {
         object->remove(QStringLiteral("apiKey"));
@@ -115,7 +116,7 @@ TranslationConfig load(TranslationProviderKind kind)
 bool save(const TranslationConfig& config, TranslationProviderKind kind)
 {
     const QString apiKey = config.apiKey.trimmed();
-    const bool keySaved = ProviderCredentials::save(keychainAccount(kind), apiKey);
+    const bool keySaved = ProviderCredentials::save(Keychain::shared(), keychainAccount(kind), apiKey);
     QJsonObject object { { QStringLiteral("model"), config.model.trimmed() },
         { QStringLiteral("endpoint"), config.endpoint.trimmed() } };
     // A key the keychain refused keeps what the file already held for it (a
@@ -131,7 +132,7 @@ bool save(const TranslationConfig& config, TranslationProviderKind kind)
 
 bool clear(TranslationProviderKind kind)
 {
-    const bool removed = ProviderCredentials::save(keychainAccount(kind), QString());
+    const bool removed = ProviderCredentials::save(Keychain::shared(), keychainAccount(kind), QString());
     if (removed) {
         UserDefaults::standard().remove(configKey(kind));
     }

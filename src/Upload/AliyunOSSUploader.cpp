@@ -33,19 +33,14 @@ std::optional<QUrl> AliyunOSSUploader::customLink(const QString& base, const QSt
 void AliyunOSSUploader::upload(const UploadBody& body, const QString& fileName, const QString& contentType,
     const ProviderConfig& config, Progress progress, Completion completion) const
 {
-    if (const auto message = validate(config)) {
-        completion(UploadError::invalidConfig(*message));
+    const auto key = checkedObjectKey(config, fileName, completion);
+    if (!key) {
         return;
     }
     const QString accessKeyId = config.trimmed(QStringLiteral("accessKeyId"));
     const QString secret = config.trimmed(QStringLiteral("accessKeySecret"));
     const QString bucket = config.trimmed(QStringLiteral("bucket"));
     const QString area = AliyunPath::normalizeArea(config.trimmed(QStringLiteral("area")));
-    const auto key = S3Common::objectKey(config, fileName);
-    if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
-        return;
-    }
     const QString encodedKey = AliyunPath::encode(*key);
     const QString host = bucket + u'.' + area;
     const auto address = S3Common::parseURL(QStringLiteral("https://") + host + u'/' + encodedKey);

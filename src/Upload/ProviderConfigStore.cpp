@@ -81,7 +81,8 @@ Loaded loadChecked(UploadProviderKind kind)
     QMap<QString, QString> remaining = *stored;
     bool moved = false;
     for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
-        const auto secret = ProviderCredentials::load(keychainAccount(kind, field), stored->value(field));
+        const auto secret
+            = ProviderCredentials::load(Keychain::shared(), keychainAccount(kind, field), stored->value(field));
         loaded.keychainError = loaded.keychainError || secret.keychainError;
         if (secret.movedToKeychain) {
             remaining.remove(field);
@@ -118,7 +119,7 @@ bool save(const ProviderConfig& config)
     bool allSaved = true;
     for (const QString& field : UploadProviderKinds::secretKeys(config.kind)) {
         const QString secret = fields.take(field);
-        if (!ProviderCredentials::save(keychainAccount(config.kind, field), secret)) {
+        if (!ProviderCredentials::save(Keychain::shared(), keychainAccount(config.kind, field), secret)) {
             allSaved = false;
             // What an earlier version left in the file stays, so nothing is lost.
             if (previous.contains(field)) {

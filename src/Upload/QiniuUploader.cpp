@@ -62,8 +62,8 @@ QString QiniuUploader::storedKey(const QByteArray& answer, const QString& sentKe
 void QiniuUploader::upload(const UploadBody& body, const QString& fileName, const QString& contentType,
     const ProviderConfig& config, Progress progress, Completion completion) const
 {
-    if (const auto message = validate(config)) {
-        completion(UploadError::invalidConfig(*message));
+    const auto key = checkedObjectKey(config, fileName, completion);
+    if (!key) {
         return;
     }
     const QString accessKey = config.trimmed(QStringLiteral("accessKey"));
@@ -71,11 +71,6 @@ void QiniuUploader::upload(const UploadBody& body, const QString& fileName, cons
     const QString bucket = config.trimmed(QStringLiteral("bucket"));
     const QString domain = config.trimmed(QStringLiteral("domain"));
     const QString region = config.nonEmpty(QStringLiteral("region")).value_or(QStringLiteral("z0"));
-    const auto key = S3Common::objectKey(config, fileName);
-    if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
-        return;
-    }
     const QString policy = putPolicy(bucket, *key, QDateTime::currentSecsSinceEpoch() + tokenLifetimeS);
     const auto endpoint = S3Common::parseURL(QiniuPath::uploadHost(region));
     if (!endpoint) {

@@ -22,17 +22,12 @@ QString R2Uploader::accountId(const QString& text)
 void R2Uploader::upload(const UploadBody& body, const QString& fileName, const QString& contentType,
     const ProviderConfig& config, Progress progress, Completion completion) const
 {
-    if (const auto message = validate(config)) {
-        completion(UploadError::invalidConfig(*message));
+    const auto key = checkedObjectKey(config, fileName, completion);
+    if (!key) {
         return;
     }
     const QString account = accountId(config.trimmed(QStringLiteral("accountId")));
     const QString bucket = config.trimmed(QStringLiteral("bucket"));
-    const auto key = S3Common::objectKey(config, fileName);
-    if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
-        return;
-    }
     const QString encodedKey = AWSV4Signer::encodePath(*key);
     S3Common::PutRequest request;
     request.host = ProviderHosts::r2AccountHost(account);
@@ -44,12 +39,6 @@ void R2Uploader::upload(const UploadBody& body, const QString& fileName, const Q
         return;
     }
     request.region = QStringLiteral("auto");
-    request.accessKeyId = config.trimmed(QStringLiteral("accessKeyId"));
-    request.secretAccessKey = config.trimmed(QStringLiteral("secretAccessKey"));
-    request.contentType = contentType;
-    request.publicURL = *address;
-    if (const auto base = config.nonEmpty(QStringLiteral("customUrl"))) {
-        request.publicURL = S3Common::customURL(*base, encodedKey).value_or(*address);
-    }
-    S3Common::put(body, request, std::move(progress), std::move(completion));
+    S3Common::putWithConfig(
+        body, request, config, contentType, *address, encodedKey, std::move(progress), std::move(completion));
 }

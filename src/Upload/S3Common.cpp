@@ -136,4 +136,18 @@ void put(const UploadBody& body, const PutRequest& request, UploaderProtocol::Pr
         });
 }
 
+void putWithConfig(const UploadBody& body, PutRequest request, const ProviderConfig& config, const QString& contentType,
+    const QUrl& address, const QString& encodedKey, UploaderProtocol::Progress progress,
+    UploaderProtocol::Completion completion)
+{
+    request.accessKeyId = config.trimmed(QStringLiteral("accessKeyId"));
+    request.secretAccessKey = config.trimmed(QStringLiteral("secretAccessKey"));
+    request.contentType = contentType;
+    request.publicURL = address;
+    if (const auto base = config.nonEmpty(QStringLiteral("customUrl"))) {
+        request.publicURL = customURL(*base, encodedKey).value_or(address);
+    }
+    put(body, request, std::move(progress), std::move(completion));
+}
+
 } // namespace S3Common

@@ -39,4 +39,11 @@ struct PutRequest {
 void put(const UploadBody& body, const PutRequest& request, UploaderProtocol::Progress progress,
     UploaderProtocol::Completion completion);
 
+// put() with the credentials, the content type and the public link (the
+// request address, or the "customUrl" base with the encoded key) taken from
+// the configuration; request gives the host, path and region.
+void putWithConfig(const UploadBody& body, PutRequest request, const ProviderConfig& config, const QString& contentType,
+    const QUrl& address, const QString& encodedKey, UploaderProtocol::Progress progress,
+    UploaderProtocol::Completion completion);
+
 } // namespace S3Common

@@ -23,17 +23,12 @@ std::optional<QString> S3Uploader::endpointHost(const QString& endpoint)
 void S3Uploader::upload(const UploadBody& body, const QString& fileName, const QString& contentType,
     const ProviderConfig& config, Progress progress, Completion completion) const
 {
-    if (const auto message = validate(config)) {
-        completion(UploadError::invalidConfig(*message));
+    const auto key = checkedObjectKey(config, fileName, completion);
+    if (!key) {
         return;
     }
     const QString bucket = config.trimmed(QStringLiteral("bucket"));
     const QString region = config.trimmed(QStringLiteral("region"));
-    const auto key = S3Common::objectKey(config, fileName);
-    if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
-        return;
-    }
     const QString encodedKey = AWSV4Signer::encodePath(*key);
     S3Common::PutRequest request;
     std::optional<QUrl> address;
@@ -65,12 +60,6 @@ void S3Uploader::upload(const UploadBody& body, const QString& fileName, const Q
         }
     }
     request.region = region;
-    request.accessKeyId = config.trimmed(QStringLiteral("accessKeyId"));
-    request.secretAccessKey = config.trimmed(QStringLiteral("secretAccessKey"));
-    request.contentType = contentType;
-    request.publicURL = *address;
-    if (const auto base = config.nonEmpty(QStringLiteral("customUrl"))) {
-        request.publicURL = S3Common::customURL(*base, encodedKey).value_or(*address);
-    }
-    S3Common::put(body, request, std::move(progress), std::move(completion));
+    S3Common::putWithConfig(
+        body, request, config, contentType, *address, encodedKey, std::move(progress), std::move(completion));
 }

@@ -51,19 +51,14 @@ QUrl TencentCOSUploader::finalURL(const std::optional<QString>& custom, const QS
 void TencentCOSUploader::upload(const UploadBody& body, const QString& fileName, const QString& contentType,
     const ProviderConfig& config, Progress progress, Completion completion) const
 {
-    if (const auto message = validate(config)) {
-        completion(UploadError::invalidConfig(*message));
+    const auto key = checkedObjectKey(config, fileName, completion);
+    if (!key) {
         return;
     }
     const QString secretId = config.trimmed(QStringLiteral("secretId"));
     const QString secretKey = config.trimmed(QStringLiteral("secretKey"));
     const QString bucket = config.trimmed(QStringLiteral("bucket"));
     const QString region = config.trimmed(QStringLiteral("region"));
-    const auto key = S3Common::objectKey(config, fileName);
-    if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
-        return;
-    }
     const QString host = ProviderHosts::cosHost(bucket, region);
     const auto address = S3Common::parseURL(QStringLiteral("https://") + host + u'/' + encodedKey(*key));
     if (!ProviderHosts::isHostLabel(bucket) || !ProviderHosts::isHostLabel(region) || !address

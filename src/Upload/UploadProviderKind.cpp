@@ -8,6 +8,8 @@
 #include "Upload/TencentCOSUploader.h"
 #include "Utilities/Localizer.h"
 
+#include <array>
+
 namespace UploadProviderKinds {
 
 namespace {
@@ -20,32 +22,17 @@ struct KindFields {
 
 const KindFields& fields(UploadProviderKind kind)
 {
-    static const KindFields tencent { { "secretId", "secretKey", "bucket", "region" }, { "path", "customUrl" },
-        { "secretKey" } };
-    static const KindFields qiniu { { "accessKey", "secretKey", "bucket", "domain" }, { "region", "path" },
-        { "secretKey" } };
-    static const KindFields aliyun { { "accessKeyId", "accessKeySecret", "bucket", "area" }, { "path", "customUrl" },
-        { "accessKeySecret" } };
-    static const KindFields s3 { { "accessKeyId", "secretAccessKey", "bucket", "region" },
-        { "endpoint", "path", "customUrl" }, { "secretAccessKey" } };
-    static const KindFields r2 { { "accessKeyId", "secretAccessKey", "accountId", "bucket" }, { "path", "customUrl" },
-        { "secretAccessKey" } };
-    static const KindFields custom { { "endpoint" }, { "fileField", "headers", "responsePath" }, { "headers" } };
-    switch (kind) {
-    case UploadProviderKind::tencent:
-        return tencent;
-    case UploadProviderKind::qiniu:
-        return qiniu;
-    case UploadProviderKind::aliyun:
-        return aliyun;
-    case UploadProviderKind::s3:
-        return s3;
-    case UploadProviderKind::r2:
-        return r2;
-    case UploadProviderKind::custom:
-        return custom;
-    }
-    return custom;
+    // In declaration order of the kinds.
+    static const std::array<KindFields, 6> table { {
+        { { "secretId", "secretKey", "bucket", "region" }, { "path", "customUrl" }, { "secretKey" } },
+        { { "accessKey", "secretKey", "bucket", "domain" }, { "region", "path" }, { "secretKey" } },
+        { { "accessKeyId", "accessKeySecret", "bucket", "area" }, { "path", "customUrl" }, { "accessKeySecret" } },
+        { { "accessKeyId", "secretAccessKey", "bucket", "region" }, { "endpoint", "path", "customUrl" },
+            { "secretAccessKey" } },
+        { { "accessKeyId", "secretAccessKey", "accountId", "bucket" }, { "path", "customUrl" }, { "secretAccessKey" } },
+        { { "endpoint" }, { "fileField", "headers", "responsePath" }, { "headers" } },
+    } };
+    return table.at(size_t(kind));
 }
 
 } // namespace
@@ -92,21 +79,8 @@ const UploaderProtocol& uploaderType(UploadProviderKind kind)
     static const S3Uploader s3;
     static const R2Uploader r2;
     static const CustomHTTPUploader custom;
-    switch (kind) {
-    case UploadProviderKind::tencent:
-        return tencent;
-    case UploadProviderKind::qiniu:
-        return qiniu;
-    case UploadProviderKind::aliyun:
-        return aliyun;
-    case UploadProviderKind::s3:
-        return s3;
-    case UploadProviderKind::r2:
-        return r2;
-    case UploadProviderKind::custom:
-        return custom;
-    }
-    return custom;
+    static const std::array<const UploaderProtocol*, 6> table { &tencent, &qiniu, &aliyun, &s3, &r2, &custom };
+    return *table.at(size_t(kind));
 }
 
 } // namespace UploadProviderKinds

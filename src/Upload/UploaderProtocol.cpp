@@ -1,5 +1,6 @@
 #include "Upload/UploaderProtocol.h"
 
+#include "Upload/S3Common.h"
 #include "Upload/UploadProviderKind.h"
 #include "Utilities/Localizer.h"
 
@@ -11,4 +12,18 @@ std::optional<QString> UploaderProtocol::missingRequiredField(const ProviderConf
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> UploaderProtocol::checkedObjectKey(
+    const ProviderConfig& config, const QString& fileName, const Completion& completion) const
+{
+    if (const auto message = validate(config)) {
+        completion(UploadError::invalidConfig(*message));
+        return std::nullopt;
+    }
+    auto key = S3Common::objectKey(config, fileName);
+    if (!key) {
+        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
+    }
+    return key;
 }

@@ -35,4 +35,8 @@ public:
 protected:
     // The "missingField" message for the first required key without a value.
     static std::optional<QString> missingRequiredField(const ProviderConfig& config);
+    // After validation, the object key ("path" prefix and file name); when
+    // either is refused, completes with the error and gives nothing.
+    std::optional<QString> checkedObjectKey(
+        const ProviderConfig& config, const QString& fileName, const Completion& completion) const;
 };

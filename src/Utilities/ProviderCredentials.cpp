@@ -4,9 +4,8 @@
 
 namespace ProviderCredentials {
 
-Loaded load(const QString& account, const QString& settingsFileValue)
+Loaded load(Keychain& keychain, const QString& account, const QString& settingsFileValue)
 {
-    Keychain& keychain = Keychain::shared();
     const Keychain::ReadResult stored = keychain.read(account);
     if (stored.hasValue()) {
         return { stored.value, !settingsFileValue.isEmpty(), false };
@@ -17,9 +16,8 @@ Loaded load(const QString& account, const QString& settingsFileValue)
     return { settingsFileValue, keychain.write(account, settingsFileValue), false };
 }
 
-bool save(const QString& account, const QString& value)
+bool save(Keychain& keychain, const QString& account, const QString& value)
 {
-    Keychain& keychain = Keychain::shared();
     if (keychain.read(account).isError()) {
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Keychain;
+
 // Provider secrets in the keychain, with the settings-file values of earlier
 // versions as a fallback. A secret the keychain cannot read is never
 // overwritten or removed, so a locked keyring wipes nothing.
@@ -20,10 +22,10 @@ struct Loaded {
 // The keychain's item; without one, the settings-file value, which is moved
 // into the keychain when it is not empty. An unreadable item leaves the
 // settings-file value where it is and uses it.
-Loaded load(const QString& account, const QString& settingsFileValue);
+Loaded load(Keychain& keychain, const QString& account, const QString& settingsFileValue);
 
 // Stores a non-empty value, removes the item for an empty one. False when the
 // keychain refused, or could not read the item it would replace.
-bool save(const QString& account, const QString& value);
+bool save(Keychain& keychain, const QString& account, const QString& value);
 
 } // namespace ProviderCredentials
