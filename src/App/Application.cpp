@@ -16,6 +16,8 @@
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/ActiveWindowChanges.h"
+#include "Platform/BarcodeDetector.h"
+#include "Platform/DesktopPicture.h"
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/GlobalHotKeys.h"
@@ -201,8 +203,12 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     sessionServices.inputMonitor = services.inputMonitor.get();
     sessionServices.pasteboard = services.pasteboard.get();
     const HotkeyManagerShortcutNames editorShortcutNames;
-    sessionServices.makeEditor = EditWindowController::factory({ &editorShortcutNames, nullptr,
-        [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); } });
+    EditorServices editorServices;
+    editorServices.hotkeys = &editorShortcutNames;
+    editorServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
+    editorServices.barcodeDetector = BarcodeDetector::make();
+    editorServices.desktopPicture = DesktopPictureFactory::make();
+    sessionServices.makeEditor = EditWindowController::factory(editorServices);
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;
     appServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };

@@ -141,6 +141,9 @@ void EditWindowController::show()
     updateEditorInteractionState();
     updateHistoryButtons(canvas_->canUndo(), canvas_->canRedo());
     pushCurrentStyleToCanvas();
+    if (Defaults::lastBeautifyEnabled()) {
+        activateBeautify();
+    }
     bringEditorToFront();
 }
 
@@ -162,6 +165,7 @@ void EditWindowController::bringEditorToFront()
 
 void EditWindowController::tearDown()
 {
+    tearDownTools();
     detachWindowCapturePreparation();
     pendingWindowCaptureAction_.reset();
     delete waitPanel_.data();
@@ -310,7 +314,9 @@ std::shared_ptr<const EditWindowRestorableState> EditWindowController::restorabl
     state->selectionViewRect = selectionViewRect_;
     state->overrideBaseImage = overrideBaseImage_;
     state->canvasState = canvas_->restorableState();
-    state->beautifyState = { isBeautifyActive_, currentBeautifyPresetID_, currentBeautifyShadowSize_ };
+    state->beautifyState = { isBeautifyActive_,
+        currentBeautifyPreset_ ? std::optional<QString>(currentBeautifyPreset_->id) : std::nullopt,
+        currentBeautifyShadowSize_ };
     state->overrideBaseImageCropRect = overrideBaseImageCropRect_;
     if (SelectionView* view = host()) {
         state->selectionAdjustmentBounds = view->selectionAdjustmentBounds();
@@ -343,9 +349,11 @@ void EditWindowController::restoreState(const EditWindowRestorableState& state)
     canvas_->setOverrideBaseImage(editedOverrideImage());
     if (parked != nullptr) {
         canvas_->restoreState(parked->canvasState);
-        isBeautifyActive_ = parked->beautifyState.isActive;
-        currentBeautifyPresetID_ = parked->beautifyState.presetID;
-        currentBeautifyShadowSize_ = parked->beautifyState.shadowSize;
+        if (parked->beautifyState.isActive) {
+            applyBeautifyState(parked->beautifyState);
+        } else if (isBeautifyActive_) {
+            deactivateBeautify();
+        }
     } else if (!canvas_->hasPreviewImage()) {
         resizeCanvas(canvasContentSize(selectionViewRect_.size()));
     }

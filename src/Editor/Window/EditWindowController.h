@@ -5,6 +5,8 @@
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Canvas/EditTool.h"
+#include "Editor/Window/BeautifySubToolbar.h"
+#include "Editor/Window/EditorParkedState.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/EditorServices.h"
 #include "Editor/Window/EditorShortcutBinding.h"
@@ -26,7 +28,11 @@
 #include <optional>
 #include <vector>
 
+class EmojiSubToolbar;
+class QRCodeChoiceOverlayView;
+class SelectionChromeOverlay;
 class SelectionView;
+struct QRCodeDetection;
 
 // The in-place editor. It has no window of its own: it builds the canvas,
 // its scroll view and the toolbar strips inside the capture session's
@@ -87,8 +93,8 @@ public:
     void setCurrentNumberSize(double size);
     void setCurrentMarkerLineWidth(double width);
     void updateHistoryButtons(bool canUndo, bool canRedo);
-    // Items this build cannot run yet are shown disabled.
-    static bool isAvailable(ToolbarItemID item);
+    // Items this build cannot run, or whose receiver is missing, show disabled.
+    bool isAvailable(ToolbarItemID item) const;
 
     // --- The flatten ---
     // Nothing without any base image or preview.
@@ -108,6 +114,91 @@ public:
     bool isSaving() const { return isSaving_; }
     const QRectF& selectionViewRect() const { return selectionViewRect_; }
     const std::optional<QRectF>& overrideBaseImageCropRect() const { return overrideBaseImageCropRect_; }
+
+    // --- Style bars, emoji, rotation, beautify, QR codes, inserted images, hand-offs ---
+    void showSubToolbar(EditTool tool);
+    QWidget* subToolbarView() const { return subToolbarView_; }
+    QWidget* emojiPopover() const { return emojiPopover_; }
+    QWidget* beautifyPresetPopover() const { return beautifyPresetPopover_; }
+    void showEmojiPicker(QWidget* anchor, EmojiSubToolbar* bar);
+    void selectEmoji(const QString& emoji, EmojiSubToolbar* bar, bool promotesToRecent);
+    void promoteRecentEmoji(const QString& emoji);
+    void handleEmojiStamped();
+    // The row of the emoji bar: the recent ones, topped up with the defaults to ten.
+    static QStringList recentEmojiChoices(const QStringList& recent);
+    static const QStringList& defaultRecentEmojiChoices();
+    const QStringList& recentEmojis() const { return style_.recentEmojis; }
+    void showRotationSubToolbar();
+    void rotateImage(bool clockwise);
+    void layoutRotatedImage();
+    bool isBeautifyActive() const { return isBeautifyActive_; }
+    const std::optional<BeautifyPreset>& currentBeautifyPreset() const { return currentBeautifyPreset_; }
+    double currentBeautifyShadowSize() const { return currentBeautifyShadowSize_; }
+    BeautifySubToolbar* beautifySubToolbarView() const;
+    void activateBeautify();
+    void deactivateBeautify();
+    void applyBeautifyPreset(const BeautifyPreset& preset);
+    void applyBeautifyShadowSize(double size);
+    void finishBeautifyShadowSizeAdjustment(bool repositionChrome);
+    void showBeautifyPresetPicker(QWidget* anchor, BeautifySubToolbar* bar);
+    void applyBeautifyState(const EditorParkedState::BeautifyState& state);
+    void performQRCodeRecognition();
+    void dismissQRCodeOverlay();
+    QRCodeChoiceOverlayView* qrCodeOverlayView() const;
+    void showInsertImageMenu();
+    void insertImageFromClipboard();
+    void insertImageFromFile();
+    // Decodes the file off the main thread and inserts it, when it is a regular
+    // file holding a whole image within the decoder's limits.
+    void insertImageFile(const QString& path);
+    QFileDialog* insertImageDialog() const { return insertImageDialog_; }
+    void upload();
+    void performOCR();
+    void performScreenshotTranslation();
+    bool pinFromKeyboard();
+    SelectionChromeOverlay* selectionChrome() const;
+    bool shouldShowSelectionChrome() const;
+    static std::optional<QString> sizeLabelText(QSizeF size);
+    static QString cropSizeLabelText(QSizeF size);
+
+private:
+    // Style bars
+    std::optional<QRectF> subToolbarAnchor() const;
+    void placeFloatingBar(QWidget* bar, QSizeF size, double beautifyOffset) const;
+    void repositionStyleBars();
+    void closePopovers();
+    void addSubToolbar(QWidget* bar);
+    void showColorSizeSubToolbar(EditTool tool);
+    void showTextSubToolbar();
+    void showSpotlightSubToolbar();
+    void showMosaicSubToolbar();
+    void showEmojiSubToolbar();
+    void editSingleSelection(const std::function<AnnotationPtr(const AnnotationPtr&)>& edit, bool live);
+    void sizeChanged(EditTool tool, double value);
+    void beginLiveAdjustment();
+    void endLiveAdjustment();
+    void tearDownTools();
+    // Beautify
+    void showBeautifySubToolbar(const BeautifyPreset& selecting);
+    void promoteBeautifyPresetToToolbar(const BeautifyPreset& preset, BeautifySubToolbar* bar);
+    void loadBeautifyWallpaper(const QString& presetID);
+    void updateCanvasFrameForBeautify();
+    // Where the canvas's scroll view goes: the selection, or with beautify the
+    // framed image around it.
+    QRectF canvasFrameRect() const;
+    BeautifySubToolbar::WallpaperLoader wallpaperLoader() const;
+    void applyBeautifyContainerState(const BeautifyPreset& preset, double shadowSize);
+    void finishBeautifyChange();
+    // QR codes
+    void clearActiveToolForQRCodeRecognition();
+    void handleQRCodeDetections(const std::vector<QRCodeDetection>& detections);
+    void copyQRCodePayload(const QString& payload);
+    void setQRCodeButtonSelected(bool selected);
+    // Hand-offs
+    void performRecognition(bool translate);
+    std::optional<PointImage> recognitionImage() const;
+    // Selection chrome
+    void updateSelectionChromePresentation();
 
 private:
     static EditorKeyPress keyPress(const QKeyEvent& event);
@@ -176,9 +267,19 @@ private:
     EditTool activeTool_ = EditTool::none;
     EditorStyle style_;
     bool isBeautifyActive_ = false;
-    std::optional<QString> currentBeautifyPresetID_;
     double currentBeautifyShadowSize_ = 24;
 
     bool isSaving_ = false;
     bool isShown_ = false;
+
+    QPointer<QWidget> subToolbarView_;
+    QPointer<QWidget> emojiPopover_;
+    QPointer<QWidget> beautifyPresetPopover_;
+    QPointer<QWidget> beautifySubToolbar_;
+    QPointer<QWidget> qrCodeOverlay_;
+    QPointer<QWidget> selectionChrome_;
+    QPointer<QFileDialog> insertImageDialog_;
+    std::optional<BeautifyPreset> currentBeautifyPreset_;
+    bool isAdjustingBeautifyShadowSize_ = false;
+    int qrCodeDetectionGeneration_ = 0;
 };

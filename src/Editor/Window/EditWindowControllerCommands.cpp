@@ -17,6 +17,7 @@
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditorColorHex.h"
 #include "Editor/Window/EditorShortcutRegistry.h"
+#include "Editor/Window/ImageUploading.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
@@ -77,21 +78,21 @@ template <typename T> const T* as(const Annotation& annotation)
 
 } // namespace
 
-bool EditWindowController::isAvailable(ToolbarItemID item)
+bool EditWindowController::isAvailable(ToolbarItemID item) const
 {
     switch (item) {
-    // Built by the editor's further actions: their buttons stay disabled here.
-    case Item::emoji:
-    case Item::qrCode:
-    case Item::insertImage:
-    case Item::colorPicker:
-    case Item::scrollCapture:
-    case Item::rotate:
-    case Item::beautify:
+    case Item::upload:
+        return services_.uploader != nullptr && services_.uploader->hasDefaultProvider();
     case Item::ocr:
     case Item::screenshotTranslate:
-    case Item::upload:
+        return services_.recognitionPanel != nullptr;
     case Item::pin:
+        return services_.pins != nullptr;
+    case Item::qrCode:
+        return services_.barcodeDetector != nullptr;
+    // Not built in this program: their buttons stay disabled.
+    case Item::colorPicker:
+    case Item::scrollCapture:
         return false;
     default:
         return true;
@@ -144,6 +145,36 @@ bool EditWindowController::performToolbarItem(ToolbarItemID item, bool togglesSe
     case Item::confirm:
         confirm();
         return true;
+    case Item::upload:
+        upload();
+        return true;
+    case Item::qrCode:
+        performQRCodeRecognition();
+        return true;
+    case Item::insertImage:
+        showInsertImageMenu();
+        return true;
+    case Item::rotate:
+        showRotationSubToolbar();
+        return true;
+    case Item::beautify:
+        dismissQRCodeOverlay();
+        if (isBeautifyActive_) {
+            deactivateBeautify();
+        } else {
+            activateBeautify();
+        }
+        Defaults::setLastBeautifyEnabled(isBeautifyActive_);
+        return true;
+    case Item::ocr:
+        performOCR();
+        return true;
+    case Item::screenshotTranslate:
+        performScreenshotTranslation();
+        return true;
+    case Item::pin:
+        pin();
+        return true;
     default:
         return false;
     }
@@ -181,6 +212,7 @@ void EditWindowController::recordSelection()
 
 void EditWindowController::selectTool(EditTool tool)
 {
+    dismissQRCodeOverlay();
     if (tool != EditTool::none && canvas_ != nullptr) {
         canvas_->clearMultiSelection();
     }
@@ -196,6 +228,7 @@ void EditWindowController::selectTool(EditTool tool)
     for (ToolbarView* strip : toolbars()) {
         strip->updateSelection(item);
     }
+    showSubToolbar(tool);
     updateEditorInteractionState();
     bringEditorToFront();
 }
@@ -324,6 +357,8 @@ void EditWindowController::annotationSelected(const AnnotationPtr& annotation)
     pushCurrentStyleToCanvas();
     if (*selectedTool != activeTool_) {
         selectTool(*selectedTool);
+    } else {
+        showSubToolbar(activeTool_);
     }
 }
 
@@ -473,6 +508,16 @@ void EditWindowController::installCanvasCallbacks()
     canvas_->onHistoryStateChanged = [self](bool canUndo, bool canRedo) {
         if (self) {
             self->updateHistoryButtons(canUndo, canRedo);
+        }
+    };
+    canvas_->onEmojiStamped = [self] {
+        if (self) {
+            self->handleEmojiStamped();
+        }
+    };
+    canvas_->onImageRotationChanged = [self] {
+        if (self) {
+            self->layoutRotatedImage();
         }
     };
     canvas_->undoShortcutMatches = [](const QKeyEvent& event) {

@@ -91,7 +91,7 @@ void EditWindowController::placeCanvas()
     if (scrollView_ == nullptr) {
         return;
     }
-    placeInHost(scrollView_, selectionViewRect_);
+    placeInHost(scrollView_, canvasFrameRect());
     if (container_ != nullptr) {
         container_->adjustSize();
     }
@@ -105,7 +105,7 @@ void EditWindowController::showToolbar()
         return;
     }
     const ToolbarLayout layout = Defaults::toolbarLayout();
-    const ToolbarView::Options options { .uploadAvailable = false };
+    const ToolbarView::Options options { .uploadAvailable = isAvailable(ToolbarItemID::upload) };
     if (!layout.primary.empty()) {
         toolbar_
             = new ToolbarView(layout.primary, ToolbarView::Orientation::horizontal, *services_.hotkeys, options, view);
@@ -135,7 +135,7 @@ void EditWindowController::repositionFloatingChrome()
         return;
     }
     const QRectF bounds = hostBounds();
-    const QRectF outer = selectionViewRect_;
+    const QRectF outer = canvasFrameRect();
     std::optional<QRectF> primaryFrame;
     if (toolbar_ != nullptr) {
         primaryFrame = EditorLayout::toolbarRect(bounds, outer, toolbar_->preferredSize(), 0);
@@ -147,6 +147,7 @@ void EditWindowController::repositionFloatingChrome()
             sideToolbar_, EditorLayout::sideToolbarRect(bounds, outer, sideToolbar_->preferredSize(), primaryFrame));
         sideToolbar_->raise();
     }
+    repositionStyleBars();
 }
 
 void EditWindowController::updateCaptureActionAvailability()
@@ -174,5 +175,6 @@ void EditWindowController::updateEditorInteractionState()
         scrollView_->setInteractionEnabled(
             activeTool_ != EditTool::none || preview || overrideBaseImage_.has_value() || isBeautifyActive_);
     }
+    updateSelectionChromePresentation();
     view->update();
 }

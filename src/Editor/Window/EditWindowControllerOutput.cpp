@@ -120,8 +120,6 @@ void EditWindowController::stopScrollCapture(bool) { }
 
 void EditWindowController::confirmCrop() { }
 
-void EditWindowController::pin() { }
-
 // --- Saving ---
 
 void EditWindowController::save()

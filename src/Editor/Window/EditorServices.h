@@ -3,9 +3,15 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class BarcodeDetector;
+class DesktopPicture;
 class EditorShortcutHotkeys;
+class ImageUploading;
+class OCRTranslatePanelPresenting;
+class PinLaunching;
 class QScreen;
 class Workspace;
 
@@ -17,4 +23,13 @@ struct EditorServices {
     Workspace* workspace = nullptr;
     // A screen's display identifier, which the crop of the frozen snapshot needs.
     std::function<std::optional<quint32>(const QScreen*)> displayID;
+    // Where the final actions hand their image on; an action whose receiver
+    // is missing shows disabled.
+    PinLaunching* pins = nullptr;
+    OCRTranslatePanelPresenting* recognitionPanel = nullptr;
+    ImageUploading* uploader = nullptr;
+    // Reads the QR codes of the capture (off the main thread).
+    std::shared_ptr<const BarcodeDetector> barcodeDetector = nullptr;
+    // The desktop picture behind the wallpaper background.
+    std::shared_ptr<DesktopPicture> desktopPicture = nullptr;
 };

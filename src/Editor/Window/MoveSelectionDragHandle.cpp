@@ -1,6 +1,6 @@
 #include "Editor/Window/MoveSelectionDragHandle.h"
 
-#include "Editor/Window/HoverToolTip.h"
+#include "UI/HoverToolTip.h"
 #include "Editor/Window/ToolButton.h"
 #include "UI/AdaptiveChrome.h"
 

@@ -1,6 +1,6 @@
 #include "Editor/Window/ToolButton.h"
 
-#include "Editor/Window/HoverToolTip.h"
+#include "UI/HoverToolTip.h"
 #include "UI/AccentGreen.h"
 #include "UI/AdaptiveChrome.h"
 

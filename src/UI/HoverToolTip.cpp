@@ -1,4 +1,4 @@
-#include "Editor/Window/HoverToolTip.h"
+#include "UI/HoverToolTip.h"
 
 #include "UI/ToolTipWindow.h"
 #include "UI/YUpGeometry.h"

@@ -1,0 +1,154 @@
+#include "Editor/Window/EditWindowController.h"
+
+#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Capture/Overlay/SelectionView.h"
+#include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Window/ClosureMenuItem.h"
+#include "Editor/Window/ToolbarView.h"
+#include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/BackgroundTask.h"
+#include "UI/ToastWindow.h"
+#include "Utilities/Localizer.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMenu>
+
+namespace {
+
+constexpr double kInfoToastS = 1.5;
+
+// Every image type the decoder takes, for the file dialog's filter.
+QString imageNameFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    }
+    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+// The picture in a file picked by the user, at one point per pixel; nothing
+// for anything but a regular file holding a whole image within the limits.
+std::optional<PointImage> loadInsertedImage(const QString& path)
+{
+    const auto bytes = UntrustedImageInput::readRegularFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto image = UntrustedImageInput::decodeImage(*bytes);
+    if (!image || image->pixels.width() < 1 || image->pixels.height() < 1) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+} // namespace
+
+void EditWindowController::showInsertImageMenu()
+{
+    if (canvas_ != nullptr) {
+        canvas_->commitActiveTextEditing();
+    }
+    auto* menu = new QMenu(host());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("vistel.editor.insertImageMenu"));
+    QPointer<EditWindowController> self(this);
+    menu->addAction(new ClosureMenuItem(
+        Localizer::string(QStringLiteral("insertImageFromClipboard")), QString(),
+        [self] {
+            if (self) {
+                self->insertImageFromClipboard();
+            }
+        },
+        menu));
+    menu->addAction(new ClosureMenuItem(
+        Localizer::string(QStringLiteral("insertImageFromFile")), QString(),
+        [self] {
+            if (self) {
+                self->insertImageFromFile();
+            }
+        },
+        menu));
+    QWidget* anchor = nullptr;
+    for (ToolbarView* strip : toolbars()) {
+        if ((anchor = strip->view(ToolbarItemID::insertImage)) != nullptr) {
+            break;
+        }
+    }
+    menu->popup(anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+}
+
+void EditWindowController::insertImageFromClipboard()
+{
+    if (const auto image = ClipboardImageSource::currentImage()) {
+        selectTool(EditTool::none);
+        if (canvas_ != nullptr) {
+            canvas_->insertImage(*image);
+        }
+    } else {
+        ToastWindow::show(Localizer::string(QStringLiteral("insertImageNoClipboardImage")), setup_.screen, kInfoToastS);
+    }
+    bringEditorToFront();
+}
+
+void EditWindowController::insertImageFromFile()
+{
+    SelectionView* view = host();
+    if (view == nullptr || insertImageDialog_ != nullptr) {
+        return;
+    }
+    if (canvas_ != nullptr) {
+        canvas_->commitActiveTextEditing();
+    }
+    // Inside the overlay's view, like the save dialog, so it never opens under it.
+    auto* dialog = new QFileDialog(view);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setObjectName(QStringLiteral("vistel.editor.insertImageDialog"));
+    dialog->setWindowTitle(Localizer::string(QStringLiteral("insertImageChooseFile")));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(imageNameFilter());
+    dialog->setAutoFillBackground(true);
+    const QSize size(std::min(760, view->width() - 32), std::min(480, view->height() - 32));
+    dialog->setGeometry(QRect(QPoint((view->width() - size.width()) / 2, (view->height() - size.height()) / 2), size));
+    insertImageDialog_ = dialog;
+    QPointer<EditWindowController> self(this);
+    connect(dialog, &QDialog::finished, this, [self, dialog](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        dialog->deleteLater();
+        if (!self) {
+            return;
+        }
+        self->insertImageDialog_.clear();
+        if (result != QDialog::Accepted || chosen.isEmpty()) {
+            self->bringEditorToFront();
+            return;
+        }
+        self->insertImageFile(chosen.first());
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->setFocus();
+}
+
+void EditWindowController::insertImageFile(const QString& path)
+{
+    using Loading = BackgroundTask<std::optional<PointImage>>;
+    QPointer<EditWindowController> self(this);
+    Loading::start([path](const CancellationToken&) {
+        return loadInsertedImage(path);
+    }).onFinished(this, [self](const Loading& task) {
+        if (!self) {
+            return;
+        }
+        if (const auto image = task.value()) {
+            self->selectTool(EditTool::none);
+            if (self->canvas_ != nullptr) {
+                self->canvas_->insertImage(*image);
+            }
+        }
+        self->bringEditorToFront();
+    });
+}

@@ -1,0 +1,44 @@
+#include "Editor/Window/PopoverWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int kGap = 6;
+
+} // namespace
+
+PopoverWindow::PopoverWindow(QWidget* content)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    , content_(content)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    content->setParent(this);
+    content->move(0, 0);
+    resize(content->size());
+}
+
+PopoverWindow* PopoverWindow::show(QWidget* content, QWidget* anchor)
+{
+    auto* popover = new PopoverWindow(content);
+    QPoint topLeft;
+    if (anchor != nullptr) {
+        const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        topLeft = QPoint(anchorRect.center().x() - popover->width() / 2, anchorRect.top() - kGap - popover->height());
+        QScreen* screen = anchor->screen();
+        const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+        if (area.isValid()) {
+            if (topLeft.y() < area.top()) {
+                topLeft.setY(anchorRect.bottom() + 1 + kGap);
+            }
+            topLeft.setX(
+                std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+        }
+    }
+    popover->move(topLeft);
+    popover->QWidget::show();
+    popover->raise();
+    return popover;
+}
