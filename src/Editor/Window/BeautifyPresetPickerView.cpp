@@ -1,10 +1,9 @@
 #include "Editor/Window/BeautifyPresetPickerView.h"
 
 #include "Editor/Window/BeautifySwatchView.h"
-#include "UI/AdaptiveChrome.h"
+#include "Editor/Window/PopoverWindow.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
@@ -65,10 +64,5 @@ void BeautifyPresetPickerView::setSelectedPresetID(const std::optional<QString>&
 void BeautifyPresetPickerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto appearance = AdaptiveChrome::appearance(*this);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    painter.fillPath(path, AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::popoverBackground, appearance));
-    painter.strokePath(path, QPen(AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance), 1));
+    PopoverWindow::paintContentBackground(painter, *this);
 }

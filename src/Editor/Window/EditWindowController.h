@@ -195,6 +195,8 @@ private:
     void copyQRCodePayload(const QString& payload);
     void setQRCodeButtonSelected(bool selected);
     // Hand-offs
+    // Tears the editor down and completes it without an image.
+    void endWithoutImage();
     void performRecognition(bool translate);
     std::optional<PointImage> recognitionImage() const;
     // Selection chrome

@@ -27,11 +27,7 @@ void EditWindowController::upload()
     }
     QScreen* screen = setup_.screen;
     ImageUploading* uploader = services_.uploader;
-    const auto onComplete = setup_.onComplete;
-    tearDown();
-    if (onComplete) {
-        onComplete(std::nullopt);
-    }
+    endWithoutImage();
     uploader->upload(*image, screen);
 }
 
@@ -78,11 +74,7 @@ void EditWindowController::performRecognition(bool translate)
     const QRectF anchor = selectionRect_;
     QScreen* screen = setup_.screen;
     OCRTranslatePanelPresenting* panel = services_.recognitionPanel;
-    const auto onComplete = setup_.onComplete;
-    tearDown();
-    if (onComplete) {
-        onComplete(std::nullopt);
-    }
+    endWithoutImage();
     if (translate) {
         panel->presentScreenshotTranslation(*image, anchor, screen);
     } else {
@@ -105,6 +97,11 @@ void EditWindowController::pin()
     PinLaunching* pins = services_.pins;
     QScreen* screen = pins->activeScreen();
     pins->makeWindow(*image, pins->fittedSize(image->pointSize, screen), selectionRect_.topLeft(), true);
+    endWithoutImage();
+}
+
+void EditWindowController::endWithoutImage()
+{
     const auto onComplete = setup_.onComplete;
     tearDown();
     if (onComplete) {

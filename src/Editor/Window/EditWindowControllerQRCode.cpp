@@ -147,12 +147,8 @@ void EditWindowController::copyQRCodePayload(const QString& payload)
     data->setText(payload);
     QGuiApplication::clipboard()->setMimeData(data);
     QScreen* screen = setup_.screen;
-    const auto onComplete = setup_.onComplete;
     const auto focusReturn = setup_.onRequestFocusReturn;
-    tearDown();
-    if (onComplete) {
-        onComplete(std::nullopt);
-    }
+    endWithoutImage();
     ToastWindow::show(Localizer::string(QStringLiteral("qrCodeCopied")), screen, kInfoToastS);
     if (focusReturn) {
         focusReturn();

@@ -1,10 +1,9 @@
 #include "Editor/Window/EmojiPickerView.h"
 
 #include "Editor/Window/EmojiChoiceView.h"
-#include "UI/AdaptiveChrome.h"
+#include "Editor/Window/PopoverWindow.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 
 EmojiPickerView::EmojiPickerView(QStringList emojis, std::optional<QString> selectedEmoji, QWidget* parent)
@@ -17,12 +16,12 @@ EmojiPickerView::EmojiPickerView(QStringList emojis, std::optional<QString> sele
 
 const QStringList& EmojiPickerView::pickerEmojis()
 {
-    static const QStringList list
-        = QString::fromUtf8("😀 😄 😂 🤣 😍 🤔 😎 🤯 😱 😤 🥳 🤡 💩 👻 🤖 👽 😈 🙈 🙉 🙊 💪 👏 "
-                            "🙌 "
-                            "🤝 "
-                            "🫡 ⭐️ ❤️ 👍 👎 🚀 ✅ ❌ ⚠️ ❓ 🔥 ✨ 🎉 💡 📌 🚩")
-              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QStringList list = QString::fromUtf8(
+        "😀 😄 😂 🤣 😍 🤔 😎 🤯 😱 😤 🥳 🤡 💩 👻 🤖 👽 😈 🙈 🙉 🙊 💪 👏 "
+        "🙌 "
+        "🤝 "
+        "🫡 ⭐️ ❤️ 👍 👎 🚀 ✅ ❌ ⚠️ ❓ 🔥 ✨ 🎉 💡 📌 🚩")
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return list;
 }
 
@@ -48,10 +47,5 @@ void EmojiPickerView::setup()
 void EmojiPickerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto appearance = AdaptiveChrome::appearance(*this);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    painter.fillPath(path, AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::popoverBackground, appearance));
-    painter.strokePath(path, QPen(AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance), 1));
+    PopoverWindow::paintContentBackground(painter, *this);
 }

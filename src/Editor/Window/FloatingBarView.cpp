@@ -26,10 +26,15 @@ void FloatingBarView::styleFloatingHUD(QWidget* view)
 
 void FloatingBarView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    paintBackground(*this);
+}
+
+void FloatingBarView::paintBackground(QWidget& view)
+{
+    QPainter painter(&view);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+    path.addRoundedRect(QRectF(view.rect()).adjusted(2, 2, -2, -2), 8, 8);
     painter.fillPath(path,
-        AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::toolbarBackground, AdaptiveChrome::appearance(*this)));
+        AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::toolbarBackground, AdaptiveChrome::appearance(view)));
 }

@@ -11,6 +11,8 @@ public:
 
     // Black at 0.25, blur 10, two points down.
     static void styleFloatingHUD(QWidget* view);
+    // The rounded background shared with the toolbar strips.
+    static void paintBackground(QWidget& view);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,10 @@
 #include "Editor/Window/PopoverWindow.h"
 
+#include "UI/AdaptiveChrome.h"
+
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 namespace {
@@ -41,4 +45,14 @@ PopoverWindow* PopoverWindow::show(QWidget* content, QWidget* anchor)
     popover->QWidget::show();
     popover->raise();
     return popover;
+}
+
+void PopoverWindow::paintContentBackground(QPainter& painter, const QWidget& content)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto appearance = AdaptiveChrome::appearance(content);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(content.rect()).adjusted(1, 1, -1, -1), 14, 14);
+    painter.fillPath(path, AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::popoverBackground, appearance));
+    painter.strokePath(path, QPen(AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance), 1));
 }

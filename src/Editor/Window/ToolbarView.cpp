@@ -1,5 +1,6 @@
 #include "Editor/Window/ToolbarView.h"
 
+#include "Editor/Window/FloatingBarView.h"
 #include "Editor/Window/MoveSelectionDragHandle.h"
 #include "Editor/Window/ToolButton.h"
 #include "UI/AdaptiveChrome.h"
@@ -142,12 +143,7 @@ MoveSelectionDragHandle* ToolbarView::moveHandle() const
 
 void ToolbarView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-    painter.fillPath(path,
-        AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::toolbarBackground, AdaptiveChrome::appearance(*this)));
+    FloatingBarView::paintBackground(*this);
 }
 
 void ToolbarView::buttonTapped(int index)
