@@ -63,8 +63,17 @@ void acceptPointerInput(QWindow* window)
     if (!c || !window || !window->handle()) {
         return;
     }
+    const auto id = xcb_window_t(window->winId());
     // No mask: the input region goes back to the window's default shape.
-    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window->winId()), 0, 0, XCB_NONE);
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+    // Qt also keeps the reduced event mask: without the key bits the server
+    // sends our own key presses to nobody (the pointer comes by XInput 2).
+    const uint32_t inputEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+        | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_KEY_PRESS
+        | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+        | XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW
+        | XCB_EVENT_MASK_POINTER_MOTION;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &inputEvents);
     xcb_flush(c);
 }
 

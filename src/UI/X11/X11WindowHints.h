@@ -11,9 +11,9 @@ namespace X11WindowHints {
 // (_NET_WM_STATE_ABOVE and _NET_WM_STATE_STICKY, _NET_WM_DESKTOP all). Does
 // nothing off the xcb platform or before the window has a native handle.
 void markAboveAndSticky(QWindow* window);
-// Gives a window that ignored the pointer its whole area for input again: Qt
-// leaves the empty input region of a window made transparent for input in
-// place when the flag is cleared.
+// Gives a window that ignored input its whole area and its key and pointer
+// events again: Qt leaves the empty input region and the reduced event mask
+// of a window made transparent for input in place when the flag is cleared.
 void acceptPointerInput(QWindow* window);
 // Gives the window the keyboard focus now; Qt's request carries the time of
 // its last event, which the server ignores once the window manager has moved
