@@ -27,8 +27,23 @@ QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length,
         throw ScreenCaptureError(
             QStringLiteral("Out of memory for a %1x%2 image").arg(size.width()).arg(size.height()));
     }
+    if (depth == 32) {
+        for (int y = 0; y < size.height(); ++y) {
+            std::memcpy(image.scanLine(y), data + stride * size_t(y), stride);
+        }
+        return image;
+    }
+    // The server leaves the pad byte of a depth-24 pixel at 0, but Qt reads
+    // RGB32 as 0xffRRGGBB: drawn with the source mode onto a bitmap with
+    // alpha, such pixels would come out transparent.
     for (int y = 0; y < size.height(); ++y) {
-        std::memcpy(image.scanLine(y), data + stride * size_t(y), stride);
+        const auto* from = data + stride * size_t(y);
+        auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            quint32 pixel;
+            std::memcpy(&pixel, from + size_t(x) * 4, 4);
+            to[x] = pixel | 0xff000000U;
+        }
     }
     return image;
 }

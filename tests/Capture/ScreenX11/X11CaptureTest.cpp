@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 #include "support/x11/X11TestServer.h"
 
+#include <QPainter>
+
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
@@ -133,6 +135,17 @@ TEST_F(X11CaptureTest, GrabMethodsAgree)
     const QImage b = shm.grabRoot(rect);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.pixel(10, 10), rgb(yellow));
+    // Copied onto a bitmap with alpha, as a flatten does, each stays opaque.
+    for (const QImage& grab : { a, b }) {
+        QImage copy(grab.size(), QImage::Format_ARGB32_Premultiplied);
+        copy.fill(Qt::transparent);
+        QPainter painter(&copy);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, grab);
+        painter.end();
+        EXPECT_EQ(copy.pixel(10, 10), rgb(yellow));
+        EXPECT_EQ(qAlpha(copy.pixel(90, 40)), 255);
+    }
 }
 
 TEST_F(X11CaptureTest, SnapshotPerMonitorThenFinished)

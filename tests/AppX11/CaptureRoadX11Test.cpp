@@ -1,0 +1,321 @@
+#include "support/TestSupport.h"
+#include "support/dbus/PrivateSessionBus.h"
+#include "support/x11/DesktopProcess.h"
+#include "support/x11/X11TestServer.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// X keycodes of the evdev keymap, as the private Xvfb has it.
+constexpr xcb_keycode_t kEscape = 9;
+constexpr xcb_keycode_t kReturn = 36;
+constexpr xcb_keycode_t kControl = 37;
+constexpr xcb_keycode_t kShift = 50;
+constexpr xcb_keycode_t kA = 38;
+constexpr xcb_keycode_t kR = 27;
+
+constexpr quint32 kDesktopColour = 0x1e5a32;
+
+// The program as a user starts it: its own home, runtime folder and session
+// bus, the launch gate passed (autostart entry present), Return stored as the
+// shortcut that copies the edit.
+class CaptureRoadX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(server.isConnected());
+        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        const xcb_window_t desktop = server.createWindow(QRect(0, 0, 1920, 1080), kDesktopColour);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(desktop); }));
+    }
+
+    // With a screenshot key stored (Ctrl+Shift+A) the double tap is off.
+    void launch(bool withScreenshotKey)
+    {
+        const QDir root(home.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("config/autostart")) && root.mkpath(QStringLiteral("config/vistel"))
+            && root.mkpath(QStringLiteral("data")) && root.mkpath(QStringLiteral("run")));
+        QFile::setPermissions(
+            root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(root.filePath(QStringLiteral("config/autostart/vistel.desktop")),
+            "[Desktop Entry]\nType=Application\nName=vistel\nExec=vistel\n");
+        const QByteArray screenshotKey = withScreenshotKey
+            ? R"("screenshotHotkeyKeyCode": {"int": 0}, "screenshotHotkeyModifiers": {"int": 768},)"
+            : "";
+        write(root.filePath(QStringLiteral("config/vistel/defaults.json")),
+            R"({"version": 1, "values": {)" + screenshotKey + R"(
+                "clipboardHotkeyKeyCode": {"int": 36}, "clipboardHotkeyModifiers": {"int": 0},
+                "clipboardHotkeyMigrated": {"bool": true}}})");
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("VISTEL_PLATFORM"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(qEnvironmentVariable("VISTEL_BINARY"), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        historyFolder = QDir(root.filePath(QStringLiteral("data/vistel/History")));
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished();
+            }
+        }
+        openbox.reset();
+        server.destroyWindows();
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    bool isViewable(xcb_window_t window) const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    bool overlayShows() const { return overlayWindow() != XCB_WINDOW_NONE; }
+
+    bool overlayHasKeyboardFocus() const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        const xcb_window_t overlay = overlayWindow();
+        return focus && overlay != XCB_WINDOW_NONE && focus->focus == overlay;
+    }
+
+    // A mapped full-screen panel of the program: the capture overlay.
+    xcb_window_t overlayWindow() const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, server.root()), nullptr));
+        if (!tree) {
+            return XCB_WINDOW_NONE;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+                continue;
+            }
+            TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+            TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], server.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            if (geometry && geometry->width >= 3840 && geometry->height >= 1080 && pid
+                && xcb_get_property_value_length(pid.get()) == 4
+                && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
+                return children[i];
+            }
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The editor's main toolbar: a long light strip (the frozen desktop has
+    // nothing that light, the loupe's card is far shorter).
+    bool editorToolbarShows() const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), 0, 0, 1920, 1080, ~0U), nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < 1920 * 1080 * 4) {
+            return false;
+        }
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+        for (int y = 0; y < 1080; ++y) {
+            int run = 0;
+            for (int x = 0; x < 1920; ++x) {
+                const quint32 p = pixels[y * 1920 + x];
+                const int r = (p >> 16) & 0xff;
+                const int g = (p >> 8) & 0xff;
+                const int b = p & 0xff;
+                const bool light
+                    = r >= 225 && g >= 225 && b >= 225 && std::max({ r, g, b }) - std::min({ r, g, b }) <= 8;
+                run = light ? run + 1 : 0;
+                if (run >= 600) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) const
+    {
+        xcb_test_fake_input(
+            server.connection(), type, detail, XCB_CURRENT_TIME, server.root(), int16_t(x), int16_t(y), 0);
+    }
+
+    void tap(xcb_keycode_t key) const
+    {
+        fake(XCB_KEY_PRESS, key);
+        fake(XCB_KEY_RELEASE, key);
+        server.sync();
+    }
+
+    void drag(QPoint from, QPoint to) const
+    {
+        fake(XCB_MOTION_NOTIFY, 0, from.x(), from.y());
+        fake(XCB_BUTTON_PRESS, 1);
+        const QPoint middle = (from + to) / 2;
+        fake(XCB_MOTION_NOTIFY, 0, middle.x(), middle.y());
+        fake(XCB_MOTION_NOTIFY, 0, to.x(), to.y());
+        fake(XCB_BUTTON_RELEASE, 1);
+        server.sync();
+    }
+
+    // Gives the trigger until the overlay shows (a trigger sent before the
+    // program has set up its key monitor and hot keys is simply lost), then
+    // waits until it has claimed the keyboard, when it also takes the pointer.
+    bool triggerUntilOverlayShows(const std::function<void()>& trigger) const
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            trigger();
+            if (TestSupport::waitUntil([&] { return overlayShows(); }, 1500)) {
+                return TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); });
+            }
+        }
+        return false;
+    }
+
+    void doubleTapControl() const
+    {
+        tap(kControl);
+        tap(kControl);
+    }
+
+    void screenshotHotKey() const
+    {
+        fake(XCB_KEY_PRESS, kControl);
+        fake(XCB_KEY_PRESS, kShift);
+        tap(kA);
+        fake(XCB_KEY_RELEASE, kShift);
+        fake(XCB_KEY_RELEASE, kControl);
+        server.sync();
+    }
+
+    // Selects, waits for the editor over the frozen capture.
+    void selectAndWaitForEditor(QRect selection) const
+    {
+        drag(selection.topLeft(), selection.bottomRight() + QPoint(1, 1));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }, 15000));
+    }
+
+    QStringList historyFiles() const
+    {
+        return historyFolder.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name);
+    }
+
+    static QByteArray clipboardPng()
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat(QStringLiteral("image/png")) ? data->data(QStringLiteral("image/png"))
+                                                                    : QByteArray();
+    }
+
+    QTemporaryDir home;
+    TestSupport::PrivateSessionBus bus;
+    TestSupport::X11TestServer server;
+    std::unique_ptr<TestSupport::DesktopProcess> openbox;
+    QProcess program;
+    QDir historyFolder;
+};
+
+TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscapeCancelsAndTheNextCaptureWorks)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(false));
+    // Double tap of Ctrl, drag, rectangle, Return.
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    const QRect selection(300, 300, 400, 300);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    tap(kR);
+    drag(QPoint(380, 360), QPoint(520, 480));
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    const QByteArray copied = clipboardPng();
+    const QImage image = QImage::fromData(copied, "PNG");
+    ASSERT_EQ(image.size(), selection.size());
+    // The frozen desktop with the drawn rectangle on it, and nothing of ours.
+    EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
+    EXPECT_EQ(image.pixel(150, 120) & 0xffffff, kDesktopColour);
+    EXPECT_NE(image.pixel(80, 110) & 0xffffff, kDesktopColour) << "no rectangle edge at its left side";
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }, 10000));
+    QFile entry(historyFolder.filePath(historyFiles().first()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), copied);
+
+    // Escape: nothing is copied or kept.
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(600, 200, 250, 250)));
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    EXPECT_EQ(clipboardPng(), copied);
+    EXPECT_EQ(historyFiles().size(), 1);
+
+    // And the next capture after both works the same.
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    const QRect second(100, 500, 200, 120);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(second));
+    tap(kReturn);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == second.size(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 2; }, 10000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(true));
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { screenshotHotKey(); }));
+    const QRect selection(500, 400, 320, 180);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }, 10000));
+}
+
+} // namespace
