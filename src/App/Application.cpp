@@ -4,14 +4,22 @@
 #include "App/CommandLine.h"
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
+#include "App/PinLauncherPins.h"
 #include "App/SharedHistoryStore.h"
 #include "Capture/History/HistoryManager.h"
+#include "Capture/HistoryPanel/HistoryPanelController.h"
+#include "Capture/HistoryPanel/HotkeyManagerHistoryPreviewKey.h"
+#include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
 #include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/PinLaunching.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
+#include "Capture/Pins/PinImageDragPayload.h"
+#include "Capture/Pins/PinLauncher.h"
+#include "Capture/Pins/PinWindowManager.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
@@ -21,11 +29,15 @@
 #include "Platform/DisplayConnection.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/GlobalHotKeys.h"
+#include "Platform/Linux/FreedesktopWorkspace.h"
 #include "Platform/LoginItem.h"
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
 #include "Settings/AppSettingsServices.h"
 #include "Settings/SettingsWindowController.h"
+#include "Translation/OCRService.h"
+#include "Translation/Panel/OCRTranslatePanel.h"
+#include "Translation/Panel/OCRTranslatePanelPresenter.h"
 #include "Trigger/HotkeyManager.h"
 #include "UI/ToastWindow.h"
 
@@ -198,14 +210,54 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
             restore();
         }
     };
+    appServices.pinSelectedImages = [] { PinLauncher::pinSelectedImagesIfAvailable(); };
+    appServices.pinClipboardImage = [] { PinLauncher::pinClipboardImageIfAvailable(); };
+    appServices.pinClipboardText = [] { PinLauncher::pinClipboardTextIfAvailable(); };
+    // Drag files a crashed run left behind go now, not at the first drag.
+    PinImageDragPayload::defaultTemporaryDirectory();
+    OCRTranslatePanelPresenter recognitionPanel(services.inputMonitor.get());
+    PinHandOffs& pinHandOffs = PinWindowManager::shared().handOffs();
+    pinHandOffs.editPinnedImage = [&delegate](const PointImage& image, std::function<void()> beforePresent) {
+        return delegate && delegate->handlePinnedImageEditRequest(image, beforePresent);
+    };
+    pinHandOffs.presentTextRecognition
+        = [&services](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {
+              OCRTranslatePanel::presentTextRecognition(
+                  image, anchor, screen, result, OCRTranslatePanelServices::live(services.inputMonitor.get()));
+          };
+    pinHandOffs.recognizeText = [](const PointImage& image, OCRProviderKind kind, const OCRProviderConfig& config,
+                                    const CancellationToken& cancellation) {
+        return OCRService::recognizeResult(image.pixels, kind, config, cancellation);
+    };
+    pinHandOffs.addToHistory
+        = [](const PointImage& image) { HistoryManager::shared().add(image, std::nullopt, std::nullopt); };
+
+    HotkeyManagerHistoryPreviewKey historyPreviewKey(HotkeyManager::shared());
+    QtHistoryPanelPointer historyPointer(services.inputMonitor.get());
+    HistoryPanelController historyPanel(
+        [&delegate](const HistoryEntry& entry) {
+            if (delegate) {
+                delegate->launchImageFile(entry.fileURL);
+            }
+        },
+        HistoryPanelServices::standard(&historyPreviewKey, &historyPointer));
+    appServices.toggleHistoryPanel = [&historyPanel] { historyPanel.toggleFromUserRequest(true); };
+
     DefaultOverlaySessionServices sessionServices;
     sessionServices.backend = services.captureBackend;
     sessionServices.inputMonitor = services.inputMonitor.get();
     sessionServices.pasteboard = services.pasteboard.get();
+    const std::unique_ptr<PinLaunching> pins = makePinLauncherPins();
+    sessionServices.pins = pins.get();
+    sessionServices.recognitionPanel = &recognitionPanel;
     const HotkeyManagerShortcutNames editorShortcutNames;
+    FreedesktopWorkspace workspace;
     EditorServices editorServices;
     editorServices.hotkeys = &editorShortcutNames;
+    editorServices.workspace = &workspace;
     editorServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
+    editorServices.pins = pins.get();
+    editorServices.recognitionPanel = &recognitionPanel;
     editorServices.barcodeDetector = BarcodeDetector::make();
     editorServices.desktopPicture = DesktopPictureFactory::make();
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
