@@ -2,12 +2,12 @@
 
 #include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Clipboard/ClipboardManager.h"
+#include "Editor/Controls/HUDSlider.h"
 #include "ImageMerge/ImageMergeCanvasView.h"
 #include "ImageMerge/ImageMergeChipButton.h"
 #include "ImageMerge/ImageMergeColorWell.h"
 #include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeRenderer.h"
-#include "ImageMerge/ImageMergeSlider.h"
 #include "ImageMerge/ImageMergeTemplateChipButton.h"
 #include "ImageMerge/ImageMergeThumbnailListView.h"
 #include "ImageMerge/ImageMergeWindow.h"
@@ -98,9 +98,9 @@ ImageMergeWindowController::ImageMergeWindowController(std::shared_ptr<ImageMerg
     , window_(std::make_unique<ImageMergeWindow>())
     , canvasView_(new ImageMergeCanvasView(window_.get()))
     , thumbnailListView_(new ImageMergeThumbnailListView(window_.get()))
-    , spacingSlider_(new ImageMergeSlider(12, 0, 80, window_.get()))
-    , marginSlider_(new ImageMergeSlider(24, 0, 120, window_.get()))
-    , cornerSlider_(new ImageMergeSlider(0, 0, 80, window_.get()))
+    , spacingSlider_(new HUDSlider(QRect(0, 0, kRowWidth, 24), 12, 0, 80, window_.get()))
+    , marginSlider_(new HUDSlider(QRect(0, 0, kRowWidth, 24), 24, 0, 120, window_.get()))
+    , cornerSlider_(new HUDSlider(QRect(0, 0, kRowWidth, 24), 0, 0, 80, window_.get()))
     , spacingValueLabel_(label(QStringLiteral("12"), 12, QFont::Normal, true))
     , marginValueLabel_(label(QStringLiteral("24"), 12, QFont::Normal, true))
     , cornerValueLabel_(label(QStringLiteral("0"), 12, QFont::Normal, true))
@@ -263,7 +263,7 @@ QWidget* ImageMergeWindowController::layoutControls()
     return controls;
 }
 
-QWidget* ImageMergeWindowController::sliderRow(const QString& titleKey, ImageMergeSlider* slider, QLabel* valueLabel)
+QWidget* ImageMergeWindowController::sliderRow(const QString& titleKey, HUDSlider* slider, QLabel* valueLabel)
 {
     auto [row, layout] = box<QVBoxLayout>(5);
     auto [header, headerLayout] = box<QHBoxLayout>(8);
@@ -316,8 +316,10 @@ QWidget* ImageMergeWindowController::outputControls()
 
 void ImageMergeWindowController::configureControls()
 {
-    for (ImageMergeSlider* slider : { spacingSlider_, marginSlider_, cornerSlider_ }) {
-        connect(slider, &ImageMergeSlider::userChanged, this, &ImageMergeWindowController::layoutSliderChanged);
+    for (HUDSlider* slider : { spacingSlider_, marginSlider_, cornerSlider_ }) {
+        slider->setContinuous(true);
+        slider->setFocusPolicy(Qt::StrongFocus);
+        slider->action = [this](HUDSlider&) { layoutSliderChanged(); };
     }
     connect(backgroundMode_, &QButtonGroup::idClicked, this, &ImageMergeWindowController::backgroundModeChanged);
     connect(colorWell_, &ImageMergeColorWell::colorChosen, this, &ImageMergeWindowController::backgroundColorChanged);
@@ -366,7 +368,7 @@ void ImageMergeWindowController::refreshAll()
     for (ImageMergeTemplateChipButton* chip : templateButtons_) {
         chip->setOn(chip->mergeTemplate() == document.layoutTemplate);
     }
-    const std::tuple<ImageMergeSlider*, QLabel*, double> sliders[] = {
+    const std::tuple<HUDSlider*, QLabel*, double> sliders[] = {
         { spacingSlider_, spacingValueLabel_, document.spacing },
         { marginSlider_, marginValueLabel_, document.margin },
         { cornerSlider_, cornerValueLabel_, document.cornerRadius },
@@ -404,9 +406,9 @@ void ImageMergeWindowController::templateChipClicked(ImageMergeTemplateChipButto
 
 void ImageMergeWindowController::layoutSliderChanged()
 {
-    document_->spacing = whole(spacingSlider_->value());
-    document_->margin = whole(marginSlider_->value());
-    document_->cornerRadius = whole(cornerSlider_->value());
+    document_->spacing = whole(spacingSlider_->doubleValue());
+    document_->margin = whole(marginSlider_->doubleValue());
+    document_->cornerRadius = whole(cornerSlider_->doubleValue());
     Defaults::setImageMergeSpacing(document_->spacing);
     Defaults::setImageMergeMargin(document_->margin);
     Defaults::setImageMergeCornerRadius(document_->cornerRadius);

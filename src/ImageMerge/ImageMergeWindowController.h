@@ -15,10 +15,10 @@
 class ImageMergeCanvasView;
 class ImageMergeColorWell;
 class ImageMergeDocument;
-class ImageMergeSlider;
 class ImageMergeTemplateChipButton;
 class ImageMergeThumbnailListView;
 class ImageMergeWindow;
+class HUDSlider;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -67,9 +67,9 @@ public:
     ImageMergeCanvasView* canvasView() const { return canvasView_; }
     ImageMergeThumbnailListView* thumbnailListView() const { return thumbnailListView_; }
     const std::vector<ImageMergeTemplateChipButton*>& templateButtons() const { return templateButtons_; }
-    ImageMergeSlider* spacingSlider() const { return spacingSlider_; }
-    ImageMergeSlider* marginSlider() const { return marginSlider_; }
-    ImageMergeSlider* cornerSlider() const { return cornerSlider_; }
+    HUDSlider* spacingSlider() const { return spacingSlider_; }
+    HUDSlider* marginSlider() const { return marginSlider_; }
+    HUDSlider* cornerSlider() const { return cornerSlider_; }
     QLabel* spacingValueLabel() const { return spacingValueLabel_; }
     QButtonGroup* backgroundMode() const { return backgroundMode_; }
     ImageMergeColorWell* colorWell() const { return colorWell_; }
@@ -88,7 +88,7 @@ private:
     QWidget* backgroundControls();
     QWidget* outputControls();
     QWidget* section(const QString& titleKey, QWidget* content);
-    QWidget* sliderRow(const QString& titleKey, ImageMergeSlider* slider, QLabel* valueLabel);
+    QWidget* sliderRow(const QString& titleKey, HUDSlider* slider, QLabel* valueLabel);
     void scrollSidebarToTop();
     // The well's colour as the background, stored as the next window's.
     void applySolidBackground();
@@ -104,9 +104,9 @@ private:
     ImageMergeCanvasView* canvasView_;
     ImageMergeThumbnailListView* thumbnailListView_;
     std::vector<ImageMergeTemplateChipButton*> templateButtons_;
-    ImageMergeSlider* spacingSlider_;
-    ImageMergeSlider* marginSlider_;
-    ImageMergeSlider* cornerSlider_;
+    HUDSlider* spacingSlider_;
+    HUDSlider* marginSlider_;
+    HUDSlider* cornerSlider_;
     QLabel* spacingValueLabel_;
     QLabel* marginValueLabel_;
     QLabel* cornerValueLabel_;

@@ -1,11 +1,11 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/History/HistorySettings.h"
+#include "Editor/Controls/HUDSlider.h"
 #include "ImageMerge/ImageMergeCanvasView.h"
 #include "ImageMerge/ImageMergeColorWell.h"
 #include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeLauncher.h"
 #include "ImageMerge/ImageMergeRenderer.h"
-#include "ImageMerge/ImageMergeSlider.h"
 #include "ImageMerge/ImageMergeTemplateChipButton.h"
 #include "ImageMerge/ImageMergeThumbnailListView.h"
 #include "ImageMerge/ImageMergeWindow.h"
@@ -31,7 +31,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -286,7 +285,7 @@ TEST_F(MergeWindowX11Test, ControlsWriteTheDocumentAndTheSettings)
     EXPECT_EQ(controller->spacingValueLabel()->text(), QStringLiteral("13"));
     // The user's drag reaches the document too.
     controller->marginSlider()->setFocus();
-    QTest::keyClick(controller->marginSlider()->slider(), Qt::Key_Right);
+    QTest::keyClick(controller->marginSlider(), Qt::Key_Right);
     EXPECT_EQ(document.margin, 25);
 
     Defaults::setImageMergeBackgroundColorHex("#336699");
