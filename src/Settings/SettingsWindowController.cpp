@@ -7,7 +7,7 @@
 #include "Settings/SettingsWindow.h"
 #include "Utilities/NotificationNames.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -25,6 +25,8 @@ std::unique_ptr<SettingsWindowController>& sharedController()
 void SettingsWindowController::makeShared(const SettingsServices& services)
 {
     sharedController() = std::make_unique<SettingsWindowController>(services);
+    // Its widgets go before the application object does.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { sharedController().reset(); });
 }
 
 SettingsWindowController& SettingsWindowController::shared()
