@@ -7,6 +7,7 @@
 #include "Settings/GeneralPane.h"
 #include "Settings/GradientPanel.h"
 #include "Settings/HistoryPane.h"
+#include "Settings/OCRSettingsPane.h"
 #include "Settings/LocalizedTexts.h"
 #include "Settings/PermissionsPane.h"
 #include "Settings/RecordingPane.h"
@@ -169,6 +170,7 @@ void SettingsView::buildPanes()
     files_ = new FilesPane(services_.workspace);
     files_->onSavePathsRefreshed = [this] { recording_->refreshRecordingSaveFormatPopup(); };
     addPane(SettingsTab::files, files_);
+    addPane(SettingsTab::ocr, new OCRSettingsPane(services_.openUrl));
     permissions_ = new PermissionsPane(services_);
     connect(permissions_, &PermissionsPane::statusRefreshed, this, [this] {
         if (isStartup_) {

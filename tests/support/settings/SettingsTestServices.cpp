@@ -1,6 +1,14 @@
 #include "support/settings/SettingsTestServices.h"
 
+#include "Platform/InMemoryKeychain.h"
+#include "Platform/Keychain.h"
+
 namespace TestSupport {
+
+SettingsTestServices::SettingsTestServices()
+{
+    Keychain::setShared(std::make_unique<InMemoryKeychain>());
+}
 
 SettingsServices SettingsTestServices::services()
 {

@@ -11,6 +11,9 @@ namespace TestSupport {
 // Settings services over fakes: a permission probe the test flips, a login
 // item, a device list, and counters of what the window asked for.
 struct SettingsTestServices {
+    // Panes read provider keys on creation: a keychain in memory, fresh for each test.
+    SettingsTestServices();
+
     PermissionState permissions { true, true, {} };
     FakeLoginItem loginItem;
     std::shared_ptr<FakeAudioDevices> audioDevices = std::make_shared<FakeAudioDevices>();
