@@ -15,6 +15,7 @@
 #include "Settings/ShortcutsPane.h"
 #include "Settings/SidebarSeparatorView.h"
 #include "Settings/TabButton.h"
+#include "Settings/TranslationSettingsPane.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,7 @@ void SettingsView::buildPanes()
     files_ = new FilesPane(services_.workspace);
     files_->onSavePathsRefreshed = [this] { recording_->refreshRecordingSaveFormatPopup(); };
     addPane(SettingsTab::files, files_);
+    addPane(SettingsTab::translation, new TranslationSettingsPane);
     addPane(SettingsTab::ocr, new OCRSettingsPane(services_.openUrl));
     permissions_ = new PermissionsPane(services_);
     connect(permissions_, &PermissionsPane::statusRefreshed, this, [this] {
