@@ -9,6 +9,7 @@
 #include "Settings/SettingsSwitch.h"
 #include "Settings/TranslationFailureText.h"
 #include "Translation/Panel/PanelErrorText.h"
+#include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationConfigStore.h"
 #include "Translation/TranslationService.h"
 #include "Utilities/NotificationNames.h"
@@ -26,27 +27,6 @@
 namespace {
 
 constexpr int kFlashMs = 1200;
-
-QString title(TranslationProviderKind kind)
-{
-    switch (kind) {
-    case TranslationProviderKind::apple:
-        return QStringLiteral("Apple Translation");
-    case TranslationProviderKind::openai:
-        return QStringLiteral("OpenAI");
-    case TranslationProviderKind::deepseek:
-        return QStringLiteral("DeepSeek");
-    case TranslationProviderKind::deepl:
-        return QStringLiteral("DeepL");
-    case TranslationProviderKind::deeplx:
-        return QStringLiteral("DeepLX");
-    case TranslationProviderKind::custom:
-        return localized("translationProviderCustom");
-    case TranslationProviderKind::claude:
-        return QStringLiteral("Claude");
-    }
-    return {};
-}
 
 QString endpointPlaceholder(TranslationProviderKind kind)
 {
@@ -168,7 +148,7 @@ QMessageBox* TranslationProviderCard::failureAlert() const
 
 void TranslationProviderCard::refreshLocalization()
 {
-    title_->setText(title(kind_));
+    title_->setText(TranslationResultView::providerName(kind_));
     moveUp_->setToolTip(localized("translationMoveUp"));
     moveUp_->setAccessibleName(localized("translationMoveUp"));
     moveDown_->setToolTip(localized("translationMoveDown"));
