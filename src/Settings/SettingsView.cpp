@@ -15,6 +15,7 @@
 #include "Settings/ShortcutsPane.h"
 #include "Settings/SidebarSeparatorView.h"
 #include "Settings/TabButton.h"
+#include "Settings/ToolbarSettingsPane.h"
 #include "Settings/TranslationSettingsPane.h"
 #include "Utilities/NotificationNames.h"
 
@@ -162,6 +163,7 @@ void SettingsView::buildPanes()
     addPane(SettingsTab::general, general_);
     shortcuts_ = new ShortcutsPane(services_.hotkeys);
     addPane(SettingsTab::shortcuts, shortcuts_);
+    addPane(SettingsTab::toolbar, new ToolbarSettingsPane);
     capture_ = new CapturePane;
     addPane(SettingsTab::capture, capture_);
     recording_ = new RecordingPane(services_.audioDevices, services_.openSoundSettings);
