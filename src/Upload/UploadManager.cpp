@@ -1,10 +1,7 @@
 #include "Upload/UploadManager.h"
 
-#include "Capture/History/HistoryManager.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "Platform/MainThread.h"
-#include "Platform/Pasteboard.h"
-#include "UI/ToastWindow.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadProgressWindow.h"
 #include "Upload/UploaderProtocol.h"
@@ -33,7 +30,7 @@ constexpr double compressingToastS = 600;
 UploadManager& UploadManager::shared()
 {
     if (!sharedInstance()) {
-        makeShared(defaultEnvironment());
+        makeShared(UploadEnvironment::standard());
     }
     return *sharedInstance();
 }
@@ -41,19 +38,6 @@ UploadManager& UploadManager::shared()
 void UploadManager::makeShared(Environment environment)
 {
     sharedInstance() = std::make_unique<UploadManager>(std::move(environment));
-}
-
-UploadManager::Environment UploadManager::defaultEnvironment()
-{
-    Environment environment;
-    environment.addToHistory = [](const PointImage& image, const std::optional<QUrl>& cloudURL) {
-        HistoryManager::shared().add(image, cloudURL, std::nullopt);
-    };
-    environment.showToast = [](const QString& message, QScreen* screen, double durationS) {
-        ToastWindow::show(message, screen, durationS);
-    };
-    environment.dismissToast = [] { ToastWindow::dismissForCaptureIfNeeded(); };
-    return environment;
 }
 
 UploadManager::UploadManager(Environment environment)
@@ -66,6 +50,11 @@ UploadManager::~UploadManager()
     if (progressWindow_) {
         progressWindow_->deleteLater();
     }
+}
+
+UploadProgressWindow* UploadManager::progressWindow() const
+{
+    return progressWindow_.data();
 }
 
 QString UploadManager::linkText(const QUrl& url, bool markdown)
@@ -145,9 +134,7 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
                         }
                         if (const auto* url = std::get_if<QUrl>(&uploaded)) {
                             const bool markdown = ProviderConfigStore::copyAsMarkdown();
-                            Pasteboard& pasteboard = self->environment_.pasteboard ? *self->environment_.pasteboard
-                                                                                   : Pasteboard::general();
-                            pasteboard.write({ { PasteboardType::plainText, linkText(*url, markdown).toUtf8() } });
+                            self->environment_.copyText(linkText(*url, markdown));
                             self->environment_.addToHistory(image, *url);
                             self->toast(Localizer::string(markdown ? QStringLiteral("uploadCopiedMarkdown")
                                                                    : QStringLiteral("uploadCopied")),

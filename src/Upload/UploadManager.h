@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Upload/UploadEnvironment.h"
 #include "Utilities/PointImage.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class Pasteboard;
 class QScreen;
 class UploadProgressWindow;
 
@@ -22,24 +22,14 @@ class UploadProgressWindow;
 class UploadManager final : public QObject {
     Q_OBJECT
 public:
-    // What the manager reaches outside itself; each has a default.
-    struct Environment {
-        // Records the image, with its link when it has one.
-        std::function<void(const PointImage& image, const std::optional<QUrl>& cloudURL)> addToHistory;
-        // The clipboard the link goes to (nullptr: Pasteboard::general()).
-        Pasteboard* pasteboard = nullptr;
-        std::function<void(const QString& message, QScreen* screen, double durationS)> showToast;
-        std::function<void()> dismissToast;
-    };
+    using Environment = UploadEnvironment;
 
-    // The process's manager. The first call makes it with the defaults
-    // (HistoryManager::shared(), the general clipboard, ToastWindow) unless
-    // makeShared came first.
+    // The process's manager. The first call makes it with
+    // UploadEnvironment::standard() unless makeShared came first.
     static UploadManager& shared();
     // Makes the process's manager with this environment (the composition
     // root, or a test); replaces an earlier one.
     static void makeShared(Environment environment);
-    static Environment defaultEnvironment();
 
     explicit UploadManager(Environment environment);
     ~UploadManager() override;
@@ -50,7 +40,7 @@ public:
 
     bool isInFlight() const { return inFlight_; }
     // The chip of the running upload, if any.
-    UploadProgressWindow* progressWindow() const { return progressWindow_.data(); }
+    UploadProgressWindow* progressWindow() const;
 
     // The clipboard text for a link.
     static QString linkText(const QUrl& url, bool markdown);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <variant>
+
+// One file of the file upload window: what the list shows of it, whether it
+// is ticked, and how its upload went. The window changes it; rows only show it.
+class FinderUploadItem {
+public:
+    struct Pending { };
+    struct Uploading {
+        double fraction = 0;
+    };
+    struct Succeeded {
+        QUrl link;
+    };
+    struct Failed {
+        QString message;
+    };
+    using State = std::variant<Pending, Uploading, Succeeded, Failed>;
+
+    // Reads the file's type and size and makes its thumbnail; never fails.
+    explicit FinderUploadItem(const QString& path);
+
+    const QString& path() const { return path_; }
+    const QString& displayName() const { return displayName_; }
+    const QString& detail() const { return detail_; }
+    const QImage& thumbnail() const { return thumbnail_; }
+
+    bool isSelected = true;
+    State state = Pending {};
+
+    bool hasSucceeded() const { return std::holds_alternative<Succeeded>(state); }
+
+    // At most 96 pixels on the longer side, upright; the type's icon at 40 x
+    // 40 for a file that is no readable image.
+    static QImage makeThumbnail(const QString& path);
+    // "PNG · 1.2 MB", or the size alone when the type has no extension.
+    static QString detailText(const QString& typeLabel, qint64 sizeBytes);
+
+private:
+    QString path_;
+    QString displayName_;
+    QString detail_;
+    QImage thumbnail_;
+};
