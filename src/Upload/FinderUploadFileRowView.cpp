@@ -1,5 +1,6 @@
 #include "Upload/FinderUploadFileRowView.h"
 
+#include "UI/ChromeText.h"
 #include "Upload/FinderUploadItem.h"
 #include "Utilities/Localizer.h"
 
@@ -78,17 +79,15 @@ void FinderUploadFileRowView::setupUI()
 {
     setFixedHeight(rowHeight);
     connect(checkbox_, &QCheckBox::clicked, this, &FinderUploadFileRowView::selectionChanged);
+    // The list behind the rows is transparent; the box keeps a face of its own.
+    QPalette box = checkbox_->palette();
+    box.setColor(QPalette::Base, QColor(255, 255, 255, 28));
+    checkbox_->setPalette(box);
     thumbnailView_->setFixedSize(thumbnailPoints, thumbnailPoints);
     thumbnailView_->setGraphicsEffect(new QGraphicsOpacityEffect(thumbnailView_));
-    QFont name = font();
-    name.setPointSizeF(13);
-    name.setWeight(QFont::Medium);
-    nameLabel_->setFont(name);
-    QFont small = font();
-    small.setPointSizeF(11);
-    detailLabel_->setFont(small);
-    small.setWeight(QFont::Medium);
-    statusLabel_->setFont(small);
+    nameLabel_->setFont(ChromeText::systemFont(13, QFont::Medium));
+    detailLabel_->setFont(ChromeText::systemFont(11, QFont::Normal));
+    statusLabel_->setFont(ChromeText::monospacedDigitFont(11, QFont::Medium));
     statusLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusLabel_->setMinimumWidth(54);
     for (QLabel* label : { nameLabel_, detailLabel_, statusLabel_ }) {

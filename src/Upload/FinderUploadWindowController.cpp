@@ -3,6 +3,7 @@
 #include "ImageOutput/UntrustedImageInput.h"
 #include "UI/AdaptiveChrome.h"
 #include "UI/AdaptiveChromeSurfaceView.h"
+#include "UI/ChromeText.h"
 #include "UI/AdaptiveSeparatorView.h"
 #include "Upload/BusySpinner.h"
 #include "Upload/FinderUploadFileRowView.h"
@@ -61,14 +62,6 @@ QPalette darkPalette()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 70));
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(58, 59, 64, 120));
     return palette;
-}
-
-QFont font(double points, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = QApplication::font();
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
 }
 
 QColor blend(const QColor& from, const QColor& to, double fraction)
@@ -140,9 +133,9 @@ QWidget* FinderUploadWindowController::buildContentView()
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     auto* heading = new QLabel(text("finderUploadDialogHeading"));
-    heading->setFont(font(20, QFont::DemiBold));
+    heading->setFont(ChromeText::systemFont(20, QFont::DemiBold));
     summaryLabel_ = new QLabel;
-    summaryLabel_->setFont(font(12));
+    summaryLabel_->setFont(ChromeText::systemFont(12, QFont::Normal));
     summaryLabel_->setTextFormat(Qt::PlainText);
     QPalette secondary = summaryLabel_->palette();
     QColor dimmed = AdaptiveChrome::labelColor(AdaptiveChrome::Appearance::dark);
@@ -161,6 +154,12 @@ QWidget* FinderUploadWindowController::buildContentView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card draws the background and its border; the list only its rows.
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
@@ -191,7 +190,7 @@ QWidget* FinderUploadWindowController::buildContentView()
     uploadButton_->setMinimumSize(176, 32);
     uploadButton_->setDefault(true);
     uploadButton_->setAutoDefault(true);
-    uploadButton_->setFont(font(13, QFont::Medium));
+    uploadButton_->setFont(ChromeText::systemFont(13, QFont::Medium));
     QPalette accent = uploadButton_->palette();
     accent.setColor(QPalette::Button, QColor(10, 132, 255));
     accent.setColor(QPalette::ButtonText, Qt::white);
@@ -215,7 +214,7 @@ QWidget* FinderUploadWindowController::buildErrorContainer()
     layout->setContentsMargins(12, 9, 12, 8);
     layout->setSpacing(4);
     errorTitleLabel_ = new QLabel(text("finderUploadErrorLogTitle"));
-    errorTitleLabel_->setFont(font(11, QFont::DemiBold));
+    errorTitleLabel_->setFont(ChromeText::systemFont(11, QFont::DemiBold));
     QPalette red = errorTitleLabel_->palette();
     red.setColor(QPalette::WindowText, systemRed);
     errorTitleLabel_->setPalette(red);
@@ -225,7 +224,7 @@ QWidget* FinderUploadWindowController::buildErrorContainer()
     errorTextView_->viewport()->setAutoFillBackground(false);
     errorTextView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(10.5);
+    mono.setPixelSize(11);
     errorTextView_->setFont(mono);
     errorTextView_->document()->setDocumentMargin(2);
     QPalette log = errorTextView_->palette();

@@ -1,6 +1,7 @@
 #include "Upload/UploadProgressWindow.h"
 
 #include "UI/AdaptiveChrome.h"
+#include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
 #include "Upload/ChipBackgroundView.h"
 #include "Upload/ProgressBarView.h"
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr int fadeMs = 180;
-
-QFont chipFont(QFont::Weight weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(11);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -47,9 +40,8 @@ UploadProgressWindow::UploadProgressWindow(const QString& provider)
     const QColor label = AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this));
     titleLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setText(Localizer::string(QStringLiteral("uploadingTitle")) + QStringLiteral(" \u00B7 ") + provider);
-    titleLabel_->setFont(chipFont(QFont::Medium));
-    // The system font's digits are of one width already.
-    percentLabel_->setFont(chipFont(QFont::DemiBold));
+    titleLabel_->setFont(ChromeText::systemFont(11, QFont::Medium));
+    percentLabel_->setFont(ChromeText::monospacedDigitFont(11, QFont::DemiBold));
     percentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percentLabel_->setMinimumWidth(36);
     for (QLabel* text : { titleLabel_, percentLabel_ }) {
