@@ -90,8 +90,9 @@ FinderUploadWindowController::FinderUploadWindowController(
     window_->willClose = [this] {
         // After the close event: the owner may delete this controller.
         QTimer::singleShot(0, this, [this] {
-            if (onClose_) {
-                onClose_();
+            // A copy: the owner may delete this controller from inside.
+            if (const auto onClose = onClose_) {
+                onClose();
             }
         });
     };

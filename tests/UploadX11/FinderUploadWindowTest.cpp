@@ -2,6 +2,7 @@
 #include "Platform/InMemoryKeychain.h"
 #include "Upload/FinderUploadFileRowView.h"
 #include "Upload/FinderUploadItem.h"
+#include "Upload/FinderUploadLauncher.h"
 #include "Upload/FinderUploadWindow.h"
 #include "Upload/FinderUploadWindowController.h"
 #include "Upload/ProviderConfigStore.h"
@@ -220,4 +221,23 @@ TEST(FinderUploadItem, DetailsThumbnailsAndStatusTexts)
     }
     item.state = FinderUploadItem::Pending {};
     EXPECT_EQ(FinderUploadFileRowView::statusText(item), QString());
+}
+
+TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
+{
+    FinderUploadLauncher launcher;
+    launcher.handleTrigger({ QUrl::fromLocalFile(dir_.path()), QUrl::fromLocalFile(path("gone.png")),
+        QUrl(QStringLiteral("https://example.org/a.png")) });
+    EXPECT_EQ(launcher.controller(), nullptr);
+    launcher.handleTrigger({ QUrl::fromLocalFile(dir_.path()), QUrl::fromLocalFile(path("three.zip")),
+        QUrl::fromLocalFile(path("one.png")) });
+    FinderUploadWindowController* first = launcher.controller();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->items().size(), 2u);
+    EXPECT_EQ(first->items()[0]->displayName(), QStringLiteral("three.zip"));
+    launcher.handleTrigger({ QUrl::fromLocalFile(path("two.txt")) });
+    EXPECT_EQ(launcher.controller(), first);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    first->window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
 }

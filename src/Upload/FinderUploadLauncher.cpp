@@ -1,0 +1,72 @@
+#include "Upload/FinderUploadLauncher.h"
+
+#include "ImageOutput/UntrustedImageInput.h"
+#include "Upload/FinderUploadWindow.h"
+#include "Upload/FinderUploadWindowController.h"
+#include "Utilities/Localizer.h"
+
+#include <QFileDialog>
+#include <QTimer>
+
+FinderUploadLauncher& FinderUploadLauncher::shared()
+{
+    static FinderUploadLauncher launcher;
+    return launcher;
+}
+
+FinderUploadLauncher::FinderUploadLauncher() = default;
+
+FinderUploadLauncher::~FinderUploadLauncher()
+{
+    if (openPanel_) {
+        delete openPanel_.data();
+    }
+}
+
+void FinderUploadLauncher::handleTrigger(const QList<QUrl>& selectedFiles)
+{
+    if (controller_) {
+        controller_->show();
+        return;
+    }
+    if (!selectedFiles.isEmpty()) {
+        showFileUploadDialog(selectedFiles);
+    } else {
+        showFileUploadOpenPanel();
+    }
+}
+
+void FinderUploadLauncher::showFileUploadDialog(const QList<QUrl>& files)
+{
+    QStringList paths;
+    for (const QUrl& url : files) {
+        if (url.isLocalFile() && UntrustedImageInput::isRegularFile(url.toLocalFile())) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    controller_
+        = std::make_unique<FinderUploadWindowController>(paths, [this] { controller_.release()->deleteLater(); });
+    controller_->show();
+}
+
+void FinderUploadLauncher::showFileUploadOpenPanel()
+{
+    if (openPanel_) {
+        openPanel_->raise();
+        openPanel_->activateWindow();
+        return;
+    }
+    auto* panel = new QFileDialog(nullptr, Localizer::string(QStringLiteral("uploadFilesMenu")));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    openPanel_ = panel;
+    connect(panel, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) {
+        // After the panel has gone.
+        QTimer::singleShot(0, this, [this, urls] { showFileUploadDialog(urls); });
+    });
+    panel->open();
+}
