@@ -210,6 +210,26 @@ TEST(S3Uploader, ConfigurationsThatNameAnotherHostAreRefusedBeforeSending)
     EXPECT_EQ(R2Uploader::accountId(QStringLiteral(" https://0123abcd.r2.cloudflarestorage.com// ")),
         QStringLiteral("0123abcd"));
 
+    const std::vector<ProviderConfig> otherHosts {
+        { UploadProviderKind::aliyun,
+            { { "accessKeyId", "k" }, { "accessKeySecret", "s" }, { "bucket", "shots" },
+                { "area", "evil.example/x" } } },
+        { UploadProviderKind::aliyun,
+            { { "accessKeyId", "k" }, { "accessKeySecret", "s" }, { "bucket", "a.b" },
+                { "area", "oss-cn-hangzhou" } } },
+        { UploadProviderKind::tencent,
+            { { "secretId", "k" }, { "secretKey", "s" }, { "bucket", "shots" }, { "region", "x.evil.example#" } } },
+    };
+    for (const ProviderConfig& config : otherHosts) {
+        UploadRun refused;
+        refused.start(
+            UploadProviderKinds::uploaderType(config.kind), UploadBody::fromData("x"), QStringLiteral("a.png"), config);
+        ASSERT_TRUE(refused.completedBeforeReturn);
+        EXPECT_EQ(refused.error()->kind(), UploadError::Kind::invalidConfig);
+        EXPECT_TRUE(refused.error()->detail().startsWith(QStringLiteral("bad bucket or")))
+            << str(refused.error()->detail());
+    }
+
     ProviderConfig missing = base;
     missing.fields.remove(QStringLiteral("region"));
     EXPECT_EQ(UploadProviderKinds::uploaderType(UploadProviderKind::s3).validate(missing),
