@@ -5,6 +5,7 @@
 #include "Upload/FinderUploadWindowController.h"
 #include "Utilities/Localizer.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -14,7 +15,16 @@ FinderUploadLauncher& FinderUploadLauncher::shared()
     return launcher;
 }
 
-FinderUploadLauncher::FinderUploadLauncher() = default;
+FinderUploadLauncher::FinderUploadLauncher()
+{
+    // The shared launcher outlives the application object; its widgets must not.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            controller_.reset();
+            delete openPanel_.data();
+        });
+    }
+}
 
 FinderUploadLauncher::~FinderUploadLauncher()
 {

@@ -330,7 +330,8 @@ void FinderUploadWindowController::uploadClicked()
         = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
     std::optional<QString> problem;
     if (!kind || !loaded.config) {
-        problem = text("uploadNoProvider");
+        problem
+            = text(ProviderConfigStore::defaultBlockedByKeychain() ? "uploadKeychainUnavailable" : "uploadNoProvider");
     } else if (const auto message = UploadProviderKinds::uploaderType(*kind).validate(*loaded.config)) {
         problem = loaded.keychainError ? text("uploadKeychainUnavailable") : *message;
     }

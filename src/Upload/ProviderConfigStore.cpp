@@ -194,6 +194,17 @@ std::optional<UploadProviderKind> defaultUploadProviderKind()
     return usable.front();
 }
 
+bool defaultBlockedByKeychain()
+{
+    const auto stored = UserDefaults::standard().stringForKey(defaultKindKey);
+    if (const auto kind = stored ? fromRawValue<UploadProviderKind>(*stored) : std::nullopt) {
+        return loadChecked(*kind).keychainError;
+    }
+    const auto kinds = allCases<UploadProviderKind>();
+    return std::any_of(
+        kinds.begin(), kinds.end(), [](UploadProviderKind kind) { return loadChecked(kind).keychainError; });
+}
+
 void setDefaultUploadProviderKind(std::optional<UploadProviderKind> kind)
 {
     if (kind) {

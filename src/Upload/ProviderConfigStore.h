@@ -47,6 +47,9 @@ std::vector<UploadProviderKind> usableKinds();
 
 // The stored choice when it is usable, else the first usable kind.
 std::optional<UploadProviderKind> defaultUploadProviderKind();
+// No default can be chosen because a secret could not be read (a locked
+// keyring): the stored choice, or else any configured kind, hit a keychain error.
+bool defaultBlockedByKeychain();
 // Stores or removes the choice, unchecked.
 void setDefaultUploadProviderKind(std::optional<UploadProviderKind> kind);
 

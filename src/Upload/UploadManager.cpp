@@ -9,6 +9,7 @@
 #include "Utilities/FilenameTemplate.h"
 #include "Utilities/Localizer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QScreen>
 
@@ -43,6 +44,10 @@ void UploadManager::makeShared(Environment environment)
 UploadManager::UploadManager(Environment environment)
     : environment_(std::move(environment))
 {
+    // The shared manager outlives the application object; its chip must not.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { delete progressWindow_.data(); });
+    }
 }
 
 UploadManager::~UploadManager()
@@ -78,7 +83,10 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
     const ProviderConfigStore::Loaded loaded
         = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
     if (!kind || !loaded.config) {
-        toast(Localizer::string(QStringLiteral("uploadNoProvider")), on, shortToastS);
+        toast(Localizer::string(ProviderConfigStore::defaultBlockedByKeychain()
+                      ? QStringLiteral("uploadKeychainUnavailable")
+                      : QStringLiteral("uploadNoProvider")),
+            on, shortToastS);
         return;
     }
     const UploaderProtocol& uploader = UploadProviderKinds::uploaderType(*kind);

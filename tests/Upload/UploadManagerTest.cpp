@@ -155,6 +155,27 @@ TEST_F(UploadManagerTest, AnImageWithoutPixelsIsRecordedAndReported)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(UploadManagerTest, ALockedKeyringIsNamedNotAMissingField)
+{
+    ASSERT_TRUE(ProviderConfigStore::save({ UploadProviderKind::custom,
+        { { "endpoint", "https://u.example/x" }, { "headers", "Authorization: Bearer t" } } }));
+    ProviderConfigStore::setDefaultUploadProviderKind(UploadProviderKind::custom);
+    ASSERT_TRUE(ProviderConfigStore::save({ UploadProviderKind::s3,
+        { { "accessKeyId", "k" }, { "secretAccessKey", "s" }, { "bucket", "b" }, { "region", "r" } } }));
+    ProviderConfigStore::setDefaultUploadProviderKind(UploadProviderKind::s3);
+    auto locked = std::make_unique<InMemoryKeychain>();
+    locked->setLocked(true);
+    Keychain::setShared(std::move(locked));
+    // Locked, the s3 secret is unreadable: s3 is not usable and custom (no
+    // secret needed for it to validate) becomes the default.
+    EXPECT_EQ(ProviderConfigStore::defaultUploadProviderKind(), UploadProviderKind::custom);
+    ProviderConfigStore::setEnabled(false, UploadProviderKind::custom);
+    manager_->upload(image());
+    ASSERT_EQ(toasts_.size(), 1u);
+    EXPECT_EQ(toasts_[0].message, Localizer::string(QStringLiteral("uploadKeychainUnavailable")));
+    EXPECT_TRUE(history_.empty());
+}
+
 TEST(UploadProgressWindow, PercentTruncatesAndClamps)
 {
     UploadProgressWindow chip(QStringLiteral("Amazon S3"));
