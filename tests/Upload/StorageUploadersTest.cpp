@@ -139,6 +139,20 @@ QList<FormPart> parseForm(const UploadTestServer::Request& request, QByteArray* 
     return parts;
 }
 
+// The upload of the awkward name went through as one PUT to the host, and
+// the link is the request's address.
+void expectAwkwardPut(UploadLoopback& loopback, UploadRun& run, const QString& host)
+{
+    ASSERT_TRUE(run.wait());
+    ASSERT_FALSE(run.error()) << str(run.error()->description());
+    const auto request = loopback.server().requests().value(0);
+    EXPECT_EQ(request.method, "PUT");
+    EXPECT_EQ(request.target, awkwardTarget);
+    EXPECT_EQ(request.header("host"), host.toUtf8());
+    EXPECT_EQ(request.body, pngBytes);
+    EXPECT_EQ(run.url().toString(QUrl::FullyEncoded), QStringLiteral("https://") + host + awkwardTarget);
+}
+
 } // namespace
 
 TEST(AliyunOSSUploader, SignsTheServersWayAndLinksTheEncodedKey)
@@ -153,14 +167,7 @@ TEST(AliyunOSSUploader, SignsTheServersWayAndLinksTheEncodedKey)
     UploadRun run;
     run.start(UploadProviderKinds::uploaderType(UploadProviderKind::aliyun), UploadBody::fromData(pngBytes),
         awkwardName, config);
-    ASSERT_TRUE(run.wait());
-    ASSERT_FALSE(run.error()) << str(run.error()->description());
-    const auto request = loopback.server().requests().value(0);
-    EXPECT_EQ(request.method, "PUT");
-    EXPECT_EQ(request.target, awkwardTarget);
-    EXPECT_EQ(request.header("host"), host.toUtf8());
-    EXPECT_EQ(request.body, pngBytes);
-    EXPECT_EQ(run.url().toString(QUrl::FullyEncoded), QStringLiteral("https://") + host + awkwardTarget);
+    expectAwkwardPut(loopback, run, host);
     ASSERT_FALSE(run.progress.empty());
     EXPECT_LE(run.progress.back(), 1.0);
     EXPECT_EQ(run.completions, 1);
@@ -205,13 +212,7 @@ TEST(TencentCOSUploader, SignsTheServersWayWithAnHourOfKeyTime)
     UploadRun run;
     run.start(UploadProviderKinds::uploaderType(UploadProviderKind::tencent), UploadBody::fromData(pngBytes),
         awkwardName, config);
-    ASSERT_TRUE(run.wait());
-    ASSERT_FALSE(run.error()) << str(run.error()->description());
-    const auto request = loopback.server().requests().value(0);
-    EXPECT_EQ(request.method, "PUT");
-    EXPECT_EQ(request.target, awkwardTarget);
-    EXPECT_EQ(request.header("host"), host.toUtf8());
-    EXPECT_EQ(run.url().toString(QUrl::FullyEncoded), QStringLiteral("https://") + host + awkwardTarget);
+    expectAwkwardPut(loopback, run, host);
 
     config.fields[QStringLiteral("secretKey")] = QStringLiteral("other");
     UploadRun refused;
