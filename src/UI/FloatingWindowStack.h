@@ -13,6 +13,8 @@
 // lowest level up.
 namespace FloatingWindowLevel {
 inline constexpr int historyNotch = 25;
+inline constexpr int recordingBorder = 26;
+inline constexpr int recordingBar = 27;
 inline constexpr int historyDialog = 103;
 inline constexpr int overlayPanel = 1000;
 inline constexpr int cursorChip = 1001;

@@ -153,6 +153,9 @@ ScreenRecordingFormat recordingSaveFormat();
 void setRecordingSaveFormat(ScreenRecordingFormat value);
 QString recordingSaveDirectory();
 void setRecordingSaveDirectory(const QString& path);
+// The chosen microphone's UID; none (the key absent) means the default input.
+std::optional<QString> recordingMicrophoneDeviceUID();
+void setRecordingMicrophoneDeviceUID(const std::optional<QString>& uid);
 
 // Files and naming
 QString screenshotSaveDirectory();

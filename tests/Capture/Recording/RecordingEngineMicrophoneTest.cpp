@@ -1,4 +1,4 @@
-#include "RecordingEngineFixture.h"
+#include "support/recording/RecordingEngineFixture.h"
 
 #include "Capture/Recording/RecordingAudioSettings.h"
 
