@@ -199,6 +199,7 @@ CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend, FocusR
             self->handleEditCompletion(std::move(image));
         }
     };
+    callbacks.onRecordingSelection = services_.beginRecording;
     if (withSuspend) {
         callbacks.onSuspend = [self](CaptureSession::SuspendedEditDraft draft) {
             if (self) {

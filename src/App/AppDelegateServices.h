@@ -3,6 +3,7 @@
 #include "Utilities/PointImage.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -71,6 +72,8 @@ struct AppDelegateServices {
     std::function<void()> pickColor;
     std::function<bool()> isRecording;
     std::function<void()> stopRecording;
+    // The overlay's record selection: global screen coordinates (y-up) on a screen.
+    std::function<void(const QRectF& rect, QScreen* screen)> beginRecording;
 
     // Whether to create the tray icon and menu (tests of other paths leave it out).
     bool statusItem = true;

@@ -20,6 +20,8 @@
 #include "Capture/Pins/PinImageDragPayload.h"
 #include "Capture/Pins/PinLauncher.h"
 #include "Capture/Pins/PinWindowManager.h"
+#include "Capture/RecordingSession/DefaultRecordingSession.h"
+#include "Capture/RecordingSession/RecordingSession.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
@@ -264,9 +266,19 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;
     appServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
+    // Screen recording: the overlay's record selection starts it; while it
+    // runs, the hot keys only stop it.
+    const std::unique_ptr<RecordingSession> recording
+        = DefaultRecordingSession::make({ services.captureBackend, services.inputMonitor.get(), appServices.displayID,
+            [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); } });
+    appServices.isRecording = [&recording] { return recording->isRecording(); };
+    appServices.stopRecording = [&recording] { recording->stopRecording(); };
+    appServices.beginRecording
+        = [&recording](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
+    recording->onRecordingStateChanged = [&appDelegate] { appDelegate.applyHotkeyState(); };
     const auto screensChanged = [&appDelegate] { appDelegate.applicationDidChangeScreenParameters(); };
     const auto watchGeometry = [&appDelegate, screensChanged](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, &appDelegate, screensChanged);

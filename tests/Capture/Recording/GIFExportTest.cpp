@@ -175,6 +175,25 @@ TEST(GIFEncoderTest, UnchangedFramesLengthenThePreviousOneAndChangesAreCropped)
     EXPECT_EQ(last.pixelColor(20, 20), QColor(Qt::white));
 }
 
+TEST(GIFExportTest, FramesOfAnyWidthConvertWhole)
+{
+    // Widths that are no multiple of the converter's block size.
+    QTemporaryDir dir;
+    const QString mp4 = dir.filePath(QStringLiteral("odd.mp4"));
+    ASSERT_TRUE(MediaProbe::run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("testsrc2=s=302x198:r=30:d=1"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), mp4 }));
+    FFmpegVideoFrameReader reader;
+    const QString out = dir.filePath(QStringLiteral("odd.gif"));
+    EXPECT_EQ(RecordingExporter::exportGIFNow(reader, mp4, out, 15), out);
+    QImageReader gif(out);
+    EXPECT_EQ(gif.size(), QSize(302, 198));
+    const std::optional<GifInfo> info = GifInfo::read(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->totalDelayCs(), 100);
+}
+
 class GIFExportFailureTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;

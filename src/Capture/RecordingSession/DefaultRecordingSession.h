@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GlobalInputMonitor;
+class QScreen;
+class RecordingSession;
+class ScreenCaptureBackend;
+
+// The recording session of the running program, on the desktop's real
+// services: X11 grabs, the FFmpeg writer and reader, PulseAudio, the file
+// manager and the history store. The program links their implementations.
+namespace DefaultRecordingSession {
+
+struct Inputs {
+    std::shared_ptr<ScreenCaptureBackend> captureBackend;
+    GlobalInputMonitor* inputMonitor = nullptr;
+    std::function<std::optional<quint32>(const QScreen*)> displayID;
+    // Adds a saved recording to the history.
+    std::function<void(const QString& path)> addToHistory;
+};
+
+std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent = nullptr);
+
+} // namespace DefaultRecordingSession
