@@ -36,12 +36,31 @@ struct FileIdentity {
 
 // QLockFile's own waiting backs off to 100 ms and more; writes of settings are
 // short, so poll the lock often instead.
-bool acquire(QLockFile& lock, std::chrono::milliseconds wait)
+// A writer killed between creating its lock file and writing its process
+// into it leaves a lock that names no one; Qt would honour it for half a
+// minute. Such a file that is older than any writer needs to fill it is stale.
+bool isUnnamedLeftover(const QLockFile& lock, const QString& lockPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock.getLockInfo(&pid, &host, &app)) {
+        return false;
+    }
+    const QDateTime modified = QFileInfo(lockPath).lastModified();
+    return modified.isValid() && modified.msecsTo(QDateTime::currentDateTime()) > 1000;
+}
+
+bool acquire(QLockFile& lock, const QString& lockPath, std::chrono::milliseconds wait)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() > deadline) {
             return false;
+        }
+        if (isUnnamedLeftover(lock, lockPath)) {
+            lock.removeStaleLockFile();
+            continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -300,8 +319,9 @@ struct JsonFileUserDefaults::State {
     bool flush(std::chrono::milliseconds wait) const
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QLockFile lock(path + QStringLiteral(".lock"));
-        if (!acquire(lock, wait)) {
+        const QString lockPath = path + QStringLiteral(".lock");
+        QLockFile lock(lockPath);
+        if (!acquire(lock, lockPath, wait)) {
             return false;
         }
         loadWithPending();

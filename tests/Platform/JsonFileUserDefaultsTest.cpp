@@ -264,6 +264,24 @@ TEST_F(JsonFileUserDefaultsTest, WriterKilledMidWriteLeavesTheFileReadable)
     EXPECT_TRUE(keptAside().isEmpty());
 }
 
+TEST_F(JsonFileUserDefaultsTest, ALockLeftEmptyByAKilledWriterDoesNotHoldBackWrites)
+{
+    // A writer killed between creating its lock file and naming itself in it.
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    QFile lock(path() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-5);
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(past, QFileDevice::FileModificationTime));
+    lock.close();
+
+    JsonFileUserDefaults writer(path());
+    writer.setString(QStringLiteral("kept"), QStringLiteral("now"));
+    EXPECT_FALSE(writer.hasUnwrittenChanges());
+    EXPECT_EQ(JsonFileUserDefaults(path()).stringForKey(QStringLiteral("kept")), QStringLiteral("now"));
+}
+
 TEST_F(JsonFileUserDefaultsTest, StrayTempFileDoesNotDisturbLoading)
 {
     {
