@@ -80,6 +80,9 @@ void triggerToFirstFrame(benchmark::State& state)
         // The pool warms its panels again before the next trigger.
         TestSupport::waitUntil([&] { return pool.pendingTimeoutCount() == 0; });
         QCoreApplication::processEvents();
+        // What the running program's event loop does between triggers: the
+        // views of recycled panels go, and with them their snapshots.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["goal_ms"] = 100;

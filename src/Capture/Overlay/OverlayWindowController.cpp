@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include <algorithm>
+
 OverlayWindowController::OverlayWindowController(OverlaySessionServices services, Kind kind, Callbacks callbacks)
     : services_(std::move(services))
     , kind_(kind)
@@ -148,7 +150,7 @@ void OverlayWindowController::beginOverlaySession()
     pendingSelection_.reset();
     firstFrameReported_ = false;
 
-    const std::vector<ScreenSnapshotTarget> targets = snapshotTargets();
+    std::vector<ScreenSnapshotTarget> targets = snapshotTargets();
     pendingFocusSensitiveSnapshotDisplayIDs_.clear();
     if (kind_ == Kind::plain && postCaptureAction_ != PostCaptureAction::record && services_.focusSensitiveDisplays) {
         pendingFocusSensitiveSnapshotDisplayIDs_ = services_.focusSensitiveDisplays(targets);
@@ -162,6 +164,9 @@ void OverlayWindowController::beginOverlaySession()
     if (!firstFrameTargetDisplayID_ && !targets.empty()) {
         firstFrameTargetDisplayID_ = targets.front().displayID;
     }
+    // The display under the pointer is grabbed first: its panel shows first.
+    std::stable_partition(targets.begin(), targets.end(),
+        [this](const ScreenSnapshotTarget& target) { return target.displayID == firstFrameTargetDisplayID_; });
 
     PresentationBlocker blocker = PresentationBlocker::none;
     QWidget* blockingWindow = nullptr;

@@ -4,6 +4,7 @@
 #include "Platform/ScreenCaptureError.h"
 #include "Platform/X11/EwmhWindowLevel.h"
 #include "Platform/X11/X11ClientWindows.h"
+#include "Platform/X11/X11GrabBuffers.h"
 #include "Platform/X11/X11Image.h"
 #include "Platform/X11/X11Reply.h"
 #include "Platform/X11/X11WindowPixmapGrab.h"
@@ -91,6 +92,7 @@ struct X11CaptureBackend::Private {
     std::unique_ptr<X11ClientWindows> clients;
 
     std::mutex shmMutex;
+    X11GrabBuffers grabBuffers;
     xcb_shm_seg_t shmSeg = 0;
     void* shmAddr = nullptr;
     size_t shmSize = 0;
@@ -219,7 +221,8 @@ struct X11CaptureBackend::Private {
             return std::nullopt;
         }
         return X11Image::fromZPixmap(xcb_get_setup(connection), static_cast<const uint8_t*>(shmAddr),
-            std::min<size_t>(reply->size, bytes), rect.size(), reply->depth);
+            std::min<size_t>(reply->size, bytes), rect.size(), reply->depth,
+            [this](QSize size, QImage::Format format) { return grabBuffers.image(size, format); });
     }
 };
 

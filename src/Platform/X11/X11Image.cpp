@@ -7,7 +7,8 @@
 
 namespace X11Image {
 
-QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth)
+QImage fromZPixmap(
+    const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth, const ImageAllocator& allocate)
 {
     bool bpp32 = false;
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
@@ -22,27 +23,23 @@ QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length,
     if (length < stride * size_t(size.height())) {
         throw ScreenCaptureError(QStringLiteral("Short image from the X server"));
     }
-    QImage image(size, depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = allocate ? allocate(size, format) : QImage(size, format);
     if (image.isNull()) {
         throw ScreenCaptureError(
             QStringLiteral("Out of memory for a %1x%2 image").arg(size.width()).arg(size.height()));
     }
-    if (depth == 32) {
-        for (int y = 0; y < size.height(); ++y) {
-            std::memcpy(image.scanLine(y), data + stride * size_t(y), stride);
-        }
-        return image;
-    }
-    // The server leaves the pad byte of a depth-24 pixel at 0, but Qt reads
-    // RGB32 as 0xffRRGGBB: drawn with the source mode onto a bitmap with
-    // alpha, such pixels would come out transparent.
+    const bool opaque = depth == 24;
     for (int y = 0; y < size.height(); ++y) {
-        const auto* from = data + stride * size_t(y);
-        auto* to = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            quint32 pixel;
-            std::memcpy(&pixel, from + size_t(x) * 4, 4);
-            to[x] = pixel | 0xff000000U;
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        std::memcpy(row, data + stride * size_t(y), stride);
+        if (opaque) {
+            // The server leaves the pad byte of a depth-24 pixel at 0, but Qt
+            // reads RGB32 as 0xffRRGGBB: drawn with the source mode onto a
+            // bitmap with alpha, such pixels would come out transparent.
+            for (int x = 0; x < size.width(); ++x) {
+                row[x] |= 0xff000000U;
+            }
         }
     }
     return image;

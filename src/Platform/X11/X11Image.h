@@ -5,13 +5,20 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
+
 // Pixels of X drawables as QImages.
 namespace X11Image {
 
+// A new image of a size and format, null when the memory cannot be had.
+using ImageAllocator = std::function<QImage(QSize, QImage::Format)>;
+
 // A Z-pixmap of the given depth (24 or 32 bits at 32 bits per pixel, least
-// significant byte first) as RGB32 or premultiplied ARGB32. Throws
-// ScreenCaptureError for another layout or short data.
-QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth);
+// significant byte first) as opaque RGB32 or premultiplied ARGB32, in an
+// image of the allocator's (a plain one without). Throws ScreenCaptureError
+// for another layout or short data.
+QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth,
+    const ImageAllocator& allocate = {});
 
 // GetImage of a rectangle of a drawable. Throws ScreenCaptureError.
 QImage get(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect, int depth);
