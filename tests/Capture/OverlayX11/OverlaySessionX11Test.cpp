@@ -82,15 +82,17 @@ protected:
         const xcb_window_t window = server->createWindow(QRect(200, 100, 600, 400), marker);
         // The window manager frames and maps it on top of everything: let it
         // finish before the session raises its panels.
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            xcb_connection_t* c = server->connection();
-            TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-            TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree
-                && tree->parent != server->root();
-        }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                xcb_connection_t* c = server->connection();
+                TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+                TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
+                    xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+                return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree
+                    && tree->parent != server->root();
+            },
+            20000));
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
