@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <xcb/randr.h>
 #include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ protected:
                 xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
             TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
                 c, xcb_get_property(c, 0, children[i], server.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-            if (geometry && geometry->width >= 3840 && geometry->height >= 1080 && pid
+            if (geometry && geometry->width >= 1920 && geometry->height >= 1080 && pid
                 && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
                 return children[i];
@@ -156,17 +157,19 @@ protected:
     // nothing that light, the loupe's card is far shorter).
     bool editorToolbarShows() const
     {
+        constexpr int width = 3840;
+        constexpr int height = 1080;
         xcb_connection_t* c = server.connection();
         TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), 0, 0, 1920, 1080, ~0U), nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < 1920 * 1080 * 4) {
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), 0, 0, width, height, ~0U), nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
             return false;
         }
         const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
-        for (int y = 0; y < 1080; ++y) {
+        for (int y = 0; y < height; ++y) {
             int run = 0;
-            for (int x = 0; x < 1920; ++x) {
-                const quint32 p = pixels[y * 1920 + x];
+            for (int x = 0; x < width; ++x) {
+                const quint32 p = pixels[y * width + x];
                 const int r = (p >> 16) & 0xff;
                 const int g = (p >> 8) & 0xff;
                 const int b = p & 0xff;
@@ -316,6 +319,27 @@ TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }, 10000));
+}
+
+TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(false));
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    ASSERT_TRUE(server.setUpTwoMonitors());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    const QRect selection(2200, 300, 300, 200);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    // The left monitor goes away; the change has reached the desktop's
+    // clients once it reached ours.
+    xcb_randr_delete_monitor(server.connection(), server.root(), server.atom("VistelLeft"));
+    server.sync();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    // The editor stays with its toolbars.
+    EXPECT_TRUE(overlayShows());
+    EXPECT_TRUE(editorToolbarShows());
 }
 
 } // namespace
