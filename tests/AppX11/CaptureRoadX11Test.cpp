@@ -1,3 +1,4 @@
+#include "Platform/KeyMapping.h"
 #include "support/TestSupport.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/DesktopProcess.h"
@@ -23,13 +24,19 @@
 
 namespace {
 
-// X keycodes of the evdev keymap, as the private Xvfb has it.
-constexpr xcb_keycode_t kEscape = 9;
-constexpr xcb_keycode_t kReturn = 36;
-constexpr xcb_keycode_t kControl = 37;
-constexpr xcb_keycode_t kShift = 50;
-constexpr xcb_keycode_t kA = 38;
-constexpr xcb_keycode_t kR = 27;
+// X keycodes of the keys by position, as the program maps them (Command is
+// the Ctrl key here).
+xcb_keycode_t keyAt(quint32 keyCode)
+{
+    return xcb_keycode_t(KeyMapping::x11KeycodeFromKeyCode(keyCode).value_or(0));
+}
+
+const xcb_keycode_t kEscape = keyAt(KeyMapping::kVK_Escape);
+const xcb_keycode_t kReturn = keyAt(KeyMapping::kVK_Return);
+const xcb_keycode_t kControl = keyAt(0x37);
+const xcb_keycode_t kShift = keyAt(0x38);
+const xcb_keycode_t kA = keyAt(0x00);
+const xcb_keycode_t kR = keyAt(0x0F);
 
 constexpr quint32 kDesktopColour = 0x1e5a32;
 
