@@ -156,6 +156,11 @@ void HistoryManager::invalidateCache()
     cachedEntryCount_.reset();
 }
 
+void HistoryManager::entryContentDidChange()
+{
+    queue_.async([this] { publishChange(); });
+}
+
 void HistoryManager::publishChange()
 {
     invalidateCache();

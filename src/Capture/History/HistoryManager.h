@@ -91,6 +91,10 @@ public:
     void clearAll(RemovalCompletion completion = {});
     bool hasFavoriteEntries() const;
 
+    // An entry's file was rewritten in place (an edited text): the listing is
+    // read afresh and historyDidUpdate posted, after the work queued so far.
+    void entryContentDidChange();
+
     // Promote-on-copy.
     void promoteCopiedEntryIfNeeded(const HistoryEntry& entry);
     HistoryPromotionMap copiedEntryPromotionSnapshot(const std::vector<HistoryEntry>& entries);

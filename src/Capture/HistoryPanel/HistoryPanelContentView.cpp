@@ -355,7 +355,7 @@ void HistoryPanelContentView::setDeleteConfirmation(bool confirming, bool animat
 void HistoryPanelContentView::updateHistoryPreviewHotkey()
 {
     HistoryPanelTileView* hovered = activeHoverTile();
-    const bool wanted = isActive_ && !isShowingShortcutGuide_ && !isSearchInputActive_ && hovered
+    const bool wanted = isActive_ && !isShowingShortcutGuide_ && !isSearchInputActive_ && !isPreviewOpen_ && hovered
         && hovered->entry().kind.type != HistoryEntryKind::Type::color;
     if (!services_.previewHotkey) {
         return;

@@ -254,6 +254,8 @@ private:
     quint64 searchAnimationGeneration_ = 0;
     int searchPassCount_ = 0;
     bool previewHotkeyHeld_ = false;
+    // A preview window is open: Space belongs to it.
+    bool isPreviewOpen_ = false;
 
     std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;
     // Lets work coming back from the queue find out whether the view still exists.

@@ -8,6 +8,7 @@
 #include "Capture/HistoryPanel/HistoryPanelKeys.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
+#include "Capture/HistoryPanel/HistoryPreviewPresenter.h"
 #include "Platform/KeyMapping.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
@@ -207,7 +208,8 @@ bool HistoryPanelContentView::handleKeyPress(QKeyEvent* event)
 void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
 {
     using Type = HistoryEntryKind::Type;
-    if (start.kind.type == Type::color || start.kind.type == Type::files || !services_.presentPreview) {
+    HistoryPreviewPresenter* presenter = services_.previewPresenter;
+    if (start.kind.type == Type::color || start.kind.type == Type::files || !presenter) {
         return;
     }
     std::vector<HistoryEntry> browse;
@@ -221,5 +223,27 @@ void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
         services_.previewHotkey->unregisterHistoryPreview();
         previewHotkeyHeld_ = false;
     }
-    services_.presentPreview(browse, start);
+    QPointer<HistoryPanelContentView> self(this);
+    HistoryPreviewPresenter::Callbacks callbacks;
+    callbacks.onEdit = [self](const HistoryEntry& entry) {
+        if (!self) {
+            return;
+        }
+        self->isPreviewOpen_ = false;
+        if (self->onRequestDismiss) {
+            self->onRequestDismiss();
+        }
+        if (self && self->onEditEntry_) {
+            self->onEditEntry_(entry);
+        }
+    };
+    callbacks.onClose = [self] {
+        if (self) {
+            self->isPreviewOpen_ = false;
+            self->syncHoverStateWithCurrentMouse();
+            self->updateHistoryPreviewHotkey();
+        }
+    };
+    presenter->present(browse, start, window() ? window()->screen() : nullptr, std::move(callbacks));
+    isPreviewOpen_ = presenter->isOpen();
 }

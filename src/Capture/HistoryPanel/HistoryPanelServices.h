@@ -10,6 +10,7 @@ class HistoryManager;
 class HistoryPanelClock;
 class HistoryPanelPointer;
 class HistoryPreviewHotkey;
+class HistoryPreviewPresenter;
 class NotificationCenter;
 class Pasteboard;
 class QUrl;
@@ -28,8 +29,8 @@ struct HistoryPanelServices {
     std::function<bool(bool favorite, const QUrl&)> setFavorite;
     // Opens the settings window; nothing happens without one.
     std::function<void()> openSettings;
-    // Opens the preview window on `start`, browsing `entries`; nothing without one.
-    std::function<void(const std::vector<HistoryEntry>& entries, const HistoryEntry& start)> presentPreview;
+    // Opens the preview window; Space over a tile does nothing without one.
+    HistoryPreviewPresenter* previewPresenter = nullptr;
 
     // The process's store, loader, clock and notification centre, with the
     // preview key and pointer handed in (without a pointer, the one that sees

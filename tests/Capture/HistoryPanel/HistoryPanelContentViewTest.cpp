@@ -8,6 +8,7 @@
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "UI/YUpGeometry.h"
 #include "support/TestSupport.h"
+#include "support/historypanel/FakeHistoryPreviewPresenter.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 
 #include <QDir>
@@ -323,6 +324,33 @@ TEST_F(HistoryPanelContentViewTest, ThePreviewKeyIsHeldOnlyWhileAPreviewableTile
     }
 }
 
+TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
+{
+    addImages(4);
+    env.addText("note", -5);
+    FakeHistoryPreviewPresenter presenter;
+    auto services = env.services();
+    services.previewPresenter = &presenter;
+    view = std::make_unique<HistoryPanelContentView>(
+        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
+    view->resize(1008, 222);
+    view->show();
+    activateAndLoad();
+
+    hoverTile(1);
+    ASSERT_TRUE(env.hotkey.isRegistered());
+    env.hotkey.press();
+    ASSERT_EQ(presenter.presented.size(), 1u);
+    // Images browse images only.
+    EXPECT_EQ(presenter.presented[0].first.size(), 4u);
+    EXPECT_FALSE(env.hotkey.isRegistered());
+    hoverTile(2);
+    EXPECT_FALSE(env.hotkey.isRegistered()) << "the key stays with the open preview";
+
+    presenter.closePreview();
+    EXPECT_TRUE(env.hotkey.isRegistered()) << "closing brings the key back over the hovered tile";
+}
+
 TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
 {
     addImages(3);
@@ -453,8 +481,9 @@ TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
     env.addColor("#00ff00", -5);
     makeView();
     activateAndLoad();
-    std::vector<std::pair<std::vector<HistoryEntry>, HistoryEntry>> previews;
-    // A preview hook stands in for the preview window.
+    FakeHistoryPreviewPresenter presenter;
+    const auto& previews = presenter.presented;
+    // A fake presenter stands in for the preview window.
     auto services = env.services();
 
     struct Row {
@@ -496,9 +525,7 @@ TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
     };
     // The hook is read from the view's services: rebuild the view with it.
     view.reset();
-    services.presentPreview = [&](const std::vector<HistoryEntry>& entries, const HistoryEntry& start) {
-        previews.emplace_back(entries, start);
-    };
+    services.previewPresenter = &presenter;
     view = std::make_unique<HistoryPanelContentView>(
         HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
     view->resize(1008, 222);

@@ -1,0 +1,51 @@
+#include "Capture/HistoryPreview/HistoryPreviewImage.h"
+
+#include "Capture/History/HistoryImagePreview.h"
+
+#include <QImageReader>
+
+namespace {
+
+// Frames shown faster than this are slowed down, as browsers do.
+constexpr int minimumDelayMs = 20;
+constexpr int defaultDelayMs = 100;
+
+} // namespace
+
+HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated)
+{
+    HistoryPreviewImage result;
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (declared.isValid() && (declared.width() < 1 || declared.height() < 1)) {
+        return result;
+    }
+    qsizetype budget = animationBudgetMB * 1024 * 1024;
+    do {
+        QImage frame = reader.read();
+        if (frame.isNull()) {
+            break;
+        }
+        budget -= frame.sizeInBytes();
+        if (!result.frames.empty() && budget < 0) {
+            break;
+        }
+        const int delay = reader.nextImageDelay();
+        result.delaysMs.push_back(delay >= minimumDelayMs ? delay : (delay > 0 ? minimumDelayMs : defaultDelayMs));
+        result.frames.push_back(std::move(frame));
+    } while (animated && reader.supportsAnimation() && reader.canRead());
+    return result;
+}
+
+QSizeF HistoryPreviewImage::pixelSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (declared.isValid() && declared.width() > 0 && declared.height() > 0) {
+        return QSizeF(declared);
+    }
+    const QImage image = reader.read();
+    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.size());
+}

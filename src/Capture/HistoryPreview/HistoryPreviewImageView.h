@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Capture/HistoryPreview/HistoryPreviewImage.h"
+
+#include <QWidget>
+
+class QTimer;
+
+// The picture of an image entry, scaled proportionally (up or down) and
+// centred; the frames of an animated GIF play while animation is on.
+class HistoryPreviewImageView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryPreviewImageView(QWidget* parent = nullptr);
+
+    void setImage(HistoryPreviewImage image);
+    bool hasImage() const { return !image_.isNull(); }
+    // The frame on screen now.
+    QImage currentImage() const;
+    void setAnimates(bool animates);
+    bool isAnimating() const;
+    int currentFrame() const { return frame_; }
+    // Where the picture is drawn, in widget coordinates.
+    QRectF imageRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scheduleNextFrame();
+
+    HistoryPreviewImage image_;
+    // The shown frame scaled once for the view's size, not on every paint.
+    QImage scaled_;
+    int scaledFrame_ = -1;
+    int frame_ = 0;
+    bool animates_ = false;
+    QTimer* timer_;
+};

@@ -1,0 +1,61 @@
+#include "Capture/HistoryPreview/HistoryPreviewServices.h"
+
+#include "Capture/History/HistoryManager.h"
+#include "Capture/HistoryPanel/HistoryPanelClock.h"
+#include "Capture/HistoryPanel/HistoryPanelPointer.h"
+#include "Capture/HistoryPreview/TextQRCodeWindowController.h"
+#include "Capture/Pins/PinLauncher.h"
+#include "Capture/Recording/VideoAssetMetadata.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/VideoReaderFactory.h"
+#include "Translation/OCRConfigStore.h"
+#include "Translation/OCRService.h"
+#include "Translation/Panel/OCRTranslatePanel.h"
+#include "UI/ToastWindow.h"
+#include "UI/YUpGeometry.h"
+#include "Utilities/Defaults.h"
+
+#include <QScreen>
+
+HistoryPreviewServices HistoryPreviewServices::standard(HistoryPanelPointer* pointer)
+{
+    HistoryPreviewServices services;
+    services.store = &HistoryManager::shared();
+    services.pasteboard = &Pasteboard::general();
+    services.clock = &HistoryPanelClock::system();
+    services.pointer = pointer ? pointer : &HistoryPanelPointer::system();
+    services.toast = [](const QString& message, double durationS) { ToastWindow::show(message, nullptr, durationS); };
+    services.recognizeText = [](const PointImage& image, const CancellationToken& cancellation) {
+        const OCRProviderKind kind = Defaults::ocrProviderKind();
+        return OCRService::recognizeResult(image.pixels, kind, OCRConfigStore::load(kind), cancellation);
+    };
+    services.presentTextRecognition
+        = [](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {
+              OCRTranslatePanel::presentTextRecognition(image, anchor, screen, result);
+          };
+    services.presentTextTranslation
+        = [](const QString& text, QScreen* screen) { OCRTranslatePanel::presentTextTranslation(text, screen); };
+    HistoryPanelPointer* qrPointer = services.pointer;
+    services.presentQRCode = [qrPointer](const QString& text, QScreen* screen) {
+        TextQRCodeWindowController::present(text, screen, qrPointer);
+    };
+    services.pinImage = [](const PointImage& image) {
+        QScreen* screen = PinLauncher::activeScreen();
+        if (!screen) {
+            return;
+        }
+        const QSizeF size = PinLauncher::fittedSize(image.pointSize, screen);
+        const QRectF visible = YUpGeometry::globalToScreen(QRectF(screen->availableGeometry()));
+        const QPointF origin(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2);
+        PinLauncher::makeWindow(image, size, origin, std::nullopt, false);
+    };
+    services.videoPixelSize = [](const QString& path) -> std::optional<QSizeF> {
+        try {
+            auto reader = VideoReaderFactory::makeMetadataReader();
+            return VideoAssetMetadata::pixelSize(*reader, path);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    return services;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QWidget>
+
+class QSlider;
+class QToolButton;
+class QVideoFrame;
+class QVideoSink;
+
+// Plays a recording, fitted with its aspect kept, with a play button and a
+// position slider floating at the bottom.
+class HistoryPreviewVideoView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryPreviewVideoView(QWidget* parent = nullptr);
+
+    // The view shows the player's picture; nothing shows without one.
+    void setPlayer(QMediaPlayer* player);
+    QMediaPlayer* player() const { return player_; }
+    // The last frame the player delivered.
+    const QImage& currentFrame() const { return frame_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateControls();
+
+    QVideoSink* sink_;
+    QImage frame_;
+    QWidget* controls_;
+    QToolButton* playButton_;
+    QSlider* slider_;
+    QPointer<QMediaPlayer> player_;
+};

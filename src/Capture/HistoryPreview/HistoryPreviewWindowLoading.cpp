@@ -1,0 +1,263 @@
+// Showing the current entry: its content, the title row and the window's size.
+#include "Capture/HistoryPreview/HistoryPreviewWindowController.h"
+
+#include "Capture/History/HistoryTextContent.h"
+#include "Capture/HistoryPreview/HistoryPreviewActionButton.h"
+#include "Capture/HistoryPreview/HistoryPreviewImageView.h"
+#include "Capture/HistoryPreview/HistoryPreviewPanel.h"
+#include "Capture/HistoryPreview/HistoryPreviewTitleRow.h"
+#include "Capture/HistoryPreview/HistoryPreviewVideoView.h"
+#include "Capture/HistoryPreview/HistoryPreviewWindowSizing.h"
+#include "Capture/HistoryPreview/TextQRCodeWindowController.h"
+#include "Utilities/Localizer.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace {
+
+bool isGif(const HistoryEntry& entry)
+{
+    return QFileInfo(entry.fileURL.path()).suffix().toLower() == QLatin1String("gif");
+}
+
+} // namespace
+
+QSizeF HistoryPreviewWindowController::imagePixelSize(const HistoryEntry& entry)
+{
+    return HistoryPreviewImage::pixelSize(entry.fileURL.toLocalFile());
+}
+
+void HistoryPreviewWindowController::loadCurrentContent()
+{
+    resetTextRecognition();
+    const int generation = ++loadGeneration_;
+    titlebarPositionLabel_->setText(QStringLiteral("%1 / %2").arg(currentIndex_ + 1).arg(entries_.size()));
+    const HistoryEntry& entry = currentEntry();
+    switch (entry.kind.type) {
+    case HistoryEntryKind::Type::text: {
+        isTextLoaded_ = false;
+        if (editButton_) {
+            editButton_->setEnabled(false);
+        }
+        const std::shared_ptr<HistoryTextContent> content = entry.kind.text;
+        if (!content) {
+            loadCurrentText(QString());
+        } else if (const std::optional<QString> cached = content->loadedValue()) {
+            loadCurrentText(*cached);
+        } else {
+            content->load(this, [this, generation](const QString& text) {
+                if (loadGeneration_ == generation) {
+                    loadCurrentText(text);
+                }
+            });
+        }
+        break;
+    }
+    case HistoryEntryKind::Type::video:
+        loadCurrentVideo();
+        break;
+    case HistoryEntryKind::Type::image:
+        loadCurrentImage(generation);
+        break;
+    default:
+        return;
+    }
+    updateTitlebarFilenameLayout();
+}
+
+void HistoryPreviewWindowController::showOnly(QWidget* view)
+{
+    for (QWidget* candidate :
+        { static_cast<QWidget*>(imageView_), static_cast<QWidget*>(videoView_), static_cast<QWidget*>(textView_) }) {
+        candidate->setVisible(candidate == view);
+    }
+}
+
+void HistoryPreviewWindowController::loadCurrentImage(int generation)
+{
+    stopVideoPlayback();
+    imageView_->setImage({});
+    showOnly(imageView_);
+    if (ocrButton_) {
+        ocrButton_->setEnabled(false);
+    }
+    const HistoryEntry& entry = currentEntry();
+    setTitle(entry.fileURL.fileName());
+    if (uploadButton_) {
+        uploadButton_->setVisible(!entry.cloudURL.has_value());
+    }
+    if (imageTask_) {
+        imageTask_->cancel();
+    }
+    const QString path = entry.fileURL.toLocalFile();
+    const bool gif = isGif(entry);
+    imageTask_ = BackgroundTask<HistoryPreviewImage>::start(
+        [path, gif](const CancellationToken&) { return HistoryPreviewImage::read(path, gif); });
+    imageTask_->onFinished(this, [this, generation, gif](const BackgroundTask<HistoryPreviewImage>& task) {
+        if (task.isCancelled() || loadGeneration_ != generation) {
+            return;
+        }
+        imageTask_.reset();
+        HistoryPreviewImage image;
+        try {
+            image = task.value();
+        } catch (const std::exception&) {
+        }
+        const bool read = !image.isNull();
+        imageView_->setImage(std::move(image));
+        imageView_->setAnimates(gif);
+        if (ocrButton_) {
+            ocrButton_->setEnabled(read);
+        }
+    });
+}
+
+void HistoryPreviewWindowController::loadCurrentVideo()
+{
+    stopVideoPlayback();
+    imageView_->setImage({});
+    showOnly(videoView_);
+    const HistoryEntry& entry = currentEntry();
+    setTitle(entry.fileURL.fileName());
+    videoPlayer_ = std::make_unique<QMediaPlayer>();
+    videoView_->setPlayer(videoPlayer_.get());
+    videoPlayer_->setSource(entry.fileURL);
+    videoPlayer_->play();
+}
+
+void HistoryPreviewWindowController::stopVideoPlayback()
+{
+    if (!videoPlayer_) {
+        return;
+    }
+    videoPlayer_->pause();
+    videoView_->setPlayer(nullptr);
+    videoPlayer_->setVideoOutput(nullptr);
+    videoPlayer_.reset();
+}
+
+void HistoryPreviewWindowController::loadCurrentText(const QString& text)
+{
+    isTextLoaded_ = true;
+    if (editButton_) {
+        editButton_->setEnabled(true);
+    }
+    stopVideoPlayback();
+    imageView_->setImage({});
+    showOnly(textView_);
+    textView_->setPlainText(text);
+    textView_->setUndoRedoEnabled(false);
+    textView_->setUndoRedoEnabled(true);
+    textView_->moveCursor(QTextCursor::Start);
+    textView_->horizontalScrollBar()->setValue(0);
+    textView_->verticalScrollBar()->setValue(0);
+    setTitle(Localizer::string(QStringLiteral("historyPanelFilterText")));
+    if (qrCodeButton_) {
+        const bool encodable = TextQRCodeWindowController::canGenerateQRCode(text);
+        qrCodeButton_->setEnabled(encodable && !isEditingText_);
+        qrCodeButton_->hoverTip = encodable
+            ? Localizer::string(QStringLiteral("historyPreviewConvertToQRCode")) + QStringLiteral(" (Q)")
+            : Localizer::string(QStringLiteral("historyPreviewQRCodeTooLong"));
+        showTipIfHovered(qrCodeButton_);
+    }
+}
+
+void HistoryPreviewWindowController::move(int delta)
+{
+    if (isEditingText_) {
+        return;
+    }
+    const int count = int(entries_.size());
+    if (count <= 1) {
+        return;
+    }
+    currentIndex_ = ((currentIndex_ + delta) % count + count) % count;
+    updateWindowFrame(currentEntry(), placementScreen_, true);
+    loadCurrentContent();
+}
+
+void HistoryPreviewWindowController::updateWindowFrame(const HistoryEntry& entry, QScreen* screen, bool animated)
+{
+    if (windowSizingTask_) {
+        windowSizingTask_->cancel();
+        windowSizingTask_.reset();
+    }
+    if (!window_) {
+        return;
+    }
+    screen = screenFor(screen);
+    if (!screen) {
+        return;
+    }
+    const QRectF visible(screen->availableGeometry());
+    switch (entry.kind.type) {
+    case HistoryEntryKind::Type::text:
+        setWindowFrame(
+            HistoryPreviewWindowSizing::centredFrame(
+                HistoryPreviewWindowSizing::textContentSize(visible.size()), visible, HistoryPreviewTitleRow::height),
+            animated);
+        return;
+    case HistoryEntryKind::Type::video: {
+        if (!services_.videoPixelSize) {
+            return;
+        }
+        const auto videoPixelSize = services_.videoPixelSize;
+        const QString path = entry.fileURL.toLocalFile();
+        const int index = currentIndex_;
+        QPointer<QScreen> target(screen);
+        windowSizingTask_ = BackgroundTask<std::optional<QSizeF>>::start(
+            [videoPixelSize, path](const CancellationToken&) { return videoPixelSize(path); });
+        windowSizingTask_->onFinished(
+            this, [this, index, target, animated](const BackgroundTask<std::optional<QSizeF>>& task) {
+                // A size that arrives after browsing on is not this entry's.
+                if (task.isCancelled() || currentIndex_ != index || !target) {
+                    return;
+                }
+                windowSizingTask_.reset();
+                std::optional<QSizeF> size;
+                try {
+                    size = task.value();
+                } catch (const std::exception&) {
+                }
+                if (size) {
+                    applyWindowFrame(*size, target, animated);
+                }
+            });
+        return;
+    }
+    default: {
+        const QSizeF size = imagePixelSize(entry);
+        if (size.width() > 0 && size.height() > 0) {
+            applyWindowFrame(size, screen, animated);
+        }
+        return;
+    }
+    }
+}
+
+void HistoryPreviewWindowController::applyWindowFrame(const QSizeF& pixelSize, QScreen* screen, bool animated)
+{
+    if (!window_ || !screen) {
+        return;
+    }
+    const QRectF visible(screen->availableGeometry());
+    const std::optional<QSizeF> content
+        = HistoryPreviewWindowSizing::pictureContentSize(pixelSize, visible, HistoryPreviewTitleRow::height);
+    if (!content) {
+        return;
+    }
+    setWindowFrame(
+        HistoryPreviewWindowSizing::centredFrame(*content, visible, HistoryPreviewTitleRow::height), animated);
+}
+
+void HistoryPreviewWindowController::setWindowFrame(const QRectF& frame, bool)
+{
+    // Resizing in steps would make the window manager redraw a dozen frames;
+    // one jump keeps browsing fast.
+    window_->setGeometry(frame.toRect());
+}

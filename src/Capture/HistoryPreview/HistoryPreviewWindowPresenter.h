@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Capture/HistoryPanel/HistoryPreviewPresenter.h"
+#include "Capture/HistoryPreview/HistoryPreviewServices.h"
+
+#include <QObject>
+#include <QPointer>
+
+class HistoryPreviewWindowController;
+
+// The panel's way to the preview window: at most one open, replaced by the
+// next unless it refuses to close.
+class HistoryPreviewWindowPresenter final : public QObject, public HistoryPreviewPresenter {
+    Q_OBJECT
+public:
+    explicit HistoryPreviewWindowPresenter(HistoryPreviewServices services);
+    ~HistoryPreviewWindowPresenter() override;
+
+    void present(const std::vector<HistoryEntry>& entries, const HistoryEntry& start, QScreen* screen,
+        Callbacks callbacks) override;
+    bool isOpen() const override;
+
+    HistoryPreviewWindowController* controller() const { return controller_; }
+
+private:
+    HistoryPreviewServices services_;
+    QPointer<HistoryPreviewWindowController> controller_;
+};
