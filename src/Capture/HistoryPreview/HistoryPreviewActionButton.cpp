@@ -6,7 +6,6 @@
 
 HistoryPreviewActionButton::HistoryPreviewActionButton(QWidget* parent)
     : QToolButton(parent)
-    , tint_(palette().color(QPalette::PlaceholderText))
 {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
@@ -37,7 +36,7 @@ void HistoryPreviewActionButton::changeEvent(QEvent* event)
 
 void HistoryPreviewActionButton::updateIcon()
 {
-    QColor color = tint_;
+    QColor color = tint_.isValid() ? tint_ : palette().color(QPalette::PlaceholderText);
     if (!isEnabled()) {
         color.setAlphaF(color.alphaF() * 0.4);
     }

@@ -9,6 +9,8 @@ class HistoryPreviewActionButton final : public QToolButton {
     Q_OBJECT
 public:
     static constexpr double iconPointSize = 13;
+    // The tint of a button whose mode is on (saving, recognised text shown).
+    static QColor activeTint() { return QColor(52, 199, 89); }
 
     explicit HistoryPreviewActionButton(QWidget* parent = nullptr);
 
@@ -16,6 +18,7 @@ public:
 
     void setSymbol(const QString& name);
     const QString& symbol() const { return symbol_; }
+    // An invalid colour is the palette's secondary label colour, which follows the appearance.
     void setTint(const QColor& tint);
     const QColor& tint() const { return tint_; }
 

@@ -1,6 +1,5 @@
 #include "Capture/HistoryPreview/HistoryPreviewServices.h"
 
-#include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelClock.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
 #include "Capture/HistoryPreview/TextQRCodeWindowController.h"
@@ -17,10 +16,10 @@
 
 #include <QScreen>
 
-HistoryPreviewServices HistoryPreviewServices::standard(HistoryPanelPointer* pointer)
+HistoryPreviewServices HistoryPreviewServices::standard(HistoryManager& store, HistoryPanelPointer* pointer)
 {
     HistoryPreviewServices services;
-    services.store = &HistoryManager::shared();
+    services.store = &store;
     services.pasteboard = &Pasteboard::general();
     services.clock = &HistoryPanelClock::system();
     services.pointer = pointer ? pointer : &HistoryPanelPointer::system();
@@ -49,10 +48,10 @@ HistoryPreviewServices HistoryPreviewServices::standard(HistoryPanelPointer* poi
         const QPointF origin(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2);
         PinLauncher::makeWindow(image, size, origin, std::nullopt, false);
     };
-    services.videoPixelSize = [](const QString& path) -> std::optional<QSizeF> {
+    services.videoTrack = [](const QString& path) -> std::optional<VideoTrackInfo> {
         try {
             auto reader = VideoReaderFactory::makeMetadataReader();
-            return VideoAssetMetadata::pixelSize(*reader, path);
+            return VideoAssetMetadata::loadFirstVideoTrack(*reader, path);
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/VideoAssetMetadataReader.h"
 #include "Translation/RecognizedText.h"
 #include "Utilities/PointImage.h"
 
@@ -39,11 +40,13 @@ struct HistoryPreviewServices {
     std::function<void(const PointImage& image)> pinImage;
     // Uploads the image, reporting progress on the screen.
     std::function<void(const PointImage& image, QScreen* screen)> uploadImage;
-    // The displayed pixel size of a recording; blocking, off the main thread.
-    std::function<std::optional<QSizeF>(const QString& path)> videoPixelSize;
+    // The first video track of a recording (its size and the turn it is shown
+    // with); blocking, off the main thread. Nothing for an unreadable file.
+    std::function<std::optional<VideoTrackInfo>(const QString& path)> videoTrack;
 
-    // The process's store, clipboard, recogniser, recognition panel, pins,
-    // QR window and toasts. Upload stays empty until the program hands one in.
-    // Without a pointer, the one that sees presses in our own windows only.
-    static HistoryPreviewServices standard(HistoryPanelPointer* pointer = nullptr);
+    // The process's clipboard, recogniser, recognition panel, pins, QR window
+    // and toasts over the given store. Upload stays empty until the program
+    // hands one in. Without a pointer, the one that sees presses in our own
+    // windows only.
+    static HistoryPreviewServices standard(HistoryManager& store, HistoryPanelPointer* pointer = nullptr);
 };

@@ -42,6 +42,8 @@ HistoryPreviewVideoView::HistoryPreviewVideoView(QWidget* parent)
         // A recording turned by its container's display matrix shows upright.
         if (frame.rotationAngle() != QVideoFrame::Rotation0) {
             image = image.transformed(QTransform().rotate(double(int(frame.rotationAngle()))));
+        } else if (!frameTransform_.isIdentity()) {
+            image = image.transformed(frameTransform_);
         }
         if (frame.mirrored()) {
             image = image.mirrored(true, false);
@@ -81,6 +83,7 @@ void HistoryPreviewVideoView::setPlayer(QMediaPlayer* player)
     }
     player_ = player;
     frame_ = QImage();
+    frameTransform_ = QTransform();
     update();
     if (player) {
         player->setVideoOutput(sink_);
@@ -94,6 +97,12 @@ void HistoryPreviewVideoView::setPlayer(QMediaPlayer* player)
         });
     }
     updateControls();
+}
+
+void HistoryPreviewVideoView::setFrameTransform(const QTransform& transform)
+{
+    // Only the turn and mirroring count; QImage::transformed drops the offset anyway.
+    frameTransform_ = QTransform(transform.m11(), transform.m12(), transform.m21(), transform.m22(), 0, 0);
 }
 
 void HistoryPreviewVideoView::updateControls()

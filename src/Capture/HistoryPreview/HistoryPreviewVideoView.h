@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
 class QSlider;
@@ -20,6 +21,9 @@ public:
     // The view shows the player's picture; nothing shows without one.
     void setPlayer(QMediaPlayer* player);
     QMediaPlayer* player() const { return player_; }
+    // How the recording's frames are turned for showing (its container's
+    // display matrix), where the player does not turn them itself.
+    void setFrameTransform(const QTransform& transform);
     // The last frame the player delivered.
     const QImage& currentFrame() const { return frame_; }
 
@@ -32,6 +36,7 @@ private:
 
     QVideoSink* sink_;
     QImage frame_;
+    QTransform frameTransform_;
     QWidget* controls_;
     QToolButton* playButton_;
     QSlider* slider_;

@@ -48,8 +48,6 @@ struct KeyRow {
     void (HistoryPreviewWindowController::*action)();
 };
 
-const QColor systemGreen(52, 199, 89);
-
 } // namespace
 
 bool HistoryPreviewWindowController::handleKeyDown(QKeyEvent* event)
@@ -156,7 +154,7 @@ void HistoryPreviewWindowController::updateTextEditingControls()
         const QString tip = Localizer::string(
             isEditingText_ ? QStringLiteral("tipSave") : QStringLiteral("imageMergeContinueEditing"));
         editButton_->setSymbol(isEditingText_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"));
-        editButton_->setTint(isEditingText_ ? systemGreen : editButton_->palette().color(QPalette::PlaceholderText));
+        editButton_->setTint(isEditingText_ ? HistoryPreviewActionButton::activeTint() : QColor());
         editButton_->setAccessibleName(tip);
         editButton_->hoverTip = tip + (isEditingText_ ? QStringLiteral(" (Ctrl+S)") : QStringLiteral(" (E)"));
     }

@@ -173,7 +173,7 @@ private:
     std::unique_ptr<KeyMonitor> previewKeyMonitor_;
     std::unique_ptr<QMediaPlayer> videoPlayer_;
     std::optional<BackgroundTask<HistoryPreviewImage>> imageTask_;
-    std::optional<BackgroundTask<std::optional<QSizeF>>> windowSizingTask_;
+    std::optional<BackgroundTask<std::optional<VideoTrackInfo>>> windowSizingTask_;
     QPointer<QMessageBox> sheet_;
     QPointer<QScreen> placementScreen_;
     int currentIndex_ = 0;

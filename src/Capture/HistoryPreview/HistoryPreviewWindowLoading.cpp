@@ -9,6 +9,7 @@
 #include "Capture/HistoryPreview/HistoryPreviewVideoView.h"
 #include "Capture/HistoryPreview/HistoryPreviewWindowSizing.h"
 #include "Capture/HistoryPreview/TextQRCodeWindowController.h"
+#include "Capture/Recording/VideoAssetMetadata.h"
 #include "Utilities/Localizer.h"
 
 #include <QFileInfo>
@@ -203,28 +204,32 @@ void HistoryPreviewWindowController::updateWindowFrame(const HistoryEntry& entry
             animated);
         return;
     case HistoryEntryKind::Type::video: {
-        if (!services_.videoPixelSize) {
+        if (!services_.videoTrack) {
             return;
         }
-        const auto videoPixelSize = services_.videoPixelSize;
+        const auto videoTrack = services_.videoTrack;
         const QString path = entry.fileURL.toLocalFile();
         const int index = currentIndex_;
         QPointer<QScreen> target(screen);
-        windowSizingTask_ = BackgroundTask<std::optional<QSizeF>>::start(
-            [videoPixelSize, path](const CancellationToken&) { return videoPixelSize(path); });
+        windowSizingTask_ = BackgroundTask<std::optional<VideoTrackInfo>>::start(
+            [videoTrack, path](const CancellationToken&) { return videoTrack(path); });
         windowSizingTask_->onFinished(
-            this, [this, index, target, animated](const BackgroundTask<std::optional<QSizeF>>& task) {
+            this, [this, index, target, animated](const BackgroundTask<std::optional<VideoTrackInfo>>& task) {
                 // A size that arrives after browsing on is not this entry's.
                 if (task.isCancelled() || currentIndex_ != index || !target) {
                     return;
                 }
                 windowSizingTask_.reset();
-                std::optional<QSizeF> size;
+                std::optional<VideoTrackInfo> track;
                 try {
-                    size = task.value();
+                    track = task.value();
                 } catch (const std::exception&) {
                 }
-                if (size) {
+                if (!track) {
+                    return;
+                }
+                videoView_->setFrameTransform(track->preferredTransform);
+                if (const std::optional<QSizeF> size = VideoAssetMetadata::pixelSize(*track)) {
                     applyWindowFrame(*size, target, animated);
                 }
             });

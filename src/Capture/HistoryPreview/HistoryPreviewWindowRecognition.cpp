@@ -20,7 +20,6 @@ namespace {
 
 constexpr double toastDurationS = 1.5;
 constexpr double copiedToastDurationS = 0.9;
-const QColor overlayGreen(52, 199, 89);
 
 } // namespace
 
@@ -121,7 +120,7 @@ void HistoryPreviewWindowController::updateOCRButton(bool isRecognizing)
     const QString tip = Localizer::string(isRecognizing ? QStringLiteral("ocrRecognizing") : QStringLiteral("tipOCR"));
     ocrButton_->setSymbol(isRecognizing ? QStringLiteral("hourglass") : QStringLiteral("text.viewfinder"));
     ocrButton_->setEnabled(!isRecognizing && imageView_->hasImage());
-    ocrButton_->setTint(ocrPreviewView_ ? overlayGreen : ocrButton_->palette().color(QPalette::PlaceholderText));
+    ocrButton_->setTint(ocrPreviewView_ ? HistoryPreviewActionButton::activeTint() : QColor());
     ocrButton_->setAccessibleName(tip);
     ocrButton_->hoverTip = isRecognizing ? tip : tip + QStringLiteral(" (O)");
     showTipIfHovered(ocrButton_);

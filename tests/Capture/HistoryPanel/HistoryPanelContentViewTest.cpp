@@ -328,6 +328,8 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
 {
     addImages(4);
     env.addText("note", -5);
+    env.addImage("anim.gif", { 64, 48 }, 500);
+    env.addFile("screen.mp4", "not a real recording", 600);
     FakeHistoryPreviewPresenter presenter;
     auto services = env.services();
     services.previewPresenter = &presenter;
@@ -341,8 +343,11 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
     ASSERT_TRUE(env.hotkey.isRegistered());
     env.hotkey.press();
     ASSERT_EQ(presenter.presented.size(), 1u);
-    // Images browse images only.
-    EXPECT_EQ(presenter.presented[0].first.size(), 4u);
+    // Images browse images only: screenshots and GIFs, no recording or text.
+    const auto& browse = presenter.presented[0].first;
+    EXPECT_EQ(browse.size(), 5u);
+    EXPECT_TRUE(std::all_of(browse.begin(), browse.end(),
+        [](const HistoryEntry& entry) { return entry.kind.type == HistoryEntryKind::Type::image; }));
     EXPECT_FALSE(env.hotkey.isRegistered());
     hoverTile(2);
     EXPECT_FALSE(env.hotkey.isRegistered()) << "the key stays with the open preview";

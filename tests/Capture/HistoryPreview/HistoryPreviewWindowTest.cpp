@@ -81,7 +81,13 @@ protected:
         s.presentQRCode = [this](const QString& text, QScreen*) { qrTexts.push_back(text); };
         s.pinImage = [this](const PointImage& image) { pinned.push_back(image.pixelSize()); };
         s.uploadImage = [this](const PointImage&, QScreen*) { ++uploads; };
-        s.videoPixelSize = [this](const QString& path) { return videoSize(path); };
+        s.videoTrack = [this](const QString& path) -> std::optional<VideoTrackInfo> {
+            const std::optional<QSizeF> size = videoSize(path);
+            if (!size) {
+                return std::nullopt;
+            }
+            return VideoTrackInfo { 0, *size, QTransform() };
+        };
         return s;
     }
 
