@@ -159,7 +159,8 @@ void HistoryPreviewWindowController::setupContent()
     titlebarPositionLabel_ = new QLabel(titlebarActionStack_);
     titlebarPositionLabel_->setTextFormat(Qt::PlainText);
     titlebarPositionLabel_->setAlignment(Qt::AlignCenter);
-    titlebarPositionLabel_->setFixedWidth(38);
+    // At least 38 points, wider where the font needs it for "n / m".
+    titlebarPositionLabel_->setMinimumWidth(38);
     QFont positionFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     positionFont.setPointSizeF(11);
     positionFont.setWeight(QFont::Medium);
