@@ -8,13 +8,11 @@
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/BarcodeDetector.h"
 #include "Platform/BackgroundTask.h"
+#include "Platform/Pasteboard.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 
 namespace {
 
@@ -143,9 +141,7 @@ void EditWindowController::handleQRCodeDetections(const std::vector<QRCodeDetect
 void EditWindowController::copyQRCodePayload(const QString& payload)
 {
     // Text only: an address in the code is copied, never opened.
-    auto* data = new QMimeData;
-    data->setText(payload);
-    QGuiApplication::clipboard()->setMimeData(data);
+    Pasteboard::general().write({ { PasteboardType::plainText, payload.toUtf8() } });
     QScreen* screen = setup_.screen;
     const auto focusReturn = setup_.onRequestFocusReturn;
     endWithoutImage();

@@ -13,7 +13,8 @@ std::optional<Result> layout(QSizeF bounds, ImageRotation rotation, const QRectF
         return std::nullopt;
     }
     Result result;
-    result.scale = std::min(1.0, std::floor(0.7 * visible.width()) / turned.width());
+    // 0.7 x 1440 is 1007.999... in binary: nudge before flooring.
+    result.scale = std::min(1.0, std::floor(0.7 * visible.width() + 1e-9) / turned.width());
     const double w = bounds.width() * result.scale;
     const double h = bounds.height() * result.scale;
     const double width = odd ? h : w;
