@@ -13,7 +13,6 @@
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
-
 namespace {
 
 constexpr double kInfoToastS = 1.5;
