@@ -33,6 +33,9 @@ PointImage image(const QString& emoji)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(pixelScale, pixelScale);
     QFont font;
+    // The colour font first: text fonts cover some emoji code points too and
+    // would draw them in black and white.
+    font.setFamilies({ QStringLiteral("Noto Color Emoji"), font.family() });
     font.setPixelSize(96);
     painter.setFont(font);
     const QFontMetricsF metrics(font);

@@ -66,6 +66,14 @@ void BeautifyContainerView::applyShadowSize(double size)
     }
 }
 
+void BeautifyContainerView::setShadowPreview(bool preview)
+{
+    if (preview != shadowPreview_) {
+        shadowPreview_ = preview;
+        update();
+    }
+}
+
 QSizeF BeautifyContainerView::innerImageSize() const
 {
     return canvasView_ ? canvasView_->canvasTransform().widgetSize() : QSizeF(0, 0);
@@ -158,7 +166,7 @@ const QImage& BeautifyContainerView::shadowLayer(const QRect& imageRectPx, qreal
     for (const auto& layer : layers) {
         narrowest = std::min(narrowest, layer.blur * ratio);
     }
-    const int reduction = narrowest >= minimumBlurForHalfResolution ? 2 : 1;
+    const int reduction = shadowPreview_ ? 4 : narrowest >= minimumBlurForHalfResolution ? 2 : 1;
     const QRect sourceRect(imageRectPx.x() / reduction, imageRectPx.y() / reduction,
         std::max(1, imageRectPx.width() / reduction), std::max(1, imageRectPx.height() / reduction));
     const std::optional<QImage> source = shadowSource(sourceRect.size());
@@ -170,7 +178,7 @@ const QImage& BeautifyContainerView::shadowLayer(const QRect& imageRectPx, qreal
         (qRound(width() * ratio) + reduction - 1) / reduction, (qRound(height() * ratio) + reduction - 1) / reduction);
     if (!cachedShadowLayer_.isNull() && cachedShadowLayerSourceKey_ == source->cacheKey()
         && cachedShadowLayerSize_ == shadowSize_ && cachedShadowLayerRect_ == sourceRect
-        && cachedShadowLayer_.size() == pixels) {
+        && cachedShadowReduction_ == reduction && cachedShadowLayer_.size() == pixels) {
         return cachedShadowLayer_;
     }
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);

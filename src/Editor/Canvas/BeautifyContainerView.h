@@ -31,6 +31,10 @@ public:
     double shadowSize() const { return shadowSize_; }
     // Not finite: 24; else clamped to 6...60.
     void applyShadowSize(double size);
+    // While a slider drags the size, the shadow is cast at a quarter of the
+    // resolution; turning it off casts it sharp again.
+    bool isShadowPreview() const { return shadowPreview_; }
+    void setShadowPreview(bool preview);
 
     // The canvas as shown: bounds times the presentation scale, turned.
     QSizeF innerImageSize() const;
@@ -50,6 +54,7 @@ private:
     std::optional<BeautifyPreset> beautifyPreset_;
     std::optional<PointImage> wallpaperImage_;
     double shadowSize_ = 24;
+    bool shadowPreview_ = false;
 
     // The rounded shadow source, rebuilt only for another base image,
     // rotation, corner radius or display size.

@@ -39,11 +39,11 @@ void HUDCheckboxButton::paintEvent(QPaintEvent*)
         fill.setAlphaF(a);
     } else {
         fill = AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::subtleFill, appearance);
-        fill.setAlphaF((isDown() ? 1.0f : 0.72f) * a);
+        fill.setAlphaF(fill.alphaF() * (isDown() ? 1.0f : 0.72f) * a);
     }
     painter.fillPath(boxPath, fill);
     QColor border = AdaptiveChrome::resolvedColor(AdaptiveChrome::Color::border, appearance);
-    border.setAlphaF(a);
+    border.setAlphaF(border.alphaF() * a);
     painter.strokePath(boxPath, QPen(border, 1));
     if (isChecked()) {
         QPainterPath check;

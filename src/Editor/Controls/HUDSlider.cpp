@@ -17,9 +17,10 @@ namespace {
 
 constexpr double kDisabledAlpha = 0.35;
 
+// The chrome's translucent fills keep their own alpha; a disabled control scales it.
 QColor withAlpha(QColor color, double alpha)
 {
-    color.setAlphaF(static_cast<float>(alpha));
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
     return color;
 }
 

@@ -182,6 +182,9 @@ void EditWindowController::finishBeautifyShadowSizeAdjustment(bool repositionChr
         return;
     }
     isAdjustingBeautifyShadowSize_ = false;
+    if (container_ != nullptr) {
+        container_->setShadowPreview(false);
+    }
     Defaults::setLastBeautifyShadowSize(clampedShadowSize(currentBeautifyShadowSize_));
     if (repositionChrome) {
         repositionFloatingChrome();
@@ -242,6 +245,9 @@ void EditWindowController::showBeautifySubToolbar(const BeautifyPreset& selectin
     bar->onShadowSizeEditingBegan = [self] {
         if (self) {
             self->isAdjustingBeautifyShadowSize_ = true;
+            if (self->container_ != nullptr) {
+                self->container_->setShadowPreview(true);
+            }
         }
     };
     bar->onShadowSizeEditingEnded = [self] {

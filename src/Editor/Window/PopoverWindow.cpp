@@ -1,6 +1,7 @@
 #include "Editor/Window/PopoverWindow.h"
 
 #include "UI/AdaptiveChrome.h"
+#include "UI/WindowShapeMask.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,6 +20,8 @@ PopoverWindow::PopoverWindow(QWidget* content)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the corners are cut instead of transparent.
+    new WindowShapeMask(this, 1, 14);
     content->setParent(this);
     content->move(0, 0);
     resize(content->size());
@@ -29,6 +32,8 @@ PopoverWindow* PopoverWindow::show(QWidget* content, QWidget* anchor)
     auto* popover = new PopoverWindow(content);
     QPoint topLeft;
     if (anchor != nullptr) {
+        // A window of its own: it takes the look of what it opens from.
+        popover->setPalette(anchor->palette());
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
         topLeft = QPoint(anchorRect.center().x() - popover->width() / 2, anchorRect.top() - kGap - popover->height());
         QScreen* screen = anchor->screen();
