@@ -26,6 +26,8 @@ void EditWindowController::updateLayout(
         detachWindowCapturePreparation();
         windowBaseImage_.reset();
     }
+    // The choices sit on the codes of the old selection.
+    dismissQRCodeOverlay();
     const QRectF oldSelection = selectionViewRect_;
     selectionRect_ = selectionRect;
     selectionViewRect_ = selectionViewRect;

@@ -10,6 +10,7 @@
 #include "Editor/Window/BeautifyPresetPickerView.h"
 #include "Editor/Window/BeautifySubToolbar.h"
 #include "Editor/Window/BeautifySwatchView.h"
+#include "Editor/Window/EditorParkedState.h"
 #include "Editor/Window/EmojiSubToolbar.h"
 #include "Editor/Window/MoreOptionsButton.h"
 #include "Editor/Window/QRCodeChoiceOverlayView.h"
@@ -277,6 +278,14 @@ TEST_F(EditorToolsTest, SeveralCodesGetButtonsOnThemAlsoAfterAQuarterTurn)
     EXPECT_GT(second.x() - selection.x(), selection.width() * 0.5);
     EXPECT_GT(second.y() - selection.y(), selection.height() * 0.5);
 
+    // A new layout of the selection removes the choices.
+    editor->updateLayout(editor->selectionViewRect(), editor->selectionViewRect(), QRectF(200, 150, 200, 400));
+    EXPECT_EQ(editor->qrCodeOverlayView(), nullptr);
+    EXPECT_FALSE(editor->toolbarView()->button(Item::qrCode)->isSelected());
+    editor->performToolbarItem(Item::qrCode, false);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->qrCodeOverlayView() != nullptr; }));
+    overlay = editor->qrCodeOverlayView();
+
     // Clicking between the buttons reaches the editor beneath.
     const QPoint between = YUpGeometry::viewToWidget((first + second) / 2, f.host.height()).toPoint();
     EXPECT_NE(f.host.childAt(between), overlay);
@@ -284,7 +293,7 @@ TEST_F(EditorToolsTest, SeveralCodesGetButtonsOnThemAlsoAfterAQuarterTurn)
     editor->performToolbarItem(Item::qrCode, false);
     editor->performToolbarItem(Item::rectangle, false);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.detector->calls == 2; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.detector->calls == 3; }));
     QTest::qWait(50);
     EXPECT_EQ(editor->qrCodeOverlayView(), nullptr);
 
@@ -433,6 +442,29 @@ TEST_F(EditorToolsTest, FirstBeautifyShowsTheFirstPresetAndAShadowDragWritesOnce
     EXPECT_FALSE(editor->isBeautifyActive());
     EXPECT_EQ(editor->beautifySubToolbarView(), nullptr);
     EXPECT_FALSE(f.defaults.db().boolForKey(QStringLiteral("lastBeautifyEnabled")));
+}
+
+TEST_F(EditorToolsTest, AParkedEditWithAPresetThatIsGoneComesBackWithTheDefaultAndItsShadow)
+{
+    auto editor = patterned();
+    editor->activateBeautify();
+    editor->applyBeautifyShadowSize(100);
+    EXPECT_EQ(editor->currentBeautifyShadowSize(), 60);
+    const auto parked = editor->restorableState();
+    auto state = *dynamic_cast<const EditorParkedState*>(parked.get());
+    state.beautifyState.presetID = QStringLiteral("no-such-preset");
+    state.beautifyState.shadowSize = 33;
+    editor->deactivateBeautify();
+    editor->restoreState(state);
+    EXPECT_TRUE(editor->isBeautifyActive());
+    EXPECT_EQ(editor->currentBeautifyPreset(), BeautifyPreset::defaultPreset());
+    EXPECT_EQ(editor->currentBeautifyShadowSize(), 33);
+    ASSERT_NE(editor->beautifySubToolbarView(), nullptr);
+
+    state.beautifyState.isActive = false;
+    editor->restoreState(state);
+    EXPECT_FALSE(editor->isBeautifyActive());
+    EXPECT_EQ(editor->beautifySubToolbarView(), nullptr);
 }
 
 // --- Selection chrome ---
