@@ -33,7 +33,10 @@ PopoverWindow* PopoverWindow::show(QWidget* content, QWidget* anchor)
     QPoint topLeft;
     if (anchor != nullptr) {
         // A window of its own: it takes the look of what it opens from.
-        popover->setPalette(anchor->palette());
+        // Every role counts as set: an inherited palette resolves nothing on its own.
+        QPalette palette = anchor->palette();
+        palette.setResolveMask(~QPalette::ResolveMask(0));
+        popover->setPalette(palette);
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
         topLeft = QPoint(anchorRect.center().x() - popover->width() / 2, anchorRect.top() - kGap - popover->height());
         QScreen* screen = anchor->screen();

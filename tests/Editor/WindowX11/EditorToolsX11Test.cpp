@@ -9,6 +9,7 @@
 #include "Platform/BarcodeDetector.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/QtPasteboard.h"
+#include "UI/AdaptiveChrome.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
@@ -246,6 +247,7 @@ TEST_F(EditorToolsX11Test, BarsAndPickersInLightAndDark)
         auto* emoji = qobject_cast<EmojiSubToolbar*>(editor->subToolbarView());
         editor->showEmojiPicker(emoji->moreButton(), emoji);
         ASSERT_NE(editor->emojiPopover(), nullptr);
+        EXPECT_EQ(AdaptiveChrome::isDark(editor->emojiPopover()->palette()), dark);
         screenshot(QStringLiteral("editor-emoji-picker-%1.png").arg(look));
         editor->emojiPopover()->close();
         QCoreApplication::processEvents();
