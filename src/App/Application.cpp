@@ -4,7 +4,6 @@
 #include "App/CommandLine.h"
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
-#include "App/PinLauncherPins.h"
 #include "App/SharedHistoryStore.h"
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelController.h"
@@ -17,6 +16,7 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/PinLaunching.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
+#include "Capture/Pins/LivePinLaunching.h"
 #include "Capture/Pins/PinImageDragPayload.h"
 #include "Capture/Pins/PinLauncher.h"
 #include "Capture/Pins/PinWindowManager.h"
@@ -249,8 +249,8 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     sessionServices.backend = services.captureBackend;
     sessionServices.inputMonitor = services.inputMonitor.get();
     sessionServices.pasteboard = services.pasteboard.get();
-    const std::unique_ptr<PinLaunching> pins = makePinLauncherPins();
-    sessionServices.pins = pins.get();
+    LivePinLaunching pins;
+    sessionServices.pins = &pins;
     sessionServices.recognitionPanel = &recognitionPanel;
     const HotkeyManagerShortcutNames editorShortcutNames;
     FreedesktopWorkspace workspace;
@@ -258,7 +258,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     editorServices.hotkeys = &editorShortcutNames;
     editorServices.workspace = &workspace;
     editorServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
-    editorServices.pins = pins.get();
+    editorServices.pins = &pins;
     editorServices.recognitionPanel = &recognitionPanel;
     editorServices.barcodeDetector = BarcodeDetector::make();
     editorServices.desktopPicture = DesktopPictureFactory::make();
