@@ -12,6 +12,7 @@
 #include "Platform/BarcodeDetector.h"
 #include "Platform/InMemoryUserDefaults.h"
 #include "support/DesktopPictures.h"
+#include "support/RunBenchmarks.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -127,11 +128,5 @@ int main(int argc, char** argv)
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
     QApplication app(argc, argv);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
