@@ -124,6 +124,20 @@ void drawCheckerboard(QPainter& painter, const QRectF& rect, double square)
     }
     const QColor light = QColor::fromRgbF(0.88f, 0.88f, 0.88f);
     const QColor dark = QColor::fromRgbF(0.72f, 0.72f, 0.72f);
+    if (square == std::floor(square) && square <= 256) {
+        // One tile of four cells repeated: a full screen has some 100 000 cells.
+        const int side = static_cast<int>(square);
+        QImage tile(2 * side, 2 * side, QImage::Format_RGB32);
+        tile.fill(light);
+        QPainter tilePainter(&tile);
+        tilePainter.fillRect(side, 0, side, side, dark);
+        tilePainter.fillRect(0, side, side, side, dark);
+        tilePainter.end();
+        QBrush brush(tile);
+        brush.setTransform(QTransform::fromTranslate(rect.left(), rect.top()));
+        painter.fillRect(rect, brush);
+        return;
+    }
     int row = 0;
     for (double y = rect.top(); y < rect.top() + rect.height(); y += square, ++row) {
         int column = 0;
