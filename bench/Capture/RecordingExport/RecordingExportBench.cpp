@@ -29,9 +29,11 @@ struct Recording {
 
 QString desktopSource()
 {
-    return QStringLiteral("gradients=s=1920x1080:r=30:c0=0x3b4f6b:c1=0xd9dee6:speed=0[desk];"
-                          "testsrc2=s=800x450:r=30[win];"
-                          "[desk][win]overlay=x='300+200*sin(t/2)':y='250+80*cos(t/3)'");
+    return QStringLiteral(
+        "gradients=s=1920x1080:r=30:c0=0x3b4f6b:c1=0xd9dee6:speed=0.00001,"
+        "drawbox=x=1200:y=120:w=600:h=800:c=0xf4f4f4:t=fill,drawbox=x=1200:y=120:w=600:h=36:c=0xc8ccd2:t=fill[desk];"
+        "testsrc2=s=800x450:r=30[win];"
+        "[desk][win]overlay=x='300+200*sin(t/2)':y='250+80*cos(t/3)'[out0]");
 }
 
 QString fullMotionSource()
@@ -74,9 +76,11 @@ const Recording kRecordings[] = {
     { "fullmotion", fullMotionSource() },
 };
 
+// VISTEL_GIF_BENCH_KEEP=1 keeps the recordings and GIFs to look at.
 QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIntValue("VISTEL_GIF_BENCH_KEEP") == 0);
     return dir;
 }
 

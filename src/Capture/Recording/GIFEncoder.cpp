@@ -22,7 +22,11 @@ constexpr int kMaxDelayCs = 65535;
 // libimagequant's fastest setting; screen content keeps its look without dithering.
 constexpr int kQuantizeSpeed = 10;
 constexpr float kDitheringLevel = 0.0f;
+// Fewer colours where they suffice: smaller files, no visible loss.
+constexpr int kQualityTarget = 75;
 constexpr int kMaxWorkers = 4;
+// Summed over the three channels.
+constexpr int kStillNoise = 6;
 
 struct QuantizerOptions {
     void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
@@ -30,37 +34,58 @@ struct QuantizerOptions {
     void operator()(liq_result* result) const { liq_result_destroy(result); }
 };
 
-// The bounding rectangle of the pixels that differ; empty when none do.
-QRect changedRect(const QImage& previous, const QImage& current)
+// Whether two RGBA pixels look alike: the video codec leaves a little noise
+// in still areas, which is not worth writing again.
+bool alike(quint32 a, quint32 b)
+{
+    int difference = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        difference += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
+    }
+    return difference <= kStillNoise;
+}
+
+bool rowAlike(const quint32* a, const quint32* b, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        if (a[x] != b[x] && !alike(a[x], b[x])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bounding rectangle of the pixels that changed visibly since the frame
+// shown; empty when none did.
+QRect changedRect(const QImage& shown, const QImage& current)
 {
     const int width = current.width();
     const int height = current.height();
-    const size_t rowBytes = size_t(width) * 4;
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        if (std::memcmp(previous.constScanLine(y), current.constScanLine(y), rowBytes) != 0) {
-            if (top < 0) {
-                top = y;
-            }
-            bottom = y;
-        }
+    const auto row
+        = [](const QImage& image, int y) { return reinterpret_cast<const quint32*>(image.constScanLine(y)); };
+    int top = 0;
+    while (top < height && rowAlike(row(shown, top), row(current, top), width)) {
+        ++top;
     }
-    if (top < 0) {
+    if (top == height) {
         return {};
+    }
+    int bottom = height - 1;
+    while (bottom > top && rowAlike(row(shown, bottom), row(current, bottom), width)) {
+        --bottom;
     }
     int left = width;
     int right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const auto* a = reinterpret_cast<const quint32*>(previous.constScanLine(y));
-        const auto* b = reinterpret_cast<const quint32*>(current.constScanLine(y));
+        const quint32* a = row(shown, y);
+        const quint32* b = row(current, y);
         int x = 0;
-        while (x < left && a[x] == b[x]) {
+        while (x < left && (a[x] == b[x] || alike(a[x], b[x]))) {
             ++x;
         }
         left = std::min(left, x);
         int r = width - 1;
-        while (r > right && a[r] == b[r]) {
+        while (r > right && (a[r] == b[r] || alike(a[r], b[r]))) {
             --r;
         }
         right = std::max(right, r);
@@ -145,10 +170,18 @@ void GIFEncoder::addFrame(const QImage& frame, double presentationTimeS)
         return;
     }
     ++keptFrames_;
-    const QRect rect = previous_.isNull() ? frame.rect() : changedRect(previous_, frame);
-    previous_ = frame;
+    if (shown_.isNull()) {
+        shown_ = frame.copy();
+    }
+    const QRect rect = keptFrames_ == 1 ? frame.rect() : changedRect(shown_, frame);
     if (rect.isEmpty()) {
         return; // the frame before simply stays longer
+    }
+    // What the viewer shows from now on; comparing with it keeps small
+    // changes from adding up unseen.
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        std::memcpy(shown_.scanLine(y) + size_t(rect.x()) * 4, frame.constScanLine(y) + size_t(rect.x()) * 4,
+            size_t(rect.width()) * 4);
     }
     Pending pending;
     pending.presentationTimeS = presentationTimeS;
@@ -169,7 +202,8 @@ std::shared_ptr<GIFEncoder::Quantized> GIFEncoder::quantize(const QImage& frame,
         rows[size_t(y)] = const_cast<uchar*>(frame.constScanLine(rect.y() + y)) + size_t(rect.x()) * 4;
     }
     std::unique_ptr<liq_attr, QuantizerOptions> attr(liq_attr_create());
-    if (!attr || liq_set_speed(attr.get(), kQuantizeSpeed) != LIQ_OK) {
+    if (!attr || liq_set_speed(attr.get(), kQuantizeSpeed) != LIQ_OK
+        || liq_set_quality(attr.get(), 0, kQualityTarget) != LIQ_OK) {
         return nullptr;
     }
     std::unique_ptr<liq_image, QuantizerOptions> image(

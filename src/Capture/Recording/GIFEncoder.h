@@ -19,8 +19,8 @@ struct GifFileType;
 // seconds anchored at the first frame, and each written frame is shown until
 // the next one starts, in centiseconds that carry their rounding remainder, so
 // the animation lasts as long as the recording also when its frames came
-// unevenly. Only the rectangle that changed since the previous frame is
-// written, with its own palette; unchanged frames lengthen the one before.
+// unevenly. Only the rectangle that visibly changed since the picture shown
+// is written, with its own palette; unchanged frames lengthen the one before.
 // Frames are quantised on a few worker threads and written in order.
 class GIFEncoder {
 public:
@@ -69,7 +69,8 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     QSize size_;
-    QImage previous_;
+    // The picture the GIF shows after the frames added so far.
+    QImage shown_;
     std::optional<double> firstTimeS_;
     std::optional<long long> lastSlot_;
     int keptFrames_ = 0;
