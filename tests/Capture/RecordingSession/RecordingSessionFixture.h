@@ -42,7 +42,7 @@ public:
         qputenv("HOME", home.path().toUtf8());
         Defaults::setRecordingSaveDirectory(home.filePath(QStringLiteral("Videos/rec")));
         RecordingSessionServices services;
-        services.makeEngine = [this] { return makeSessionEngine(); };
+        services.makeEngine = [this] { return std::make_unique<RecordingEngine>(30, this->services()); };
         services.inputMonitor = &input;
         services.microphonePermission = &permission;
         services.availableDevices = [this] { return AudioInputDevices::available(*devices); };
@@ -65,22 +65,6 @@ public:
     {
         session.reset();
         qputenv("HOME", savedHome);
-    }
-
-    // The engine the session records with: the fixture's fakes, with a real
-    // file as its output so that saving has something to move.
-    std::unique_ptr<RecordingEngine> makeSessionEngine()
-    {
-        RecordingEngine::Services services;
-        services.captureBackend = backend;
-        services.streams = streams;
-        services.makeWriter = [this] { return std::make_unique<FakeVideoWriter>(log, behaviour); };
-        services.audioCapture = audio;
-        services.audioDevices = devices;
-        services.temporaryFolder = [this] { return std::optional<QString>(folder.path()); };
-        services.clock = [this] { return clockNs.load(); };
-        services.progressIntervalMs = 20;
-        return std::make_unique<RecordingEngine>(30, services);
     }
 
     QScreen* screen() const { return QGuiApplication::primaryScreen(); }

@@ -40,19 +40,25 @@ public:
             { 5, QStringLiteral("desk-mic"), QStringLiteral("Desk microphone") } });
     }
 
+    // The fakes, the test's clock and a 20 ms progress tick.
+    RecordingEngine::Services services()
+    {
+        RecordingEngine::Services services;
+        services.captureBackend = backend;
+        services.streams = streams;
+        services.makeWriter = [this] { return std::make_unique<FakeVideoWriter>(log, behaviour); };
+        services.audioCapture = audio;
+        services.audioDevices = devices;
+        services.temporaryFolder = [this] { return std::optional<QString>(folder.path()); };
+        services.clock = [this] { return clockNs.load(); };
+        services.progressIntervalMs = 20;
+        return services;
+    }
+
     RecordingEngine& engine(int fps = 30)
     {
         if (!engine_) {
-            RecordingEngine::Services services;
-            services.captureBackend = backend;
-            services.streams = streams;
-            services.makeWriter = [this] { return std::make_unique<FakeVideoWriter>(log, behaviour); };
-            services.audioCapture = audio;
-            services.audioDevices = devices;
-            services.temporaryFolder = [this] { return std::optional<QString>(folder.path()); };
-            services.clock = [this] { return clockNs.load(); };
-            services.progressIntervalMs = 20;
-            engine_ = std::make_unique<RecordingEngine>(fps, services);
+            engine_ = std::make_unique<RecordingEngine>(fps, services());
             engine_->onCompletion
                 = [this](const std::optional<QString>& path, const std::optional<RecordingError>& error) {
                       completions.push_back({ path, error });
