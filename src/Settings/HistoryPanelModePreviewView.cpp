@@ -10,21 +10,14 @@
 using SettingsStyle::white;
 
 HistoryPanelModePreviewView::HistoryPanelModePreviewView(Mode mode, QWidget* parent)
-    : QWidget(parent)
+    : PreviewView(136, parent)
     , mode_(mode)
 {
-    setFixedHeight(136);
 }
 
 void HistoryPanelModePreviewView::setMode(Mode mode)
 {
     mode_ = mode;
-    update();
-}
-
-void HistoryPanelModePreviewView::setEffectEnabled(bool enabled)
-{
-    effectEnabled_ = enabled;
     update();
 }
 
@@ -64,7 +57,7 @@ void HistoryPanelModePreviewView::paintEvent(QPaintEvent*)
     painter.fillPath(clip, QColor::fromRgbF(0.14f, 0.15f, 0.18f));
     painter.save();
     painter.setClipPath(clip);
-    painter.setOpacity(effectEnabled_ ? 1.0 : 0.42);
+    painter.setOpacity(isEffectEnabled() ? 1.0 : 0.42);
     const QColor surfaceColor = QColor::fromRgbF(0, 0, 0, 0.92f);
     if (mode_ == Mode::notch) {
         const QRectF area = bounds.adjusted(24, 0, -24, 0);
@@ -111,6 +104,6 @@ void HistoryPanelModePreviewView::paintEvent(QPaintEvent*)
     }
     painter.restore();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(white(effectEnabled_ ? 0.08 : 0.04), 1));
+    painter.setPen(QPen(white(isEffectEnabled() ? 0.08 : 0.04), 1));
     painter.drawPath(clip);
 }

@@ -2,11 +2,11 @@
 
 #include "Utilities/Defaults.h"
 
-#include <QWidget>
+#include "Settings/PreviewView.h"
 
 // A small drawing of the history panel in the chosen form: a floating
 // panel, or one that grows out of the display's top edge.
-class HistoryPanelModePreviewView final : public QWidget {
+class HistoryPanelModePreviewView final : public PreviewView {
 public:
     using Mode = Defaults::HistoryPanelDisplayMode;
 
@@ -14,8 +14,6 @@ public:
 
     Mode mode() const { return mode_; }
     void setMode(Mode mode);
-    bool isEffectEnabled() const { return effectEnabled_; }
-    void setEffectEnabled(bool enabled);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,5 +23,4 @@ private:
     void drawTileRow(QPainter& painter, QRectF area, int count) const;
 
     Mode mode_;
-    bool effectEnabled_ = true;
 };

@@ -81,24 +81,19 @@ QPushButton* SettingsPane::makeSmallButton()
     return button;
 }
 
-QHBoxLayout* SettingsPane::makeRow(QWidget* left, QWidget* right)
+QHBoxLayout* SettingsPane::makeRow(QWidget* left, QWidget* right, Qt::Alignment alignment, int spacing)
 {
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    row->addWidget(left, 0, Qt::AlignVCenter);
+    row->setSpacing(spacing);
+    row->addWidget(left, 0, alignment);
     row->addStretch(1);
-    row->addWidget(right, 0, Qt::AlignVCenter);
+    row->addWidget(right, 0, alignment);
     return row;
 }
 
 QHBoxLayout* SettingsPane::makeValueRow(QLabel* title, QLabel* value)
 {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(title, 0, Qt::AlignBaseline);
-    row->addStretch(1);
-    row->addWidget(value, 0, Qt::AlignBaseline);
-    return row;
+    return makeRow(title, value, Qt::AlignBaseline, 8);
 }
 
 void SettingsPane::addDivider(QVBoxLayout* column)

@@ -45,7 +45,8 @@ protected:
     static QComboBox* makePopup(int minimumWidth);
     static QPushButton* makeSmallButton();
     // Label, flexible space, control.
-    static QHBoxLayout* makeRow(QWidget* left, QWidget* right);
+    static QHBoxLayout* makeRow(
+        QWidget* left, QWidget* right, Qt::Alignment alignment = Qt::AlignVCenter, int spacing = 10);
     // A title and a number on one baseline, the number at the right.
     static QHBoxLayout* makeValueRow(QLabel* title, QLabel* value);
     void addDivider(QVBoxLayout* column);

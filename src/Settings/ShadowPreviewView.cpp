@@ -32,20 +32,13 @@ ShadowPreviewView::Geometry ShadowPreviewView::geometry(QSizeF bounds, double sh
 }
 
 ShadowPreviewView::ShadowPreviewView(QWidget* parent)
-    : QWidget(parent)
+    : PreviewView(120, parent)
 {
-    setFixedHeight(120);
 }
 
 void ShadowPreviewView::setShadowSize(double size)
 {
     shadowSize_ = size;
-    update();
-}
-
-void ShadowPreviewView::setEffectEnabled(bool enabled)
-{
-    effectEnabled_ = enabled;
     update();
 }
 
@@ -61,7 +54,7 @@ void ShadowPreviewView::paintEvent(QPaintEvent*)
     backdrop.setColorAt(1, QColor::fromRgbF(0.6f, 0.64f, 0.72f));
     painter.fillRect(rect(), backdrop);
 
-    const Geometry g = geometry(size(), shadowSize_, effectEnabled_);
+    const Geometry g = geometry(size(), shadowSize_, isEffectEnabled());
     painter.setPen(Qt::NoPen);
     if (g.drawsShadow) {
         const QRectF shadow = g.window.translated(0, g.offset);

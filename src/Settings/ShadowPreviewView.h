@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QRectF>
-#include <QWidget>
+#include "Settings/PreviewView.h"
 
 // A miniature window on a tinted backdrop with the drop shadow that window
 // captures get, so the shadow size can be judged while it is dragged.
-class ShadowPreviewView : public QWidget {
+class ShadowPreviewView : public PreviewView {
 public:
     struct Geometry {
         // The mock window in widget coordinates (y down).
@@ -23,13 +23,10 @@ public:
 
     double shadowSize() const { return shadowSize_; }
     void setShadowSize(double size);
-    bool isEffectEnabled() const { return effectEnabled_; }
-    void setEffectEnabled(bool enabled);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     double shadowSize_ = 22;
-    bool effectEnabled_ = true;
 };

@@ -6,6 +6,7 @@
 #include "Settings/LocalizedTexts.h"
 #include "Settings/SettingsStyle.h"
 #include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ ShortcutRecorderRow::ShortcutRecorderRow(
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
-    layout->addWidget(texts.text(SettingsStyle::primaryLabel(QString(), this), QLatin1String(definition.titleKey)));
+    layout->addWidget(texts.text(SettingsStyle::primaryLabel(QString(), this), definition.titleKey));
     layout->addStretch(1);
     auto* badge = new CardView(this);
     auto* badgeLayout = new QHBoxLayout(badge);
@@ -73,7 +74,7 @@ ShortcutRecorderRow::ShortcutRecorderRow(
     restoreButton_->setAutoRaise(true);
     restoreButton_->setFixedWidth(22);
     SettingsStyle::setTextColor(restoreButton_, SettingsStyle::white(0.62));
-    texts.toolTip(restoreButton_, QLatin1String(definition.restoreTipKey));
+    texts.toolTip(restoreButton_, definition.restoreTipKey);
     layout->addWidget(restoreButton_);
     connect(setButton_, &QPushButton::clicked, this, [this] { setClicked(); });
     connect(restoreButton_, &QToolButton::clicked, this, [this] { restoreClicked(); });
@@ -236,6 +237,6 @@ void ShortcutRecorderRow::refreshDisplay()
         break;
     }
     }
-    field_->setText(text.isEmpty() ? localized(definition_.defaultDisplayKey) : text);
+    field_->setText(text.isEmpty() ? Localizer::string(definition_.defaultDisplayKey) : text);
     restoreButton_->setVisible(restorable);
 }

@@ -32,10 +32,10 @@ public:
         const char* action;
         HotkeyManager::HotkeySlot slot;
         Kind kind;
-        const char* titleKey;
-        const char* restoreTipKey;
+        QString titleKey;
+        QString restoreTipKey;
         // What the row shows without a stored shortcut (global and copy rows).
-        const char* defaultDisplayKey;
+        QString defaultDisplayKey;
         std::optional<HotkeyManager::Action> hotkeyAction;
     };
 

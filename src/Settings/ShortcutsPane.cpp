@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <array>
 #include <cstring>
 
 namespace {
@@ -20,48 +19,54 @@ using Slot = HotkeyManager::HotkeySlot;
 using Action = HotkeyManager::Action;
 using Kind = ShortcutRecorderRow::Kind;
 
+enum class RestoreTip { restore, clear };
+
+// A system-wide row whose texts are named after its action.
+ShortcutRecorderRow::Definition globalRow(
+    const char* action, Slot slot, Action hotkey, RestoreTip tip = RestoreTip::restore, const char* titleKey = nullptr)
+{
+    const QString name = QLatin1String(action);
+    return { action, slot, Kind::global, titleKey ? QLatin1String(titleKey) : name + QLatin1String("ShortcutHeader"),
+        tip == RestoreTip::clear ? name + QLatin1String("ShortcutClear") : QStringLiteral("shortcutRestore"),
+        name + QLatin1String("ShortcutDefaultDisplay"), hotkey };
+}
+
+// An editor row with a built-in shortcut.
+ShortcutRecorderRow::Definition builtInRow(const char* action, Slot slot)
+{
+    return { action, slot, Kind::builtInDefault, QLatin1String(action) + QLatin1String("ShortcutHeader"),
+        QStringLiteral("shortcutRestore"), QString(), std::nullopt };
+}
+
 // The rows in screen order.
-const std::array<ShortcutRecorderRow::Definition, 20> kRows { {
-    { "screenshot", Slot::screenshot, Kind::global, "shortcutHeader", "shortcutRestore", "shortcutDefaultDisplay",
-        Action::screenshot },
-    { "clipboard", Slot::clipboard, Kind::copy, "clipboardShortcutHeader", "shortcutRestore",
-        "clipboardShortcutDefaultDisplay", std::nullopt },
-    { "fileSave", Slot::fileSave, Kind::builtInDefault, "fileSaveShortcutHeader", "shortcutRestore", "", std::nullopt },
-    { "previousHistoryImage", Slot::previousHistoryImage, Kind::builtInDefault, "previousHistoryImageShortcutHeader",
-        "shortcutRestore", "", std::nullopt },
-    { "nextHistoryImage", Slot::nextHistoryImage, Kind::builtInDefault, "nextHistoryImageShortcutHeader",
-        "shortcutRestore", "", std::nullopt },
-    { "historyPanel", Slot::historyPanel, Kind::global, "historyPanelShortcutHeader", "shortcutRestore",
-        "historyPanelShortcutDefaultDisplay", Action::historyPanel },
-    { "fullScreenScreenshot", Slot::fullScreenScreenshot, Kind::global, "fullScreenScreenshotShortcutHeader",
-        "shortcutRestore", "fullScreenScreenshotShortcutDefaultDisplay", Action::fullScreenScreenshot },
-    { "colorPicker", Slot::colorPicker, Kind::global, "colorPickerShortcutHeader", "shortcutRestore",
-        "colorPickerShortcutDefaultDisplay", Action::colorPicker },
-    { "selectedImageEdit", Slot::selectedImageEdit, Kind::global, "selectedImageEditShortcutHeader", "shortcutRestore",
-        "selectedImageEditShortcutDefaultDisplay", Action::selectedImageEdit },
-    { "finderUpload", Slot::finderUpload, Kind::global, "fileUploadShortcutHeader", "shortcutRestore",
-        "finderUploadShortcutDefaultDisplay", Action::finderUpload },
-    { "clipboardImageEdit", Slot::clipboardImageEdit, Kind::global, "clipboardImageEditShortcutHeader",
-        "shortcutRestore", "clipboardImageEditShortcutDefaultDisplay", Action::clipboardImageEdit },
-    { "quickPin", Slot::quickPin, Kind::global, "quickPinShortcutHeader", "quickPinShortcutClear",
-        "quickPinShortcutDefaultDisplay", Action::quickPin },
-    { "selectedImagePin", Slot::selectedImagePin, Kind::global, "selectedImagePinShortcutHeader",
-        "selectedImagePinShortcutClear", "selectedImagePinShortcutDefaultDisplay", Action::selectedImagePin },
-    { "clipboardImagePin", Slot::clipboardImagePin, Kind::global, "clipboardImagePinShortcutHeader",
-        "clipboardImagePinShortcutClear", "clipboardImagePinShortcutDefaultDisplay", Action::clipboardImagePin },
-    { "textRecognition", Slot::textRecognition, Kind::global, "textRecognitionShortcutHeader", "shortcutRestore",
-        "textRecognitionShortcutDefaultDisplay", Action::textRecognition },
-    { "copyImageText", Slot::copyImageText, Kind::global, "copyImageTextShortcutHeader", "shortcutRestore",
-        "copyImageTextShortcutDefaultDisplay", Action::copyImageText },
-    { "screenshotTranslation", Slot::screenshotTranslation, Kind::global, "screenshotTranslationShortcutHeader",
-        "shortcutRestore", "screenshotTranslationShortcutDefaultDisplay", Action::screenshotTranslation },
-    { "record", Slot::record, Kind::global, "recordShortcutHeader", "shortcutRestore", "recordShortcutDefaultDisplay",
-        Action::record },
-    { "imageMerge", Slot::imageMerge, Kind::global, "imageMergeShortcutHeader", "shortcutRestore",
-        "imageMergeShortcutDefaultDisplay", Action::imageMerge },
-    { "clipboardTextPin", Slot::clipboardTextPin, Kind::global, "clipboardTextPinShortcutHeader",
-        "clipboardTextPinShortcutClear", "clipboardTextPinShortcutDefaultDisplay", Action::clipboardTextPin },
-} };
+std::vector<ShortcutRecorderRow::Definition> rowDefinitions()
+{
+    return {
+        { "screenshot", Slot::screenshot, Kind::global, QStringLiteral("shortcutHeader"),
+            QStringLiteral("shortcutRestore"), QStringLiteral("shortcutDefaultDisplay"), Action::screenshot },
+        { "clipboard", Slot::clipboard, Kind::copy, QStringLiteral("clipboardShortcutHeader"),
+            QStringLiteral("shortcutRestore"), QStringLiteral("clipboardShortcutDefaultDisplay"), std::nullopt },
+        builtInRow("fileSave", Slot::fileSave),
+        builtInRow("previousHistoryImage", Slot::previousHistoryImage),
+        builtInRow("nextHistoryImage", Slot::nextHistoryImage),
+        globalRow("historyPanel", Slot::historyPanel, Action::historyPanel),
+        globalRow("fullScreenScreenshot", Slot::fullScreenScreenshot, Action::fullScreenScreenshot),
+        globalRow("colorPicker", Slot::colorPicker, Action::colorPicker),
+        globalRow("selectedImageEdit", Slot::selectedImageEdit, Action::selectedImageEdit),
+        globalRow(
+            "finderUpload", Slot::finderUpload, Action::finderUpload, RestoreTip::restore, "fileUploadShortcutHeader"),
+        globalRow("clipboardImageEdit", Slot::clipboardImageEdit, Action::clipboardImageEdit),
+        globalRow("quickPin", Slot::quickPin, Action::quickPin, RestoreTip::clear),
+        globalRow("selectedImagePin", Slot::selectedImagePin, Action::selectedImagePin, RestoreTip::clear),
+        globalRow("clipboardImagePin", Slot::clipboardImagePin, Action::clipboardImagePin, RestoreTip::clear),
+        globalRow("textRecognition", Slot::textRecognition, Action::textRecognition),
+        globalRow("copyImageText", Slot::copyImageText, Action::copyImageText),
+        globalRow("screenshotTranslation", Slot::screenshotTranslation, Action::screenshotTranslation),
+        globalRow("record", Slot::record, Action::record),
+        globalRow("imageMerge", Slot::imageMerge, Action::imageMerge),
+        globalRow("clipboardTextPin", Slot::clipboardTextPin, Action::clipboardTextPin, RestoreTip::clear),
+    };
+}
 
 } // namespace
 
@@ -79,7 +84,7 @@ ShortcutsPane::ShortcutsPane(HotkeyManager* hotkeys, QWidget* parent)
     callbacks.needsModifier
         = [this] { presentAlert(localized("shortcutNeedsModifierTitle"), localized("shortcutNeedsModifier")); };
     callbacks.conflict = [this](const QString& message) { presentAlert(localized("shortcutConflictTitle"), message); };
-    for (const ShortcutRecorderRow::Definition& definition : kRows) {
+    for (const ShortcutRecorderRow::Definition& definition : rowDefinitions()) {
         auto* row = new ShortcutRecorderRow(definition, hotkeys, callbacks, texts(), this);
         stack()->addWidget(row);
         rows_.push_back(row);

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "support/settings/SettingsTestServices.h"
 #include "support/x11/X11TestServer.h"
+#include "support/x11/XTestKeyboard.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -19,21 +20,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <xcb/xtest.h>
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 namespace {
 
-// X11 keycodes of the evdev keymap.
-constexpr xcb_keycode_t kEscape = 9;
-constexpr xcb_keycode_t kA = 38;
-constexpr xcb_keycode_t kF5 = 71;
-constexpr xcb_keycode_t kShift = 50;
-constexpr xcb_keycode_t kAlt = 64;
-constexpr xcb_keycode_t kSuper = 133;
+using namespace TestSupport::EvdevKeycode;
 
 class ShortcutRecordingX11Test : public ::testing::Test {
 protected:
@@ -60,16 +53,7 @@ protected:
     ShortcutsPane& pane() { return *controller_->settingsView()->shortcutsPane(); }
     ShortcutRecorderRow& row(const char* action) { return *pane().row(action); }
 
-    void chord(std::initializer_list<xcb_keycode_t> keys)
-    {
-        for (const xcb_keycode_t key : keys) {
-            xcb_test_fake_input(server_.connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, server_.root(), 0, 0, 0);
-        }
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
-            xcb_test_fake_input(server_.connection(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, server_.root(), 0, 0, 0);
-        }
-        server_.sync();
-    }
+    void chord(std::initializer_list<xcb_keycode_t> keys) { TestSupport::typeChord(server_, keys); }
 
     // Starts the row's recording and types the keys; true once it ended.
     bool record(const char* action, std::initializer_list<xcb_keycode_t> keys)
@@ -121,27 +105,27 @@ protected:
 
 TEST_F(ShortcutRecordingX11Test, KeysAreStoredAsTheRowAllows)
 {
-    ASSERT_TRUE(record("screenshot", { kF5 }));
+    ASSERT_TRUE(record("screenshot", { f5 }));
     ASSERT_TRUE(stored("screenshot"));
     EXPECT_EQ(stored("screenshot")->keyCode, 96u);
     EXPECT_EQ(stored("screenshot")->modifiers, 0u);
     EXPECT_EQ(row("screenshot").displayText(), QStringLiteral("F5"));
 
     // A letter alone is no global shortcut, but a fine history-image key.
-    ASSERT_TRUE(record("quickPin", { kA }));
+    ASSERT_TRUE(record("quickPin", { a }));
     EXPECT_FALSE(stored("quickPin"));
     ASSERT_NE(pane().alert(), nullptr);
     EXPECT_EQ(pane().alert()->informativeText(), Localizer::string(QStringLiteral("shortcutNeedsModifier")));
     dismissAlert();
-    ASSERT_TRUE(record("previousHistoryImage", { kA }));
+    ASSERT_TRUE(record("previousHistoryImage", { a }));
     ASSERT_TRUE(stored("previousHistoryImage"));
     EXPECT_EQ(stored("previousHistoryImage")->keyCode, 0u);
     EXPECT_EQ(stored("previousHistoryImage")->modifiers, 0u);
 
     // Escape alone cancels; with Shift it is a shortcut like any other.
-    ASSERT_TRUE(record("colorPicker", { kEscape }));
+    ASSERT_TRUE(record("colorPicker", { escape }));
     EXPECT_FALSE(stored("colorPicker"));
-    ASSERT_TRUE(record("colorPicker", { kShift, kEscape }));
+    ASSERT_TRUE(record("colorPicker", { shift, escape }));
     ASSERT_TRUE(stored("colorPicker"));
     EXPECT_EQ(stored("colorPicker")->keyCode, 53u);
     EXPECT_EQ(stored("colorPicker")->modifiers, 0x200u);
@@ -150,10 +134,10 @@ TEST_F(ShortcutRecordingX11Test, KeysAreStoredAsTheRowAllows)
 
 TEST_F(ShortcutRecordingX11Test, TheCountdownTwinOfTheScreenshotShortcutIsTaken)
 {
-    ASSERT_TRUE(record("screenshot", { kSuper, kA }));
+    ASSERT_TRUE(record("screenshot", { super, a }));
     ASSERT_TRUE(stored("screenshot"));
     EXPECT_EQ(stored("screenshot")->modifiers, 0x1000u);
-    ASSERT_TRUE(record("historyPanel", { kSuper, kAlt, kA }));
+    ASSERT_TRUE(record("historyPanel", { super, alt, a }));
     EXPECT_FALSE(stored("historyPanel"));
     ASSERT_NE(pane().alert(), nullptr);
     EXPECT_EQ(pane().alert()->informativeText(), Localizer::string(QStringLiteral("shortcutConflictCountdown")));
@@ -171,7 +155,7 @@ TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAf
     EXPECT_TRUE(hotkeys_.isRecording());
     EXPECT_FALSE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
     // The screenshot's own keys reach the recorder, not the hot key.
-    chord({ kSuper, kA });
+    chord({ super, a });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 3000));
     EXPECT_EQ(screenshots_, 0);
     EXPECT_FALSE(hotkeys_.isRecording());
@@ -196,7 +180,7 @@ TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAf
     window().close();
     EXPECT_FALSE(row("record").isRecording());
     EXPECT_FALSE(hotkeys_.isRecording());
-    chord({ kSuper, kA });
+    chord({ super, a });
     EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 3000)) << "the hot key works again";
 }
 
