@@ -161,6 +161,11 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
             delegate->launchFromStartupDialog();
         }
     };
+    settings.onMenuBarToggle = [&delegate](bool visible) {
+        if (delegate && delegate->statusBarController()) {
+            delegate->statusBarController()->setMenuBarVisible(visible);
+        }
+    };
 
     AppDelegateServices appServices;
     appServices.hotkeys = &HotkeyManager::shared();
