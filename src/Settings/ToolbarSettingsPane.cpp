@@ -4,6 +4,7 @@
 #include "Editor/Window/EditorShortcutRegistry.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Settings/ToolbarItemTile.h"
+#include "Settings/ToolbarLayoutPreviewView.h"
 #include "Settings/ToolbarSlotGridView.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@ QString shortcutBadge(ToolbarItemID item)
 ToolbarSettingsPane::ToolbarSettingsPane(QWidget* parent)
     : SettingsPane(parent)
 {
+    preview_ = new ToolbarLayoutPreviewView(this);
+    addCard({ 14, 14, 14, 14 }, 0)->addWidget(preview_);
     primary_ = addGrid("toolbarSettingsPrimary");
     side_ = addGrid("toolbarSettingsSide");
     hidden_ = addGrid("toolbarSettingsHidden");
@@ -59,11 +62,14 @@ void ToolbarSettingsPane::loadLayout()
     primary_->setItems(layout.primary);
     side_->setItems(layout.side);
     hidden_->setItems(layout.hidden);
+    preview_->setToolbarLayout(layout);
 }
 
 void ToolbarSettingsPane::storeLayout()
 {
-    Defaults::setToolbarLayout({ primary_->items(), side_->items(), hidden_->items() });
+    const ToolbarLayout layout { primary_->items(), side_->items(), hidden_->items() };
+    Defaults::setToolbarLayout(layout);
+    preview_->setToolbarLayout(layout);
 }
 
 void ToolbarSettingsPane::resetLayout()

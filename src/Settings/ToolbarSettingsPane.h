@@ -3,6 +3,7 @@
 #include "Settings/SettingsPane.h"
 
 class QPushButton;
+class ToolbarLayoutPreviewView;
 class ToolbarSlotGridView;
 
 // The editor's toolbar as three grids, the main strip, the side strip and
@@ -14,6 +15,7 @@ public:
     void refreshLocalization() override;
     void resetLayout();
 
+    ToolbarLayoutPreviewView* preview() const { return preview_; }
     ToolbarSlotGridView* primaryGrid() const { return primary_; }
     ToolbarSlotGridView* sideGrid() const { return side_; }
     ToolbarSlotGridView* hiddenGrid() const { return hidden_; }
@@ -24,6 +26,7 @@ private:
     void loadLayout();
     void storeLayout();
 
+    ToolbarLayoutPreviewView* preview_ = nullptr;
     ToolbarSlotGridView* primary_ = nullptr;
     ToolbarSlotGridView* side_ = nullptr;
     ToolbarSlotGridView* hidden_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Editor/Window/EditorDefaults.h"
 #include "Settings/ToolbarItemTile.h"
+#include "Settings/ToolbarLayoutPreviewView.h"
 #include "Settings/ToolbarSettingsPane.h"
 #include "Settings/ToolbarSlotGridView.h"
 #include "support/TestSupport.h"
@@ -117,4 +118,37 @@ TEST_F(ToolbarSettingsPaneTest, EveryItemMayBeHidden)
     pane_->resetLayout();
     EXPECT_EQ(Defaults::toolbarLayout(), ToolbarLayout::defaultLayout());
     EXPECT_EQ(pane_->primaryGrid()->items(), ToolbarLayout::defaultLayout().primary);
+}
+
+TEST(ToolbarLayoutPreviewViewTest, TheHeightMakesRoomForTheSideItems)
+{
+    const auto& all = ToolbarLayout::canonicalOrder();
+    const ToolbarLayout::Items some(all.begin(), all.begin() + 5);
+    const ToolbarLayout::Items twelve(all.begin() + 5, all.begin() + 17);
+    struct Case {
+        ToolbarLayout layout;
+        int height;
+        double selectionHeight;
+    };
+    const Case cases[] = {
+        { { some, twelve, {} }, 200, 135 },
+        { { some, {}, {} }, 188, 123 },
+        { { {}, twelve, {} }, 188, 146 },
+        { { {}, {}, {} }, 188, 146 },
+    };
+    for (const Case& c : cases) {
+        const int height = ToolbarLayoutPreviewView::preferredHeight(c.layout);
+        EXPECT_EQ(height, c.height);
+        EXPECT_DOUBLE_EQ(
+            ToolbarLayoutPreviewView::selectionRect(QSizeF(400, height), c.layout).height(), c.selectionHeight);
+    }
+    EXPECT_DOUBLE_EQ(ToolbarLayoutPreviewView::stripLength(7), 135);
+    EXPECT_DOUBLE_EQ(ToolbarLayoutPreviewView::stripLength(0), 0);
+
+    // Thirty side items: the selection shows seven of them and the rest scroll.
+    ToolbarLayout many { some, all, {} };
+    EXPECT_EQ(ToolbarLayoutPreviewView::preferredHeight(many), 200);
+    ToolbarLayoutPreviewView preview;
+    preview.setToolbarLayout(many);
+    EXPECT_EQ(preview.height(), 200);
 }
