@@ -22,8 +22,9 @@ QColor iconColor(ToolbarItemID item)
     return SettingsStyle::white(0.85);
 }
 
-// The icon in one colour, keeping its alpha.
-QImage tinted(ToolbarItemID item, double pointSize, const QColor& color, double ratio)
+} // namespace
+
+QImage tintedToolbarIcon(ToolbarItemID item, double pointSize, const QColor& color, double ratio)
 {
     QImage icon = ToolbarItems::iconImage(item, pointSize, ratio);
     if (icon.isNull()) {
@@ -33,10 +34,9 @@ QImage tinted(ToolbarItemID item, double pointSize, const QColor& color, double 
     QPainter painter(&icon);
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     painter.fillRect(icon.rect(), color);
+    painter.end();
     return icon;
 }
-
-} // namespace
 
 ToolbarItemTile::ToolbarItemTile(ToolbarItemID item, ToolbarSlotGridView* grid, QWidget* parent)
     : QWidget(parent)
@@ -81,7 +81,7 @@ void ToolbarItemTile::paintEvent(QPaintEvent*)
     painter.setBrush(SettingsStyle::white(0.08));
     painter.drawRoundedRect(bounds, 8, 8);
     const double ratio = devicePixelRatioF();
-    const QImage icon = tinted(item_, 15, iconColor(item_), ratio);
+    const QImage icon = tintedToolbarIcon(item_, 15, iconColor(item_), ratio);
     if (!icon.isNull()) {
         const QSizeF size = QSizeF(icon.size()) / ratio;
         painter.drawImage(QRectF(QPointF(width() / 2.0 - size.width() / 2, 13.5 - size.height() / 2), size), icon);

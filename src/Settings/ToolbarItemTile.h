@@ -7,6 +7,9 @@
 
 class ToolbarSlotGridView;
 
+// The item's icon in one colour, keeping its alpha; null when it has none.
+QImage tintedToolbarIcon(ToolbarItemID item, double pointSize, const QColor& color, double devicePixelRatio);
+
 // One toolbar item in a layout grid: its icon and its editor shortcut. A
 // press starts a drag in its grid; the drag ghost is a tile without a grid.
 class ToolbarItemTile final : public QWidget {

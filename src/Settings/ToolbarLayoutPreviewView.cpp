@@ -1,5 +1,6 @@
 #include "Settings/ToolbarLayoutPreviewView.h"
 
+#include "Settings/ToolbarItemTile.h"
 #include "UI/AccentGreen.h"
 
 #include <QLinearGradient>
@@ -78,15 +79,10 @@ void ToolbarLayoutPreviewView::drawStrip(
         const QRectF cell = axis == Qt::Horizontal
             ? QRectF(frame.left() + step, frame.top() + kMiniPad, kMiniButton, kMiniButton)
             : QRectF(frame.left() + kMiniPad, frame.top() + step, kMiniButton, kMiniButton);
-        QImage icon = ToolbarItems::iconImage(items[i], 9, ratio);
+        const QImage icon = tintedToolbarIcon(items[i], 9, miniIconColor(items[i]), ratio);
         if (icon.isNull()) {
             continue;
         }
-        icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tint(&icon);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        tint.fillRect(icon.rect(), miniIconColor(items[i]));
-        tint.end();
         const QSizeF size = QSizeF(icon.size()) / ratio;
         painter.drawImage(QRectF(cell.center() - QPointF(size.width() / 2, size.height() / 2), size), icon);
     }
