@@ -150,7 +150,7 @@ void AppDelegate::applyHotkeyState()
                 hook(&AppDelegateServices::pinClipboardText, false);
                 break;
             case Action::imageMerge:
-                hook(&AppDelegateServices::openImageMerge, true);
+                hook(&AppDelegateServices::openImageMergeFromSelection, true);
                 break;
             case Action::finderUpload:
                 hook(&AppDelegateServices::uploadFiles, true);

@@ -67,7 +67,10 @@ struct AppDelegateServices {
     std::function<void()> pinSelectedImages;
     std::function<void()> pinClipboardImage;
     std::function<void()> pinClipboardText;
+    // The tray item opens an empty merge; the hot key starts from the selected
+    // or copied images.
     std::function<void()> openImageMerge;
+    std::function<void()> openImageMergeFromSelection;
     std::function<void()> uploadFiles;
     std::function<void()> pickColor;
     std::function<bool()> isRecording;

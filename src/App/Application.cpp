@@ -9,6 +9,13 @@
 #include "Capture/HistoryPanel/HistoryPanelController.h"
 #include "Capture/HistoryPanel/HotkeyManagerHistoryPreviewKey.h"
 #include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
+#include "Capture/Clipboard/FinderSelection.h"
+#include "Capture/HistoryPreview/HistoryPreviewServices.h"
+#include "Capture/HistoryPreview/HistoryPreviewWindowPresenter.h"
+#include "ImageMerge/ImageMergeLauncher.h"
+#include "Upload/FinderUploadLauncher.h"
+#include "Upload/ProviderConfigStore.h"
+#include "Upload/UploadManager.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
@@ -24,6 +31,7 @@
 #include "Capture/RecordingSession/RecordingSession.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/ImageUploading.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/ActiveWindowChanges.h"
 #include "Platform/BarcodeDetector.h"
@@ -54,6 +62,13 @@
 #include <thread>
 
 namespace {
+
+// The editor's upload action over the program's upload manager.
+class UploadManagerUploading final : public ImageUploading {
+public:
+    bool hasDefaultProvider() const override { return ProviderConfigStore::defaultUploadProviderKind().has_value(); }
+    void upload(const PointImage& image, QScreen* screen) override { UploadManager::shared().upload(image, screen); }
+};
 
 constexpr int kUsageExitCode = 64;
 // Quitting waits this long at most for history writes still on their queue.
@@ -241,13 +256,20 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
 
     HotkeyManagerHistoryPreviewKey historyPreviewKey(HotkeyManager::shared());
     QtHistoryPanelPointer historyPointer(services.inputMonitor.get());
+    HistoryPreviewServices previewServices
+        = HistoryPreviewServices::standard(HistoryManager::shared(), &historyPointer);
+    previewServices.uploadImage
+        = [](const PointImage& image, QScreen* screen) { UploadManager::shared().upload(image, screen); };
+    HistoryPreviewWindowPresenter historyPreview(std::move(previewServices));
+    HistoryPanelServices panelServices = HistoryPanelServices::standard(&historyPreviewKey, &historyPointer);
+    panelServices.previewPresenter = &historyPreview;
     HistoryPanelController historyPanel(
         [&delegate](const HistoryEntry& entry) {
             if (delegate) {
                 delegate->launchImageFile(entry.fileURL);
             }
         },
-        HistoryPanelServices::standard(&historyPreviewKey, &historyPointer));
+        std::move(panelServices));
     appServices.toggleHistoryPanel = [&historyPanel] { historyPanel.toggleFromUserRequest(true); };
 
     DefaultOverlaySessionServices sessionServices;
@@ -265,6 +287,8 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     editorServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
     editorServices.pins = &pins;
     editorServices.recognitionPanel = &recognitionPanel;
+    UploadManagerUploading uploading;
+    editorServices.uploader = &uploading;
     editorServices.barcodeDetector = BarcodeDetector::make();
     editorServices.desktopPicture = DesktopPictureFactory::make();
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
@@ -280,6 +304,17 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     appServices.stopRecording = [&recording] { recording->stopRecording(); };
     appServices.beginRecording
         = [&recording](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
+
+    appServices.uploadFiles = [&services] {
+        FinderUploadLauncher::shared().handleTrigger(FinderSelection::currentFileURLs(*services.pasteboard));
+    };
+    appServices.openImageMerge = [] { ImageMergeLauncher::shared().openEmpty(); };
+    appServices.openImageMergeFromSelection = [] { ImageMergeLauncher::shared().openFromShortcutSources(); };
+    ImageMergeLauncher::shared().onContinueEditing = [&delegate](const PointImage& image) {
+        if (delegate) {
+            delegate->handlePinnedImageEditRequest(image, {});
+        }
+    };
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;

@@ -51,3 +51,8 @@ bool HistoryPreviewWindowPresenter::isOpen() const
 {
     return controller_ && !controller_->isClosed() && controller_->window() && controller_->window()->isVisible();
 }
+
+HistoryPreviewWindowController* HistoryPreviewWindowPresenter::controller() const
+{
+    return controller_;
+}

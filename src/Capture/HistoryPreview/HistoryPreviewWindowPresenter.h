@@ -20,7 +20,7 @@ public:
         Callbacks callbacks) override;
     bool isOpen() const override;
 
-    HistoryPreviewWindowController* controller() const { return controller_; }
+    HistoryPreviewWindowController* controller() const;
 
 private:
     HistoryPreviewServices services_;
