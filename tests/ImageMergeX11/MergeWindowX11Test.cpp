@@ -18,6 +18,7 @@
 #include "Utilities/Localizer.h"
 #include "support/ClipboardTestImages.h"
 #include "support/TestSupport.h"
+#include "support/x11/XdoTool.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -55,14 +56,6 @@ QByteArray xclip(const QStringList& arguments)
     process.start(QStringLiteral("xclip"), arguments);
     TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
     return process.readAllStandardOutput();
-}
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
 class MergeWindowX11Test : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "Platform/GlobalInputMonitor.h"
 
 #include "support/TestSupport.h"
+#include "support/x11/XdoTool.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -14,14 +15,6 @@ namespace {
 using Event = GlobalInputMonitor::Event;
 
 // Sends input through XTest, as a user at another program's window would.
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
 class X11GlobalInputMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override

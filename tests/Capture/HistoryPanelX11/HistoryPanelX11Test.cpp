@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 #include "support/x11/X11TestServer.h"
+#include "support/x11/XdoTool.h"
 
 #include <QDir>
 #include <QProcess>
@@ -27,14 +28,6 @@
 namespace {
 
 // Sends input through XTest, as a user at another program's window would.
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
 void clickAt(QPoint rootPoint)
 {
     xdotool({ "mousemove", QString::number(rootPoint.x()), QString::number(rootPoint.y()), "click", "1" });

@@ -16,6 +16,7 @@
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/DesktopProcess.h"
 #include "support/x11/X11TestServer.h"
+#include "support/x11/XdoTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,15 +30,6 @@
 namespace {
 
 constexpr quint32 marker = 0xcc3366;
-
-// Input through XTest, as a user at the desktop gives it.
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 // The desktop as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR
 // names a folder.

@@ -30,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/X11TestServer.h"
+#include "support/x11/XdoTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,14 +49,6 @@
 namespace {
 
 constexpr quint32 kField = 0x2a7fd4;
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 void clickAt(QPoint global)
 {

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "support/dbus/FakeFileManager.h"
 #include "support/dbus/PrivateSessionBus.h"
+#include "support/x11/XdoTool.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,14 +33,6 @@
 namespace {
 
 using Item = ToolbarItemID;
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 // What the capture session does with key presses while its editor is shown,
 // in the session's order, reduced to the entries these tests use.

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/x11/X11TestServer.h"
+#include "support/x11/XdoTool.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -24,14 +25,6 @@ using namespace PanelTestSupport;
 namespace {
 
 // Input through XTest, as a user at the desktop would send it.
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
 void clickAt(QPoint global)
 {
     xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1" });

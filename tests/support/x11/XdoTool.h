@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Input through XTest, as a user at the desktop gives it: runs xdotool and
+// fails the test when it fails.
+void xdotool(const QStringList& arguments);
