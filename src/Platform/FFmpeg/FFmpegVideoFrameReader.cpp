@@ -1,6 +1,7 @@
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 
 #include "Platform/FFmpeg/FFmpegHandles.h"
+#include "Platform/FFmpeg/FFmpegScaleTarget.h"
 #include "Platform/MediaError.h"
 
 #include <QFile>
@@ -13,8 +14,6 @@ extern "C" {
 #include <sys/stat.h>
 
 namespace {
-
-constexpr size_t kScalePadding = 256;
 
 QString describe(int code)
 {
@@ -165,16 +164,12 @@ QImage FFmpegVideoFrameReader::currentImage()
     if (!state_->scaler) {
         return {};
     }
-    // swscale's vector code writes whole blocks past a row's end: every row
-    // gets aligned room and the buffer a tail of padding.
-    const int stride = FFALIGN(frame->width * 4, 64);
-    auto* pixels = static_cast<uchar*>(av_malloc(size_t(stride) * size_t(frame->height) + kScalePadding));
-    if (!pixels) {
+    QImage image = FFmpegScaleTarget::make(frame->width, frame->height, QImage::Format_RGBA8888);
+    if (image.isNull()) {
         return {};
     }
-    QImage image(pixels, frame->width, frame->height, stride, QImage::Format_RGBA8888, av_free, pixels);
-    uint8_t* planes[4] = { pixels, nullptr, nullptr, nullptr };
-    int strides[4] = { stride, 0, 0, 0 };
+    uint8_t* planes[4] = { image.bits(), nullptr, nullptr, nullptr };
+    int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
     if (sws_scale(state_->scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include "Platform/FFmpeg/FFmpegVideoReader.h"
 
 #include "Platform/FFmpeg/FFmpegHandles.h"
+#include "Platform/FFmpeg/FFmpegScaleTarget.h"
 
 #include <QFile>
 
@@ -144,7 +145,7 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
     if (!scaler) {
         return result;
     }
-    QImage image(outWidth, outHeight, QImage::Format_ARGB32);
+    QImage image = FFmpegScaleTarget::make(outWidth, outHeight, QImage::Format_ARGB32);
     if (image.isNull()) {
         return result;
     }
