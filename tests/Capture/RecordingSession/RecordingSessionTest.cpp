@@ -73,6 +73,8 @@ TEST_F(RecordingSessionTest, StopSavesAndEveryPanelAndMonitorGoes)
     EXPECT_EQ(stateChanges, (std::vector<bool> { true, false }));
     EXPECT_EQ(input.monitorCount(), 0u);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !bar && !border; }));
+    // The file is moved into place once the writer has finished, after the session ended.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }));
     ASSERT_EQ(savedFiles().size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(savedFiles().front()).hasMatch())
@@ -120,6 +122,9 @@ TEST_F(RecordingSessionTest, OnlyAPlainEscapeWhileRecordingCancelsAndOnlyOnce)
             scenario.session->stopRecording();
         }
         ASSERT_TRUE(scenario.waitUntilEnded()) << c.name;
+        if (!c.cancelled) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !scenario.history.empty(); })) << c.name;
+        }
         const bool cancelledToast = !scenario.toasts.empty()
             && scenario.toasts.back().text == Localizer::string(QStringLiteral("recordingCancelled"));
         EXPECT_EQ(cancelledToast, c.cancelled) << c.name;
