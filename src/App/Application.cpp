@@ -279,12 +279,13 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     LivePinLaunching pins;
     sessionServices.pins = &pins;
     sessionServices.recognitionPanel = &recognitionPanel;
+    const auto panelDisplayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
     const HotkeyManagerShortcutNames editorShortcutNames;
     FreedesktopWorkspace workspace;
     EditorServices editorServices;
     editorServices.hotkeys = &editorShortcutNames;
     editorServices.workspace = &workspace;
-    editorServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
+    editorServices.displayID = panelDisplayID;
     editorServices.pins = &pins;
     editorServices.recognitionPanel = &recognitionPanel;
     UploadManagerUploading uploading;
@@ -294,7 +295,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;
-    appServices.displayID = [](const QScreen* screen) { return OverlayPanelPool::shared().displayID(screen); };
+    appServices.displayID = panelDisplayID;
     // Screen recording: the overlay's record selection starts it; while it
     // runs, the hot keys only stop it.
     const std::unique_ptr<RecordingSession> recording
