@@ -263,6 +263,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     HistoryPreviewWindowPresenter historyPreview(std::move(previewServices));
     HistoryPanelServices panelServices = HistoryPanelServices::standard(&historyPreviewKey, &historyPointer);
     panelServices.previewPresenter = &historyPreview;
+    panelServices.openSettings = [&settings] { settings.showAsSettings(); };
     HistoryPanelController historyPanel(
         [&delegate](const HistoryEntry& entry) {
             if (delegate) {

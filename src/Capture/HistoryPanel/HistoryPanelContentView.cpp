@@ -92,10 +92,7 @@ HistoryPanelContentView::~HistoryPanelContentView()
         request->cancel();
     }
     previewPrefetchRequests_.clear();
-    if (previewHotkeyHeld_ && services_.previewHotkey) {
-        services_.previewHotkey->unregisterHistoryPreview();
-    }
-    previewHotkeyHeld_ = false;
+    releasePreviewHotkey();
     // Results still on their way back are dropped with the context.
     deliveryContext_.reset();
     entriesQueue_.reset();
@@ -325,6 +322,7 @@ void HistoryPanelContentView::setShortcutGuideVisible(bool visible)
     if (visible) {
         dropKeyboardCursor();
         clearHoveredTile();
+        closePreviews();
     }
     infoButton_->setSelected(visible);
     infoButton_->setLabel(Localizer::string(
@@ -355,8 +353,8 @@ void HistoryPanelContentView::setDeleteConfirmation(bool confirming, bool animat
 void HistoryPanelContentView::updateHistoryPreviewHotkey()
 {
     HistoryPanelTileView* hovered = activeHoverTile();
-    const bool wanted = isActive_ && !isShowingShortcutGuide_ && !isSearchInputActive_ && !isPreviewOpen_ && hovered
-        && hovered->entry().kind.type != HistoryEntryKind::Type::color;
+    const bool wanted = isActive_ && !isShowingShortcutGuide_ && !isSearchInputActive_ && !isPreviewOpen_
+        && !isFilePreviewVisible() && hovered && hovered->entry().kind.type != HistoryEntryKind::Type::color;
     if (!services_.previewHotkey) {
         return;
     }
@@ -370,9 +368,8 @@ void HistoryPanelContentView::updateHistoryPreviewHotkey()
             }
             self->presentPreview(hovered->entry());
         });
-    } else if (!wanted && previewHotkeyHeld_) {
-        services_.previewHotkey->unregisterHistoryPreview();
-        previewHotkeyHeld_ = false;
+    } else if (!wanted) {
+        releasePreviewHotkey();
     }
 }
 

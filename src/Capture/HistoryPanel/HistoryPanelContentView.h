@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/History/HistoryEntry.h"
+#include "Capture/History/HistoryFileReferences.h"
 #include "Capture/HistoryPanel/HistoryPanelClock.h"
 #include "Capture/HistoryPanel/HistoryPanelCollectionView.h"
 #include "Capture/HistoryPanel/HistoryPanelFilter.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <vector>
 
+class HistoryFileQuickLookWindowController;
 class HistoryImagePreviewRequest;
 class HistoryPanelActionButton;
 class HistoryPanelDeleteButton;
@@ -113,8 +115,11 @@ public:
 
     // A key pressed in the panel's window; true when the panel used it.
     bool handleKeyPress(QKeyEvent* event);
-    // Opens the preview on the entry, browsing the shown entries of its kind.
+    // Opens the preview on the entry, browsing the shown entries of its kind;
+    // a file list opens the files of every shown list.
     void presentPreview(const HistoryEntry& start);
+    void presentFilePreview(const HistoryEntry& start);
+    HistoryFileQuickLookWindowController* filePreviewController() const;
 
     // State, for the owner and for tests.
     HistoryPanelFilter selectedFilter() const { return selectedFilter_; }
@@ -142,6 +147,7 @@ public:
     HistoryPanelSearchField* searchField() const { return searchField_; }
     HistoryPanelDeleteButton* deleteButton() const { return deleteButton_; }
     HistoryPanelActionButton* lockButton() const { return lockButton_; }
+    HistoryPanelActionButton* settingsButton() const { return settingsButton_; }
     QLabel* emptyLabel() const { return emptyLabel_; }
     QWidget* header() const { return header_; }
     HistoryPanelShortcutGuideView* shortcutGuideView() const { return shortcutGuideView_; }
@@ -166,6 +172,12 @@ private:
     void updateEmptyLabel();
     void updateContentVisibility();
     void updateHistoryPreviewHotkey();
+    void releasePreviewHotkey();
+    bool isFilePreviewVisible() const;
+    void closeFilePreview();
+    void closePreviews();
+    std::vector<HistoryFileReferences::Reference> filePreviewReferences(
+        const HistoryEntry& start, int* initialIndex) const;
     void updateFilterAvailability(const std::set<HistoryPanelFilter>& filters);
     void updateFilterSelection();
     void warmInitialPreviewWindow();
@@ -256,6 +268,7 @@ private:
     bool previewHotkeyHeld_ = false;
     // A preview window is open: Space belongs to it.
     bool isPreviewOpen_ = false;
+    QPointer<HistoryFileQuickLookWindowController> filePreviewController_;
 
     std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;
     // Lets work coming back from the queue find out whether the view still exists.

@@ -8,14 +8,12 @@
 #include "Capture/HistoryPanel/HistoryPanelKeys.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
-#include "Capture/HistoryPanel/HistoryPreviewPresenter.h"
 #include "Platform/KeyMapping.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -203,47 +201,4 @@ bool HistoryPanelContentView::handleKeyPress(QKeyEvent* event)
         return true;
     }
     return false;
-}
-
-void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
-{
-    using Type = HistoryEntryKind::Type;
-    HistoryPreviewPresenter* presenter = services_.previewPresenter;
-    if (start.kind.type == Type::color || start.kind.type == Type::files || !presenter) {
-        return;
-    }
-    std::vector<HistoryEntry> browse;
-    std::copy_if(visibleEntries_.begin(), visibleEntries_.end(), std::back_inserter(browse),
-        [&](const HistoryEntry& entry) { return entry.kind.type == start.kind.type; });
-    if (browse.empty()) {
-        return;
-    }
-    // Space now belongs to the preview.
-    if (previewHotkeyHeld_ && services_.previewHotkey) {
-        services_.previewHotkey->unregisterHistoryPreview();
-        previewHotkeyHeld_ = false;
-    }
-    QPointer<HistoryPanelContentView> self(this);
-    HistoryPreviewPresenter::Callbacks callbacks;
-    callbacks.onEdit = [self](const HistoryEntry& entry) {
-        if (!self) {
-            return;
-        }
-        self->isPreviewOpen_ = false;
-        if (self->onRequestDismiss) {
-            self->onRequestDismiss();
-        }
-        if (self && self->onEditEntry_) {
-            self->onEditEntry_(entry);
-        }
-    };
-    callbacks.onClose = [self] {
-        if (self) {
-            self->isPreviewOpen_ = false;
-            self->syncHoverStateWithCurrentMouse();
-            self->updateHistoryPreviewHotkey();
-        }
-    };
-    presenter->present(browse, start, window() ? window()->screen() : nullptr, std::move(callbacks));
-    isPreviewOpen_ = presenter->isOpen();
 }

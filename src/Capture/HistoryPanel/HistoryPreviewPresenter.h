@@ -25,4 +25,6 @@ public:
         const std::vector<HistoryEntry>& entries, const HistoryEntry& start, QScreen* screen, Callbacks callbacks)
         = 0;
     virtual bool isOpen() const = 0;
+    // Asks an open preview to close; one editing a text may stay open.
+    virtual void close() = 0;
 };

@@ -52,6 +52,13 @@ bool HistoryPreviewWindowPresenter::isOpen() const
     return controller_ && !controller_->isClosed() && controller_->window() && controller_->window()->isVisible();
 }
 
+void HistoryPreviewWindowPresenter::close()
+{
+    if (controller_) {
+        controller_->close();
+    }
+}
+
 HistoryPreviewWindowController* HistoryPreviewWindowPresenter::controller() const
 {
     return controller_;

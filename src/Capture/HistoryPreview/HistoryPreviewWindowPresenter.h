@@ -19,6 +19,7 @@ public:
     void present(const std::vector<HistoryEntry>& entries, const HistoryEntry& start, QScreen* screen,
         Callbacks callbacks) override;
     bool isOpen() const override;
+    void close() override;
 
     HistoryPreviewWindowController* controller() const;
 

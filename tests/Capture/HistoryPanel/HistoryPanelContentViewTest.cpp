@@ -1,4 +1,6 @@
+#include "Capture/History/HistoryFileReferences.h"
 #include "Capture/History/HistoryManager.h"
+#include "Capture/HistoryPanel/HistoryPanelActionButton.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
@@ -6,6 +8,8 @@
 #include "Capture/HistoryPanel/HistoryPanelScrollView.h"
 #include "Capture/HistoryPanel/HistoryPanelSearchField.h"
 #include "Capture/HistoryPanel/HistoryPanelTileView.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookPanel.h"
+#include "Capture/HistoryQuickLook/HistoryFileQuickLookWindowController.h"
 #include "UI/YUpGeometry.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/FakeHistoryPreviewPresenter.h"
@@ -356,11 +360,92 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
     EXPECT_TRUE(env.hotkey.isRegistered()) << "closing brings the key back over the hovered tile";
 }
 
+TEST_F(HistoryPanelContentViewTest, SpaceOverAFileListBrowsesTheShownFilesOnce)
+{
+    std::vector<QString> sources;
+    for (const char* name : { "a.txt.keep", "shared.txt.keep", "c.txt.keep" }) {
+        sources.push_back(env.addFile(QString::fromLatin1(name), "x", 900));
+    }
+    const auto listOf = [&](std::initializer_list<int> picks) {
+        std::vector<HistoryFileReferences::Reference> references;
+        for (int pick : picks) {
+            references.emplace_back(QUrl::fromLocalFile(sources[size_t(pick)]));
+        }
+        return HistoryFileReferences::encode(references);
+    };
+    // Newest first: [a, shared], then an image, then [shared, c].
+    env.addFile("newer.fileref", listOf({ 0, 1 }), 1);
+    addImages(1, 5);
+    env.addFile("older.fileref", listOf({ 1, 2 }), 50);
+    FakeHistoryPreviewPresenter presenter;
+    auto services = env.services();
+    services.previewPresenter = &presenter;
+    view = std::make_unique<HistoryPanelContentView>(
+        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
+    view->resize(1008, 222);
+    view->show();
+    activateAndLoad();
+    ASSERT_EQ(view->visibleEntries().size(), 3u);
+
+    // An image preview is open; the file list replaces it.
+    hoverTile(1);
+    env.hotkey.press();
+    ASSERT_TRUE(presenter.isOpen());
+    hoverTile(2);
+    view->presentPreview(view->visibleEntries()[2]);
+    EXPECT_FALSE(presenter.isOpen());
+    HistoryFileQuickLookWindowController* quickLook = view->filePreviewController();
+    ASSERT_NE(quickLook, nullptr);
+    EXPECT_EQ(HistoryFileQuickLookWindowController::current(), quickLook);
+    // a, shared, c: the shared file once, opened where it first appears.
+    EXPECT_EQ(quickLook->currentIndex(), 1);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return quickLook->positionText() == "2 / 3"; }));
+    EXPECT_FALSE(env.hotkey.isRegistered()) << "Space belongs to the open window";
+
+    QPointer<HistoryFileQuickLookWindowController> watched(quickLook);
+    quickLook->close();
+    EXPECT_EQ(view->filePreviewController(), nullptr);
+    EXPECT_TRUE(env.hotkey.isRegistered()) << "closing brings the key back over the hovered tile";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    })) << "a closed window is freed";
+
+    // Showing the guide closes an open file preview.
+    env.hotkey.press();
+    ASSERT_NE(view->filePreviewController(), nullptr);
+    view->setShortcutGuideVisible(true);
+    EXPECT_EQ(view->filePreviewController(), nullptr);
+    EXPECT_EQ(HistoryFileQuickLookWindowController::current(), nullptr);
+}
+
+TEST_F(HistoryPanelContentViewTest, TheSettingsButtonOpensTheSettingsAndDismisses)
+{
+    addImages(2);
+    int opened = 0;
+    auto services = env.services();
+    services.openSettings = [&] { ++opened; };
+    view = std::make_unique<HistoryPanelContentView>(
+        HistoryPanelPresentation::dialog, [this] { ++dismissRequests; }, [](bool) {}, [](const HistoryEntry&) {},
+        services);
+    view->resize(1008, 222);
+    view->show();
+    activateAndLoad();
+    view->deleteHistoryClicked();
+    ASSERT_TRUE(view->isConfirmingDelete());
+    view->settingsButton()->onAction();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(dismissRequests, 1);
+    EXPECT_FALSE(view->isConfirmingDelete());
+}
+
 TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
 {
     addImages(3);
+    const QString recording = env.addRecording("clip.mp4", 40);
     makeView();
     activateAndLoad();
+    ASSERT_EQ(view->visibleEntries().size(), 4u);
     HistoryPanelDeleteButton* button = view->deleteButton();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->labelText(), "Delete all");
@@ -384,6 +469,11 @@ TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
     EXPECT_FALSE(button->isEnabled());
     EXPECT_DOUBLE_EQ(button->displayAlpha(), 0.35);
     EXPECT_FALSE(view->emptyLabel()->isHidden());
+    EXPECT_TRUE(QDir(env.historyDir).entryList(QDir::Files).isEmpty());
+    // A recording is the user's own file: it goes to the trash, not away.
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_TRUE(QFile::exists(env.trash->trashRoot() + "/files/clip.mp4"));
+    EXPECT_TRUE(QFile::exists(env.trash->trashRoot() + "/info/clip.mp4.trashinfo"));
 
     view->toggleLockClicked();
     view->toggleLockClicked();

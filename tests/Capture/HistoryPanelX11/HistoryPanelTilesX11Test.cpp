@@ -116,8 +116,10 @@ TEST_F(HistoryPanelTilesX11Test, AnotherClientSeesEachCopy)
 TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
 {
     const QString image = env.addImage("shot.png", QSize(300, 200), 1, Qt::darkCyan);
+    int dismissRequests = 0;
     HistoryPanelContentView panel(
-        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, env.services());
+        HistoryPanelPresentation::dialog, [&] { ++dismissRequests; }, [](bool) {}, [](const HistoryEntry&) {},
+        env.services());
     panel.setGeometry(100, 100, 1008, 222);
     panel.show();
     panel.setActive(true);
@@ -149,5 +151,7 @@ TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
     EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
     ASSERT_TRUE(target.offered);
     EXPECT_EQ(*target.offered, Qt::CopyAction);
+    // The pointer left the panel at several points on its way: one request.
+    EXPECT_EQ(dismissRequests, 1);
     TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
 }

@@ -4,12 +4,16 @@
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelController.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
+#include "Capture/HistoryPanel/HotkeyManagerHistoryPreviewKey.h"
 #include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
+#include "Platform/GlobalHotKeys.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/X11/X11CaptureBackend.h"
+#include "Trigger/HotkeyManager.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
+#include "support/historypanel/FakeHistoryPreviewPresenter.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 #include "support/x11/X11TestServer.h"
 #include "support/x11/XdoTool.h"
@@ -202,6 +206,88 @@ TEST_F(HistoryPanelX11Test, AClickOnTheCollapsedIslandReachesTheWindowUnderIt)
     clickAt(QPoint(1920 + 960, 10));
     EXPECT_TRUE(pressArrived(below));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return notch->isExpanded(); }));
+}
+
+TEST_F(HistoryPanelX11Test, SpaceIsGrabbedOnlyWhileAPreviewableTileIsHovered)
+{
+    constexpr xcb_keycode_t space = 65;
+    // Whether another client could take Space now: X refuses a second grab.
+    const auto spaceIsFree = [&] {
+        QCoreApplication::processEvents();
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            server->connection(), 1, server->root(), 0, space, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(server->connection(), cookie)) {
+            std::free(error);
+            return false;
+        }
+        xcb_ungrab_key(server->connection(), space, server->root(), 0);
+        server->sync();
+        return true;
+    };
+    fillHistory();
+    HotkeyManager hotkeys(GlobalHotKeysFactory::make());
+    HotkeyManagerHistoryPreviewKey previewKey(hotkeys);
+    FakeHistoryPreviewPresenter presenter;
+    HistoryPanelServices services = env.services();
+    services.previewHotkey = &previewKey;
+    services.previewPresenter = &presenter;
+    std::unique_ptr<HistoryPanelContentView> panel;
+    const auto open = [&] {
+        panel = std::make_unique<HistoryPanelContentView>(
+            HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
+        panel->setGeometry(2000, 100, 1008, 222);
+        panel->show();
+        panel->setActive(true);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->visibleTiles().size() > 3; }));
+    };
+    const auto hoverAnImage = [&] {
+        for (HistoryPanelTileView* tile : panel->visibleTiles()) {
+            if (tile->entry().kind.type == HistoryEntryKind::Type::image) {
+                env.pointer.moveTo(YUpGeometry::globalToScreen(QPointF(tile->mapToGlobal(tile->rect().center()))));
+                panel->syncHoverStateWithCurrentMouse();
+                return;
+            }
+        }
+        FAIL() << "no image tile";
+    };
+    open();
+    ASSERT_TRUE(spaceIsFree());
+    hoverAnImage();
+    ASSERT_FALSE(spaceIsFree()) << "Space is grabbed over an image";
+    xdotool({ "key", "space" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter.presented.size() == 1; }));
+    EXPECT_TRUE(spaceIsFree()) << "the open preview gets Space";
+    presenter.closePreview();
+    EXPECT_FALSE(spaceIsFree());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> releases {
+        { "hover end",
+            [&] {
+                env.pointer.moveTo({ -500, -500 });
+                panel->syncHoverStateWithCurrentMouse();
+            } },
+        { "search input", [&] { panel->beginSearchMode(); } },
+        { "shortcut guide", [&] { panel->setShortcutGuideVisible(true); } },
+        { "panel hidden", [&] { panel->setActive(false); } },
+        { "closed", [&] { panel.reset(); } },
+    };
+    for (const auto& [name, release] : releases) {
+        if (!panel) {
+            open();
+        }
+        panel->endSearchMode(false, true);
+        panel->setShortcutGuideVisible(false);
+        panel->setActive(true);
+        hoverAnImage();
+        ASSERT_FALSE(spaceIsFree()) << name;
+        release();
+        EXPECT_TRUE(spaceIsFree()) << name;
+    }
+    // Released, Space opens nothing.
+    xdotool({ "key", "space" });
+    server->sync();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter.presented.size(), 1u);
 }
 
 TEST_F(HistoryPanelX11Test, ScreenshotsOfTheDialog)

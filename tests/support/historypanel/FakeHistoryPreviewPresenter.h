@@ -16,8 +16,12 @@ public:
         open_ = true;
     }
     bool isOpen() const override { return open_; }
+    void close() override { closePreview(); }
     void closePreview()
     {
+        if (!open_) {
+            return;
+        }
         open_ = false;
         if (callbacks_.onClose) {
             callbacks_.onClose();

@@ -25,6 +25,8 @@ HistoryPanelTestStore::HistoryPanelTestStore()
     settings->textLimit = 500;
     settings->recordingFolder = root_.path() + "/record";
     settings->defaultRecordingFolder = settings->recordingFolder;
+    QDir().mkpath(settings->recordingFolder);
+    trash = std::make_unique<FreedesktopTrash>(root_.path() + "/data/Trash");
     previews = std::make_unique<HistoryImagePreviewLoader>(
         [this](const QString& path, int pixelSize, const HistoryImagePreview::CancelCheck& cancelled) {
             ++imageDecodes;
@@ -50,6 +52,17 @@ QString HistoryPanelTestStore::addFile(const QString& name, const QByteArray& by
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(bytes);
+    file.close();
+    HistoryFileSystem::setModificationDate(path, baseDate() - std::chrono::seconds(ageS));
+    return path;
+}
+
+QString HistoryPanelTestStore::addRecording(const QString& name, int ageS)
+{
+    const QString path = settings->recordingFolder + "/" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("not a real recording");
     file.close();
     HistoryFileSystem::setModificationDate(path, baseDate() - std::chrono::seconds(ageS));
     return path;
@@ -88,6 +101,7 @@ HistoryManager& HistoryPanelTestStore::store()
         environment.settings = settings;
         environment.attributes = &attributes;
         environment.center = &center;
+        environment.trash = trash.get();
         environment.clock = [] { return baseDate(); };
         store_ = std::make_unique<HistoryManager>(std::move(environment));
         settle();

@@ -5,6 +5,7 @@
 #include "Capture/HistoryPanel/HistoryPanelServices.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/FakePasteboard.h"
+#include "Platform/FreedesktopTrash.h"
 #include "Platform/NotificationCenter.h"
 #include "support/history/FakeHistorySettings.h"
 #include "support/historypanel/FakeHistoryPanelClock.h"
@@ -30,6 +31,8 @@ public:
     QString addColor(const QString& hex, int ageS);
     QString addText(const QString& text, int ageS);
     QString addFile(const QString& name, const QByteArray& bytes, int ageS);
+    // A file of the recording folder, which the history lists beside its own.
+    QString addRecording(const QString& name, int ageS);
     void markFavorite(const QString& path);
 
     // The store, created on first use (after the files were written).
@@ -48,6 +51,8 @@ public:
     std::atomic<int> imageDecodes { 0 };
     std::unique_ptr<HistoryImagePreviewLoader> previews;
     QString historyDir;
+    // Where deleted recordings go.
+    std::unique_ptr<FreedesktopTrash> trash;
 
 private:
     QTemporaryDir root_;
