@@ -35,9 +35,15 @@ protected:
 
     HistoryPanelContentView& makeView(HistoryPanelPresentation presentation = HistoryPanelPresentation::dialog)
     {
+        return makeView(env.services(), presentation);
+    }
+
+    HistoryPanelContentView& makeView(
+        HistoryPanelServices services, HistoryPanelPresentation presentation = HistoryPanelPresentation::dialog)
+    {
         view = std::make_unique<HistoryPanelContentView>(
             presentation, [this] { ++dismissRequests; }, [this](bool locked) { lockReports.push_back(locked); },
-            [](const HistoryEntry&) {}, env.services());
+            [](const HistoryEntry&) {}, std::move(services));
         view->resize(1008, 222);
         view->show();
         return *view;
@@ -337,10 +343,7 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
     FakeHistoryPreviewPresenter presenter;
     auto services = env.services();
     services.previewPresenter = &presenter;
-    view = std::make_unique<HistoryPanelContentView>(
-        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
-    view->resize(1008, 222);
-    view->show();
+    makeView(services);
     activateAndLoad();
 
     hoverTile(1);
@@ -380,10 +383,7 @@ TEST_F(HistoryPanelContentViewTest, SpaceOverAFileListBrowsesTheShownFilesOnce)
     FakeHistoryPreviewPresenter presenter;
     auto services = env.services();
     services.previewPresenter = &presenter;
-    view = std::make_unique<HistoryPanelContentView>(
-        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
-    view->resize(1008, 222);
-    view->show();
+    makeView(services);
     activateAndLoad();
     ASSERT_EQ(view->visibleEntries().size(), 3u);
 
@@ -425,11 +425,7 @@ TEST_F(HistoryPanelContentViewTest, TheSettingsButtonOpensTheSettingsAndDismisse
     int opened = 0;
     auto services = env.services();
     services.openSettings = [&] { ++opened; };
-    view = std::make_unique<HistoryPanelContentView>(
-        HistoryPanelPresentation::dialog, [this] { ++dismissRequests; }, [](bool) {}, [](const HistoryEntry&) {},
-        services);
-    view->resize(1008, 222);
-    view->show();
+    makeView(services);
     activateAndLoad();
     view->deleteHistoryClicked();
     ASSERT_TRUE(view->isConfirmingDelete());
@@ -621,10 +617,7 @@ TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
     // The hook is read from the view's services: rebuild the view with it.
     view.reset();
     services.previewPresenter = &presenter;
-    view = std::make_unique<HistoryPanelContentView>(
-        HistoryPanelPresentation::dialog, [] {}, [](bool) {}, [](const HistoryEntry&) {}, services);
-    view->resize(1008, 222);
-    view->show();
+    makeView(services);
     activateAndLoad();
     for (const Row& row : rows) {
         row.setUp();
