@@ -47,7 +47,8 @@ void sendMouse(QWidget& view, QEvent::Type type, QPointF widgetPoint)
     QCoreApplication::sendEvent(&view, &event);
 }
 
-// One step of a drag (the selection follows the pointer) and the paint it asks for.
+// One step of a drag (the selection follows the pointer) and the paint it
+// asks for; move_ms is the part spent following the pointer.
 void BM_OverlayPaintDuringDrag(benchmark::State& state)
 {
     OCRLineSelectionOverlayView view { QSizeF(kView) };
@@ -55,14 +56,22 @@ void BM_OverlayPaintDuringDrag(benchmark::State& state)
     view.setShowsLineBoxes(true);
     view.setLines(twoThousandWords());
     QImage target(kView, QImage::Format_ARGB32_Premultiplied);
+    // The overlay shows before the drag starts: its first paint, which draws
+    // the dim and the plates once, is counted apart.
+    QElapsedTimer firstPaint;
+    firstPaint.start();
+    view.render(&target);
+    state.counters["first_paint_ms"] = firstPaint.nsecsElapsed() / 1e6;
     sendMouse(view, QEvent::MouseButtonPress, QPointF(40, 15));
     int step = 0;
     double slowestMs = 0;
+    double moveMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const double y = 20 + (step++ % 90) * 10;
         sendMouse(view, QEvent::MouseMove, QPointF(1500, y));
+        moveMs += timer.nsecsElapsed() / 1e6;
         target.fill(Qt::white);
         view.render(&target);
         slowestMs = std::max(slowestMs, timer.nsecsElapsed() / 1e6);
@@ -70,9 +79,10 @@ void BM_OverlayPaintDuringDrag(benchmark::State& state)
     }
     sendMouse(view, QEvent::MouseButtonRelease, QPointF(1500, 500));
     state.counters["slowest_ms"] = slowestMs;
+    state.counters["move_ms"] = moveMs / state.iterations();
     state.counters["words"] = 2000;
 }
-BENCHMARK(BM_OverlayPaintDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_OverlayPaintDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // Seven providers each streaming 20,000 characters in 100-character chunks
 // as fast as they can, into a visible panel. Counts the longest stretch the

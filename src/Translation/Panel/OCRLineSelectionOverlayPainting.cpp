@@ -101,17 +101,17 @@ QList<QRectF> OCRLineSelectionOverlayView::selectedTextRects(const QRectF& image
     return rects;
 }
 
-void OCRLineSelectionOverlayView::paintEvent(QPaintEvent*)
+QImage OCRLineSelectionOverlayView::renderedBaseLayer(const QRectF& imageRect) const
 {
-    if (!showsLineBoxes_) {
-        return;
-    }
-    const QRectF imageRect = fittedImageRect();
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
     const QList<QRectF> copyable = copyableRects(imageRect);
     if (copyable.isEmpty()) {
-        return;
+        return layer;
     }
-    QPainter painter(this);
+    QPainter painter(&layer);
     // The dim is the bounds with the plates subtracted, so that nothing under
     // this view is erased (clearing holes with destination-out would punch
     // through to the pixels below the image). A region subtracts thousands
@@ -121,13 +121,35 @@ void OCRLineSelectionOverlayView::paintEvent(QPaintEvent*)
     painter.setClipping(false);
 
     painter.setRenderHint(QPainter::Antialiasing);
-    // Flip once: everything below is in y-up view points.
     painter.translate(0, height());
     painter.scale(1, -1);
     painter.setPen(Qt::NoPen);
     // One winding path: where plates overlap they are filled once, not twice.
     painter.fillPath(roundedRects(copyable, kPlateRadius), QColor::fromRgbF(1, 1, 1, float(kPlateAlpha)));
+    return layer;
+}
 
+void OCRLineSelectionOverlayView::paintEvent(QPaintEvent*)
+{
+    if (!showsLineBoxes_ || lines_.isEmpty()) {
+        return;
+    }
+    const QRectF imageRect = fittedImageRect();
+    // The dim and the plates change only with the lines and the size; a drag
+    // repaints just the highlight over them.
+    const QSize layerPixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (baseLayer_.isNull() || baseLayer_.size() != layerPixels
+        || baseLayer_.devicePixelRatio() != devicePixelRatioF()) {
+        baseLayer_ = renderedBaseLayer(imageRect);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), baseLayer_);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Flip once: everything below is in y-up view points.
+    painter.translate(0, height());
+    painter.scale(1, -1);
+    painter.setPen(Qt::NoPen);
     QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
     highlight.setAlphaF(float(kHighlightAlpha));
     for (const QRectF& rect : selectedTextRects(imageRect)) {

@@ -129,6 +129,7 @@ void OCRLineSelectionOverlayView::setLines(const QList<RecognizedTextLine>& line
 {
     const bool lineMode = !selectedLineIndices_.empty() && selectedTokenRefs_.empty();
     lines_ = lines;
+    baseLayer_ = QImage();
     std::set<TokenRef> kept;
     for (const TokenRef& ref : selectedTokenRefs_) {
         if (isValid(ref)) {

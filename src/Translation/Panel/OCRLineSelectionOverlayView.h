@@ -2,6 +2,7 @@
 
 #include "Translation/RecognizedText.h"
 
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QWidget>
@@ -85,6 +86,8 @@ private:
     QList<QRectF> copyableRects(const QRectF& imageRect) const;
     QList<QRectF> selectedTextRects(const QRectF& imageRect) const;
     QRectF linePlateRect(int index, const QRectF& imageRect) const;
+    // The dim with the plates cut out and the plates, at the view's size.
+    QImage renderedBaseLayer(const QRectF& imageRect) const;
 
     QSizeF imageSize_;
     bool showsLineBoxes_ = false;
@@ -95,4 +98,6 @@ private:
     std::optional<QPointF> selectionStartPoint_;
     std::optional<TokenRef> selectionStartTokenRef_;
     std::optional<int> selectionStartLineIndex_;
+    // Null until painted, and again after the lines change.
+    QImage baseLayer_;
 };
