@@ -56,14 +56,18 @@ HistoryPreviewServices services(HistoryPanelTestStore& env)
     return s;
 }
 
-// Spins the event loop until the picture is in the view, then paints the window once.
-bool waitUntilPainted(HistoryPreviewWindowController& preview)
+enum class Shown { firstLook, fullPicture };
+
+// Spins the event loop until the picture is in the view (a first look decoded
+// at the window's size, or the picture itself), then paints the window once.
+bool waitUntilPainted(HistoryPreviewWindowController& preview, Shown shown)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        if (preview.imageView()->hasImage()) {
+        HistoryPreviewImageView* view = preview.imageView();
+        if (shown == Shown::firstLook ? view->hasPicture() : view->hasImage()) {
             preview.window()->grab();
             return true;
         }
@@ -77,6 +81,7 @@ void BM_SpaceToLargeImage(benchmark::State& state)
     const std::vector<HistoryEntry> entries = env.store().displayEntries();
     double sizedMs = 0;
     double paintedMs = 0;
+    double fullMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -84,11 +89,16 @@ void BM_SpaceToLargeImage(benchmark::State& state)
             entries, entries.front(), [](const HistoryEntry&) {}, services(env));
         preview->show();
         sizedMs += double(timer.nsecsElapsed()) / 1e6;
-        if (!waitUntilPainted(*preview)) {
+        if (!waitUntilPainted(*preview, Shown::firstLook)) {
             state.SkipWithError("the picture never showed");
             return;
         }
         paintedMs += double(timer.nsecsElapsed()) / 1e6;
+        if (!waitUntilPainted(*preview, Shown::fullPicture)) {
+            state.SkipWithError("the full picture never showed");
+            return;
+        }
+        fullMs += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         preview->close();
         preview.reset();
@@ -97,6 +107,7 @@ void BM_SpaceToLargeImage(benchmark::State& state)
     }
     state.counters["window_sized_ms"] = sizedMs / double(state.iterations());
     state.counters["image_painted_ms"] = paintedMs / double(state.iterations());
+    state.counters["full_resolution_ms"] = fullMs / double(state.iterations());
 }
 BENCHMARK(BM_SpaceToLargeImage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -107,19 +118,26 @@ void BM_ArrowStep(benchmark::State& state)
     HistoryPreviewWindowController preview(
         entries, entries.front(), [](const HistoryEntry&) {}, services(env));
     preview.show();
-    waitUntilPainted(preview);
+    waitUntilPainted(preview, Shown::fullPicture);
     double paintedMs = 0;
+    double fullMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         preview.move(1);
-        if (!waitUntilPainted(preview)) {
+        if (!waitUntilPainted(preview, Shown::firstLook)) {
             state.SkipWithError("the picture never showed");
             return;
         }
         paintedMs += double(timer.nsecsElapsed()) / 1e6;
+        if (!waitUntilPainted(preview, Shown::fullPicture)) {
+            state.SkipWithError("the full picture never showed");
+            return;
+        }
+        fullMs += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["image_painted_ms"] = paintedMs / double(state.iterations());
+    state.counters["full_resolution_ms"] = fullMs / double(state.iterations());
 }
 BENCHMARK(BM_ArrowStep)->Unit(benchmark::kMillisecond)->Iterations(10);
 

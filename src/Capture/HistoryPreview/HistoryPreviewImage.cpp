@@ -12,7 +12,33 @@ constexpr int defaultDelayMs = 100;
 
 } // namespace
 
-HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated)
+QSize HistoryPreviewImage::fittedPixels(QSize pixelSize, QSize displayPixels)
+{
+    if (pixelSize.isEmpty() || displayPixels.isEmpty()) {
+        return pixelSize;
+    }
+    const QSize fitted
+        = QSizeF(pixelSize).scaled(QSizeF(displayPixels), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    return fitted.width() < pixelSize.width() ? fitted : pixelSize;
+}
+
+QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
+{
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty()) {
+        return {};
+    }
+    const QSize fitted = fittedPixels(declared, displayPixels);
+    if (fitted != declared) {
+        // The PNG and JPEG readers scale row by row while they decode.
+        reader.setScaledSize(fitted);
+    }
+    return reader.read();
+}
+
+HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated, QSize displayPixels)
 {
     HistoryPreviewImage result;
     QImageReader reader(path);
@@ -35,6 +61,13 @@ HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated
         result.delaysMs.push_back(delay >= minimumDelayMs ? delay : (delay > 0 ? minimumDelayMs : defaultDelayMs));
         result.frames.push_back(std::move(frame));
     } while (animated && reader.supportsAnimation() && reader.canRead());
+    if (!result.isAnimated() && !result.isNull() && !displayPixels.isEmpty()) {
+        const QImage& frame = result.frames.front();
+        const QSize fitted = fittedPixels(frame.size(), displayPixels);
+        if (fitted != frame.size()) {
+            result.displayFrame = frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
     return result;
 }
 

@@ -3,6 +3,18 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cstdlib>
+
+namespace {
+
+// A copy scaled a pixel off is stretched by the paint, not scaled again.
+bool isNearly(QSize a, QSize b)
+{
+    return !a.isEmpty() && std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
+} // namespace
+
 HistoryPreviewImageView::HistoryPreviewImageView(QWidget* parent)
     : QWidget(parent)
     , timer_(new QTimer(this))
@@ -22,11 +34,31 @@ void HistoryPreviewImageView::setImage(HistoryPreviewImage image)
 {
     timer_->stop();
     image_ = std::move(image);
+    preview_ = QImage();
     scaled_ = QImage();
     scaledFrame_ = -1;
     frame_ = 0;
     scheduleNextFrame();
     update();
+}
+
+void HistoryPreviewImageView::setPreview(QImage preview)
+{
+    if (hasImage()) {
+        return;
+    }
+    preview_ = std::move(preview);
+    scaled_ = QImage();
+    scaledFrame_ = -1;
+    update();
+}
+
+const QImage* HistoryPreviewImageView::shownFrame() const
+{
+    if (!image_.isNull()) {
+        return &image_.frames[size_t(frame_)];
+    }
+    return preview_.isNull() ? nullptr : &preview_;
 }
 
 QImage HistoryPreviewImageView::currentImage() const
@@ -58,25 +90,30 @@ void HistoryPreviewImageView::scheduleNextFrame()
 
 QRectF HistoryPreviewImageView::imageRect() const
 {
-    if (image_.isNull()) {
+    if (!hasPicture()) {
         return {};
     }
-    const QSizeF picture = image_.frames.front().size();
+    const QSizeF picture = hasImage() ? image_.frames.front().size() : preview_.size();
     const QSizeF fitted = picture.scaled(QSizeF(size()), Qt::KeepAspectRatio);
     return { QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted };
 }
 
 void HistoryPreviewImageView::paintEvent(QPaintEvent*)
 {
-    if (image_.isNull()) {
+    const QImage* source = shownFrame();
+    if (!source) {
         return;
     }
     const QRectF target = imageRect();
     const QSize pixels = (target.size() * devicePixelRatioF()).toSize();
     if (scaledFrame_ != frame_ || scaled_.size() != pixels) {
-        const QImage& source = image_.frames[size_t(frame_)];
-        scaled_
-            = source.size() == pixels ? source : source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (source->size() == pixels) {
+            scaled_ = *source;
+        } else if (frame_ == 0 && isNearly(image_.displayFrame.size(), pixels)) {
+            scaled_ = image_.displayFrame;
+        } else {
+            scaled_ = source->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         scaledFrame_ = frame_;
     }
     QPainter painter(this);

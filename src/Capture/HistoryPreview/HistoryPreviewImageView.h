@@ -13,8 +13,14 @@ class HistoryPreviewImageView final : public QWidget {
 public:
     explicit HistoryPreviewImageView(QWidget* parent = nullptr);
 
+    // Clears any quick first look.
     void setImage(HistoryPreviewImage image);
+    // A smaller decode of the picture, shown until setImage brings the real
+    // one; ignored once the view has it.
+    void setPreview(QImage preview);
     bool hasImage() const { return !image_.isNull(); }
+    // Whether something of the picture shows: the picture or its first look.
+    bool hasPicture() const { return hasImage() || !preview_.isNull(); }
     // The frame on screen now.
     QImage currentImage() const;
     void setAnimates(bool animates);
@@ -29,7 +35,10 @@ protected:
 private:
     void scheduleNextFrame();
 
+    const QImage* shownFrame() const;
+
     HistoryPreviewImage image_;
+    QImage preview_;
     // The shown frame scaled once for the view's size, not on every paint.
     QImage scaled_;
     int scaledFrame_ = -1;

@@ -278,10 +278,7 @@ void HistoryPreviewWindowController::releaseResources()
         windowSizingTask_->cancel();
         windowSizingTask_.reset();
     }
-    if (imageTask_) {
-        imageTask_->cancel();
-        imageTask_.reset();
-    }
+    cancelImageLoading();
     stopVideoPlayback();
     previewKeyMonitor_.reset();
     stopActionHoverTracking();

@@ -108,6 +108,9 @@ private:
     void addActionButtons();
     void loadCurrentContent();
     void loadCurrentImage(int generation);
+    void cancelImageLoading();
+    // The device pixels the picture may fill in the window as sized now.
+    QSize pictureAreaPixels() const;
     void loadCurrentVideo();
     void loadCurrentText(const QString& text);
     void stopVideoPlayback();
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<KeyMonitor> previewKeyMonitor_;
     std::unique_ptr<QMediaPlayer> videoPlayer_;
     std::optional<BackgroundTask<HistoryPreviewImage>> imageTask_;
+    std::optional<BackgroundTask<QImage>> imagePreviewTask_;
     std::optional<BackgroundTask<std::optional<VideoTrackInfo>>> windowSizingTask_;
     QPointer<QMessageBox> sheet_;
     QPointer<QScreen> placementScreen_;

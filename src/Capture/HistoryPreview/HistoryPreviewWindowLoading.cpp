@@ -21,6 +21,14 @@
 
 namespace {
 
+template <class T> void cancelTask(std::optional<BackgroundTask<T>>& task)
+{
+    if (task) {
+        task->cancel();
+        task.reset();
+    }
+}
+
 bool isGif(const HistoryEntry& entry)
 {
     return QFileInfo(entry.fileURL.path()).suffix().toLower() == QLatin1String("gif");
@@ -92,18 +100,19 @@ void HistoryPreviewWindowController::loadCurrentImage(int generation)
     if (uploadButton_) {
         uploadButton_->setVisible(!entry.cloudURL.has_value());
     }
-    if (imageTask_) {
-        imageTask_->cancel();
-    }
+    cancelImageLoading();
     const QString path = entry.fileURL.toLocalFile();
     const bool gif = isGif(entry);
-    imageTask_ = BackgroundTask<HistoryPreviewImage>::start(
-        [path, gif](const CancellationToken&) { return HistoryPreviewImage::read(path, gif); });
+    const QSize displayPixels = pictureAreaPixels();
+    imageTask_ = BackgroundTask<HistoryPreviewImage>::start([path, gif, displayPixels](const CancellationToken&) {
+        return HistoryPreviewImage::read(path, gif, displayPixels);
+    });
     imageTask_->onFinished(this, [this, generation, gif](const BackgroundTask<HistoryPreviewImage>& task) {
         if (task.isCancelled() || loadGeneration_ != generation) {
             return;
         }
         imageTask_.reset();
+        cancelTask(imagePreviewTask_);
         HistoryPreviewImage image;
         try {
             image = task.value();
@@ -116,6 +125,41 @@ void HistoryPreviewWindowController::loadCurrentImage(int generation)
             ocrButton_->setEnabled(read);
         }
     });
+    if (gif) {
+        return;
+    }
+    // Decoding a large screenshot whole takes most of a second; a decode
+    // straight to the window's size shows it in a fraction of that.
+    imagePreviewTask_ = BackgroundTask<QImage>::start([path, displayPixels](const CancellationToken&) {
+        return HistoryPreviewImage::readScaled(path, displayPixels);
+    });
+    imagePreviewTask_->onFinished(this, [this, generation](const BackgroundTask<QImage>& task) {
+        if (task.isCancelled() || loadGeneration_ != generation) {
+            return;
+        }
+        imagePreviewTask_.reset();
+        try {
+            imageView_->setPreview(task.value());
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+void HistoryPreviewWindowController::cancelImageLoading()
+{
+    cancelTask(imageTask_);
+    cancelTask(imagePreviewTask_);
+}
+
+QSize HistoryPreviewWindowController::pictureAreaPixels() const
+{
+    if (!window_) {
+        return {};
+    }
+    // The window already has the size it gets for this entry: the picture
+    // fills all of it below the title row.
+    const QSizeF area(window_->width(), window_->height() - HistoryPreviewTitleRow::height);
+    return (area * window_->devicePixelRatioF()).toSize();
 }
 
 void HistoryPreviewWindowController::loadCurrentVideo()

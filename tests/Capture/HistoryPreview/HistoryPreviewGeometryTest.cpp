@@ -76,6 +76,35 @@ TEST(HistoryPreviewImageTest, PixelSizeIgnoresTheFileResolution)
     EXPECT_TRUE(HistoryPreviewImage::read(dir.filePath("missing.png"), false).isNull());
 }
 
+TEST(HistoryPreviewImageTest, AFirstLookDecodesStraightToTheWindowsSize)
+{
+    QTemporaryDir dir;
+    QImage image(1600, 800, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 800; x < 1600; ++x) {
+            image.setPixel(x, y, qRgb(0, 0, 255));
+        }
+    }
+    const QString path = dir.filePath("wide.png");
+    ASSERT_TRUE(image.save(path));
+
+    const QImage look = HistoryPreviewImage::readScaled(path, { 400, 400 });
+    ASSERT_EQ(look.size(), QSize(400, 200));
+    EXPECT_EQ(look.pixelColor(50, 100), QColor(Qt::red));
+    EXPECT_EQ(look.pixelColor(350, 100), QColor(Qt::blue));
+    // Never enlarged, and nothing for what cannot be read.
+    EXPECT_EQ(HistoryPreviewImage::readScaled(path, { 4000, 4000 }).size(), QSize(1600, 800));
+    EXPECT_TRUE(HistoryPreviewImage::readScaled(dir.filePath("missing.png"), { 400, 400 }).isNull());
+
+    // The full read keeps every pixel and brings the copy the view paints.
+    const HistoryPreviewImage read = HistoryPreviewImage::read(path, false, { 400, 400 });
+    ASSERT_EQ(read.frames.size(), 1u);
+    EXPECT_EQ(read.frames.front().size(), QSize(1600, 800));
+    EXPECT_EQ(read.displayFrame.size(), QSize(400, 200));
+    EXPECT_TRUE(HistoryPreviewImage::read(path, false, { 4000, 4000 }).displayFrame.isNull());
+}
+
 TEST(HistoryPreviewTooltipTest, TheTipStaysInsideTheVisibleFrame)
 {
     const QRectF visible(0, 0, 1000, 800);

@@ -250,6 +250,30 @@ TEST_F(HistoryPreviewWindowTest, ArrowsWrapAndALateLoadNeverReplacesANewerOne)
     EXPECT_EQ(controller->currentIndex(), 0);
 }
 
+TEST(HistoryPreviewImageViewTest, AFirstLookShowsOnlyUntilThePictureArrives)
+{
+    HistoryPreviewImageView view;
+    view.resize(200, 100);
+    QImage look(100, 50, QImage::Format_RGB32);
+    look.fill(Qt::red);
+    view.setPreview(look);
+    EXPECT_TRUE(view.hasPicture());
+    EXPECT_FALSE(view.hasImage());
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::red));
+
+    HistoryPreviewImage picture;
+    picture.frames.emplace_back(400, 200, QImage::Format_RGB32);
+    picture.frames.front().fill(Qt::blue);
+    picture.delaysMs.push_back(100);
+    view.setImage(picture);
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::blue));
+    // A first look that comes late never covers the picture.
+    view.setPreview(look);
+    EXPECT_EQ(view.grab().toImage().pixelColor(100, 50), QColor(Qt::blue));
+    view.setImage({});
+    EXPECT_FALSE(view.hasPicture());
+}
+
 TEST_F(HistoryPreviewWindowTest, AnEntryWithALinkCannotBeUploadedAgain)
 {
     const QString plain = env.addImage("plain.png", { 50, 50 }, 10);
