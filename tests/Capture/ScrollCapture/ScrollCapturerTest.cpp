@@ -1,0 +1,240 @@
+#include "Capture/ScrollCapture/ScrollCapturer.h"
+
+#include "support/TestSupport.h"
+#include "support/scroll/GeneratedPage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+constexpr int width = 320;
+constexpr int frameHeight = 240;
+
+const QImage& page()
+{
+    static const QImage image = generatedPage(width, 4000, 7);
+    return image;
+}
+
+PointImage frame(int top)
+{
+    return PointImage::fromPixels(frameAt(page(), top, frameHeight));
+}
+
+// Time that passes only when the capturer waits.
+class FakeClock final : public ScrollClock {
+public:
+    double now() const override
+    {
+        std::lock_guard guard(lock_);
+        return now_;
+    }
+    void sleep(double seconds) override
+    {
+        std::lock_guard guard(lock_);
+        now_ += std::max(0.0, seconds);
+    }
+
+private:
+    mutable std::mutex lock_;
+    double now_ = 100;
+};
+
+// Answers grab n (from 0) with script(n); none once ended.
+class ScriptedGrabSource final : public ScrollGrabSource {
+public:
+    using Script = std::function<std::optional<PointImage>(int)>;
+
+    ScriptedGrabSource(Script script, std::atomic<int>& grabs, std::atomic<bool>& ended)
+        : script_(std::move(script))
+        , grabs_(grabs)
+        , ended_(ended)
+    {
+    }
+
+    std::optional<PointImage> grab(double) override
+    {
+        if (ended_) {
+            return std::nullopt;
+        }
+        return script_(grabs_++);
+    }
+    void end() override { ended_ = true; }
+
+private:
+    Script script_;
+    std::atomic<int>& grabs_;
+    std::atomic<bool>& ended_;
+};
+
+struct Harness {
+    std::atomic<int> grabs { 0 };
+    std::atomic<bool> ended { false };
+    FakeClock clock;
+    std::unique_ptr<ScrollCapturer> capturer;
+
+    explicit Harness(ScriptedGrabSource::Script script)
+        : capturer(std::make_unique<ScrollCapturer>(
+            std::make_unique<ScriptedGrabSource>(std::move(script), grabs, ended), clock))
+    {
+    }
+
+    std::optional<bool> start()
+    {
+        std::optional<bool> started;
+        capturer->start([&](bool appended) { started = appended; });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return started.has_value(); }));
+        return started;
+    }
+
+    ScrollCapturer::Result stop()
+    {
+        std::optional<ScrollCapturer::Result> result;
+        capturer->stopAndStitch([&](const ScrollCapturer::Result& r) { result = r; });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
+        return result.value_or(ScrollCapturer::Result {});
+    }
+};
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(ScrollCapturerTest, AFailedFirstGrabEndsWithoutImageAndTakesNoFinalGrab)
+{
+    Harness h([](int) { return std::nullopt; });
+    EXPECT_EQ(h.start(), false);
+    const ScrollCapturer::Result result = h.stop();
+    EXPECT_FALSE(result.image.has_value());
+    EXPECT_TRUE(result.isIncomplete);
+    EXPECT_FALSE(result.reachedFrameLimit);
+    EXPECT_EQ(h.grabs, 1);
+}
+
+TEST(ScrollCapturerTest, AnEmptyAreaFailsAtStart)
+{
+    // What the screen grab gives for an area without width or height.
+    Harness h([](int) { return std::optional<PointImage>(PointImage(QImage(), QSizeF(0, 10))); });
+    EXPECT_EQ(h.start(), false);
+    EXPECT_FALSE(h.stop().image.has_value());
+}
+
+TEST(ScrollCapturerTest, StoppingRightAfterStartGivesTheFirstFrameAlone)
+{
+    const PointImage first(frameAt(page(), 0, frameHeight), QSizeF(width / 2.0, frameHeight / 2.0));
+    Harness h([&](int) { return first; });
+    EXPECT_EQ(h.start(), true);
+    const ScrollCapturer::Result result = h.stop();
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_TRUE(samePixels(result.image->pixels, first.pixels));
+    EXPECT_EQ(result.image->pointSize, first.pointSize);
+    EXPECT_FALSE(result.isIncomplete);
+    EXPECT_FALSE(result.reachedFrameLimit);
+    // The settled final grab needs two grabs at rest.
+    EXPECT_EQ(h.grabs, 3);
+}
+
+TEST(ScrollCapturerTest, StoppingTwiceDeliversTheSameResultWithoutGrabbingAgain)
+{
+    Harness h([](int n) { return frame(std::min(n, 3) * 40); });
+    ASSERT_EQ(h.start(), true);
+    EXPECT_EQ(h.capturer->captureSynchronously(false), ScrollCapturer::FrameOutcome::appended);
+    const ScrollCapturer::Result first = h.stop();
+    const int grabsAfterFirst = h.grabs;
+    EXPECT_TRUE(h.ended);
+    const ScrollCapturer::Result second = h.stop();
+    EXPECT_EQ(h.grabs, grabsAfterFirst);
+    ASSERT_TRUE(first.image && second.image);
+    EXPECT_TRUE(samePixels(first.image->pixels, second.image->pixels));
+    EXPECT_EQ(first.isIncomplete, second.isIncomplete);
+    EXPECT_EQ(first.reachedFrameLimit, second.reachedFrameLimit);
+    // Steps after the stop grab nothing.
+    EXPECT_EQ(h.capturer->captureSynchronously(false), ScrollCapturer::FrameOutcome::noNewContent);
+    EXPECT_EQ(h.grabs, grabsAfterFirst);
+}
+
+TEST(ScrollCapturerTest, StepsReportWhatEachGrabDid)
+{
+    // Grab n shows the page at tops[n].
+    const std::vector<int> tops { 0, 60, 60, 20, 120 };
+    Harness h([&](int n) -> std::optional<PointImage> {
+        if (n == 5) {
+            return std::nullopt;
+        }
+        return frame(tops[std::min<size_t>(n, tops.size() - 1)]);
+    });
+    int previews = 0;
+    QSizeF lastPreview;
+    h.capturer->onPreviewUpdated = [&](const PointImage& preview) {
+        ++previews;
+        lastPreview = preview.pointSize;
+    };
+    ASSERT_EQ(h.start(), true);
+    using O = ScrollCapturer::FrameOutcome;
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::appended);
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::noNewContent);
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::revisited);
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::appended);
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::retry);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return previews == 3; }));
+    EXPECT_EQ(lastPreview, QSizeF(width, frameHeight + 120));
+    // A failed step marks the image incomplete until a later grab is placed.
+    const ScrollCapturer::Result result = h.stop();
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_TRUE(samePixels(result.image->pixels, frameAt(page(), 0, frameHeight + 120)));
+    EXPECT_FALSE(result.isIncomplete);
+}
+
+TEST(ScrollCapturerTest, AFinalGrabOfMovingContentGivesUpAfterTheWait)
+{
+    // The page creeps by 4 rows on every grab and never comes to rest.
+    Harness h([](int n) { return frame(4 * n); });
+    ASSERT_EQ(h.start(), true);
+    const double before = h.clock.now();
+    const ScrollCapturer::Result result = h.stop();
+    const double waited = h.clock.now() - before;
+    EXPECT_GE(waited, ScrollCapturer::stabilityWaitSeconds);
+    EXPECT_LT(waited, ScrollCapturer::stabilityWaitSeconds + ScrollCapturer::stabilityPollSeconds);
+    // Grabs at 0, 0.06, … 0.60 s: the newest one is used as it is.
+    const int finalGrabs = h.grabs - 1;
+    EXPECT_EQ(finalGrabs, 11);
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_TRUE(samePixels(result.image->pixels, frameAt(page(), 0, frameHeight + 4 * finalGrabs)));
+}
+
+TEST(ScrollCapturerTest, TheFrameLimitStopsAppendingAndSkipsTheFinalGrab)
+{
+    // Every grab moves the page by 20 rows.
+    Harness h([](int n) { return frame(20 * n); });
+    ASSERT_EQ(h.start(), true);
+    using O = ScrollCapturer::FrameOutcome;
+    for (int i = 1; i < ScrollCapturer::maxFrames; ++i) {
+        ASSERT_EQ(h.capturer->captureSynchronously(false), O::appended) << i;
+    }
+    EXPECT_EQ(h.capturer->captureSynchronously(false), O::atFrameLimit);
+    const int grabs = h.grabs;
+    const ScrollCapturer::Result result = h.stop();
+    EXPECT_EQ(h.grabs, grabs);
+    EXPECT_TRUE(result.reachedFrameLimit);
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_EQ(result.image->pixels.height(), frameHeight + 20 * (ScrollCapturer::maxFrames - 1));
+}
+
+TEST(ScrollCapturerTest, NoCallbackArrivesAfterTheCapturerIsGone)
+{
+    Harness h([](int n) { return frame(30 * n); });
+    bool called = false;
+    h.capturer->onPreviewUpdated = [&](const PointImage&) { called = true; };
+    h.capturer->start([&](bool) { called = true; });
+    h.capturer.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(called);
+}
