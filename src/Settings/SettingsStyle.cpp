@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -65,6 +66,14 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+void fillChip(QPainter& painter, const QRectF& rect, QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect, 4, 4);
 }
 
 QLabel* label(const QString& text, double pointSize, int weight, const QColor& color, QWidget* parent)

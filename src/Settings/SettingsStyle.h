@@ -7,6 +7,8 @@
 
 class QBoxLayout;
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // The fixed dark look of the settings window and the small builders every
@@ -33,6 +35,8 @@ QLabel* valueLabel(QWidget* parent = nullptr);
 // A plain-text label in the given size, weight and colour.
 QLabel* label(const QString& text, double pointSize, int weight, const QColor& color, QWidget* parent = nullptr);
 void setTextColor(QWidget* widget, const QColor& color);
+// The rounded background of a status chip: the colour at that alpha, radius 4.
+void fillChip(QPainter& painter, const QRectF& rect, QColor color, double alpha);
 // The 1 pt divider between rows of a card.
 QWidget* rowDivider(QWidget* parent = nullptr);
 // A spacer that takes the free width of a row.

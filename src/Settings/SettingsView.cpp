@@ -17,6 +17,7 @@
 #include "Settings/TabButton.h"
 #include "Settings/ToolbarSettingsPane.h"
 #include "Settings/TranslationSettingsPane.h"
+#include "Settings/UploadSettingsPane.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,8 @@ void SettingsView::buildPanes()
     addPane(SettingsTab::general, general_);
     shortcuts_ = new ShortcutsPane(services_.hotkeys);
     addPane(SettingsTab::shortcuts, shortcuts_);
-    addPane(SettingsTab::toolbar, new ToolbarSettingsPane);
+    toolbar_ = new ToolbarSettingsPane;
+    addPane(SettingsTab::toolbar, toolbar_);
     capture_ = new CapturePane;
     addPane(SettingsTab::capture, capture_);
     recording_ = new RecordingPane(services_.audioDevices, services_.openSoundSettings);
@@ -173,6 +175,8 @@ void SettingsView::buildPanes()
     files_ = new FilesPane(services_.workspace);
     files_->onSavePathsRefreshed = [this] { recording_->refreshRecordingSaveFormatPopup(); };
     addPane(SettingsTab::files, files_);
+    upload_ = new UploadSettingsPane;
+    addPane(SettingsTab::upload, upload_);
     addPane(SettingsTab::translation, new TranslationSettingsPane);
     addPane(SettingsTab::ocr, new OCRSettingsPane(services_.openUrl));
     permissions_ = new PermissionsPane(services_);
@@ -196,6 +200,9 @@ void SettingsView::selectTab(SettingsTab tab)
 {
     if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) {
         focused->clearFocus();
+    }
+    if (selectedTab_ == SettingsTab::upload && tab != SettingsTab::upload) {
+        upload_->clearLogs();
     }
     selectedTab_ = tab;
     for (TabButton* button : tabButtons_) {

@@ -27,6 +27,8 @@ class RecordingPane;
 class SettingsPane;
 class ShortcutsPane;
 class TabButton;
+class ToolbarSettingsPane;
+class UploadSettingsPane;
 
 // The content of the settings window: the tab sidebar with the Launch or
 // Quit button at its foot, and the selected tab's pane on the right. Every
@@ -66,6 +68,8 @@ public:
     AboutPane* aboutPane() const { return about_; }
     ShortcutsPane* shortcutsPane() const { return shortcuts_; }
     PermissionsPane* permissionsPane() const { return permissions_; }
+    ToolbarSettingsPane* toolbarPane() const { return toolbar_; }
+    UploadSettingsPane* uploadPane() const { return upload_; }
     // The quit confirmation while it is open.
     QMessageBox* quitConfirmation() const { return quitConfirmation_; }
 
@@ -101,6 +105,8 @@ private:
     AboutPane* about_ = nullptr;
     ShortcutsPane* shortcuts_ = nullptr;
     PermissionsPane* permissions_ = nullptr;
+    ToolbarSettingsPane* toolbar_ = nullptr;
+    UploadSettingsPane* upload_ = nullptr;
     QPointer<QMessageBox> quitConfirmation_;
     std::unique_ptr<NotificationCenter::ObserverToken> languageObserver_;
 };

@@ -32,11 +32,7 @@ void StatusBadge::paintEvent(QPaintEvent* event)
     if (!text().isEmpty()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor background = color_;
-        background.setAlphaF(0.18f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background);
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        SettingsStyle::fillChip(painter, QRectF(rect()), color_, 0.18);
     }
     QLabel::paintEvent(event);
 }
