@@ -6,7 +6,7 @@
 #include "UI/ToastContentView.h"
 #include "UI/YUpGeometry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +14,22 @@
 #include <cmath>
 
 QPointer<ToastWindow> ToastWindow::current_;
+
+namespace {
+
+// A toast owns itself until it has faded; those still waiting when the
+// application ends go with it instead of outliving it.
+void deleteRemainingToasts()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (qobject_cast<ToastWindow*>(window)) {
+            delete window;
+        }
+    }
+}
+
+} // namespace
 
 ToastWindow::ToastWindow(const QString& message)
     : QWidget(nullptr)
@@ -28,6 +44,8 @@ ToastWindow::ToastWindow(const QString& message)
     content_ = new ToastContentView(message, this);
     content_->setGeometry(0, 0, size.width(), size.height());
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
+    qRemovePostRoutine(deleteRemainingToasts);
+    qAddPostRoutine(deleteRemainingToasts);
 }
 
 ToastWindow* ToastWindow::current()

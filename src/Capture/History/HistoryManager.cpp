@@ -191,7 +191,7 @@ QString HistoryManager::nextName(const QString& extension, int attempt) const
 
 bool HistoryManager::setFavorite(bool favorite, const QUrl& url)
 {
-    return setFavorite(favorite, url, ExtendedAttributes::standard());
+    return setFavorite(favorite, url, *shared().attributes_);
 }
 
 bool HistoryManager::setFavorite(bool favorite, const QUrl& url, ExtendedAttributes& attributes)
@@ -205,7 +205,7 @@ bool HistoryManager::setFavorite(bool favorite, const QUrl& url, ExtendedAttribu
 
 bool HistoryManager::isFavorite(const QUrl& url)
 {
-    return isFavorite(url, ExtendedAttributes::standard());
+    return isFavorite(url, *shared().attributes_);
 }
 
 bool HistoryManager::isFavorite(const QUrl& url, const ExtendedAttributes& attributes)

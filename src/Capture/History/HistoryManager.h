@@ -101,7 +101,7 @@ public:
     // The promotions file's content as a map; empty for anything malformed.
     static HistoryPromotionMap decodeCopiedEntryPromotions(const QByteArray& bytes);
 
-    // Favourites; safe on any thread.
+    // Favourites; safe on any thread. Without attributes, the shared store's are used.
     static bool setFavorite(bool favorite, const QUrl& url);
     static bool setFavorite(bool favorite, const QUrl& url, ExtendedAttributes& attributes);
     static bool isFavorite(const QUrl& url);
