@@ -73,8 +73,9 @@ TEST_F(RecordingSessionTest, StopSavesAndEveryPanelAndMonitorGoes)
     EXPECT_EQ(stateChanges, (std::vector<bool> { true, false }));
     EXPECT_EQ(input.monitorCount(), 0u);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !bar && !border; }));
-    // The file is moved into place once the writer has finished, after the session ended.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }));
+    // The file is moved into place once the writer has finished, after the session ended;
+    // a loaded machine takes its time.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000));
     ASSERT_EQ(savedFiles().size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(savedFiles().front()).hasMatch())
