@@ -88,6 +88,9 @@ void AppDelegate::initializeApp()
     if (services_.clearEditTempFolder) {
         services_.clearEditTempFolder();
     }
+    if (services_.prewarmCapture) {
+        services_.prewarmCapture();
+    }
     QPointer<AppDelegate> self(this);
     if (services_.statusItem) {
         StatusBarController::Callbacks callbacks;
@@ -167,6 +170,9 @@ void AppDelegate::applicationDidChangeScreenParameters()
     }
     if (overlayController_) {
         overlayController_->screenParametersDidChange();
+    }
+    if (services_.renewCaptureForDisplays) {
+        services_.renewCaptureForDisplays();
     }
 }
 

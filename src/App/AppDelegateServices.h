@@ -30,6 +30,11 @@ struct AppDelegateServices {
     // A screen's display identifier; nothing for a screen without one.
     std::function<std::optional<quint32>(const QScreen*)> displayID;
 
+    // Warms the overlay's panels and the screen-content listing at start; the
+    // second renews both for the displays there are after a change.
+    std::function<void()> prewarmCapture;
+    std::function<void()> renewCaptureForDisplays;
+
     // Launch gate: login item enabled, input observable, screen readable.
     std::function<bool()> launchGatePasses;
     // The settings window in its two forms, and closing the startup form

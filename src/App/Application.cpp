@@ -59,6 +59,7 @@
 
 #include <cstdio>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace {
@@ -297,6 +298,20 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;
     appServices.displayID = panelDisplayID;
+    appServices.prewarmCapture = [] {
+        OverlayPanelPool::shared().prewarm(QGuiApplication::screens());
+        ScreenSnapshotProvider::shared().prewarm();
+    };
+    appServices.renewCaptureForDisplays = [panelDisplayID] {
+        std::set<quint32> displayIDs;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (const auto id = panelDisplayID(screen)) {
+                displayIDs.insert(*id);
+            }
+        }
+        ScreenSnapshotProvider::shared().invalidateAndPrewarm(displayIDs);
+        OverlayPanelPool::shared().invalidateAndPrewarm(QGuiApplication::screens());
+    };
     // Screen recording: the overlay's record selection starts it; while it
     // runs, the hot keys only stop it.
     const std::unique_ptr<RecordingSession> recording

@@ -55,6 +55,8 @@ protected:
         s.isRecording = [this] { return recording_; };
         s.stopRecording = [this] { ++recordingStops_; };
         s.pinClipboardImage = [this] { ++clipboardPins_; };
+        s.prewarmCapture = [this] { ++captureWarmups_; };
+        s.renewCaptureForDisplays = [this] { ++captureRenewals_; };
         s.statusItem = false;
         s.countdownTickMs = 40;
         return s;
@@ -108,6 +110,8 @@ protected:
     int startupDismissals_ = 0;
     int recordingStops_ = 0;
     int clipboardPins_ = 0;
+    int captureWarmups_ = 0;
+    int captureRenewals_ = 0;
     std::vector<HistoryAdd> history_;
     std::vector<Toast> toasts_;
     QStringList dismissedToasts_;

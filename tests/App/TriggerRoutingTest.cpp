@@ -118,18 +118,29 @@ TEST_F(TriggerRoutingTest, APinnedImageEditClosesThePinOnlyOnceTheEditorIsOpen)
     EXPECT_TRUE(hasToast("pinnedImageEditBusy", 1.5));
 }
 
-TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditor)
+TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorAndRenewsTheCaptureCaches)
 {
+    // Before the launch gate passed nothing is warm, so nothing is renewed.
+    gatePasses_ = false;
     AppDelegate& app = launched();
+    app.applicationDidChangeScreenParameters();
+    EXPECT_EQ(captureWarmups_, 0);
+    EXPECT_EQ(captureRenewals_, 0);
+    app.launchFromStartupDialog();
+    EXPECT_EQ(captureWarmups_, 1);
+
     app.handleTrigger(false, std::nullopt);
     app.applicationDidChangeScreenParameters();
     EXPECT_EQ(app.overlayController(), nullptr);
+    EXPECT_EQ(captureRenewals_, 1);
 
     app.handleTrigger(false, std::nullopt);
     sessions_.last().openEditor();
     app.applicationDidChangeScreenParameters();
     EXPECT_NE(app.overlayController(), nullptr);
     EXPECT_EQ(sessions_.made.back().log->screenChanges, 1);
+    EXPECT_EQ(captureRenewals_, 2);
+    EXPECT_EQ(captureWarmups_, 1);
 }
 
 TEST_F(TriggerRoutingTest, TheGateShowsTheStartupDialogAndLaunchInitialisesOnce)

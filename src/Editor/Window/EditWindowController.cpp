@@ -1,5 +1,6 @@
 #include "Editor/Window/EditWindowController.h"
 
+#include "Capture/Overlay/OverlayScreens.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
@@ -119,8 +120,9 @@ void EditWindowController::show()
     if (setup_.preSnapshot && setup_.screen != nullptr) {
         canvas_->setPreSnapshot(setup_.preSnapshot->pixels);
         const auto displayID = services_.displayID ? services_.displayID(setup_.screen) : std::nullopt;
+        // Capture rectangles count from the primary display's top left, not the root's.
         canvas_->setCaptureScreen(CaptureScreen { displayID,
-            QRectF(QPointF(setup_.screen->geometry().topLeft()), setup_.preSnapshot->pointSize),
+            QRectF(OverlayScreens::displayBounds(setup_.screen).topLeft(), setup_.preSnapshot->pointSize),
             setup_.preSnapshot->scale() });
     }
     canvas_->setOverrideBaseImage(editedOverrideImage());
