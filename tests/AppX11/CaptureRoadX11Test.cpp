@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,15 @@ const xcb_keycode_t kR = keyAt(0x0F);
 
 constexpr quint32 kDesktopColour = 0x1e5a32;
 
+// Ctrl+Shift+A takes a screenshot (and turns the double tap off), Ctrl+Shift+R
+// records, Ctrl+Shift+P pins.
+const QByteArray kScreenshotKey
+    = R"("screenshotHotkeyKeyCode": {"int": 0}, "screenshotHotkeyModifiers": {"int": 768},)";
+const QByteArray kRecordAndPinKeys = R"("recordHotkeyKeyCode": {"int": 15}, "recordHotkeyModifiers": {"int": 768},
+    "quickPinHotkeyKeyCode": {"int": 35}, "quickPinHotkeyModifiers": {"int": 768},)";
+const xcb_keycode_t kP = keyAt(0x23);
+constexpr uint16_t kControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+
 // The program as a user starts it: its own home, runtime folder and session
 // bus, the launch gate passed (autostart entry present), Return stored as the
 // shortcut that copies the edit.
@@ -55,12 +65,12 @@ protected:
         ASSERT_TRUE(bus.isRunning());
         ASSERT_TRUE(server.isConnected());
         openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        const xcb_window_t desktop = server.createWindow(QRect(0, 0, 1920, 1080), kDesktopColour);
+        const xcb_window_t desktop = server.createWindow(QRect(0, 0, 3840, 1080), kDesktopColour);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(desktop); }));
     }
 
-    // With a screenshot key stored (Ctrl+Shift+A) the double tap is off.
-    void launch(bool withScreenshotKey)
+    // Stored settings beyond the copy key, as JSON members ending in a comma.
+    void launch(const QByteArray& storedValues = {})
     {
         const QDir root(home.path());
         ASSERT_TRUE(root.mkpath(QStringLiteral("config/autostart")) && root.mkpath(QStringLiteral("config/vistel"))
@@ -69,11 +79,8 @@ protected:
             root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(root.filePath(QStringLiteral("config/autostart/vistel.desktop")),
             "[Desktop Entry]\nType=Application\nName=vistel\nExec=vistel\n");
-        const QByteArray screenshotKey = withScreenshotKey
-            ? R"("screenshotHotkeyKeyCode": {"int": 0}, "screenshotHotkeyModifiers": {"int": 768},)"
-            : "";
         write(root.filePath(QStringLiteral("config/vistel/defaults.json")),
-            R"({"version": 1, "values": {)" + screenshotKey + R"(
+            R"({"version": 1, "values": {)" + storedValues + R"(
                 "clipboardHotkeyKeyCode": {"int": 36}, "clipboardHotkeyModifiers": {"int": 0},
                 "clipboardHotkeyMigrated": {"bool": true}}})");
 
@@ -235,14 +242,67 @@ protected:
         tap(kControl);
     }
 
-    void screenshotHotKey() const
+    void controlShift(xcb_keycode_t key) const
     {
         fake(XCB_KEY_PRESS, kControl);
         fake(XCB_KEY_PRESS, kShift);
-        tap(kA);
+        tap(key);
         fake(XCB_KEY_RELEASE, kShift);
         fake(XCB_KEY_RELEASE, kControl);
         server.sync();
+    }
+
+    void screenshotHotKey() const { controlShift(kA); }
+
+    // Whether another client holds this combination: our own grab of it fails.
+    bool heldByAnotherClient(xcb_keycode_t key, uint16_t modifiers) const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_generic_error_t> error(xcb_request_check(
+            c, xcb_grab_key_checked(c, 0, server.root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        if (!error) {
+            xcb_ungrab_key(c, key, server.root(), modifiers);
+            server.sync();
+        }
+        return error != nullptr;
+    }
+
+    quint32 rootPixel(QPoint at) const
+    {
+        xcb_connection_t* c = server.connection();
+        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0U),
+            nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < 4) {
+            return 0;
+        }
+        return *reinterpret_cast<const quint32*>(xcb_get_image_data(image.get())) & 0xffffff;
+    }
+
+    static bool isRed(quint32 rgb) { return (rgb >> 16) >= 0xc0 && ((rgb >> 8) & 0xff) < 0x70 && (rgb & 0xff) < 0x70; }
+
+    // A window of another program that reports the button presses it gets.
+    xcb_window_t clickTarget(QRect rect)
+    {
+        const xcb_window_t window
+            = server.createWindow(rect, 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+        xcb_change_window_attributes(server.connection(), window, XCB_CW_EVENT_MASK, &mask);
+        server.sync();
+        return window;
+    }
+
+    bool receivedButtonPress(xcb_window_t window) const
+    {
+        bool pressed = false;
+        while (auto* event = xcb_poll_for_event(server.connection())) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS
+                && reinterpret_cast<xcb_button_press_event_t*>(event)->event == window) {
+                pressed = true;
+            }
+            std::free(event);
+        }
+        return pressed;
     }
 
     // Selects, waits for the editor over the frozen capture.
@@ -274,7 +334,7 @@ protected:
 
 TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscapeCancelsAndTheNextCaptureWorks)
 {
-    ASSERT_NO_FATAL_FAILURE(launch(false));
+    ASSERT_NO_FATAL_FAILURE(launch());
     // Double tap of Ctrl, drag, rectangle, Return.
     ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
     const QRect selection(300, 300, 400, 300);
@@ -318,7 +378,7 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
 
 TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
 {
-    ASSERT_NO_FATAL_FAILURE(launch(true));
+    ASSERT_NO_FATAL_FAILURE(launch(kScreenshotKey));
     ASSERT_TRUE(triggerUntilOverlayShows([&] { screenshotHotKey(); }));
     const QRect selection(500, 400, 320, 180);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
@@ -330,7 +390,7 @@ TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
 
 TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
 {
-    ASSERT_NO_FATAL_FAILURE(launch(false));
+    ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
     ASSERT_TRUE(server.setUpTwoMonitors());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
@@ -344,9 +404,57 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     xcb_randr_delete_monitor(server.connection(), server.root(), server.atom("VistelLeft"));
     server.sync();
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 1; }));
-    // The editor stays with its toolbars.
+    // The editor stays with its toolbars, and its edit still confirms: the
+    // primary monitor's own picture, counted from its top left.
     EXPECT_TRUE(overlayShows());
     EXPECT_TRUE(editorToolbarShows());
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    const QImage image = QImage::fromData(clipboardPng(), "PNG");
+    EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
+    EXPECT_EQ(image.pixel(290, 190) & 0xffffff, kDesktopColour);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+}
+
+TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksPassTheBorder)
+{
+    const QString folder = home.filePath(QStringLiteral("rec"));
+    ASSERT_NO_FATAL_FAILURE(launch(kScreenshotKey + kRecordAndPinKeys + R"("recordingSaveDirectory": {"string": ")"
+        + folder.toUtf8() + R"("}, "recordingSavePreference": {"string": "mp4"},
+        "recordingSystemAudioEnabled": {"bool": false}, "recordingMicrophoneEnabled": {"bool": false},)"));
+    // A window of another program lies under the left edge of the area.
+    const QRect area(400, 300, 400, 300);
+    const xcb_window_t target = clickTarget(QRect(area.x() - 40, area.y() + 100, 80, 80));
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { controlShift(kR); }));
+    EXPECT_TRUE(heldByAnotherClient(kP, kControlShift));
+    drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+
+    // Recording: the red ring runs 1 to 4 pixels outside the area.
+    const QPoint ring(area.x() - 3, area.y() + 140);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return isRed(rootPixel(ring)); }, 15000));
+    EXPECT_TRUE(heldByAnotherClient(kA, kControlShift)) << "the screenshot key stops the recording";
+    EXPECT_FALSE(heldByAnotherClient(kR, kControlShift));
+    EXPECT_FALSE(heldByAnotherClient(kP, kControlShift));
+
+    // A click on the ring reaches the window under it.
+    receivedButtonPress(target);
+    fake(XCB_MOTION_NOTIFY, 0, ring.x(), ring.y());
+    fake(XCB_BUTTON_PRESS, 1);
+    fake(XCB_BUTTON_RELEASE, 1);
+    server.sync();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return receivedButtonPress(target); }));
+    EXPECT_TRUE(isRed(rootPixel(ring)));
+
+    screenshotHotKey();
+    const QDir recordings(folder);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !recordings.entryList({ QStringLiteral("vistel-rec-*.mp4") }, QDir::Files).isEmpty(); }, 30000));
+    EXPECT_FALSE(isRed(rootPixel(ring)));
+    // The normal set is back once the recording was handed on.
+    EXPECT_TRUE(heldByAnotherClient(kR, kControlShift));
+    EXPECT_TRUE(heldByAnotherClient(kP, kControlShift));
+    EXPECT_FALSE(overlayShows());
 }
 
 } // namespace
