@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -49,6 +50,13 @@ StatusBarController::StatusBarController(Callbacks callbacks, QObject* parent)
     statusItem_->setIcon(StatusBarIcon::make());
     statusItem_->setToolTip(QStringLiteral("vistel"));
     setupMenu();
+    // No main window to show: a plain click opens the menu as well.
+    connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible()) {
+            const QRect icon = statusItem_->geometry();
+            menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+        }
+    });
     statusItem_->setVisible(true);
     for (const QLatin1String name :
         { NotificationNames::languageDidChange, NotificationNames::historyCacheEnabledDidChange,
