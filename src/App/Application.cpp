@@ -170,17 +170,24 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
-    SettingsWindowController::makeShared(AppSettingsServices::make(services.loginItem.get()));
-    SettingsWindowController& settings = SettingsWindowController::shared();
-    settings.onLaunch = [&delegate] {
-        if (delegate) {
-            delegate->launchFromStartupDialog();
+    // Made on first use: its panes read the keychain, and a slow secret
+    // service must not hold up the start.
+    const auto configuredSettings = [&services, &delegate]() -> SettingsWindowController& {
+        if (!SettingsWindowController::hasShared()) {
+            SettingsWindowController::makeShared(AppSettingsServices::make(services.loginItem.get()));
+            SettingsWindowController& settings = SettingsWindowController::shared();
+            settings.onLaunch = [&delegate] {
+                if (delegate) {
+                    delegate->launchFromStartupDialog();
+                }
+            };
+            settings.onMenuBarToggle = [&delegate](bool visible) {
+                if (delegate && delegate->statusBarController()) {
+                    delegate->statusBarController()->setMenuBarVisible(visible);
+                }
+            };
         }
-    };
-    settings.onMenuBarToggle = [&delegate](bool visible) {
-        if (delegate && delegate->statusBarController()) {
-            delegate->statusBarController()->setMenuBarVisible(visible);
-        }
+        return SettingsWindowController::shared();
     };
 
     AppDelegateServices appServices;
@@ -192,9 +199,13 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
         return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
             && permissions->screenCaptureGranted();
     };
-    appServices.showStartupDialog = [&settings] { settings.showAsStartupDialog(); };
-    appServices.showSettings = [&settings] { settings.showAsSettings(); };
-    appServices.dismissStartupDialogForExternalOpen = [&settings] { settings.dismissStartupDialogForExternalOpen(); };
+    appServices.showStartupDialog = [configuredSettings] { configuredSettings().showAsStartupDialog(); };
+    appServices.showSettings = [configuredSettings] { configuredSettings().showAsSettings(); };
+    appServices.dismissStartupDialogForExternalOpen = [] {
+        if (SettingsWindowController::hasShared()) {
+            SettingsWindowController::shared().dismissStartupDialogForExternalOpen();
+        }
+    };
     appServices.addToHistory = [](const PointImage& image, const std::optional<QByteArray>& png) {
         HistoryManager::shared().add(image, std::nullopt, png);
     };
@@ -264,7 +275,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     HistoryPreviewWindowPresenter historyPreview(std::move(previewServices));
     HistoryPanelServices panelServices = HistoryPanelServices::standard(&historyPreviewKey, &historyPointer);
     panelServices.previewPresenter = &historyPreview;
-    panelServices.openSettings = [&settings] { settings.showAsSettings(); };
+    panelServices.openSettings = [configuredSettings] { configuredSettings().showAsSettings(); };
     HistoryPanelController historyPanel(
         [&delegate](const HistoryEntry& entry) {
             if (delegate) {
