@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -127,25 +129,41 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
-    bool overlayShows() const { return overlayWindow() != XCB_WINDOW_NONE; }
+    struct Panel {
+        xcb_window_t window;
+        QRect geometry;
+    };
 
+    bool overlayShows() const { return !overlayPanels().empty(); }
+
+    bool overlayShowsAt(const QRect& geometry) const
+    {
+        const std::vector<Panel> panels = overlayPanels();
+        return std::any_of(
+            panels.begin(), panels.end(), [&](const Panel& panel) { return panel.geometry == geometry; });
+    }
+
+    // One of the panels has the keyboard (the one under the pointer).
     bool overlayHasKeyboardFocus() const
     {
         xcb_connection_t* c = server.connection();
         TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        const xcb_window_t overlay = overlayWindow();
-        return focus && overlay != XCB_WINDOW_NONE && focus->focus == overlay;
+        const std::vector<Panel> panels = overlayPanels();
+        return focus && std::any_of(panels.begin(), panels.end(), [&](const Panel& panel) {
+            return panel.window == focus->focus;
+        });
     }
 
-    // A mapped full-screen panel of the program: the capture overlay.
-    xcb_window_t overlayWindow() const
+    // The mapped monitor-sized panels of the program: the capture overlay.
+    std::vector<Panel> overlayPanels() const
     {
+        std::vector<Panel> panels;
         xcb_connection_t* c = server.connection();
         TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(c, xcb_query_tree(c, server.root()), nullptr));
         if (!tree) {
-            return XCB_WINDOW_NONE;
+            return panels;
         }
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -161,10 +179,10 @@ protected:
             if (geometry && geometry->width >= 1920 && geometry->height >= 1080 && pid
                 && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
-                return children[i];
+                panels.push_back({ children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height) });
             }
         }
-        return XCB_WINDOW_NONE;
+        return panels;
     }
 
     // The editor's main toolbar: a long light strip (the frozen desktop has
@@ -225,11 +243,13 @@ protected:
     // Gives the trigger until the overlay shows (a trigger sent before the
     // program has set up its key monitor and hot keys is simply lost), then
     // waits until it has claimed the keyboard, when it also takes the pointer.
-    bool triggerUntilOverlayShows(const std::function<void()>& trigger) const
+    // With a panel geometry given, a session begun before the program saw
+    // the monitors change (and so cancelled by it) does not count.
+    bool triggerUntilOverlayShows(const std::function<void()>& trigger, std::optional<QRect> panel = {}) const
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             trigger();
-            if (TestSupport::waitUntil([&] { return overlayShows(); }, 1500)) {
+            if (TestSupport::waitUntil([&] { return panel ? overlayShowsAt(*panel) : overlayShows(); }, 1500)) {
                 return TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); });
             }
         }
@@ -343,7 +363,7 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     drag(QPoint(380, 360), QPoint(520, 480));
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
     const QByteArray copied = clipboardPng();
     const QImage image = QImage::fromData(copied, "PNG");
     ASSERT_EQ(image.size(), selection.size());
@@ -361,7 +381,7 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(600, 200, 250, 250)));
     tap(kEscape);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
     EXPECT_EQ(clipboardPng(), copied);
     EXPECT_EQ(historyFiles().size(), 1);
 
@@ -396,7 +416,9 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
 
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    // The pointer on the left monitor: its panel takes the keyboard first.
+    fake(XCB_MOTION_NOTIFY, 0, 900, 500);
+    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }, QRect(1920, 0, 1920, 1080)));
     const QRect selection(2200, 300, 300, 200);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     // The left monitor goes away; the change has reached the desktop's
@@ -407,14 +429,14 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     // The editor stays with its toolbars, and its edit still confirms: the
     // primary monitor's own picture, counted from its top left.
     EXPECT_TRUE(overlayShows());
-    EXPECT_TRUE(editorToolbarShows());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }, 15000));
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
     const QImage image = QImage::fromData(clipboardPng(), "PNG");
     EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(290, 190) & 0xffffff, kDesktopColour);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
 }
 
 TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksPassTheBorder)

@@ -108,6 +108,11 @@ void OverlayWindowController::screenParametersDidChange()
 {
     if (presentationScheduled_ && !sessionEnded_ && !editController_) {
         cancel();
+        return;
+    }
+    // The panel of a display that went away may have held the keyboard.
+    if (editController_ && !sessionEnded_ && activeSelectionView_ && activeSelectionView_->window()->isVisible()) {
+        takeKeyboardFocus(activeSelectionView_, FocusHold::throughRetries);
     }
 }
 

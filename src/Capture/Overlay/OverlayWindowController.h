@@ -231,6 +231,8 @@ private:
     void recordFirstFrame(int generation, std::optional<quint32> displayID);
     void claimSelectionForeground();
     void claimSelectionKeyboardFocus();
+    enum class FocusHold { untilTaken, throughRetries };
+    void takeKeyboardFocus(SelectionView* view, FocusHold hold = FocusHold::untilTaken);
     void refreshSelectionCursor();
     void claimForegroundAfterFocusSensitiveSnapshotIfNeeded();
     void focusSensitiveSnapshotResolved(quint32 displayID);

@@ -264,19 +264,32 @@ void OverlayWindowController::claimSelectionKeyboardFocus()
         return;
     }
     pendingFocusClaim_ = false;
-    QWidget* window = view->window();
-    FloatingWindowStack::shared().takeKeyboardFocus(window);
+    takeKeyboardFocus(view);
+}
+
+void OverlayWindowController::takeKeyboardFocus(SelectionView* view, FocusHold hold)
+{
+    FloatingWindowStack::shared().takeKeyboardFocus(view->window());
     view->setFocus(Qt::ActiveWindowFocusReason);
     // Another program may hold a keyboard grab for a moment (a menu that is
-    // closing): ask again until the panel has the focus.
+    // closing): ask again until the panel has the focus. After a display
+    // change the window manager may move the focus once more as it settles:
+    // then it is taken back whenever none of our windows has it.
     focusRetry_ = std::make_unique<QTimer>();
     focusRetry_->setInterval(focusRetryIntervalMs);
     QPointer<SelectionView> weakView(view);
     auto attempts = std::make_shared<int>(0);
-    QObject::connect(focusRetry_.get(), &QTimer::timeout, this, [this, weakView, attempts] {
-        if (!weakView || sessionEnded_ || ++*attempts > focusRetryLimit
-            || QGuiApplication::focusWindow() == weakView->window()->windowHandle()) {
+    QObject::connect(focusRetry_.get(), &QTimer::timeout, this, [this, weakView, attempts, hold] {
+        if (!weakView || sessionEnded_ || ++*attempts > focusRetryLimit) {
             focusRetry_.reset();
+            return;
+        }
+        const QWindow* focused = QGuiApplication::focusWindow();
+        if (hold == FocusHold::untilTaken && focused == weakView->window()->windowHandle()) {
+            focusRetry_.reset();
+            return;
+        }
+        if (hold == FocusHold::throughRetries && focused) {
             return;
         }
         FloatingWindowStack::shared().takeKeyboardFocus(weakView->window());
