@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QMouseEvent>
 
@@ -158,7 +159,10 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->setDirectory(Defaults::screenshotSaveDirectory());
+    // The save folder is otherwise made by the first save: made now, the
+    // dialog starts there and not in the program's working folder.
+    const QString folder = Defaults::screenshotSaveDirectory();
+    dialog->setDirectory(QDir().mkpath(folder) ? folder : QDir::homePath());
     dialog->selectFile(EditorImageSaver::suggestedFileName(image, quality, QDateTime::currentDateTime()));
     dialog->setAutoFillBackground(true);
     const QSize size(std::min(760, view->width() - 32), std::min(480, view->height() - 32));

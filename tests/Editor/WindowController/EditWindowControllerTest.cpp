@@ -344,4 +344,18 @@ TEST_F(EditorSaveTest, TheSaveDialogIsAChildOfTheOverlayAndCancelKeepsTheEdit)
     EXPECT_TRUE(f.completions.empty());
 }
 
+TEST_F(EditorSaveTest, TheSaveDialogStartsInTheSaveFolderEvenBeforeItExists)
+{
+    Defaults::setAskSaveLocation(true);
+    const QString notYetMade = folder.filePath(QStringLiteral("made/later"));
+    Defaults::setScreenshotSaveDirectory(notYetMade);
+    auto editor = f.showEditor(f.setup());
+    editor->save();
+    QFileDialog* dialog = editor->saveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), notYetMade);
+    EXPECT_EQ(dialog->selectedFiles().value(0), notYetMade + QStringLiteral("/shot.png"));
+    dialog->reject();
+}
+
 } // namespace
