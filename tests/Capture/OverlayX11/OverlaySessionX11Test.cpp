@@ -64,6 +64,10 @@ protected:
             const QList<QScreen*> screens = QGuiApplication::screens();
             return screens.size() == 2 && screens[0]->geometry() == QRect(1920, 300, 1920, 780);
         }));
+        // The window exists before the window manager starts, which takes it
+        // over as it starts: one mapped while openbox was starting was at times
+        // left unmapped for good, never framed.
+        const xcb_window_t window = server->createWindow(QRect(200, 100, 600, 400), marker);
         openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
         if (GetParam()) {
             picom = std::make_unique<TestSupport::DesktopProcess>(
@@ -71,7 +75,6 @@ protected:
         }
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] { return TestSupport::compositingManagerRunning(server->connection()) == GetParam(); }, 20000));
-        const xcb_window_t window = server->createWindow(QRect(200, 100, 600, 400), marker);
         // The window manager frames and maps it on top of everything: let it
         // finish before the session raises its panels.
         ASSERT_TRUE(TestSupport::waitUntil(
@@ -84,7 +87,8 @@ protected:
                 return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree
                     && tree->parent != server->root();
             },
-            20000));
+            20000))
+            << "window manager running: " << TestSupport::windowManagerRunning(server->connection());
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);

@@ -25,5 +25,7 @@ private:
 
 // Whether a compositing manager owns _NET_WM_CM_S0.
 bool compositingManagerRunning(xcb_connection_t* connection);
+// Whether a window manager owns WM_S0 (it then redirects the root's children).
+bool windowManagerRunning(xcb_connection_t* connection);
 
 } // namespace TestSupport
