@@ -16,6 +16,8 @@
 #
 # Usage: bench/Agent/versus.sh [build-dir]          (default: build/)
 #        VERSUS_RUNS=N bench/Agent/versus.sh        (runs per side, default 7)
+#        VERSUS_BASELINE=/path/to/older/vistel      (also times that binary,
+#                                                   interleaved, as a third side)
 # It runs itself under scripts/xvfb with a 3840x2160 screen; no other display
 # is touched. Needs scrot and imagemagick (scripts/install-deps).
 set -euo pipefail
@@ -28,6 +30,11 @@ fi
 builddir="$(cd "${1:-$root/build}" && pwd)"
 runs="${VERSUS_RUNS:-7}"
 vistel="$builddir/bin/vistel"
+baseline="${VERSUS_BASELINE:-}"
+if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
+  echo "versus: VERSUS_BASELINE $baseline is no program" >&2
+  exit 1
+fi
 fixture="$builddir/bench/Agent/agent_bench_fixture"
 for tool in scrot convert; do
   command -v "$tool" >/dev/null || { echo "versus: $tool missing (scripts/install-deps installs it)" >&2; exit 1; }
@@ -74,14 +81,20 @@ run_timed() {
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 rows=()
-# compare NAME GOAL: the medians of $work/NAME.agent and $work/NAME.other.
+# compare NAME GOAL: the medians of $work/NAME.agent and $work/NAME.other
+# (and of $work/NAME.base with a baseline).
 compare() {
-  local name="$1" goal="$2" agent other
+  local name="$1" goal="$2" agent other base=""
   agent=$(median "$work/$name.agent")
   other=$(median "$work/$name.other")
   echo "  $name: agent ms $(tr '\n' ' ' <"$work/$name.agent"); other ms $(tr '\n' ' ' <"$work/$name.other")" >&2
-  rows+=("$(awk -v n="$name" -v a="$agent" -v o="$other" -v g="$goal" 'BEGIN {
-    r = a / o; printf "%-14s %10d %10d %7.2f %6.2f  %s", n, a, o, r, g, (r <= g ? "met" : "MISSED") }')")
+  if [ -n "$baseline" ]; then
+    base=$(median "$work/$name.base")
+    echo "  $name: baseline ms $(tr '\n' ' ' <"$work/$name.base")" >&2
+  fi
+  rows+=("$(awk -v n="$name" -v a="$agent" -v o="$other" -v g="$goal" -v b="$base" 'BEGIN {
+    r = a / o; printf "%-14s %10d %10d %7.2f %6.2f  %-6s", n, a, o, r, g, (r <= g ? "met" : "MISSED")
+    if (b != "") printf " %10d %7.2f", b, b / o }')")
 }
 
 echo "versus: $runs runs per side, $(nproc) cores, build $builddir" >&2
@@ -106,6 +119,13 @@ for desktop in text photo; do
     cp "$work/stdout.txt" "$work/result.json"
     "$fixture" check "$work/result.json" $SW $SH || fail "capture-$desktop run $i: wrong agent result"
     run_timed "$work/capture-$desktop.other" scrot -o "$work/scrot.png"
+    if [ -n "$baseline" ]; then
+      rm -f "$work/agent.png"
+      run_timed "$work/capture-$desktop.base" env -u WAYLAND_DISPLAY "$baseline" agent capture --target screen \
+        --out "$work/agent.png"
+      cp "$work/stdout.txt" "$work/result.json"
+      "$fixture" check "$work/result.json" $SW $SH || fail "capture-$desktop run $i: wrong baseline result"
+    fi
     "$fixture" size "$work/scrot.png" $SW $SH || fail "capture-$desktop run $i: wrong scrot result"
   done
   echo "  capture-$desktop: agent PNG $(stat -c %s "$work/agent.png") bytes, scrot PNG $(stat -c %s "$work/scrot.png") bytes" >&2
@@ -126,10 +146,21 @@ for i in $(seq 1 "$runs"); do
   cp "$work/stdout.txt" "$work/result.json"
   "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong agent result"
   run_timed "$work/annotate.other" convert "${magick[@]}"
+  if [ -n "$baseline" ]; then
+    rm -f "$work/agent.png"
+    run_timed "$work/annotate.base" "$baseline" agent annotate --input "$work/screenshot.png" \
+      --spec "$work/plain.json" --out "$work/agent.png"
+    cp "$work/stdout.txt" "$work/result.json"
+    "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong baseline result"
+  fi
   "$fixture" size "$work/magick.png" $W $H || fail "annotate run $i: wrong ImageMagick result"
 done
 compare annotate 0.25
 
 echo "load after: $(uptime)" >&2
-printf '%-14s %10s %10s %7s %6s\n' case "agent ms" "other ms" ratio goal
+if [ -n "$baseline" ]; then
+  printf '%-14s %10s %10s %7s %6s  %-6s %10s %7s\n' case "agent ms" "other ms" ratio goal "" "base ms" ratio
+else
+  printf '%-14s %10s %10s %7s %6s\n' case "agent ms" "other ms" ratio goal
+fi
 printf '%s\n' "${rows[@]}"

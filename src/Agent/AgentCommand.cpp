@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -26,6 +27,15 @@ AgentCommand::BackendProvider timeLimited(const AgentCommand::BackendProvider& b
                                     .arg(kXServerTimeout.count());
         return std::make_shared<TimeLimitedCaptureBackend>(backend, kXServerTimeout, message);
     };
+}
+
+// Only these draw, and drawing text needs a GUI application with its fonts;
+// the other subcommands start and end much faster without one.
+bool drawsText(const QStringList& arguments)
+{
+    const QString subcommand = arguments.value(1);
+    return subcommand == QLatin1String("validate") || subcommand == QLatin1String("annotate")
+        || subcommand == QLatin1String("run");
 }
 
 int report(const AgentResponse& response)
@@ -75,7 +85,7 @@ std::optional<int> runIfRequested(const QStringList& arguments, const BackendPro
     }
     // A closed standard output is a write error (exit 1), not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    // Text drawing needs a GUI application; the agent never shows a window.
+    // The agent never shows a window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Standard error carries only the error document.
     AgentIO::reserveStandardError();
@@ -83,7 +93,8 @@ std::optional<int> runIfRequested(const QStringList& arguments, const BackendPro
     int argc = 1;
     char name[] = "vistel";
     char* argv[] = { name, nullptr };
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = drawsText(arguments) ? std::make_unique<QGuiApplication>(argc, argv)
+                                                                       : std::make_unique<QCoreApplication>(argc, argv);
     return runAgent(arguments.mid(1), timeLimited(backend));
 }
 

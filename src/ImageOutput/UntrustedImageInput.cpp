@@ -4,15 +4,46 @@
 #include "ImageOutput/RasterImageFormat.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/UniqueFd.h"
+#include "Utilities/HugePages.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Large enough that a page fault for every 4 KiB of a fresh buffer costs
+// more than the decode itself on some machines.
+constexpr qint64 largeTargetBytes = qint64(8) << 20;
+
+// What the reader decodes into: an image it allocated itself when small or of
+// unknown shape; otherwise one of the size and format it will use, which it
+// fills in place, with its fresh pages on huge pages where the system offers
+// them. The image owns its buffer, so later conversions still work in place.
+QImage decodeTarget(const QImageReader& reader, QSize size)
+{
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isValid() || format == QImage::Format_Invalid) {
+        return {};
+    }
+    const qint64 bytes = qint64(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    if (bytes < largeTargetBytes || bytes > qint64(ImageHelpers::decodeAllocationLimitMB) << 20) {
+        return {};
+    }
+    QImage target(size, format);
+    if (!target.isNull()) {
+        adviseHugePages(target.bits(), size_t(target.sizeInBytes()));
+    }
+    return target;
+}
+
+} // namespace
 
 bool UntrustedImageInput::isRegularFile(const QString& path)
 {
@@ -46,6 +77,7 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     }
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(info.st_size));
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype total = 0;
     // A file that grows while it is read is refused once it passes the cap.
     while (true) {
@@ -111,7 +143,11 @@ std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& byt
     if (size.isValid() && (size.isEmpty() || qint64(size.width()) * size.height() > maxPixelCount)) {
         return std::nullopt;
     }
-    auto image = ImageHelpers::imagePreservingPixelDimensions(reader.read());
+    QImage decoded = decodeTarget(reader, size);
+    if (!reader.read(&decoded)) {
+        return std::nullopt;
+    }
+    auto image = ImageHelpers::imagePreservingPixelDimensions(std::exchange(decoded, QImage()));
     if (!image || qint64(image->pixels.width()) * image->pixels.height() > maxPixelCount) {
         return std::nullopt;
     }

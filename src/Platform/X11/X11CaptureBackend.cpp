@@ -22,7 +22,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace {
@@ -91,11 +90,9 @@ struct X11CaptureBackend::Private {
     xcb_atom_t atoms[atomCount] = {};
     std::unique_ptr<X11ClientWindows> clients;
 
-    std::mutex shmMutex;
-    X11GrabBuffers grabBuffers;
-    xcb_shm_seg_t shmSeg = 0;
-    void* shmAddr = nullptr;
-    size_t shmSize = 0;
+    // Shared-memory segments the server writes grabs into; each grab's image
+    // is its segment, kept for the next grab of its size once the image is gone.
+    std::unique_ptr<X11GrabBuffers> segments;
 
     void requireConnection() const
     {
@@ -160,69 +157,70 @@ struct X11CaptureBackend::Private {
         return DisplayLayout(std::move(displays));
     }
 
-    void releaseSegment()
+    X11GrabBuffers::Source segmentSource()
     {
-        if (shmSeg) {
-            xcb_shm_detach(connection, shmSeg);
-            xcb_flush(connection);
-            shmSeg = 0;
-        }
-        if (shmAddr) {
-            shmdt(shmAddr);
-            shmAddr = nullptr;
-        }
-        shmSize = 0;
-    }
-
-    // Keeps one segment, grown on demand. Caller holds shmMutex.
-    bool ensureSegment(size_t bytes)
-    {
-        if (shmAddr && shmSize >= bytes) {
-            return true;
-        }
-        releaseSegment();
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0) {
-            return false;
-        }
-        void* addr = shmat(id, nullptr, 0);
-        if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(id, IPC_RMID, nullptr);
-            return false;
-        }
-        const xcb_shm_seg_t seg = xcb_generate_id(connection);
-        Reply<xcb_generic_error_t> error(xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, id, 0)));
-        // Marked for removal at once: it goes away with the last detach, even on a crash.
-        shmctl(id, IPC_RMID, nullptr);
-        if (error) {
-            shmdt(addr);
-            return false;
-        }
-        shmAddr = addr;
-        shmSeg = seg;
-        shmSize = bytes;
-        return true;
+        xcb_connection_t* c = connection;
+        return { [c](size_t bytes) -> std::optional<X11GrabBuffers::Buffer> {
+                    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+                    if (id < 0) {
+                        return std::nullopt;
+                    }
+                    void* addr = shmat(id, nullptr, 0);
+                    if (addr == reinterpret_cast<void*>(-1)) {
+                        shmctl(id, IPC_RMID, nullptr);
+                        return std::nullopt;
+                    }
+                    const xcb_shm_seg_t seg = xcb_generate_id(c);
+                    Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0)));
+                    // Marked for removal at once: it goes away with the last detach, even on a crash.
+                    shmctl(id, IPC_RMID, nullptr);
+                    if (error) {
+                        shmdt(addr);
+                        return std::nullopt;
+                    }
+                    return X11GrabBuffers::Buffer { static_cast<uint8_t*>(addr), bytes, seg };
+                },
+            [c](const X11GrabBuffers::Buffer& buffer, bool closed) {
+                // Not flushed: a server that hangs must not block the image's
+                // owner; the detach goes out with the next request.
+                if (!closed) {
+                    xcb_shm_detach(c, buffer.handle);
+                }
+                shmdt(buffer.data);
+            } };
     }
 
     std::optional<QImage> shmGetImage(const QRect& rect)
     {
-        std::lock_guard lock(shmMutex);
         const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
-        if (!ensureSegment(bytes)) {
+        const std::optional<X11GrabBuffers::Buffer> segment = segments->take(bytes);
+        if (!segment) {
             return std::nullopt;
         }
         xcb_generic_error_t* rawError = nullptr;
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection,
             xcb_shm_get_image(connection, root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg, 0),
+                uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->handle, 0),
             &rawError));
         Reply<xcb_generic_error_t> error(rawError);
         if (!reply) {
+            segments->giveBack(*segment);
             return std::nullopt;
         }
-        return X11Image::fromZPixmap(xcb_get_setup(connection), static_cast<const uint8_t*>(shmAddr),
-            std::min<size_t>(reply->size, bytes), rect.size(), reply->depth,
-            [this](QSize size, QImage::Format format) { return grabBuffers.image(size, format); });
+        QImage::Format format;
+        try {
+            format = X11Image::inPlace(xcb_get_setup(connection), segment->data, std::min<size_t>(reply->size, bytes),
+                rect.size(), reply->depth);
+        } catch (...) {
+            segments->giveBack(*segment);
+            throw;
+        }
+        QImage image = segments->image(*segment, rect.size(), format);
+        if (image.isNull()) {
+            throw ScreenCaptureError(
+                QStringLiteral("Out of memory for a %1x%2 image").arg(rect.width()).arg(rect.height()));
+        }
+        return image;
     }
 };
 
@@ -267,6 +265,9 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
     Reply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(connection, shmCookie, nullptr));
     Reply<xcb_randr_query_version_reply_t> randr(xcb_randr_query_version_reply(connection, randrCookie, nullptr));
     d->hasShm = shmPresent && shm && options.grabMethod != GrabMethod::getImage;
+    if (d->hasShm) {
+        d->segments = std::make_unique<X11GrabBuffers>(d->segmentSource());
+    }
     d->hasRandr = randrPresent && randr && (randr->major_version > 1 || randr->minor_version >= 5);
     d->clients = std::make_unique<X11ClientWindows>(connection, d->root);
 }
@@ -274,9 +275,8 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
 X11CaptureBackend::~X11CaptureBackend()
 {
     if (d->connection) {
-        {
-            std::lock_guard lock(d->shmMutex);
-            d->releaseSegment();
+        if (d->segments) {
+            d->segments->close();
         }
         d->clients.reset();
         xcb_disconnect(d->connection);

@@ -20,6 +20,11 @@ using ImageAllocator = std::function<QImage(QSize, QImage::Format)>;
 QImage fromZPixmap(const xcb_setup_t* setup, const uint8_t* data, size_t length, QSize size, int depth,
     const ImageAllocator& allocate = {});
 
+// Makes a Z-pixmap's pixels what fromZPixmap would copy (the pad bytes of
+// depth 24 made opaque), in place; returns their image format. Throws as
+// fromZPixmap does.
+QImage::Format inPlace(const xcb_setup_t* setup, uint8_t* data, size_t length, QSize size, int depth);
+
 // GetImage of a rectangle of a drawable. Throws ScreenCaptureError.
 QImage get(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect, int depth);
 

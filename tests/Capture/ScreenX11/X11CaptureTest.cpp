@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -146,6 +147,32 @@ TEST_F(X11CaptureTest, GrabMethodsAgree)
         EXPECT_EQ(copy.pixel(10, 10), rgb(yellow));
         EXPECT_EQ(qAlpha(copy.pixel(90, 40)), 255);
     }
+}
+
+TEST_F(X11CaptureTest, SharedMemoryGrabsKeepTheirPixelsWhileHeld)
+{
+    const QRect rect(1920 + 10, 10, 64, 32);
+    std::optional<QImage> first;
+    {
+        X11CaptureBackend shm({ {}, X11CaptureBackend::GrabMethod::sharedMemory, 1.0 });
+        ASSERT_TRUE(shm.usesSharedMemory());
+        const xcb_window_t window = createWindow(rect, yellow);
+        waitForPaint();
+        first = shm.grabRoot(rect);
+        xcb_destroy_window(c, window);
+        createWindow(rect, blue);
+        waitForPaint();
+        // The server writes the next grab of the same size elsewhere while
+        // the first one is still held.
+        const QImage second = shm.grabRoot(rect);
+        EXPECT_EQ(second.pixel(5, 5), rgb(blue));
+        EXPECT_EQ(first->pixel(5, 5), rgb(yellow));
+        EXPECT_EQ(qAlpha(second.pixel(63, 31)), 255);
+    }
+    // Its pixels outlive the backend and its connection, and stay writable.
+    EXPECT_EQ(first->pixel(5, 5), rgb(yellow));
+    first->fill(Qt::red);
+    EXPECT_EQ(first->pixel(63, 31), QColor(Qt::red).rgb());
 }
 
 TEST_F(X11CaptureTest, SnapshotPerMonitorThenFinished)
