@@ -31,42 +31,35 @@ inline uint8_t paeth(int a, int b, int c)
     return uint8_t((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
-// Fills the five candidate rows (each prefixed by its filter byte) and
-// returns the index of the one with the smallest sum of magnitudes; the
-// earlier filter wins a tie.
-int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* const candidates[5])
+// The index of the filter whose output has the smallest sum of magnitudes;
+// the earlier filter wins a tie. Only sums: the chosen output is written
+// afterwards, so no candidate row is stored.
+int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp)
 {
-    uint32_t sums[5] = { 0, 0, 0, 0, 0 };
-    uint8_t* none = candidates[0] + 1;
-    uint8_t* sub = candidates[1] + 1;
-    uint8_t* up = candidates[2] + 1;
-    uint8_t* avg = candidates[3] + 1;
-    uint8_t* pae = candidates[4] + 1;
+    uint32_t none = 0;
+    uint32_t sub = 0;
+    uint32_t up = 0;
+    uint32_t avg = 0;
+    uint32_t pae = 0;
     const size_t lead = std::min<size_t>(size_t(bpp), n);
     for (size_t i = 0; i < lead; ++i) {
-        none[i] = cur[i];
-        sub[i] = cur[i];
-        up[i] = uint8_t(cur[i] - prev[i]);
-        avg[i] = uint8_t(cur[i] - (prev[i] >> 1));
-        pae[i] = uint8_t(cur[i] - prev[i]);
+        none += magnitude(cur[i]);
+        sub += magnitude(cur[i]);
+        up += magnitude(uint8_t(cur[i] - prev[i]));
+        avg += magnitude(uint8_t(cur[i] - (prev[i] >> 1)));
+        pae += magnitude(uint8_t(cur[i] - prev[i]));
     }
     for (size_t i = lead; i < n; ++i) {
         const uint8_t a = cur[i - bpp];
         const uint8_t b = prev[i];
         const uint8_t c = prev[i - bpp];
-        none[i] = cur[i];
-        sub[i] = uint8_t(cur[i] - a);
-        up[i] = uint8_t(cur[i] - b);
-        avg[i] = uint8_t(cur[i] - ((unsigned(a) + b) >> 1));
-        pae[i] = uint8_t(cur[i] - paeth(a, b, c));
+        none += magnitude(cur[i]);
+        sub += magnitude(uint8_t(cur[i] - a));
+        up += magnitude(uint8_t(cur[i] - b));
+        avg += magnitude(uint8_t(cur[i] - ((unsigned(a) + b) >> 1)));
+        pae += magnitude(uint8_t(cur[i] - paeth(a, b, c)));
     }
-    for (size_t i = 0; i < n; ++i) {
-        sums[0] += magnitude(none[i]);
-        sums[1] += magnitude(sub[i]);
-        sums[2] += magnitude(up[i]);
-        sums[3] += magnitude(avg[i]);
-        sums[4] += magnitude(pae[i]);
-    }
+    const uint32_t sums[5] = { none, sub, up, avg, pae };
     int best = 0;
     for (int f = 1; f < 5; ++f) {
         if (sums[f] < sums[best]) {
@@ -74,6 +67,46 @@ int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uin
         }
     }
     return best;
+}
+
+// One row through one filter, behind its filter byte.
+void applyFilter(int filter, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* to)
+{
+    to[0] = uint8_t(filter);
+    uint8_t* out = to + 1;
+    const size_t lead = std::min<size_t>(size_t(bpp), n);
+    switch (filter) {
+    case 0:
+        std::memcpy(out, cur, n);
+        break;
+    case 1:
+        std::memcpy(out, cur, lead);
+        for (size_t i = lead; i < n; ++i) {
+            out[i] = uint8_t(cur[i] - cur[i - bpp]);
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = uint8_t(cur[i] - prev[i]);
+        }
+        break;
+    case 3:
+        for (size_t i = 0; i < lead; ++i) {
+            out[i] = uint8_t(cur[i] - (prev[i] >> 1));
+        }
+        for (size_t i = lead; i < n; ++i) {
+            out[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1));
+        }
+        break;
+    default:
+        for (size_t i = 0; i < lead; ++i) {
+            out[i] = uint8_t(cur[i] - prev[i]);
+        }
+        for (size_t i = lead; i < n; ++i) {
+            out[i] = uint8_t(cur[i] - paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        }
+        break;
+    }
 }
 
 // Filters rows [first, last) of the image into `to`, each row its filter
@@ -92,14 +125,9 @@ public:
     void write(int first, int last, uint8_t* to) const
     {
         const size_t n = sampleBytes_;
-        CompressedPng::ByteBuffer rows(n * 2 + (n + 1) * 5);
+        CompressedPng::ByteBuffer rows(n * 2);
         uint8_t* prev = rows.data();
         uint8_t* cur = prev + n;
-        uint8_t* candidates[5];
-        for (int f = 0; f < 5; ++f) {
-            candidates[f] = rows.data() + n * 2 + size_t(f) * (n + 1);
-            candidates[f][0] = uint8_t(f);
-        }
         if (first == 0) {
             std::memset(prev, 0, n);
         } else {
@@ -107,8 +135,7 @@ public:
         }
         for (int y = first; y < last; ++y) {
             pixels_.read(y, cur);
-            const int filter = chooseFilter(cur, prev, n, bpp_, candidates);
-            std::memcpy(to, candidates[filter], n + 1);
+            applyFilter(chooseFilter(cur, prev, n, bpp_), cur, prev, n, bpp_, to);
             to += n + 1;
             std::swap(prev, cur);
         }

@@ -39,6 +39,7 @@ QImage decodeTarget(const QImageReader& reader, QSize size)
     QImage target(size, format);
     if (!target.isNull()) {
         adviseHugePages(target.bits(), size_t(target.sizeInBytes()));
+        populateInParallel(target.bits(), size_t(target.sizeInBytes()));
     }
     return target;
 }

@@ -8,3 +8,9 @@
 // some machines costs more than filling it. Only advice: without huge pages
 // the memory works as any other.
 void adviseHugePages(void* data, size_t bytes);
+
+// Takes the first-touch faults of [data, data + bytes) on several threads at
+// once, ahead of a writer that fills the buffer on one thread (a decoder).
+// Each fresh page costs a fault and a clear, which some virtual machines
+// make slow enough to dominate the writer's own work.
+void populateInParallel(void* data, size_t bytes);
