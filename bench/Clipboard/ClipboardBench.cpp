@@ -119,12 +119,13 @@ void CopyCaptureOriginal5120x2880(benchmark::State& state)
 {
     const PointImage capture(DesktopPictures::windowsAndText(5120, 2880), QSizeF(2560, 1440));
     QtPasteboard pasteboard;
+    QObject context; // the completion is delivered while it lives
     qsizetype pngBytes = 0;
     qsizetype tiffBytes = 0;
     for (auto _ : state) {
         QEventLoop loop;
         bool copied = false;
-        ImageOutputEncoder::encodeClipboardAsync(capture, ScreenshotImageQuality::original, nullptr,
+        ImageOutputEncoder::encodeClipboardAsync(capture, ScreenshotImageQuality::original, &context,
             [&](ImageOutputEncoder::Result<EncodedClipboardImageOutput> result) {
                 if (const auto* output = std::get_if<EncodedClipboardImageOutput>(&result)) {
                     copied = ClipboardManager::copyToClipboard(*output, pasteboard);
