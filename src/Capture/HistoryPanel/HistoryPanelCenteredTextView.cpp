@@ -141,6 +141,8 @@ CachedTextLayout HistoryPanelCenteredTextView::measure(const QRectF& textBounds)
     if (const auto elide = elision(lineBreakMode_)) {
         shown = QFontMetricsF(font_).elidedText(stringValue_, *elide, textBounds.width());
     }
+    // Prepared text breaks lines only at the Unicode line separator.
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     CachedTextLayout layout;
     layout.text.setTextFormat(Qt::PlainText);
     layout.text.setTextOption(option);
@@ -153,7 +155,7 @@ CachedTextLayout HistoryPanelCenteredTextView::measure(const QRectF& textBounds)
     // A single line keeps its own height; wrapped lines as many as they need.
     const double measured = wraps(lineBreakMode_)
         ? layout.text.size().height()
-        : QFontMetricsF(font_).height() * (shown.count(QLatin1Char('\n')) + 1);
+        : QFontMetricsF(font_).height() * (shown.count(QChar::LineSeparator) + 1);
     const double height = std::min(textBounds.height(), std::ceil(measured));
     layout.textRect = QRectF(textBounds.left(), textBounds.center().y() - height / 2, textBounds.width(), height);
     return layout;

@@ -5,6 +5,7 @@
 #include "Capture/History/HistoryImagePreview.h"
 #include "Capture/History/HistoryImagePreviewLoader.h"
 #include "Capture/History/HistoryTextContent.h"
+#include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
 #include "Capture/HistoryPanel/HistoryPanelSymbol.h"
 #include "UI/AccentGreen.h"
@@ -118,8 +119,30 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , presentation_(presentation)
     , previews_(previews)
     , callbacks_(std::move(callbacks))
+    , textPreviewLabel_(new HistoryPanelCenteredTextView(this))
+    , overlayLabel_(new HistoryPanelCenteredTextView(this))
+    , metaLabel_(new HistoryPanelCenteredTextView(this))
 {
+    using Mode = HistoryPanelCenteredTextView::LineBreakMode;
     setAttribute(Qt::WA_Hover);
+    for (HistoryPanelCenteredTextView* label : { textPreviewLabel_, overlayLabel_, metaLabel_ }) {
+        label->setIgnoresHitTesting(true);
+    }
+    textPreviewLabel_->setFont(previewFont(presentation_, QFont::Medium));
+    textPreviewLabel_->setTextColor(white(0.84));
+    textPreviewLabel_->setAlignment(Qt::AlignLeft);
+    textPreviewLabel_->setHorizontalInset(12);
+    textPreviewLabel_->setVerticalInset(9);
+    textPreviewLabel_->setLineBreakMode(Mode::wordWrapping);
+    textPreviewLabel_->hide();
+    overlayLabel_->setFont(previewFont(presentation_, QFont::Bold));
+    overlayLabel_->setHorizontalInset(10);
+    overlayLabel_->setVerticalInset(8);
+    overlayLabel_->setLineBreakMode(Mode::wordWrapping);
+    overlayLabel_->hide();
+    metaLabel_->setFont(metaFont(presentation_));
+    metaLabel_->setTextColor(white(0.56));
+    metaLabel_->setHorizontalInset(0);
     reconfigure(entry);
 }
 
@@ -239,7 +262,6 @@ void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
     previewImage_ = {};
     previewText_.clear();
     scaledPreview_ = {};
-    textPreview_ = {};
     setToolTip({});
     hint_ = overlayHint(entry_, supportsDrag(entry_));
     isHovered_ = false;
@@ -250,7 +272,7 @@ void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
     resetPointerState();
     didDismissForCurrentDrag_ = false;
     configureForKind();
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::configureForKind()
@@ -306,20 +328,20 @@ void HistoryPanelTileView::setHovered(bool hovered)
             loadEntryPreview(++loadGeneration_);
         }
     }
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::setSelectionState(std::optional<int> order, bool selectionModeActive)
 {
     selectionOrder_ = order;
     selectionModeActive_ = selectionModeActive;
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::refreshFavoriteState()
 {
     isFavorite_ = callbacks_.isFavorite && callbacks_.isFavorite(entry_.fileURL);
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::refreshFileAvailability()
@@ -331,7 +353,7 @@ void HistoryPanelTileView::refreshFileAvailability()
     sourcesAvailable_ = !resolution || resolution->isComplete();
     hint_ = overlayHint(entry_, true);
     caption_ = entry_.kind.files->displayName();
-    update();
+    refresh();
 }
 
 bool HistoryPanelTileView::showsUnavailableNotice() const
@@ -464,7 +486,7 @@ void HistoryPanelTileView::configureImagePreview(const QImage& image, QSize pixe
     previewImage_ = image;
     scaledPreview_ = {};
     setCaptionFromPreview(pixelSize);
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::configureVideoPreview(const QImage& image, QSize pixelSize)
@@ -476,19 +498,18 @@ void HistoryPanelTileView::configureVideoPreview(const QImage& image, QSize pixe
     if (pixelSize.width() >= 1 && pixelSize.height() >= 1) {
         setCaptionFromPreview(pixelSize);
     }
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::configureTextPreview(const QString& text)
 {
     previewText_ = firstCharacters(text, textPreviewCharacters);
-    textPreview_ = {};
     setToolTip(plainToolTip(previewText_));
     previewImage_ = {};
     caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
     pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
-    update();
+    refresh();
 }
 
 HistoryPanelTileView::Frames HistoryPanelTileView::frames() const
@@ -506,6 +527,40 @@ HistoryPanelTileView::Frames HistoryPanelTileView::frames() const
     f.favorite = QRectF(f.selectionBadge.center().x() - 9, p.bottom() - 11, 18, 18);
     f.meta = QRectF(12, p.bottom() + 9, w - 24, 18);
     return f;
+}
+
+void HistoryPanelTileView::refresh()
+{
+    using Mode = HistoryPanelCenteredTextView::LineBreakMode;
+    const auto show = [](HistoryPanelCenteredTextView* label, const QString& text, bool visible) {
+        if (label->stringValue() != text) {
+            label->setStringValue(text);
+        }
+        label->setVisible(visible && !text.isEmpty());
+    };
+    if (entry_.kind.type == Type::files) {
+        show(textPreviewLabel_, Localizer::string(QStringLiteral("historyPanelSourceUnavailable")),
+            showsUnavailableNotice());
+    } else {
+        show(textPreviewLabel_, previewText_, entry_.kind.type == Type::text);
+    }
+    show(overlayLabel_, hint_, isHovered_);
+    const Mode captionMode = entry_.kind.type == Type::files ? Mode::truncatingMiddle : Mode::truncatingTail;
+    if (metaLabel_->lineBreakMode() != captionMode) {
+        metaLabel_->setLineBreakMode(captionMode);
+    }
+    show(metaLabel_, caption_, true);
+    update();
+}
+
+void HistoryPanelTileView::resizeEvent(QResizeEvent* event)
+{
+    const Frames f = frames();
+    const QRect preview = f.preview.toAlignedRect();
+    textPreviewLabel_->setGeometry(preview);
+    overlayLabel_->setGeometry(preview);
+    metaLabel_->setGeometry(f.meta.toAlignedRect());
+    QWidget::resizeEvent(event);
 }
 
 QColor HistoryPanelTileView::borderColor() const
@@ -579,7 +634,7 @@ void HistoryPanelTileView::mousePressEvent(QMouseEvent* event)
     mouseDownCloudAction_ = cloudAction(point);
     didStartDrag_ = false;
     didDismissForCurrentDrag_ = false;
-    update();
+    refresh();
 }
 
 void HistoryPanelTileView::mouseMoveEvent(QMouseEvent* event)
@@ -610,7 +665,7 @@ void HistoryPanelTileView::mouseReleaseEvent(QMouseEvent* event)
     const bool onBadge = mouseDownHitSelectionBadge_ && isSelectionBadgeShown()
         && frames().selectionBadge.adjusted(-7, -7, 7, 7).contains(point);
     resetPointerState();
-    update();
+    refresh();
     if (pressedAction) {
         if (cloudAction(point) == pressedAction && callbacks_.onCloudAction) {
             callbacks_.onCloudAction(*this, *pressedAction);
@@ -795,24 +850,6 @@ const QPixmap& HistoryPanelTileView::cachedScaledPreview(QSizeF area) const
     return scaledPreview_;
 }
 
-const QPixmap& HistoryPanelTileView::cachedTextPreview(QSizeF area) const
-{
-    const double dpr = devicePixelRatioF();
-    const QSize pixels = (area * dpr).toSize();
-    if (textPreview_.isNull() || textPreview_.size() != pixels) {
-        textPreview_ = QPixmap(pixels);
-        textPreview_.setDevicePixelRatio(dpr);
-        textPreview_.fill(Qt::transparent);
-        QPainter painter(&textPreview_);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(white(0.84));
-        painter.setFont(previewFont(presentation_, QFont::Medium));
-        painter.drawText(QRectF(QPointF(0, 0), area).adjusted(12, 9, -12, -9),
-            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, previewText_);
-    }
-    return textPreview_;
-}
-
 void HistoryPanelTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -837,10 +874,6 @@ void HistoryPanelTileView::paintEvent(QPaintEvent*)
         break;
     case Type::text:
         painter.fillRect(f.preview, white(0.055));
-        painter.setPen(white(0.84));
-        painter.setFont(previewFont(presentation_, QFont::Medium));
-        painter.drawText(
-            f.preview.adjusted(12, 9, -12, -9), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, previewText_);
         break;
     case Type::image:
     case Type::video:
@@ -863,22 +896,10 @@ void HistoryPanelTileView::paintEvent(QPaintEvent*)
         break;
     }
     painter.setOpacity(1);
-    if (showsUnavailableNotice()) {
-        painter.setPen(white(0.84));
-        painter.setFont(previewFont(presentation_, QFont::Medium));
-        painter.drawText(f.preview.adjusted(12, 9, -12, -9), Qt::AlignCenter | Qt::TextWordWrap,
-            Localizer::string(QStringLiteral("historyPanelSourceUnavailable")));
-    }
-    if (isHovered_ && !hint_.isEmpty()) {
+    // The hover hint's backing; its text is the overlay label above.
+    if (!overlayLabel_->isHidden()) {
         painter.fillRect(f.preview, black(0.56));
-        painter.setPen(Qt::white);
-        painter.setFont(previewFont(presentation_, QFont::Bold));
-        painter.drawText(f.preview.adjusted(10, 8, -10, -8), Qt::AlignCenter | Qt::TextWordWrap, hint_);
     }
     painter.restore();
-
-    painter.setPen(white(0.56));
-    ChromeText::drawLine(painter, f.meta, caption_, metaFont(presentation_), Qt::AlignHCenter,
-        entry_.kind.type == Type::files ? Qt::ElideMiddle : Qt::ElideRight);
     paintBadges(painter, f);
 }

@@ -16,6 +16,7 @@
 
 class HistoryImagePreviewLoader;
 class HistoryImagePreviewRequest;
+class HistoryPanelCenteredTextView;
 
 // One entry of the strip as a card: its thumbnail, colour, text or file icon,
 // a caption, a media badge, an upload badge with its link bar, a favourite
@@ -115,6 +116,9 @@ public:
     QColor borderColor() const;
     double borderWidth() const { return selectionOrder_ ? 2 : 1; }
     std::optional<CloudAction> cloudAction(QPointF point) const;
+    HistoryPanelCenteredTextView* textPreviewLabel() const { return textPreviewLabel_; }
+    HistoryPanelCenteredTextView* overlayLabel() const { return overlayLabel_; }
+    HistoryPanelCenteredTextView* metaLabel() const { return metaLabel_; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -123,6 +127,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString previewKey() const;
@@ -131,9 +136,10 @@ private:
     void startDrag();
     void beginFileDrag(const QList<QUrl>& urls, const QImage& base);
     void resetPointerState();
+    // Repaints after the shown state changed, the labels first.
+    void refresh();
     void paintBadges(QPainter& painter, const Frames& f) const;
     const QPixmap& cachedScaledPreview(QSizeF area) const;
-    const QPixmap& cachedTextPreview(QSizeF area) const;
 
     HistoryEntry entry_;
     HistoryPanelPresentation presentation_;
@@ -152,10 +158,11 @@ private:
     std::unique_ptr<QObject> textLoadContext_;
     QImage previewImage_;
     QString previewText_;
-    // What painting reuses between frames: the thumbnail scaled to the
-    // preview area and the laid-out text.
+    // The thumbnail scaled to the preview area, reused between frames.
     mutable QPixmap scaledPreview_;
-    mutable QPixmap textPreview_;
+    HistoryPanelCenteredTextView* textPreviewLabel_;
+    HistoryPanelCenteredTextView* overlayLabel_;
+    HistoryPanelCenteredTextView* metaLabel_;
     QString caption_;
     QString hint_;
     std::optional<QPointF> mouseDownPoint_;

@@ -1,6 +1,7 @@
 #include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelTextLayoutCache.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -185,6 +186,13 @@ TEST_F(HistoryPanelCenteredTextViewTest, LinesAreCutOrWrappedAndCentredVerticall
     const auto [inkTop, inkBottom] = inkRows(*shortText);
     EXPECT_GT(inkTop, 15);
     EXPECT_LT(inkBottom, 45);
+
+    // A line feed starts a new line.
+    auto hint = label("Click to copy\nDrag into another app", { 156, 98 });
+    hint->setLineBreakMode(Mode::wordWrapping);
+    const auto twoLines = hint->textLayout();
+    ASSERT_TRUE(twoLines);
+    EXPECT_GE(twoLines->textRect.height(), 2 * QFontMetricsF(hint->font()).height() - 1);
 }
 
 TEST_F(HistoryPanelCenteredTextViewTest, ALabelThatIgnoresHitsLetsClicksReachItsParent)

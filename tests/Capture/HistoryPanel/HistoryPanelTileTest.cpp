@@ -1,4 +1,5 @@
 #include "Capture/History/HistoryFileReferences.h"
+#include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
 #include "Capture/HistoryPanel/HistoryPanelShortcutGuideView.h"
@@ -123,9 +124,48 @@ TEST_F(HistoryPanelTileTest, AFileListWithADeletedFileIsDimmed)
     EXPECT_FALSE(tile->isSourceAvailable());
     EXPECT_DOUBLE_EQ(tile->previewAlpha(), 0.3);
     EXPECT_TRUE(tile->showsUnavailableNotice());
+    EXPECT_FALSE(tile->textPreviewLabel()->isHidden());
+    EXPECT_EQ(tile->textPreviewLabel()->stringValue(), "The original file is no longer available");
     EXPECT_EQ(tile->hint(), "The copied file was moved, deleted or is not reachable");
+    EXPECT_EQ(tile->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingMiddle);
     tile->setHovered(true);
     EXPECT_FALSE(tile->showsUnavailableNotice()) << "the hover hint replaces the notice";
+    EXPECT_TRUE(tile->textPreviewLabel()->isHidden());
+    EXPECT_FALSE(tile->overlayLabel()->isHidden());
+    EXPECT_EQ(tile->overlayLabel()->stringValue(), tile->hint());
+}
+
+TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
+{
+    const auto text = makeTile(entry("/h/note.txt", HistoryEntryKind::textContent(nullptr)));
+    text->show();
+    text->configureTextPreview(QString("word ").repeated(200));
+    EXPECT_FALSE(text->textPreviewLabel()->isHidden());
+    EXPECT_EQ(text->textPreviewLabel()->stringValue().size(), 600) << "cut to 600 characters";
+    EXPECT_EQ(text->textPreviewLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::wordWrapping);
+    EXPECT_EQ(text->metaLabel()->stringValue(), text->caption());
+    EXPECT_TRUE(text->overlayLabel()->isHidden());
+    text->setHovered(true);
+    EXPECT_FALSE(text->overlayLabel()->isHidden());
+    EXPECT_EQ(text->overlayLabel()->stringValue(), "Click to copy");
+    EXPECT_EQ(text->childAt(90, 60), nullptr) << "a click on the text reaches the tile";
+    text->setHovered(false);
+    EXPECT_TRUE(text->overlayLabel()->isHidden());
+
+    // Reused for a GIF: no text, the GIF caption cut at its end.
+    text->reconfigure(entry("/h/anim.gif", HistoryEntryKind::image()));
+    EXPECT_TRUE(text->textPreviewLabel()->isHidden());
+    EXPECT_EQ(text->metaLabel()->stringValue(), "GIF");
+    EXPECT_EQ(text->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingTail);
+    EXPECT_EQ(text->metaLabel()->geometry(), QRect(12, 119, 156, 18));
+
+    // Two tiles with one caption measure it once.
+    HistoryPanelTextLayoutCache::shared().clear();
+    const auto other = makeTile(entry("/h/other.gif", HistoryEntryKind::image()));
+    other->show();
+    ASSERT_TRUE(text->metaLabel()->textLayout());
+    ASSERT_TRUE(other->metaLabel()->textLayout());
+    EXPECT_EQ(HistoryPanelTextLayoutCache::shared().count(), 1);
 }
 
 TEST_F(HistoryPanelTileTest, FourPointsStartNoDragAndMoreDo)

@@ -1,7 +1,11 @@
 #include "Capture/HistoryPanel/HistoryFloatingPanel.h"
 #include "Capture/HistoryPanel/HistoryNotchRootView.h"
 #include "Capture/HistoryPanel/HistoryNotchWindowController.h"
+#include "Capture/History/HistoryFileReferences.h"
+#include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
+#include "Capture/HistoryPanel/HistoryPanelScrollView.h"
+#include "Capture/HistoryPanel/HistoryPanelTileView.h"
 #include "Capture/HistoryPanel/HistoryPanelController.h"
 #include "Capture/HistoryPanel/HistoryPanelPointer.h"
 #include "Capture/HistoryPanel/HotkeyManagerHistoryPreviewKey.h"
@@ -19,6 +23,8 @@
 #include "support/x11/XdoTool.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QGuiApplication>
 #include <QScreen>
@@ -318,6 +324,87 @@ TEST_F(HistoryPanelX11Test, ScreenshotsOfTheDialog)
     env.clock.advance(0.08);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return content->visibleEntries().empty(); }));
     shoot(area, "history-dialog-search-empty");
+}
+
+TEST_F(HistoryPanelX11Test, ScreenshotsOfEveryTileKindAndTheGuideOverLightAndDarkDesktops)
+{
+    fillHistory();
+    env.addFile("screen.mp4", "not a real recording", 30);
+    const QString uploaded = env.addImage("uploaded.png", QSize(500, 300), 2, QColor(150, 90, 200));
+    env.attributes.setValue(uploaded, HistoryManager::cloudURLAttribute, "https://files.example.com/uploaded.png");
+    const QString favourite = env.addImage("favourite.png", QSize(300, 300), 3, QColor(240, 150, 40));
+    env.markFavorite(favourite);
+    std::vector<HistoryFileReferences::Reference> references;
+    for (const char* name : { "report.pdf.keep", "gone.pdf.keep" }) {
+        references.emplace_back(QUrl::fromLocalFile(env.addFile(QString::fromLatin1(name), "%PDF-1.4", 900)));
+    }
+    env.addFile("copied.fileref", HistoryFileReferences::encode(references), 4);
+    QFile::remove(references[1].path);
+
+    controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, realPointerServices());
+    const auto tileOf = [&](HistoryPanelContentView* content, const QString& name) -> HistoryPanelTileView* {
+        for (HistoryPanelTileView* tile : content->visibleTiles()) {
+            if (tile->entry().fileURL.fileName() == name) {
+                return tile;
+            }
+        }
+        return nullptr;
+    };
+    for (const auto& [name, colour] : { std::pair { "light", 0xe8e8e8u }, std::pair { "dark", 0x202830u } }) {
+        server->createWindow(QRect(0, 0, 1920, 1080), colour);
+        server->warpPointer(900, 700);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos() == QPoint(900, 700); }));
+        controller->toggleFromUserRequest(true);
+        HistoryPanelContentView* content = controller->dialogContentView();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return content->visibleTiles().size() >= 5; }));
+        for (int i = 0; i < 3; ++i) {
+            env.previews->waitUntilIdle();
+            QCoreApplication::processEvents();
+        }
+        // Two selected (one of them the favourite), the uploaded one hovered.
+        if (content->selectedEntryIDs().empty()) {
+            content->handleSelectionToggle(*tileOf(content, "favourite.png"), Qt::NoModifier);
+            content->handleSelectionToggle(*tileOf(content, "copied.fileref"), Qt::NoModifier);
+        }
+        HistoryPanelTileView* hovered = tileOf(content, "uploaded.png");
+        ASSERT_NE(hovered, nullptr);
+        const QPoint over = hovered->mapToGlobal(hovered->rect().center());
+        server->warpPointer(over.x(), over.y());
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            content->syncHoverStateWithCurrentMouse();
+            return content->activeHoverTile() == hovered;
+        }));
+        EXPECT_TRUE(hovered->isCloudActionBarShown());
+        const QRect area = controller->dialogPanel()->geometry().adjusted(-20, -12, 20, 20);
+        shoot(area, QStringLiteral("history-tiles-%1").arg(name));
+        content->scrollView()->scrollToX(1e9);
+        for (int i = 0; i < 3; ++i) {
+            env.previews->waitUntilIdle();
+            QCoreApplication::processEvents();
+        }
+        shoot(area, QStringLiteral("history-tiles-end-%1").arg(name));
+
+        content->setShortcutGuideVisible(true);
+        shoot(area, QStringLiteral("history-guide-%1").arg(name));
+        content->setShortcutGuideVisible(false);
+        controller->toggleFromUserRequest(true);
+        server->destroyWindows();
+    }
+
+    // Everything deleted: the empty state.
+    HistoryManager::setFavorite(false, QUrl::fromLocalFile(favourite), env.attributes);
+    controller->toggleFromUserRequest(true);
+    HistoryPanelContentView* content = controller->dialogContentView();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->hasLoadedEntries(); }));
+    content->deleteHistoryClicked();
+    content->deleteHistoryClicked();
+    env.settle();
+    server->createWindow(QRect(0, 0, 1920, 1080), 0xe8e8e8);
+    controller->toggleFromUserRequest(true);
+    content = controller->dialogContentView();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->hasLoadedEntries() && content->allEntries().empty(); }));
+    EXPECT_FALSE(content->emptyLabel()->isHidden());
+    shoot(controller->dialogPanel()->geometry().adjusted(-20, -12, 20, 20), "history-dialog-empty");
 }
 
 TEST_F(HistoryPanelX11Test, ScreenshotsOfTheIslandOverLightAndDarkDesktops)
