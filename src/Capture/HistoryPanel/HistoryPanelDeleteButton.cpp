@@ -1,6 +1,8 @@
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 
+#include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelSymbol.h"
+#include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "UI/ChromeText.h"
 #include "Utilities/Localizer.h"
 
@@ -34,14 +36,20 @@ double textWidth(const QString& text)
 HistoryPanelDeleteButton::HistoryPanelDeleteButton(QWidget* parent)
     : HistoryPanelControl(parent)
     , labelFade_(new QVariantAnimation(this))
+    , label_(new HistoryPanelCenteredTextView(this))
 {
+    label_->setFont(labelFont());
+    label_->setAlignment(Qt::AlignLeft);
+    label_->setHorizontalInset(0);
+    label_->setIgnoresHitTesting(true);
+    label_->hide();
     resize(28, 28);
     setAccessibleDescription(Localizer::string(QStringLiteral("historyClear")));
     labelFade_->setDuration(180);
     labelFade_->setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(labelFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         labelAlpha_ = value.toDouble();
-        update();
+        layoutLabel();
     });
 }
 
@@ -53,9 +61,10 @@ QColor HistoryPanelDeleteButton::collapsedBackgroundColor()
 void HistoryPanelDeleteButton::setLabelText(const QString& text)
 {
     labelText_ = text;
+    label_->setStringValue(text);
     setToolTip(text);
     setAccessibleName(text);
-    update();
+    layoutLabel();
 }
 
 void HistoryPanelDeleteButton::setConfirming(bool confirming, bool animated)
@@ -70,7 +79,7 @@ void HistoryPanelDeleteButton::setConfirming(bool confirming, bool animated)
     } else {
         labelAlpha_ = target;
     }
-    update();
+    layoutLabel();
 }
 
 double HistoryPanelDeleteButton::expandedWidth() const
@@ -81,6 +90,20 @@ double HistoryPanelDeleteButton::expandedWidth() const
 void HistoryPanelDeleteButton::setButtonEnabled(bool enabled)
 {
     setEnabled(enabled);
+    layoutLabel();
+}
+
+void HistoryPanelDeleteButton::resizeEvent(QResizeEvent* event)
+{
+    layoutLabel();
+    QWidget::resizeEvent(event);
+}
+
+void HistoryPanelDeleteButton::layoutLabel()
+{
+    label_->setGeometry(labelFrame().toAlignedRect());
+    label_->setVisible(isConfirming_ && labelAlpha_ > 0);
+    HistoryPanelWidgetEffects::setOpacity(label_, displayAlpha() * labelAlpha_);
     update();
 }
 

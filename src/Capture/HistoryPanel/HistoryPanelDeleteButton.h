@@ -2,6 +2,7 @@
 
 #include "Capture/HistoryPanel/HistoryPanelControl.h"
 
+class HistoryPanelCenteredTextView;
 class QVariantAnimation;
 
 // The trash button that widens into a red confirmation pill: the first press
@@ -13,6 +14,7 @@ public:
     static QColor collapsedBackgroundColor();
 
     const QString& labelText() const { return labelText_; }
+    HistoryPanelCenteredTextView* label() const { return label_; }
     void setLabelText(const QString& text);
     bool isConfirming() const { return isConfirming_; }
     void setConfirming(bool confirming, bool animated);
@@ -28,12 +30,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double labelWidth() const;
+    void layoutLabel();
 
     QString labelText_;
     bool isConfirming_ = false;
     double labelAlpha_ = 0;
     QVariantAnimation* labelFade_;
+    HistoryPanelCenteredTextView* label_;
 };

@@ -1,5 +1,6 @@
 #include "Capture/HistoryPanel/HistoryPanelShortcutGuideView.h"
 
+#include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelWidgetEffects.h"
 #include "UI/AccentGreen.h"
 #include "UI/ChromeText.h"
@@ -77,9 +78,78 @@ std::vector<std::vector<HistoryPanelShortcutGuideView::Item>> HistoryPanelShortc
 
 void HistoryPanelShortcutGuideView::reload()
 {
+    using Mode = HistoryPanelCenteredTextView::LineBreakMode;
+    for (const auto& rows : rowLabels_) {
+        for (const RowLabels& row : rows) {
+            delete row.shortcut;
+            delete row.description;
+        }
+    }
+    rowLabels_.clear();
     groups_ = itemGroups();
+    for (const auto& group : groups_) {
+        std::vector<RowLabels>& rows = rowLabels_.emplace_back();
+        for (const Item& item : group) {
+            RowLabels row { new HistoryPanelCenteredTextView(this), new HistoryPanelCenteredTextView(this) };
+            row.shortcut->setStringValue(item.shortcut);
+            row.shortcut->setFont(capsuleFont());
+            row.shortcut->setTextColor(accent(0.94));
+            row.shortcut->setHorizontalInset(0);
+            row.description->setStringValue(item.description);
+            row.description->setFont(descriptionFont());
+            row.description->setTextColor(QColor::fromRgbF(1, 1, 1, 0.78f));
+            row.description->setAlignment(Qt::AlignLeft);
+            row.description->setHorizontalInset(0);
+            for (HistoryPanelCenteredTextView* label : { row.shortcut, row.description }) {
+                label->setLineBreakMode(Mode::clipping);
+                label->setIgnoresHitTesting(true);
+                label->setAccessibleName(item.shortcut + QLatin1Char(' ') + item.description);
+                label->show();
+            }
+            rows.push_back(row);
+        }
+    }
     offsetX_ = 0;
+    layoutRows();
     update();
+}
+
+std::vector<HistoryPanelShortcutGuideView::RowFrames> HistoryPanelShortcutGuideView::rowFrames(int index) const
+{
+    const QRectF card = cardFrame(index);
+    const auto& items = groups_[static_cast<size_t>(index)];
+    const auto n = static_cast<int>(items.size());
+    // A card divides its height into at least three slots; two rows sit in the middle of three.
+    const double slot = std::max((card.height() - 10) / std::max(n, 3), 1.0);
+    const double top = 5 + (n == 2 ? slot / 2 : 0);
+    std::vector<RowFrames> frames;
+    for (int r = 0; r < n; ++r) {
+        const QRectF row(card.left() + 5, card.top() + top + r * slot, std::max(card.width() - 10, 0.0), slot);
+        const QRectF capsule
+            = capsuleFrame(items[static_cast<size_t>(r)].shortcut, row.size()).translated(row.topLeft());
+        const QRectF description(
+            capsule.right() + 7, row.top(), std::max(row.right() - capsule.right() - 7, 0.0), row.height());
+        frames.push_back({ capsule, description.intersected(card) });
+    }
+    return frames;
+}
+
+void HistoryPanelShortcutGuideView::layoutRows()
+{
+    for (size_t i = 0; i < rowLabels_.size(); ++i) {
+        const std::vector<RowFrames> frames = rowFrames(static_cast<int>(i));
+        for (size_t r = 0; r < frames.size(); ++r) {
+            rowLabels_[i][r].shortcut->setGeometry(frames[r].capsule.translated(-offsetX_, 0).toAlignedRect());
+            rowLabels_[i][r].description->setGeometry(frames[r].description.translated(-offsetX_, 0).toAlignedRect());
+        }
+    }
+}
+
+void HistoryPanelShortcutGuideView::resizeEvent(QResizeEvent* event)
+{
+    offsetX_ = std::clamp(offsetX_, 0.0, std::max(0.0, documentWidth() - width()));
+    layoutRows();
+    QWidget::resizeEvent(event);
 }
 
 double HistoryPanelShortcutGuideView::documentWidth() const
@@ -90,6 +160,7 @@ double HistoryPanelShortcutGuideView::documentWidth() const
 void HistoryPanelShortcutGuideView::scrollToX(double x)
 {
     offsetX_ = std::clamp(x, 0.0, std::max(0.0, documentWidth() - width()));
+    layoutRows();
     update();
 }
 
@@ -120,32 +191,11 @@ void HistoryPanelShortcutGuideView::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
         painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.065f));
         painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const auto& rows = groups_[i];
-        const auto n = static_cast<int>(rows.size());
-        // A card divides its height into at least three slots; two rows sit in the middle of three.
-        const double slot = std::max((card.height() - 10) / std::max(n, 3), 1.0);
-        const double top = 5 + (n == 2 ? slot / 2 : 0);
-        for (int r = 0; r < n; ++r) {
-            const QRectF row(card.left() + 5, card.top() + top + r * slot, std::max(card.width() - 10, 0.0), slot);
-            const QRectF capsule
-                = capsuleFrame(rows[static_cast<size_t>(r)].shortcut, row.size()).translated(row.topLeft());
-            painter.setPen(QPen(accent(0.38), 1));
-            painter.setBrush(accent(0.14));
-            painter.drawRoundedRect(capsule, 5, 5);
-            painter.setPen(accent(0.94));
-            painter.save();
-            painter.setClipRect(capsule);
-            ChromeText::drawLine(painter, capsule, rows[static_cast<size_t>(r)].shortcut, capsuleFont(),
-                Qt::AlignHCenter, Qt::ElideNone);
-            painter.restore();
-            const QRectF description(
-                capsule.right() + 7, row.top(), std::max(row.right() - capsule.right() - 7, 0.0), row.height());
-            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.78f));
-            painter.save();
-            painter.setClipRect(description.intersected(card));
-            ChromeText::drawLine(painter, description, rows[static_cast<size_t>(r)].description, descriptionFont(),
-                Qt::AlignLeft, Qt::ElideNone);
-            painter.restore();
+        // The texts are the row labels above.
+        painter.setPen(QPen(accent(0.38), 1));
+        painter.setBrush(accent(0.14));
+        for (const RowFrames& row : rowFrames(static_cast<int>(i))) {
+            painter.drawRoundedRect(row.capsule, 5, 5);
         }
     }
 }

@@ -122,10 +122,11 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , textPreviewLabel_(new HistoryPanelCenteredTextView(this))
     , overlayLabel_(new HistoryPanelCenteredTextView(this))
     , metaLabel_(new HistoryPanelCenteredTextView(this))
+    , markdownLabel_(new HistoryPanelCenteredTextView(this))
 {
     using Mode = HistoryPanelCenteredTextView::LineBreakMode;
     setAttribute(Qt::WA_Hover);
-    for (HistoryPanelCenteredTextView* label : { textPreviewLabel_, overlayLabel_, metaLabel_ }) {
+    for (HistoryPanelCenteredTextView* label : { textPreviewLabel_, overlayLabel_, metaLabel_, markdownLabel_ }) {
         label->setIgnoresHitTesting(true);
     }
     textPreviewLabel_->setFont(previewFont(presentation_, QFont::Medium));
@@ -143,6 +144,10 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     metaLabel_->setFont(metaFont(presentation_));
     metaLabel_->setTextColor(white(0.56));
     metaLabel_->setHorizontalInset(0);
+    markdownLabel_->setStringValue(QStringLiteral("MD"));
+    markdownLabel_->setFont(ChromeText::monospacedDigitFont(11, QFont::Bold));
+    markdownLabel_->setHorizontalInset(0);
+    markdownLabel_->hide();
     reconfigure(entry);
 }
 
@@ -550,6 +555,11 @@ void HistoryPanelTileView::refresh()
         metaLabel_->setLineBreakMode(captionMode);
     }
     show(metaLabel_, caption_, true);
+    const QColor markdownColor = mouseDownCloudAction_ == CloudAction::markdown ? Qt::black : Qt::white;
+    if (markdownLabel_->textColor() != markdownColor) {
+        markdownLabel_->setTextColor(markdownColor);
+    }
+    markdownLabel_->setVisible(isCloudActionBarShown());
     update();
 }
 
@@ -560,6 +570,7 @@ void HistoryPanelTileView::resizeEvent(QResizeEvent* event)
     textPreviewLabel_->setGeometry(preview);
     overlayLabel_->setGeometry(preview);
     metaLabel_->setGeometry(f.meta.toAlignedRect());
+    markdownLabel_->setGeometry(QRectF(f.cloudActionBar.topLeft(), QSizeF(24, 22)).toAlignedRect());
     QWidget::resizeEvent(event);
 }
 
@@ -804,11 +815,8 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
             painter.setBrush(pressed ? accent(0.92) : white(0.1));
             painter.drawRoundedRect(rect, 7, 7);
             const QColor tint = pressed ? QColor(Qt::black) : QColor(Qt::white);
-            if (action == CloudAction::markdown) {
-                painter.setPen(tint);
-                ChromeText::drawLine(painter, rect, QStringLiteral("MD"),
-                    ChromeText::monospacedDigitFont(11, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
-            } else {
+            // The Markdown button's caption is its label.
+            if (action == CloudAction::plainLink) {
                 HistoryPanelSymbol::draw(painter, QStringLiteral("link"),
                     QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14), tint);
             }

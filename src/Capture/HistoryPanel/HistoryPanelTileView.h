@@ -119,6 +119,7 @@ public:
     HistoryPanelCenteredTextView* textPreviewLabel() const { return textPreviewLabel_; }
     HistoryPanelCenteredTextView* overlayLabel() const { return overlayLabel_; }
     HistoryPanelCenteredTextView* metaLabel() const { return metaLabel_; }
+    HistoryPanelCenteredTextView* markdownLabel() const { return markdownLabel_; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -163,6 +164,8 @@ private:
     HistoryPanelCenteredTextView* textPreviewLabel_;
     HistoryPanelCenteredTextView* overlayLabel_;
     HistoryPanelCenteredTextView* metaLabel_;
+    // The caption of the link bar's Markdown button.
+    HistoryPanelCenteredTextView* markdownLabel_;
     QString caption_;
     QString hint_;
     std::optional<QPointF> mouseDownPoint_;

@@ -1,6 +1,7 @@
 #include "Capture/History/HistoryFileReferences.h"
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelActionButton.h"
+#include "Capture/HistoryPanel/HistoryPanelCenteredTextView.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelDeleteButton.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryID.h"
@@ -449,6 +450,9 @@ TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
     view->deleteHistoryClicked();
     EXPECT_TRUE(view->isConfirmingDelete());
     EXPECT_EQ(dismissRequests, 0);
+    // The confirmation fades in as the button's label.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !button->label()->isHidden(); }));
+    EXPECT_EQ(button->label()->stringValue(), button->labelText());
     env.settle();
     EXPECT_EQ(QDir(env.historyDir).entryList(QDir::Files).size(), 3);
 
@@ -456,6 +460,7 @@ TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_TRUE(view->handleKeyPress(&escape));
     EXPECT_FALSE(view->isConfirmingDelete());
+    EXPECT_TRUE(button->label()->isHidden());
     view->deleteHistoryClicked();
     view->deleteHistoryClicked();
     EXPECT_FALSE(view->isConfirmingDelete());

@@ -75,6 +75,43 @@ TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
     EXPECT_EQ(gif->hint(), "Click to copy\nDrag into another app");
 }
 
+TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
+{
+    HistoryEntry uploaded = entry("/h/up.png", HistoryEntryKind::image());
+    uploaded.cloudURL = QUrl("https://files.example.com/up.png");
+    std::vector<HistoryPanelTileView::CloudAction> actions;
+    int clicks = 0;
+    HistoryPanelTileView::Callbacks callbacks;
+    callbacks.onCloudAction
+        = [&](HistoryPanelTileView&, HistoryPanelTileView::CloudAction action) { actions.push_back(action); };
+    callbacks.onPrimaryClick = [&](HistoryPanelTileView&, Qt::KeyboardModifiers) { ++clicks; };
+    const auto tile = makeTile(uploaded, std::move(callbacks));
+    tile->show();
+    EXPECT_TRUE(tile->markdownLabel()->isHidden()) << "the bar shows only while hovered";
+    tile->setHovered(true);
+    ASSERT_FALSE(tile->markdownLabel()->isHidden());
+    EXPECT_EQ(tile->markdownLabel()->stringValue(), "MD");
+    const QRectF bar = tile->frames().cloudActionBar;
+    const QPointF markdown(bar.left() + 12, bar.center().y());
+    const QPointF link(bar.left() + 40, bar.center().y());
+    EXPECT_EQ(tile->markdownLabel()->geometry(), QRect(35, 7, 24, 22));
+
+    send(*tile, QEvent::MouseButtonPress, markdown, Qt::LeftButton);
+    EXPECT_EQ(tile->markdownLabel()->textColor(), QColor(Qt::black)) << "pressed";
+    send(*tile, QEvent::MouseMove, link, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, link, Qt::NoButton);
+    EXPECT_TRUE(actions.empty()) << "released over the other button";
+    EXPECT_EQ(tile->markdownLabel()->textColor(), QColor(Qt::white));
+
+    send(*tile, QEvent::MouseButtonPress, markdown, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, markdown, Qt::NoButton);
+    send(*tile, QEvent::MouseButtonPress, link, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, link, Qt::NoButton);
+    EXPECT_EQ(actions,
+        (std::vector { HistoryPanelTileView::CloudAction::markdown, HistoryPanelTileView::CloudAction::plainLink }));
+    EXPECT_EQ(clicks, 0) << "the bar's presses are not clicks on the tile";
+}
+
 TEST_F(HistoryPanelTileTest, SeveralFilesDragAsAStackWithACount)
 {
     QImage base(200, 100, QImage::Format_ARGB32_Premultiplied);
@@ -206,7 +243,23 @@ TEST_F(HistoryPanelTileTest, TheGuideHasSixCardsAndScrollsWhenNarrow)
 
     HistoryPanelShortcutGuideView island(HistoryPanelPresentation::notch);
     island.resize(800, 150);
+    island.show();
     EXPECT_DOUBLE_EQ(island.documentWidth(), 948);
+    // Every row is a key label in its capsule and a description label; they scroll with the cards.
+    ASSERT_EQ(island.rowLabels().size(), 6u);
+    ASSERT_EQ(island.rowLabels()[0].size(), 4u);
+    const auto& search = island.rowLabels()[0][0];
+    EXPECT_EQ(search.shortcut->stringValue(), "Ctrl K");
+    EXPECT_EQ(search.description->stringValue(), groups[0][0].description);
+    EXPECT_EQ(island.childAt(search.description->geometry().center()), nullptr);
+    EXPECT_EQ(island.rowLabels()[3][2].shortcut->stringValue(), "C");
+    EXPECT_EQ(island.rowLabels()[3][2].shortcut->width(), 38) << "a one-letter key gets the narrowest capsule";
+    const int left = search.description->x();
+    island.scrollToX(100);
+    EXPECT_EQ(search.description->x(), left - 100);
+    island.reload();
+    EXPECT_EQ(island.offsetX(), 0);
+    EXPECT_EQ(island.rowLabels()[0][0].description->x(), left);
     HistoryPanelShortcutGuideView dialog(HistoryPanelPresentation::dialog);
     dialog.resize(1200, 160);
     EXPECT_DOUBLE_EQ(dialog.cardFrame(0).width(), (1200.0 - 24) / 3);

@@ -384,6 +384,9 @@ TEST_F(HistoryPanelX11Test, ScreenshotsOfEveryTileKindAndTheGuideOverLightAndDar
         }
         shoot(area, QStringLiteral("history-tiles-end-%1").arg(name));
 
+        content->setDeleteConfirmation(true, false);
+        shoot(area, QStringLiteral("history-delete-armed-%1").arg(name));
+        content->setDeleteConfirmation(false, false);
         content->setShortcutGuideVisible(true);
         shoot(area, QStringLiteral("history-guide-%1").arg(name));
         content->setShortcutGuideVisible(false);
