@@ -22,8 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -179,8 +181,7 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
     }
     // A scroll repaints the strip; the header above it stays as it is.
     QImage frame(view.scrollView()->size(), QImage::Format_ARGB32_Premultiplied);
-    double slowestMs = 0;
-    int frames = 0;
+    std::vector<double> frameMs;
     for (auto _ : state) {
         view.scrollView()->scrollToX(0);
         QCoreApplication::processEvents();
@@ -192,12 +193,16 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
             view.scrollView()->scrollToX(x);
             QCoreApplication::processEvents();
             view.scrollView()->render(&frame);
-            slowestMs = std::max(slowestMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            ++frames;
+            frameMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
     }
-    state.counters["slowest_frame_ms"] = slowestMs;
-    state.counters["frames"] = frames;
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["frames"] = static_cast<double>(frameMs.size());
+    state.counters["median_frame_ms"] = frameMs[frameMs.size() / 2];
+    state.counters["p99_frame_ms"] = frameMs[frameMs.size() * 99 / 100];
+    state.counters["slowest_frame_ms"] = frameMs.back();
+    state.counters["frames_over_16ms"]
+        = static_cast<double>(frameMs.end() - std::upper_bound(frameMs.begin(), frameMs.end(), 16.0));
     state.counters["rendered_tiles"] = view.renderedEntryCount();
 }
 BENCHMARK(BM_ScrollThousandMixedEntries)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -560,6 +560,7 @@ void HistoryPanelTileView::refresh()
         markdownLabel_->setTextColor(markdownColor);
     }
     markdownLabel_->setVisible(isCloudActionBarShown());
+    isCardImageStale_ = true;
     update();
 }
 
@@ -860,7 +861,24 @@ const QPixmap& HistoryPanelTileView::cachedScaledPreview(QSizeF area) const
 
 void HistoryPanelTileView::paintEvent(QPaintEvent*)
 {
+    // Scrolling repaints every tile each frame: the card is drawn once per
+    // change of what it shows and blitted after that.
+    const double dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (isCardImageStale_ || cardImage_.size() != pixels) {
+        cardImage_ = QPixmap(pixels);
+        cardImage_.setDevicePixelRatio(dpr);
+        cardImage_.fill(Qt::transparent);
+        QPainter cardPainter(&cardImage_);
+        paintCard(cardPainter);
+        isCardImageStale_ = false;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, cardImage_);
+}
+
+void HistoryPanelTileView::paintCard(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -139,6 +139,7 @@ private:
     void resetPointerState();
     // Repaints after the shown state changed, the labels first.
     void refresh();
+    void paintCard(QPainter& painter) const;
     void paintBadges(QPainter& painter, const Frames& f) const;
     const QPixmap& cachedScaledPreview(QSizeF area) const;
 
@@ -159,8 +160,11 @@ private:
     std::unique_ptr<QObject> textLoadContext_;
     QImage previewImage_;
     QString previewText_;
-    // The thumbnail scaled to the preview area, reused between frames.
+    // The thumbnail scaled to the preview area, and the whole card as last
+    // drawn, reused between frames.
     mutable QPixmap scaledPreview_;
+    QPixmap cardImage_;
+    bool isCardImageStale_ = true;
     HistoryPanelCenteredTextView* textPreviewLabel_;
     HistoryPanelCenteredTextView* overlayLabel_;
     HistoryPanelCenteredTextView* metaLabel_;
