@@ -126,10 +126,10 @@ void BM_ToggleToFirstPaintCold(benchmark::State& state)
 }
 BENCHMARK(BM_ToggleToFirstPaintCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
@@ -167,7 +167,7 @@ HistoryPanelTestStore& mixedHistory()
 }
 
 // Scrolling the whole strip one step (40 points) a frame, each frame painted;
-// the slowest frame is the figure that counts.
+// the slowest frame is the figure that counts (goal: 16 ms).
 void BM_ScrollThousandMixedEntries(benchmark::State& state)
 {
     HistoryPanelTestStore& env = mixedHistory();
@@ -181,7 +181,11 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
     }
     // A scroll repaints the strip; the header above it stays as it is.
     QImage frame(view.scrollView()->size(), QImage::Format_ARGB32_Premultiplied);
+    // Wall time per frame, and the main thread's processor time per frame: on
+    // a loaded machine the wall time also holds the time the thread waited
+    // for a core.
     std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
     for (auto _ : state) {
         view.scrollView()->scrollToX(0);
         QCoreApplication::processEvents();
@@ -189,43 +193,65 @@ void BM_ScrollThousandMixedEntries(benchmark::State& state)
         while (x < view.collectionView()->contentWidth()) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             x += 40;
             view.scrollView()->scrollToX(x);
             QCoreApplication::processEvents();
             view.scrollView()->render(&frame);
+            frameCpuMs.push_back((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart) * 1000);
             frameMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
     }
     std::sort(frameMs.begin(), frameMs.end());
+    std::sort(frameCpuMs.begin(), frameCpuMs.end());
     state.counters["frames"] = static_cast<double>(frameMs.size());
     state.counters["median_frame_ms"] = frameMs[frameMs.size() / 2];
     state.counters["p99_frame_ms"] = frameMs[frameMs.size() * 99 / 100];
     state.counters["slowest_frame_ms"] = frameMs.back();
     state.counters["frames_over_16ms"]
         = static_cast<double>(frameMs.end() - std::upper_bound(frameMs.begin(), frameMs.end(), 16.0));
+    state.counters["slowest_frame_cpu_ms"] = frameCpuMs.back();
+    state.counters["frames_over_16ms_cpu"]
+        = static_cast<double>(frameCpuMs.end() - std::upper_bound(frameCpuMs.begin(), frameCpuMs.end(), 16.0));
     state.counters["rendered_tiles"] = view.renderedEntryCount();
 }
 BENCHMARK(BM_ScrollThousandMixedEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Processor time of this process over three seconds of its event loop, as a
-// share of one core.
-double idleLoopCpuPercent()
+struct IdleCpu {
+    double processPercent;
+    double mainThreadPercent;
+};
+
+// Processor time over three seconds of the event loop, as shares of one
+// core: of the whole process, and of the main thread, where the sampler runs
+// (the process's share also holds the thumbnail decoders still at work).
+IdleCpu idleLoopCpu()
 {
-    const double cpuStart = processCpuSeconds();
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     // The event loop sleeps between timer events, as in the program.
     QEventLoop loop;
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);
     loop.exec();
-    return 100.0 * (processCpuSeconds() - cpuStart) / (static_cast<double>(wall.elapsed()) / 1000.0);
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    return { 100.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / seconds,
+        100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / seconds };
+}
+
+void reportIdleCpu(benchmark::State& state)
+{
+    const IdleCpu cpu = idleLoopCpu();
+    state.counters["cpu_percent_of_a_core"] = cpu.processPercent;
+    state.counters["main_thread_cpu_percent"] = cpu.mainThreadPercent;
 }
 
 // The loop alone: what the process costs without an island.
 void BM_IdleLoopCpu(benchmark::State& state)
 {
     for (auto _ : state) {
-        state.counters["cpu_percent_of_a_core"] = idleLoopCpuPercent();
+        reportIdleCpu(state);
     }
 }
 BENCHMARK(BM_IdleLoopCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -244,7 +270,7 @@ void BM_NotchSamplerIdleCpu(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     for (auto _ : state) {
-        state.counters["cpu_percent_of_a_core"] = idleLoopCpuPercent();
+        reportIdleCpu(state);
     }
 }
 BENCHMARK(BM_NotchSamplerIdleCpu)->Unit(benchmark::kMillisecond)->Iterations(1);

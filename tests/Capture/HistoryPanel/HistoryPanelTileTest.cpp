@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,12 @@ TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
     EXPECT_FALSE(text->overlayLabel()->isHidden());
     EXPECT_EQ(text->overlayLabel()->stringValue(), "Click to copy");
     EXPECT_EQ(text->childAt(90, 60), nullptr) << "a click on the text reaches the tile";
+    // A clipboard text may hold markup: its tool tip shows it as written.
+    const QString markup = "<b>bold</b> & <a href='x'>link</a>\nsecond line";
+    text->configureTextPreview(markup);
+    QTextDocument shown;
+    shown.setHtml(text->toolTip());
+    EXPECT_EQ(shown.toPlainText(), markup);
     text->setHovered(false);
     EXPECT_TRUE(text->overlayLabel()->isHidden());
 
