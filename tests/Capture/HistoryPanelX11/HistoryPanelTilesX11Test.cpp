@@ -1,3 +1,4 @@
+#include "Capture/History/HistoryFileReferences.h"
 #include "Capture/History/HistoryManager.h"
 #include "Capture/HistoryPanel/HistoryPanelContentView.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryActions.h"
@@ -10,6 +11,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -89,6 +91,13 @@ TEST_F(HistoryPanelTilesX11Test, AnotherClientSeesEachCopy)
     const QString text = env.addText("copied words", 2);
     const QString image = env.addImage("shot.png", QSize(40, 30), 3);
     const QString video = env.addFile("clip.mp4", "mp4 bytes", 4);
+    const QString second = env.addImage("second.png", QSize(40, 30), 5);
+    std::vector<HistoryFileReferences::Reference> references;
+    for (int i = 0; i < 3; ++i) {
+        references.emplace_back(
+            QUrl::fromLocalFile(env.addFile(QStringLiteral("source-%1.txt.keep").arg(i), "x", 100)));
+    }
+    const QString list = env.addFile("files.fileref", HistoryFileReferences::encode(references), 6);
 
     ASSERT_TRUE(HistoryPanelEntryActions::copy(entryFor(text), environment));
     EXPECT_EQ(readWithXclip("text/plain"), "copied words");
@@ -108,8 +117,24 @@ TEST_F(HistoryPanelTilesX11Test, AnotherClientSeesEachCopy)
     EXPECT_EQ(readWithXclip("text/uri-list").trimmed(), QUrl::fromLocalFile(video).toEncoded());
     EXPECT_EQ(readWithXclip("local.morvek.vistel.skip-clipboard-text-history"), "1");
 
+    // Images of a selection go out as their files, without the marker.
+    ASSERT_TRUE(
+        HistoryPanelEntryActions::copyImages({ entryFor(image), entryFor(text), entryFor(second) }, environment));
+    EXPECT_EQ(readWithXclip("text/uri-list").trimmed().split('\n').size(), 2);
+    EXPECT_TRUE(readWithXclip("text/uri-list").contains(QUrl::fromLocalFile(second).toEncoded()));
+    EXPECT_FALSE(readWithXclip("TARGETS").contains("local.morvek.vistel.skip-clipboard-text-history"));
+
     const QUrl link("https://files.example.com/a b.png");
     ASSERT_TRUE(HistoryPanelEntryActions::copyCloudURL(link, true, environment));
+    EXPECT_EQ(readWithXclip("text/plain"), "![](https://files.example.com/a%20b.png)");
+
+    // A list whose second file is gone copies nothing: the link stays.
+    QFile::remove(references[1].path);
+    std::optional<bool> copied;
+    HistoryPanelEntryActions::copyFiles(
+        { entryFor(list) }, environment, nullptr, [&](bool result) { copied = result; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return copied.has_value(); }));
+    EXPECT_FALSE(*copied);
     EXPECT_EQ(readWithXclip("text/plain"), "![](https://files.example.com/a%20b.png)");
 }
 
