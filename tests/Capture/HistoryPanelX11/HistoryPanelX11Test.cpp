@@ -218,6 +218,7 @@ TEST_F(HistoryPanelX11Test, SpaceIsGrabbedOnlyWhileAPreviewableTileIsHovered)
 {
     constexpr xcb_keycode_t space = 65;
     // Whether another client could take Space now: X refuses a second grab.
+    // The hot keys release it on their own connection, so a check for that waits.
     const auto spaceIsFree = [&] {
         QCoreApplication::processEvents();
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(
@@ -262,7 +263,7 @@ TEST_F(HistoryPanelX11Test, SpaceIsGrabbedOnlyWhileAPreviewableTileIsHovered)
     ASSERT_FALSE(spaceIsFree()) << "Space is grabbed over an image";
     xdotool({ "key", "space" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter.presented.size() == 1; }));
-    EXPECT_TRUE(spaceIsFree()) << "the open preview gets Space";
+    EXPECT_TRUE(TestSupport::waitUntil(spaceIsFree)) << "the open preview gets Space";
     presenter.closePreview();
     EXPECT_FALSE(spaceIsFree());
 
@@ -287,7 +288,7 @@ TEST_F(HistoryPanelX11Test, SpaceIsGrabbedOnlyWhileAPreviewableTileIsHovered)
         hoverAnImage();
         ASSERT_FALSE(spaceIsFree()) << name;
         release();
-        EXPECT_TRUE(spaceIsFree()) << name;
+        EXPECT_TRUE(TestSupport::waitUntil(spaceIsFree)) << name;
     }
     // Released, Space opens nothing.
     xdotool({ "key", "space" });
