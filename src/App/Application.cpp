@@ -305,6 +305,7 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     editorServices.uploader = &uploading;
     editorServices.barcodeDetector = BarcodeDetector::make();
     editorServices.desktopPicture = DesktopPictureFactory::make();
+    editorServices.colorPicker = &ColorPickerRunner::shared();
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;

@@ -114,6 +114,7 @@ void ColorPickerRunner::handleResult(ColorSampling* sampler, std::optional<QColo
     // The sampler reports from inside its own event handling: it goes once
     // control is back in the event loop.
     ColorSampling* finished = activeColorSampler_.release();
+    lastEnd_.start();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [finished] { delete finished; }, Qt::QueuedConnection);
 
@@ -148,5 +149,6 @@ void ColorPickerRunner::cancel()
         return;
     }
     std::unique_ptr<ColorSampling> sampler = std::move(activeColorSampler_);
+    lastEnd_.start();
     sampler->close();
 }

@@ -3,6 +3,7 @@
 #include "Capture/Overlay/ColorSampling.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     // Ends a running sampler as if the user gave up; its callbacks are not called.
     void cancel();
     bool isSampling() const { return activeColorSampler_ != nullptr; }
+    // Whether the last sampler ended less than the given time ago.
+    bool endedWithin(qint64 ms) const { return lastEnd_.isValid() && lastEnd_.elapsed() < ms; }
 
     static PickResult pickResult(const QColor& color);
 
@@ -51,4 +54,5 @@ private:
     Environment environment_;
     std::unique_ptr<ColorSampling> activeColorSampler_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QElapsedTimer lastEnd_;
 };

@@ -52,8 +52,12 @@ OverlaySessionServices DefaultOverlaySessionServices::make() const
     services.openPopup = [] { return QApplication::activePopupWidget(); };
     services.modalWindow = [] { return QApplication::activeModalWidget(); };
     services.closeWindow = [](QWidget* window) { window->close(); };
-    services.colorSamplerActive
-        = [] { return ColorPickerRunner::hasShared() && ColorPickerRunner::shared().isSampling(); };
+    // The key or click that ended the picker can still come in as raw input a
+    // moment later: it is the picker's too.
+    services.colorSamplerActive = [] {
+        return ColorPickerRunner::hasShared()
+            && (ColorPickerRunner::shared().isSampling() || ColorPickerRunner::shared().endedWithin(500));
+    };
     services.matchesShortcut = matchesShortcut;
     services.makeEditor = makeEditor;
     services.pins = pins;

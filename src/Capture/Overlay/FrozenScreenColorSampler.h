@@ -32,7 +32,8 @@ public:
     // The snapshot pixel's colour at a global screen point (y-up); nothing
     // off every frozen display.
     std::optional<QColor> colorAt(QPointF screenPoint) const;
-    size_t panelCount() const { return panels_.size(); }
+    // One per frozen display, in the order their snapshots came.
+    const std::vector<QPointer<QWidget>>& panels() const { return panels_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -53,7 +53,7 @@ struct OverlaySessionServices {
     std::function<QWidget*()> openPopup;
     std::function<QWidget*()> modalWindow;
     std::function<void(QWidget*)> closeWindow;
-    // True while our colour picker samples: Escape is then the picker's.
+    // True while our colour picker samples: Escape and right clicks are then the picker's.
     std::function<bool()> colorSamplerActive;
     // Whether a key event is the stored shortcut (modifiers exactly equal).
     std::function<bool(const QKeyEvent&, OverlayShortcut)> matchesShortcut;

@@ -208,9 +208,9 @@ void OverlayWindowController::handleGlobalInput(const GlobalInputMonitor::Event&
     }
     const bool escape = event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape;
     const bool rightClick = event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button == 3;
-    // Text being typed keeps both; Escape belongs to a running colour picker.
+    // Text being typed keeps both; both belong to a running colour picker.
     if ((!escape && !rightClick) || textFieldIsActive()
-        || (escape && services_.colorSamplerActive && services_.colorSamplerActive())) {
+        || (services_.colorSamplerActive && services_.colorSamplerActive())) {
         return;
     }
     // Raw input also reports what goes to our own windows, before or after

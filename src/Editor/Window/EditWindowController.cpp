@@ -173,6 +173,7 @@ void EditWindowController::tearDown()
     delete waitPanel_.data();
     delete saveDialog_.data();
     moveSelectionStartRect_.reset();
+    cancelColorPicking();
     if (canvas_ != nullptr) {
         canvas_->discardPotentialConfirmDoubleClick();
     }

@@ -156,6 +156,10 @@ public:
     void performOCR();
     void performScreenshotTranslation();
     bool pinFromKeyboard();
+    // Picks a colour anywhere on screen; the editor keeps it as the extra
+    // swatch of its colour rows.
+    void pickColor();
+    bool isPickingColor() const { return isPickingColor_; }
     SelectionChromeOverlay* selectionChrome() const;
     bool shouldShowSelectionChrome() const;
     static std::optional<QString> sizeLabelText(QSizeF size);
@@ -199,6 +203,9 @@ private:
     void endWithoutImage();
     void performRecognition(bool translate);
     std::optional<PointImage> recognitionImage() const;
+    // Colour picker
+    void handlePickedColor(const QColor& color);
+    void cancelColorPicking();
     // Selection chrome
     void updateSelectionChromePresentation();
 
@@ -284,4 +291,5 @@ private:
     std::optional<BeautifyPreset> currentBeautifyPreset_;
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
+    bool isPickingColor_ = false;
 };

@@ -90,8 +90,9 @@ bool EditWindowController::isAvailable(ToolbarItemID item) const
         return services_.pins != nullptr;
     case Item::qrCode:
         return services_.barcodeDetector != nullptr;
-    // Not built in this program: their buttons stay disabled.
     case Item::colorPicker:
+        return services_.colorPicker != nullptr;
+    // Not built in this program: its button stays disabled.
     case Item::scrollCapture:
         return false;
     default:
@@ -153,6 +154,9 @@ bool EditWindowController::performToolbarItem(ToolbarItemID item, bool togglesSe
         return true;
     case Item::insertImage:
         showInsertImageMenu();
+        return true;
+    case Item::colorPicker:
+        pickColor();
         return true;
     case Item::rotate:
         showRotationSubToolbar();

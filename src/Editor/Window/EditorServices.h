@@ -7,6 +7,7 @@
 #include <optional>
 
 class BarcodeDetector;
+class ColorPickerRunner;
 class DesktopPicture;
 class EditorShortcutHotkeys;
 class ImageUploading;
@@ -32,4 +33,6 @@ struct EditorServices {
     std::shared_ptr<const BarcodeDetector> barcodeDetector = nullptr;
     // The desktop picture behind the wallpaper background.
     std::shared_ptr<DesktopPicture> desktopPicture = nullptr;
+    // The screen-wide colour picker; its toolbar item is disabled without one.
+    ColorPickerRunner* colorPicker = nullptr;
 };

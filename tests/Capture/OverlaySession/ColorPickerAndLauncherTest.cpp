@@ -5,6 +5,7 @@
 #include "Platform/FakeForegroundWindows.h"
 #include "Platform/FakePasteboard.h"
 #include "UI/ToastWindow.h"
+#include "support/overlay/ScriptedColorSampler.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
 
@@ -37,21 +38,6 @@ TEST(ColorPickResult, ComponentsRoundHalfAwayFromZeroAndClampToTheByte)
     EXPECT_EQ(red.color, QColor(255, 0, 0));
 }
 
-// A sampler the test answers for the user.
-class ScriptedSampler final : public ColorSampling {
-public:
-    explicit ScriptedSampler(Completion* slot)
-        : slot_(slot)
-    {
-    }
-    ~ScriptedSampler() override { *slot_ = nullptr; }
-    void show(Completion completion) override { *slot_ = std::move(completion); }
-    void close() override { *slot_ = nullptr; }
-
-private:
-    Completion* slot_;
-};
-
 class ColorPicker : public ::testing::Test {
 protected:
     TestSupport::ScopedDefaults defaults;
@@ -61,7 +47,7 @@ protected:
     std::vector<QString> picked;
     int finished = 0;
     ColorPickerRunner runner { ColorPickerRunner::Environment {
-        [this] { return std::make_unique<ScriptedSampler>(&answer); }, &pasteboard,
+        [this] { return std::make_unique<ScriptedColorSampler>(&answer); }, &pasteboard,
         [this](const QString& hex) { colors.push_back(hex); } } };
 
     bool run()
@@ -112,9 +98,12 @@ TEST_F(ColorPicker, WithTheHistoryOffTheColourIsCopiedButNotRecorded)
 
 TEST_F(ColorPicker, CancelClosesTheSamplerWithoutItsCallbacks)
 {
+    EXPECT_FALSE(runner.endedWithin(60000));
     ASSERT_TRUE(run());
+    EXPECT_FALSE(runner.endedWithin(60000));
     runner.cancel();
     EXPECT_FALSE(runner.isSampling());
+    EXPECT_TRUE(runner.endedWithin(60000)) << "raw input of its last moment is still the picker's";
     EXPECT_FALSE(answer) << "the sampler was closed";
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(run());

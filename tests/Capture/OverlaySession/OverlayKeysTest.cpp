@@ -147,13 +147,17 @@ TEST_F(Keys, WithAnEditorOpenTheTableGivesItsKeysToTheEditor)
     EXPECT_EQ(editors->calls.back(), "pin");
 }
 
-TEST_F(Keys, EscapeBelongsToTheColourSamplerWhileItRuns)
+TEST_F(Keys, EscapeAndRightClicksBelongToTheColourSamplerWhileItRuns)
 {
     start(Action::edit);
     deliverSnapshots();
     samplerActive = true;
     sendKey(Qt::Key_Escape);
     input.pressEscape();
+    input.pressButton(3);
+    samplerActive = false;
+    // Longer than the global rule waits for our own windows to report the press.
+    QTest::qWait(300);
     EXPECT_TRUE(completions.empty());
     samplerActive = false;
     sendKey(Qt::Key_Escape);

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/DesktopProcess.h"
+#include "support/x11/RootScreenshot.h"
 #include "support/x11/X11TestServer.h"
 #include "support/x11/XdoTool.h"
 
@@ -30,21 +31,6 @@
 namespace {
 
 constexpr quint32 marker = 0xcc3366;
-
-// The desktop as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR
-// names a folder.
-void keepScreenshot(const QString& name)
-{
-    const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR");
-    if (dir.isEmpty()) {
-        return;
-    }
-    // Everything asked of the server so far is on screen first.
-    QCoreApplication::processEvents();
-    X11WindowHints::syncWithServer();
-    QProcess::execute(QStringLiteral("import"),
-        { QStringLiteral("-window"), QStringLiteral("root"), QDir(dir).filePath(name + QStringLiteral(".png")) });
-}
 
 // A capture session on the private Xvfb: the primary monitor on the right
 // and a second one left of it reaching higher up, so that its top lies above
@@ -180,7 +166,7 @@ TEST_P(OverlaySessionX11, ADragOnTheHigherMonitorHandsTheEditorItsRectangles)
     EXPECT_EQ(left.pixels.pixel(300, 150), 0xff000000u | marker);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session->isMagnifierLensPanelPresented(); }));
     xdotool({ "mousemove", "250", "150" });
-    keepScreenshot(QStringLiteral("session-loupe") + (GetParam() ? "-picom" : "-openbox"));
+    TestSupport::keepRootScreenshot(QStringLiteral("session-loupe") + (GetParam() ? "-picom" : "-openbox"));
 
     xdotool({ "mousedown", "1" });
     xdotool({ "mousemove", "300", "180" });
@@ -194,7 +180,7 @@ TEST_P(OverlaySessionX11, ADragOnTheHigherMonitorHandsTheEditorItsRectangles)
     EXPECT_EQ(setup.screen, QGuiApplication::screens()[1]);
     ASSERT_TRUE(setup.preSnapshot);
     EXPECT_EQ(setup.preSnapshot->pixels.pixel(300, 150), 0xff000000u | marker);
-    keepScreenshot(QStringLiteral("session-selected") + (GetParam() ? "-picom" : "-openbox"));
+    TestSupport::keepRootScreenshot(QStringLiteral("session-selected") + (GetParam() ? "-picom" : "-openbox"));
     EXPECT_EQ(firstFrames, 1);
 }
 
@@ -222,7 +208,7 @@ TEST_P(OverlaySessionX11, ARecordingShowsItsChipOverTheLiveScreen)
     start(OverlayWindowController::PostCaptureAction::record);
     ASSERT_NE(session->chipWindow(), nullptr);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session->chipWindow()->isVisible(); }));
-    keepScreenshot(QStringLiteral("session-record-chip") + (GetParam() ? "-picom" : "-openbox"));
+    TestSupport::keepRootScreenshot(QStringLiteral("session-record-chip") + (GetParam() ? "-picom" : "-openbox"));
     xdotool({ "key", "Escape" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
 }
@@ -248,7 +234,7 @@ TEST_P(OverlaySessionX11, EachLookInLightAndDark)
             return left->hoverWindowRect().has_value();
         }));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return session->isMagnifierLensPanelPresented(); }));
-        keepScreenshot(QStringLiteral("window-highlight-loupe") + suffix);
+        TestSupport::keepRootScreenshot(QStringLiteral("window-highlight-loupe") + suffix);
         session->cancel();
         session.reset();
 
@@ -269,7 +255,7 @@ TEST_P(OverlaySessionX11, EachLookInLightAndDark)
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(host->selectionSizeLabelOverride(), QStringLiteral("1600 x 900 (84%)"));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return ToastWindow::current()->isVisible(); }));
-        keepScreenshot(QStringLiteral("preset-session") + suffix);
+        TestSupport::keepRootScreenshot(QStringLiteral("preset-session") + suffix);
         session->cancel();
         session.reset();
     }

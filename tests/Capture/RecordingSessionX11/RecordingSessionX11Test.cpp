@@ -29,6 +29,7 @@
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
+#include "support/x11/RootScreenshot.h"
 #include "support/x11/X11TestServer.h"
 #include "support/x11/XdoTool.h"
 
@@ -59,24 +60,6 @@ void clickAt(QPoint global)
 QPoint centerOf(const QWidget* widget)
 {
     return widget->mapToGlobal(widget->rect().center());
-}
-
-// The desktop as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR
-// names a folder.
-void keepScreenshot(const QString& name, const QRect& area = {})
-{
-    const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR");
-    if (dir.isEmpty()) {
-        return;
-    }
-    QCoreApplication::processEvents();
-    X11WindowHints::syncWithServer();
-    QStringList arguments { QStringLiteral("-window"), QStringLiteral("root") };
-    if (!area.isEmpty()) {
-        arguments << QStringLiteral("-crop")
-                  << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    }
-    QProcess::execute(QStringLiteral("import"), arguments << QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 class GrantedMicrophone final : public MicrophonePermission {
@@ -239,12 +222,12 @@ TEST_F(RecordingSessionX11, RecordDragStopSavesAnMP4WithoutOurWindowsInIt)
     ASSERT_TRUE(ToastWindow::current());
     const QRect toast = ToastWindow::current()->geometry();
     EXPECT_FALSE(toast.intersects(QRect(646, 346, 358, 258))) << toast.x() << "," << toast.y();
-    keepScreenshot(QStringLiteral("recording-bar-running-border"), QRect(600, 280, 460, 360));
-    keepScreenshot(QStringLiteral("recording-desktop-with-toast"));
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-bar-running-border"), QRect(600, 280, 460, 360));
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-desktop-with-toast"));
 
     clickAt(centerOf(bar->pauseButton()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->isPaused(); }));
-    keepScreenshot(QStringLiteral("recording-bar-paused"), QRect(760, 300, 260, 60));
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-bar-paused"), QRect(760, 300, 260, 60));
     clickAt(centerOf(bar->pauseButton()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !bar->isPaused(); }));
     xdotool({ "mousemove", "1500", "900" });
@@ -332,7 +315,8 @@ TEST_F(RecordingSessionX11, ThePromptSavesTheChosenFormatFromAClick)
         answered = true;
         probe.stop();
         EXPECT_EQ(prompt->chosenFormat(), ScreenRecordingFormat::gif);
-        keepScreenshot(QStringLiteral("recording-format-prompt"), prompt->frameGeometry().adjusted(-8, -8, 8, 8));
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("recording-format-prompt"), prompt->frameGeometry().adjusted(-8, -8, 8, 8));
         clickAt(centerOf(prompt->saveButton()));
     });
     probe.start();
@@ -360,7 +344,8 @@ TEST_F(RecordingSessionX11, BarScreenshotsInLightAndDark)
         // The background between the microphone and the grip follows the appearance.
         const int lightness = shot.pixelColor(180, 16).lightness();
         EXPECT_TRUE(dark ? lightness < 100 : lightness > 150) << lightness;
-        keepScreenshot(QStringLiteral("recording-bar-") + (dark ? "dark" : "light"), QRect(1190, 690, 236, 52));
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("recording-bar-") + (dark ? "dark" : "light"), QRect(1190, 690, 236, 52));
         bar.close();
     }
 }
