@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/x11/DesktopProcess.h"
 #include "support/x11/RootScreenshot.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/TwoMonitorX11Test.h"
 #include "support/x11/XdoTool.h"
 
 #include <QGuiApplication>
@@ -23,17 +23,14 @@
 namespace {
 
 // The picker on the private Xvfb over two monitors, driven through XTest.
-class ColorPickerX11 : public ::testing::Test {
+class ColorPickerX11 : public TestSupport::TwoMonitorX11Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        TwoMonitorX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->setUpTwoMonitors());
-        ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
         openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
@@ -54,7 +51,7 @@ protected:
         ToastWindow::dismissForCaptureIfNeeded();
         provider.reset();
         openbox.reset();
-        server.reset();
+        TwoMonitorX11Test::TearDown();
     }
 
     bool isViewable(const QWidget& widget) const
@@ -79,7 +76,6 @@ protected:
             10000));
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
     std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<ScreenSnapshotProvider> provider;

@@ -5,7 +5,7 @@
 #include "UI/ToolTipWindow.h"
 #include "support/TestSupport.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/TwoMonitorX11Test.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,23 +27,13 @@ OverlayPanelPool& sharedPool()
     return OverlayPanelPool::shared();
 }
 
-class OverlayX11Test : public ::testing::Test {
+class OverlayX11Test : public TestSupport::TwoMonitorX11Test {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
-        }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->setUpTwoMonitors());
-        ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
-    }
     void TearDown() override
     {
         ToastWindow::dismissForCaptureIfNeeded();
         ToolTipWindow::hide();
-        server.reset();
+        TwoMonitorX11Test::TearDown();
     }
 
     // Children of the root, bottom to top.
@@ -59,8 +49,6 @@ protected:
         }
         return order;
     }
-
-    std::unique_ptr<TestSupport::X11TestServer> server;
 };
 
 TEST_F(OverlayX11Test, OnePanelPerMonitorIsWarmedReusedAndReturnedToThePool)
