@@ -209,6 +209,11 @@ void BeautifyContainerView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Nothing of the background or the shadow shows under an opaque image.
+    const QRegion covered = canvasView_->opaqueRegion().translated(canvasView_->pos());
+    if (!covered.isEmpty()) {
+        painter.setClipRegion(QRegion(rect()) - covered);
+    }
     painter.save();
     painter.setTransform(YUpSurface::transform(height()));
     const QRectF background(0, 0, width(), height());

@@ -103,6 +103,10 @@ public:
     void setBeautifyCornerRadius(std::optional<double> radius);
     bool drawsTransparencyBackdrop() const { return drawsTransparencyBackdrop_; }
     void setDrawsTransparencyBackdrop(bool value);
+    // Where the canvas paints every pixel opaque, in its own widget
+    // coordinates: all but the rounded corners when the image shown has no
+    // see-through pixel, else nothing. What lies under it is never seen.
+    QRegion opaqueRegion() const;
 
     // --- Tool and current styles ---
     EditTool activeTool() const { return activeTool_; }
@@ -316,6 +320,11 @@ private:
     void drawCanvas(QPainter& painter);
     void drawBaseImage(QPainter& painter);
     void drawCommittedLayer(QPainter& painter, std::optional<QRectF> draggedSpotlight);
+    // The image drawn under the annotations, when there is one.
+    const PointImage* shownBaseImage() const;
+    bool showsOpaqueImage() const;
+    // The squares at the widget's corners that a rounded frame cuts into.
+    std::array<QRect, 4> roundedCornerSquares() const;
     void drawActiveTextCalloutBackground(QPainter& painter) const;
     void drawHoverHighlight(const Annotation& annotation, QPainter& painter) const;
     void drawSelection(QPainter& painter) const;
@@ -386,6 +395,8 @@ private:
     // The base image scaled to the widget's pixels, rebuilt when either changes.
     mutable QImage scaledBaseCache_;
     mutable qint64 scaledBaseCacheKey_ = 0;
+    // Whether the image with this cache key has no see-through pixel.
+    mutable std::optional<std::pair<qint64, bool>> baseOpacity_;
     // The committed annotations drawn at the widget's pixels, with what they were drawn from.
     QImage committedLayer_;
     std::vector<AnnotationPtr> committedLayerAnnotations_;

@@ -120,22 +120,64 @@ void EditCanvasView::paintEvent(QPaintEvent*)
         return;
     }
     // The rounded corners clip what the canvas draws, never what lies below
-    // it: everything goes into a layer that is cut to the corners first.
+    // it. Only the four corner squares need that: each is drawn into a small
+    // layer that is cut to the corner; the rest is drawn straight.
     const qreal ratio = devicePixelRatioF();
-    QImage layer(qRound(width() * ratio), qRound(height() * ratio), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) {
-        return;
+    const std::array<QRect, 4> corners = roundedCornerSquares();
+    QRegion straight(rect());
+    for (const QRect& corner : corners) {
+        straight -= corner;
     }
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.setTransform(toWidget);
-        drawCanvas(layerPainter);
-        beautifyCornerMask_.clip(layerPainter, bounds(), *beautifyCornerRadius_);
+    painter.save();
+    painter.setClipRegion(straight);
+    painter.setTransform(toWidget);
+    drawCanvas(painter);
+    painter.restore();
+    for (const QRect& corner : corners) {
+        if (corner.isEmpty()) {
+            continue;
+        }
+        QImage layer(
+            qRound(corner.width() * ratio), qRound(corner.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            continue;
+        }
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHints(painter.renderHints());
+            layerPainter.setTransform(toWidget * QTransform::fromTranslate(-corner.x(), -corner.y()));
+            drawCanvas(layerPainter);
+            beautifyCornerMask_.clip(layerPainter, bounds(), *beautifyCornerRadius_);
+        }
+        painter.drawImage(corner.topLeft(), layer);
     }
-    painter.drawImage(QPointF(0, 0), layer);
+}
+
+std::array<QRect, 4> EditCanvasView::roundedCornerSquares() const
+{
+    if (!beautifyCornerRadius_) {
+        return {};
+    }
+    const QTransform toWidget = canvasTransform().toWidget();
+    const double scale = std::hypot(toWidget.m11(), toWidget.m12());
+    const int side
+        = std::min({ static_cast<int>(std::ceil(*beautifyCornerRadius_ * scale)) + 2, width() / 2, height() / 2 });
+    return { QRect(0, 0, side, side), QRect(width() - side, 0, side, side), QRect(0, height() - side, side, side),
+        QRect(width() - side, height() - side, side, side) };
+}
+
+QRegion EditCanvasView::opaqueRegion() const
+{
+    if (!showsOpaqueImage()) {
+        return {};
+    }
+    QRegion region(rect());
+    for (const QRect& corner : roundedCornerSquares()) {
+        region -= corner;
+    }
+    return region;
 }
 
 void EditCanvasView::drawCanvas(QPainter& painter)
@@ -159,16 +201,39 @@ void EditCanvasView::drawCanvas(QPainter& painter)
     drawMarkerPreview(painter);
 }
 
-void EditCanvasView::drawBaseImage(QPainter& painter)
+const PointImage* EditCanvasView::shownBaseImage() const
 {
-    const PointImage* base = nullptr;
     for (const auto* candidate : { &previewImage_, &externalBaseImage_, &overrideBaseImage_, &windowBaseImage_ }) {
         if (*candidate) {
-            base = &**candidate;
-            break;
+            return (*candidate)->pixels.isNull() ? nullptr : &**candidate;
         }
     }
-    if (!base || base->pixels.isNull()) {
+    return nullptr;
+}
+
+bool EditCanvasView::showsOpaqueImage() const
+{
+    const PointImage* base = shownBaseImage();
+    if (!base) {
+        return false;
+    }
+    if (!base->pixels.hasAlphaChannel()) {
+        return true;
+    }
+    const qint64 key = base->pixels.cacheKey();
+    if (!baseOpacity_ || baseOpacity_->first != key) {
+        const QImage& pixels = base->pixels;
+        const bool argb
+            = pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied;
+        baseOpacity_ = std::pair(key, isFullyOpaque(argb ? pixels : pixels.convertToFormat(QImage::Format_ARGB32)));
+    }
+    return baseOpacity_->second;
+}
+
+void EditCanvasView::drawBaseImage(QPainter& painter)
+{
+    const PointImage* base = shownBaseImage();
+    if (!base) {
         return;
     }
     if (drawsTransparencyBackdrop_ && base->pixels.hasAlphaChannel()) {
@@ -222,9 +287,12 @@ void EditCanvasView::drawCommittedLayer(QPainter& painter, std::optional<QRectF>
         drawCommittedAnnotations(painter, bounds(), draggedSpotlight);
         return;
     }
+    // Where the layer lands does not matter: the corners of a rounded frame
+    // draw it at other offsets.
+    const QTransform toLayer = logical * QTransform::fromTranslate(-target.x(), -target.y());
     const bool fresh = !committedLayer_.isNull() && committedLayer_.size() == pixelSize
         && committedLayerAnnotations_ == annotations_ && committedLayerBrightness_ == spotlightBackgroundBrightness_
-        && committedLayerTransform_ == logical;
+        && committedLayerTransform_ == toLayer;
     if (!fresh) {
         // Reused while the size holds: a drag redraws into the same pixels.
         QImage layer = committedLayer_.size() == pixelSize ? std::move(committedLayer_)
@@ -238,13 +306,13 @@ void EditCanvasView::drawCommittedLayer(QPainter& painter, std::optional<QRectF>
         layer.fill(Qt::transparent);
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.setTransform(logical * QTransform::fromTranslate(-target.x(), -target.y()));
+        layerPainter.setTransform(toLayer);
         drawCommittedAnnotations(layerPainter, bounds(), std::nullopt);
         layerPainter.end();
         committedLayer_ = std::move(layer);
         committedLayerAnnotations_ = annotations_;
         committedLayerBrightness_ = spotlightBackgroundBrightness_;
-        committedLayerTransform_ = logical;
+        committedLayerTransform_ = toLayer;
     }
     painter.save();
     painter.resetTransform();
