@@ -139,6 +139,41 @@ void BM_CanvasRepaintAfterAChange(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasRepaintAfterAChange)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The repaints that change which annotations are committed: a new one added
+// on top (the one before it is let go and joins the drawing), and another one
+// selected from the middle of the 200 (everything below and above it is
+// drawn again), each followed by its repaint.
+void BM_CanvasRepaintAfterACommit(benchmark::State& state)
+{
+    EditCanvasView canvas(base().pointSize);
+    canvas.setOverrideBaseImage(base());
+    canvas.setPresentationScale(0.5);
+    canvas.resize(canvas.canvasTransform().widgetSize().toSize());
+    QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto list = annotations();
+    EditCanvasView::annotationPasteboard() = list;
+    canvas.pasteCopiedAnnotation();
+    canvas.clearMultiSelection();
+    canvas.render(&target);
+    const bool adds = state.range(0) == 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (adds) {
+            EditCanvasView::annotationPasteboard() = { list[next++ % list.size()] };
+            canvas.pasteCopiedAnnotation();
+        } else {
+            // A click on one of two annotations in the middle of the list.
+            const QPointF at = canvas.annotations()[next++ % 2 == 0 ? 60 : 140]->boundingRect().center();
+            sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        }
+        canvas.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+// 0: a new annotation; 1: another one selected.
+BENCHMARK(BM_CanvasRepaintAfterACommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // One pointer step of dragging a 400 x 300 point mosaic: the mosaic is
 // re-rendered from the 5K base at its new place.
 void BM_MosaicBodyDragStep(benchmark::State& state)

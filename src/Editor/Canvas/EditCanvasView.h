@@ -25,9 +25,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <set>
 #include <vector>
 
@@ -320,6 +322,17 @@ private:
     void drawCanvas(QPainter& painter);
     void drawBaseImage(QPainter& painter);
     void drawCommittedLayer(QPainter& painter, std::optional<QRectF> draggedSpotlight);
+    // Committed annotations drawn at the widget's pixels, with what they were drawn from.
+    struct AnnotationLayer {
+        QImage image;
+        std::vector<AnnotationPtr> annotations;
+        double brightness = -1;
+        QTransform transform;
+    };
+    void drawAnnotationLayer(AnnotationLayer& layer, std::span<const AnnotationPtr> list, QPainter& painter);
+    // The annotations in order, then the dimming around their spotlights.
+    void drawAnnotations(QPainter& painter, const QRectF& surfaceBounds, std::span<const AnnotationPtr> list,
+        std::optional<QRectF> additionalSpotlightRect) const;
     // The image drawn under the annotations, when there is one.
     const PointImage* shownBaseImage() const;
     bool showsOpaqueImage() const;
@@ -397,9 +410,7 @@ private:
     mutable qint64 scaledBaseCacheKey_ = 0;
     // Whether the image with this cache key has no see-through pixel.
     mutable std::optional<std::pair<qint64, bool>> baseOpacity_;
-    // The committed annotations drawn at the widget's pixels, with what they were drawn from.
-    QImage committedLayer_;
-    std::vector<AnnotationPtr> committedLayerAnnotations_;
-    double committedLayerBrightness_ = -1;
-    QTransform committedLayerTransform_;
+    // Those below the selection, and those above it; the selected ones are drawn live.
+    AnnotationLayer lowerLayer_;
+    AnnotationLayer upperLayer_;
 };

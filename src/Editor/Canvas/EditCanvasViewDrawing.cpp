@@ -55,6 +55,12 @@ bool isFullyOpaque(const QImage& image)
     return true;
 }
 
+bool hasSpotlight(std::span<const AnnotationPtr> list)
+{
+    return std::ranges::any_of(
+        list, [](const AnnotationPtr& a) { return dynamic_cast<const SpotlightAnnotation*>(a.get()) != nullptr; });
+}
+
 bool drawsHoverBody(const Annotation& a)
 {
     if (const auto* rect = dynamic_cast<const RectAnnotation*>(&a)) {
@@ -275,56 +281,94 @@ void EditCanvasView::drawBaseImage(QPainter& painter)
 void EditCanvasView::drawCommittedLayer(QPainter& painter, std::optional<QRectF> draggedSpotlight)
 {
     // Hover, selection and previews change far more often than the drawing
-    // itself: the committed annotations are kept as one device-sized layer
-    // until the list, the dimming or the geometry changes.
+    // itself: committed annotations are kept as device-sized layers until
+    // their list, the dimming or the geometry changes. The selected ones,
+    // which drags, nudges and style changes replace, are drawn live between
+    // a layer of those below and a layer of those above them.
+    if (draggedSpotlight || annotations_.empty()) {
+        lowerLayer_ = {};
+        upperLayer_ = {};
+        drawAnnotations(painter, bounds(), annotations_, draggedSpotlight);
+        return;
+    }
+    const std::span<const AnnotationPtr> all(annotations_);
+    std::size_t liveBegin = all.size();
+    std::size_t liveEnd = all.size();
+    const std::set<int> selected = validSelectedIndexes();
+    // Dimming covers everything drawn before it: with spotlights, one layer.
+    if (!selected.empty() && !hasSpotlight(all)) {
+        liveBegin = static_cast<std::size_t>(*selected.begin());
+        liveEnd = static_cast<std::size_t>(*selected.rbegin()) + 1;
+    }
+    drawAnnotationLayer(lowerLayer_, all.first(liveBegin), painter);
+    for (const AnnotationPtr& annotation : all.subspan(liveBegin, liveEnd - liveBegin)) {
+        annotation->drawApplyingTransforms(painter, bounds());
+    }
+    drawAnnotationLayer(upperLayer_, all.subspan(liveEnd), painter);
+}
+
+void EditCanvasView::drawAnnotationLayer(AnnotationLayer& layer, std::span<const AnnotationPtr> list, QPainter& painter)
+{
     const QTransform logical = painter.combinedTransform();
     const QRectF target = logical.mapRect(bounds());
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixelSize(qRound(target.width() * ratio), qRound(target.height() * ratio));
-    if (draggedSpotlight || annotations_.empty() || pixelSize.isEmpty()) {
-        committedLayer_ = QImage();
-        committedLayerAnnotations_.clear();
-        drawCommittedAnnotations(painter, bounds(), draggedSpotlight);
+    if (list.empty() || pixelSize.isEmpty()) {
+        layer = {};
+        drawAnnotations(painter, bounds(), list, std::nullopt);
         return;
     }
     // Where the layer lands does not matter: the corners of a rounded frame
     // draw it at other offsets.
     const QTransform toLayer = logical * QTransform::fromTranslate(-target.x(), -target.y());
-    const bool fresh = !committedLayer_.isNull() && committedLayer_.size() == pixelSize
-        && committedLayerAnnotations_ == annotations_ && committedLayerBrightness_ == spotlightBackgroundBrightness_
-        && committedLayerTransform_ == toLayer;
-    if (!fresh) {
-        // Reused while the size holds: a drag redraws into the same pixels.
-        QImage layer = committedLayer_.size() == pixelSize ? std::move(committedLayer_)
-                                                           : QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
-        committedLayer_ = QImage();
-        if (layer.isNull()) {
-            drawCommittedAnnotations(painter, bounds(), std::nullopt);
-            return;
+    const bool sameFrame = !layer.image.isNull() && layer.image.size() == pixelSize
+        && layer.brightness == spotlightBackgroundBrightness_ && layer.transform == toLayer;
+    const bool same = sameFrame && std::ranges::equal(list, layer.annotations);
+    // A list that only grew at its end (a new annotation, a selection let go)
+    // gets just the new ones drawn on it, unless dimming lies over the old ones.
+    const std::size_t kept = layer.annotations.size();
+    const bool grew = sameFrame && !same && list.size() > kept
+        && std::ranges::equal(list.first(kept), layer.annotations) && !hasSpotlight(list);
+    if (!same) {
+        if (!grew) {
+            // Reused while the size holds: a rebuild redraws into the same pixels.
+            if (layer.image.size() != pixelSize) {
+                layer.image = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+            }
+            if (layer.image.isNull()) {
+                layer = {};
+                drawAnnotations(painter, bounds(), list, std::nullopt);
+                return;
+            }
+            layer.image.setDevicePixelRatio(ratio);
+            layer.image.fill(Qt::transparent);
         }
-        layer.setDevicePixelRatio(ratio);
-        layer.fill(Qt::transparent);
-        QPainter layerPainter(&layer);
+        QPainter layerPainter(&layer.image);
         layerPainter.setRenderHints(painter.renderHints());
         layerPainter.setTransform(toLayer);
-        drawCommittedAnnotations(layerPainter, bounds(), std::nullopt);
+        drawAnnotations(layerPainter, bounds(), grew ? list.subspan(kept) : list, std::nullopt);
         layerPainter.end();
-        committedLayer_ = std::move(layer);
-        committedLayerAnnotations_ = annotations_;
-        committedLayerBrightness_ = spotlightBackgroundBrightness_;
-        committedLayerTransform_ = toLayer;
+        layer.annotations.assign(list.begin(), list.end());
+        layer.brightness = spotlightBackgroundBrightness_;
+        layer.transform = toLayer;
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(target.topLeft(), committedLayer_);
+    painter.drawImage(target.topLeft(), layer.image);
     painter.restore();
 }
 
 void EditCanvasView::drawCommittedAnnotations(
     QPainter& painter, const QRectF& surfaceBounds, std::optional<QRectF> additionalSpotlightRect) const
 {
+    drawAnnotations(painter, surfaceBounds, annotations_, additionalSpotlightRect);
+}
+
+void EditCanvasView::drawAnnotations(QPainter& painter, const QRectF& surfaceBounds,
+    std::span<const AnnotationPtr> list, std::optional<QRectF> additionalSpotlightRect) const
+{
     QList<QRectF> spotlights;
-    for (const auto& annotation : annotations_) {
+    for (const auto& annotation : list) {
         if (const auto* spotlight = dynamic_cast<const SpotlightAnnotation*>(annotation.get())) {
             spotlights.append(spotlight->rect);
             continue;

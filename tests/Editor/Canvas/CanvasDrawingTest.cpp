@@ -178,3 +178,36 @@ TEST_F(CanvasDrawingTest, TheScreenFollowsEveryChangeOfTheDrawing)
     canvas->update();
     EXPECT_LT(shown(QPointF(200, 200)).lightness(), 10) << "full dimming outside the spotlight";
 }
+
+TEST_F(CanvasDrawingTest, AnEditedSelectionStaysBetweenTheAnnotationsBelowAndAboveIt)
+{
+    canvas->setOverrideBaseImage(filled(QSize(400, 300), QSizeF(400, 300), Qt::white));
+    EditCanvasViewTestAccess::setAnnotations(*canvas,
+        { box(QRectF(40, 40, 100, 100), Qt::red), box(QRectF(100, 100, 100, 100), Qt::blue),
+            box(QRectF(160, 160, 100, 100), Qt::green) });
+    const auto shown = [this](QPointF p) {
+        return canvas->grab().toImage().pixelColor(canvas->canvasTransform().toWidget().map(p).toPoint());
+    };
+    EditCanvasViewTestAccess::select(*canvas, { 1 }, 1);
+    for (int i = 0; i < 10; ++i) {
+        key(Qt::Key_Right);
+        EXPECT_EQ(shown(QPointF(120 + i, 120)), QColor(Qt::blue)) << "over the red one below, step " << i;
+        EXPECT_EQ(shown(QPointF(190, 190)), QColor(Qt::green)) << "under the green one above, step " << i;
+    }
+    EXPECT_EQ(shown(QPointF(105, 120)), QColor(Qt::red)) << "the red one shows where the blue one left";
+
+    // Let go and add one: both end up in the drawing as a fresh canvas draws it.
+    EditCanvasViewTestAccess::select(*canvas, {}, std::nullopt);
+    const QImage before = canvas->grab().toImage();
+    auto list = canvas->annotations();
+    list.push_back(box(QRectF(20, 200, 60, 60), Qt::black));
+    EditCanvasViewTestAccess::setAnnotations(*canvas, list);
+    canvas->update();
+    const QImage after = canvas->grab().toImage();
+    EXPECT_NE(after, before);
+    EditCanvasView fresh(QSizeF(400, 300));
+    fresh.setOverrideBaseImage(filled(QSize(400, 300), QSizeF(400, 300), Qt::white));
+    EditCanvasViewTestAccess::setAnnotations(fresh, list);
+    fresh.resize(canvas->size());
+    EXPECT_EQ(fresh.grab().toImage(), after);
+}
