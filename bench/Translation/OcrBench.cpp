@@ -1,6 +1,7 @@
 // Local text recognition of a 1920x1080 screenshot of text: a cold engine
 // (models loaded in the timed region), a warm one, cancelling to idle, and the
-// tesseract command line on the same image and languages for comparison.
+// tesseract command line on the same image and languages for comparison,
+// as it runs by default and on one thread.
 #include "Platform/CancellationError.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 
@@ -64,10 +65,20 @@ void BM_LocalOcrCold(benchmark::State& state)
     state.counters["peakRSS_MiB"] = double(peakResidentKiB()) / 1024.0;
 }
 
+// One recognizer for the warm runs, with every band's engine loaded.
+TesseractTextRecognizer& warmRecognizer()
+{
+    static TesseractTextRecognizer* recognizer = [] {
+        auto* loaded = new TesseractTextRecognizer;
+        loaded->recognize(screenshot(), CancellationToken());
+        return loaded;
+    }();
+    return *recognizer;
+}
+
 void BM_LocalOcrWarm(benchmark::State& state)
 {
-    static TesseractTextRecognizer recognizer;
-    recognizer.recognize(QImage(64, 64, QImage::Format_RGB32), CancellationToken());
+    TesseractTextRecognizer& recognizer = warmRecognizer();
     int lines = 0;
     for (auto _ : state) {
         lines = int(recognizer.recognize(screenshot(), CancellationToken()).size());
@@ -79,8 +90,7 @@ void BM_LocalOcrWarm(benchmark::State& state)
 // From cancel() to the engine being free for the next recognition.
 void BM_LocalOcrCancelToIdle(benchmark::State& state)
 {
-    static TesseractTextRecognizer recognizer;
-    recognizer.recognize(QImage(64, 64, QImage::Format_RGB32), CancellationToken());
+    TesseractTextRecognizer& recognizer = warmRecognizer();
     for (auto _ : state) {
         CancellationToken token;
         std::thread worker([&] {
@@ -99,6 +109,8 @@ void BM_LocalOcrCancelToIdle(benchmark::State& state)
     }
 }
 
+// Argument 0: the command as it runs by default (the engine's own thread
+// team); 1: with OMP_THREAD_LIMIT=1, one thread.
 void BM_TesseractCommandLine(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -106,9 +118,14 @@ void BM_TesseractCommandLine(benchmark::State& state)
     screenshot().save(path);
     for (auto _ : state) {
         QProcess process;
+        if (state.range(0) == 1) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            process.setProcessEnvironment(environment);
+        }
         process.start(QStringLiteral("tesseract"),
             { path, QStringLiteral("-"), QStringLiteral("-l"), TesseractTextRecognizer::defaultLanguages() });
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
             state.SkipWithError("the tesseract command failed");
             return;
         }
@@ -121,4 +138,4 @@ void BM_TesseractCommandLine(benchmark::State& state)
 BENCHMARK(BM_LocalOcrCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocalOcrWarm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocalOcrCancelToIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_TesseractCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TesseractCommandLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

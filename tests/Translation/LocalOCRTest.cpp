@@ -1,5 +1,6 @@
 #include "Platform/CancellationError.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
+#include "Platform/Linux/TextPageBands.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/OCRService.h"
 
@@ -163,6 +164,29 @@ TEST_F(LocalOCR, BlankAndMissingImages)
         EXPECT_EQ(error.errorCase(), OCRProviderError::Case::image);
     }
     EXPECT_FALSE(OCRService::analyzeText(blank).has_value());
+}
+
+TEST_F(LocalOCR, BandsOfAPageReadAsTheWholePageDoes)
+{
+    QStringList lines;
+    for (int i = 0; i < 16; ++i) {
+        lines.append(i % 3 == 2 ? QStringLiteral("第%1行 中文文字和日本語のテキスト").arg(i)
+                                : QStringLiteral("Line %1 of a page read in bands, quickly").arg(i));
+    }
+    const QImage image = page(QSize(900, 820), lines, 24, 10);
+    ASSERT_EQ(TextPageBands::split(image.convertToFormat(QImage::Format_Grayscale8), 3).size(), 3);
+
+    TesseractTextRecognizer whole(TesseractTextRecognizer::defaultLanguages(), 1);
+    TesseractTextRecognizer banded(TesseractTextRecognizer::defaultLanguages(), 3);
+    const QList<TextRecognizer::Line> expected = whole.recognize(image, CancellationToken());
+    const QList<TextRecognizer::Line> actual = banded.recognize(image, CancellationToken());
+    ASSERT_EQ(actual.size(), expected.size());
+    ASSERT_EQ(expected.size(), lines.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].text, expected[i].text) << i;
+        EXPECT_EQ(actual[i].boundingBox, expected[i].boundingBox) << i;
+        EXPECT_EQ(actual[i].unitBoxes, expected[i].unitBoxes) << i;
+    }
 }
 
 TEST_F(LocalOCR, CancellingReturnsAtOnceAndStopsTheEngine)

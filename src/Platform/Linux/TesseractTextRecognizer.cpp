@@ -1,6 +1,7 @@
 #include "Platform/Linux/TesseractTextRecognizer.h"
 
 #include "Platform/CancellationError.h"
+#include "Platform/Linux/TextPageBands.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -8,7 +9,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -37,7 +41,8 @@ bool cancelRequested(void* flag, int /*words*/)
     return static_cast<std::atomic<bool>*>(flag)->load();
 }
 
-QList<TextRecognizer::Line> readLines(tesseract::TessBaseAPI& api, QSize size)
+// bandTop: the first row on the page of the band the engine was given.
+QList<TextRecognizer::Line> readLines(tesseract::TessBaseAPI& api, QSize size, int bandTop)
 {
     using tesseract::RIL_SYMBOL;
     using tesseract::RIL_TEXTLINE;
@@ -53,7 +58,7 @@ QList<TextRecognizer::Line> readLines(tesseract::TessBaseAPI& api, QSize size)
         if (it->IsAtBeginningOf(RIL_TEXTLINE)) {
             line = {};
             if (it->BoundingBox(RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                line.boundingBox = normalisedBox(left, top, right, bottom, size);
+                line.boundingBox = normalisedBox(left, top + bandTop, right, bottom + bandTop, size);
             }
         }
         const QString symbol = QString::fromUtf8(TextPtr(it->GetUTF8Text(RIL_SYMBOL)).get());
@@ -65,7 +70,7 @@ QList<TextRecognizer::Line> readLines(tesseract::TessBaseAPI& api, QSize size)
                 line.unitBoxes.append(QRectF());
             }
             const QRectF box = it->BoundingBox(RIL_SYMBOL, &left, &top, &right, &bottom)
-                ? normalisedBox(left, top, right, bottom, size)
+                ? normalisedBox(left, top + bandTop, right, bottom + bandTop, size)
                 : QRectF();
             line.text += symbol;
             for (qsizetype i = 0; i < symbol.size(); ++i) {
@@ -80,69 +85,133 @@ QList<TextRecognizer::Line> readLines(tesseract::TessBaseAPI& api, QSize size)
     return lines;
 }
 
+// The engine's OpenMP workers spin while they wait: on a busy machine its
+// team made a page twenty times slower than this thread alone (and a team
+// sized by the load average still four times slower). Bands run on threads
+// of our own instead.
+void runEngineOnThisThread()
+{
+    omp_set_max_active_levels(0);
+}
+
+// Recognises one band of the page; boxes stay relative to the whole page.
+QList<TextRecognizer::Line> recognizeBand(
+    tesseract::TessBaseAPI& api, const QImage& gray, TextPageBands::Band band, std::atomic<bool>& cancelled)
+{
+    runEngineOnThisThread();
+    // The band as an image of its own: the engine's rectangle option reads
+    // a different page than the one it is cut from.
+    api.SetImage(gray.constScanLine(band.top), gray.width(), band.height, 1, int(gray.bytesPerLine()));
+    // No resolution is given: the engine estimates it from the text, which is
+    // several times faster on screen text than a fixed 70 dots per inch.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRequested;
+    monitor.cancel_this = &cancelled;
+    const int status = api.Recognize(&monitor);
+    if (cancelled) {
+        api.Clear();
+        throw CancellationError();
+    }
+    if (status != 0) {
+        api.Clear();
+        throw TextRecognizer::Failure("text recognition failed");
+    }
+    QList<TextRecognizer::Line> lines = readLines(api, gray.size(), band.top);
+    api.Clear();
+    return lines;
+}
+
 } // namespace
 
-TesseractTextRecognizer::TesseractTextRecognizer(QString languages)
+void TesseractTextRecognizer::EngineDelete::operator()(tesseract::TessBaseAPI* api) const
+{
+    api->End();
+    delete api;
+}
+
+TesseractTextRecognizer::TesseractTextRecognizer(QString languages, int maxBands)
     : languages_(std::move(languages))
+    , engines_(size_t(std::max(1, maxBands)))
 {
 }
 
-TesseractTextRecognizer::~TesseractTextRecognizer()
-{
-    if (api_) {
-        api_->End();
-    }
-}
+TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
 QString TesseractTextRecognizer::defaultLanguages()
 {
     return QStringLiteral("chi_sim+chi_tra+eng+jpn+kor");
 }
 
-void TesseractTextRecognizer::loadIfNeeded()
+int TesseractTextRecognizer::defaultMaxBands()
 {
-    if (api_) {
-        return;
+    return std::clamp(int(std::thread::hardware_concurrency() / 2), 1, 3);
+}
+
+tesseract::TessBaseAPI& TesseractTextRecognizer::engine(size_t index)
+{
+    Engine& slot = engines_[index];
+    if (!slot) {
+        Engine api(new tesseract::TessBaseAPI);
+        // The engine's own diagnostics would go to stderr; the program logs nothing.
+        api->SetVariable("debug_file", "/dev/null");
+        if (api->Init(nullptr, languages_.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+            throw Failure("the text recognition language data could not be loaded");
+        }
+        api->SetVariable("debug_file", "/dev/null");
+        slot = std::move(api);
     }
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // The engine's own diagnostics would go to stderr; the program logs nothing.
-    api->SetVariable("debug_file", "/dev/null");
-    if (api->Init(nullptr, languages_.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
-        throw Failure("the text recognition language data could not be loaded");
-    }
-    api->SetVariable("debug_file", "/dev/null");
-    api_ = std::move(api);
+    return *slot;
 }
 
 QList<TextRecognizer::Line> TesseractTextRecognizer::recognize(const QImage& image, const CancellationToken& token)
 {
     std::lock_guard lock(mutex_);
     CancellationError::checkCancellation(token);
-    loadIfNeeded();
-    // The engine's OpenMP workers spin while they wait: on a busy machine its
-    // team made a page twenty times slower than this thread alone (and a
-    // team sized by the load average still four times slower).
-    omp_set_max_active_levels(0);
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    // No resolution is given: the engine estimates it from the text, which is
-    // several times faster on screen text than a fixed 70 dots per inch.
+    const QList<TextPageBands::Band> bands = TextPageBands::split(gray, int(engines_.size()));
 
     std::atomic<bool> cancelled { false };
     CancellationHandlerScope onCancel(token, [&cancelled] { cancelled = true; });
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = &cancelRequested;
-    monitor.cancel_this = &cancelled;
-    const int status = api_->Recognize(&monitor);
-    if (cancelled || token.isCancelled()) {
-        api_->Clear();
+    std::vector<QList<Line>> results(size_t(bands.size()));
+    std::vector<std::exception_ptr> errors(size_t(bands.size()));
+    auto run = [&](size_t index) {
+        try {
+            results[index] = recognizeBand(engine(index), gray, bands[qsizetype(index)], cancelled);
+        } catch (...) {
+            // The other bands need not finish a page that has failed.
+            cancelled = true;
+            errors[index] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t index = 1; index < results.size(); ++index) {
+        helpers.emplace_back(run, index);
+    }
+    run(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (token.isCancelled()) {
         throw CancellationError();
     }
-    if (status != 0) {
-        api_->Clear();
-        throw Failure("text recognition failed");
+    // A real failure explains more than the cancellations it caused.
+    std::exception_ptr cancellation;
+    for (const std::exception_ptr& error : errors) {
+        if (!error) {
+            continue;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError&) {
+            cancellation = error;
+        }
     }
-    QList<Line> lines = readLines(*api_, gray.size());
-    api_->Clear();
+    if (cancellation) {
+        std::rethrow_exception(cancellation);
+    }
+    QList<Line> lines;
+    for (QList<Line>& band : results) {
+        lines.append(std::move(band));
+    }
     return lines;
 }
