@@ -1,6 +1,7 @@
 #include "Capture/HistoryPreview/HistoryPreviewImage.h"
 
 #include "Capture/History/HistoryImagePreview.h"
+#include "Capture/HistoryPreview/PngScaledReader.h"
 
 #include <QImageReader>
 
@@ -24,6 +25,10 @@ QSize HistoryPreviewImage::fittedPixels(QSize pixelSize, QSize displayPixels)
 
 QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
 {
+    QImage png = PngScaledReader::read(path, displayPixels, HistoryImagePreview::allocationLimitMB);
+    if (!png.isNull()) {
+        return png;
+    }
     QImageReader reader(path);
     reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
     const QSize declared = reader.size();
@@ -32,7 +37,6 @@ QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
     }
     const QSize fitted = fittedPixels(declared, displayPixels);
     if (fitted != declared) {
-        // The PNG and JPEG readers scale row by row while they decode.
         reader.setScaledSize(fitted);
     }
     return reader.read();
