@@ -7,7 +7,11 @@
 #include "Platform/CancellationToken.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/X11/X11CaptureBackend.h"
+#include "Platform/Pasteboard.h"
+#include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRPreviewView.h"
+#include "UI/YUpGeometry.h"
+#include "Utilities/Localizer.h"
 #include "UI/X11/X11WindowHints.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
@@ -98,7 +102,7 @@ protected:
     {
         HistoryPreviewServices s = HistoryPreviewServices::standard(env.store(), pointer.get());
         s.pasteboard = &env.pasteboard;
-        s.toast = [](const QString&, double) {};
+        s.toast = [this](const QString& key, double) { toasts.push_back(key); };
         s.recognizeText = [](const PointImage&, const CancellationToken&) {
             RecognizedTextLine first;
             first.text = QStringLiteral("Quarterly numbers");
@@ -202,6 +206,7 @@ protected:
     HistoryPanelTestStore env;
     std::unique_ptr<HistoryPreviewWindowController> controller;
     std::vector<QString> qrTexts;
+    std::vector<QString> toasts;
 };
 
 } // namespace
@@ -246,6 +251,36 @@ TEST_P(HistoryPreviewX11Test, ImageTextAndOverlayAsTheUserSeesThem)
     keep(*text.window(), "preview-text-editing");
     text.close();
     ASSERT_TRUE(text.isClosed());
+}
+
+TEST_P(HistoryPreviewX11Test, ARealDragOverTwoRecognisedLinesCopiesBoth)
+{
+    addPoster();
+    auto& preview = open(HistoryEntryKind::Type::image, Keys::notNeeded);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.ocrButton()->isEnabled(); }));
+    preview.recognizeCurrent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.ocrPreviewView() != nullptr; }));
+    OCRLineSelectionOverlayView* overlay = preview.ocrPreviewView()->lineOverlay();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlay->isVisible() && !overlay->lines().isEmpty(); }));
+    settledGrab(*preview.window());
+
+    // From the start of the first line to the end of the second, on screen.
+    const QRectF image = overlay->fittedImageRect();
+    const auto onScreen = [&](QPointF unit) {
+        const QPointF view(image.x() + unit.x() * image.width(), image.y() + unit.y() * image.height());
+        const QPoint global = overlay->mapToGlobal(YUpGeometry::viewToWidget(view, overlay->height()).toPoint());
+        return QStringList { QString::number(global.x()), QString::number(global.y()) };
+    };
+    run("xdotool", QStringList { "mousemove" } + onScreen({ 0.12, 0.72 }));
+    run("xdotool", { "mousedown", "1" });
+    for (const double x : { 0.2, 0.35, 0.5 }) {
+        run("xdotool", QStringList { "mousemove" } + onScreen({ x, 0.42 }));
+    }
+    run("xdotool", { "mouseup", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts, std::vector<QString> { Localizer::string(QStringLiteral("ocrCopied")) });
+    EXPECT_EQ(overlay->selectedLineIndices(), (QList<int> { 0, 1 }));
+    EXPECT_EQ(Pasteboard::general().string(), QStringLiteral("Quarterly numbers\nship on Friday"));
 }
 
 TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)
