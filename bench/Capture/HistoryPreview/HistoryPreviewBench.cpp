@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -64,8 +65,12 @@ bool waitUntilPainted(HistoryPreviewWindowController& preview, Shown shown)
 {
     QElapsedTimer timer;
     timer.start();
+    // Sleeps between events rather than spinning: a spinning loop takes a
+    // core from the decoders it waits for.
+    QTimer wake;
+    wake.start(5);
     while (timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         HistoryPreviewImageView* view = preview.imageView();
         if (shown == Shown::firstLook ? view->hasPicture() : view->hasImage()) {
             preview.window()->grab();

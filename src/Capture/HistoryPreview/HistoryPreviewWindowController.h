@@ -108,6 +108,7 @@ private:
     void addActionButtons();
     void loadCurrentContent();
     void loadCurrentImage(int generation);
+    void loadFullImage(int generation, const QString& path, bool gif, QSize displayPixels);
     void cancelImageLoading();
     // The device pixels the picture may fill in the window as sized now.
     QSize pictureAreaPixels() const;

@@ -104,6 +104,32 @@ void HistoryPreviewWindowController::loadCurrentImage(int generation)
     const QString path = entry.fileURL.toLocalFile();
     const bool gif = isGif(entry);
     const QSize displayPixels = pictureAreaPixels();
+    const QSize pixelSize = imagePixelSize(entry).toSize();
+    if (gif || HistoryPreviewImage::fittedPixels(pixelSize, displayPixels) == pixelSize) {
+        loadFullImage(generation, path, gif, displayPixels);
+        return;
+    }
+    // Decoding a large screenshot whole takes most of a second; a decode
+    // straight to the window's size shows it in a fraction of that. The full
+    // decode waits for it rather than competing for the same cores.
+    imagePreviewTask_ = BackgroundTask<QImage>::start([path, displayPixels](const CancellationToken&) {
+        return HistoryPreviewImage::readScaled(path, displayPixels);
+    });
+    imagePreviewTask_->onFinished(this, [this, generation, path, displayPixels](const BackgroundTask<QImage>& task) {
+        if (task.isCancelled() || loadGeneration_ != generation) {
+            return;
+        }
+        imagePreviewTask_.reset();
+        try {
+            imageView_->setPreview(task.value());
+        } catch (const std::exception&) {
+        }
+        loadFullImage(generation, path, false, displayPixels);
+    });
+}
+
+void HistoryPreviewWindowController::loadFullImage(int generation, const QString& path, bool gif, QSize displayPixels)
+{
     imageTask_ = BackgroundTask<HistoryPreviewImage>::start([path, gif, displayPixels](const CancellationToken&) {
         return HistoryPreviewImage::read(path, gif, displayPixels);
     });
@@ -112,7 +138,6 @@ void HistoryPreviewWindowController::loadCurrentImage(int generation)
             return;
         }
         imageTask_.reset();
-        cancelTask(imagePreviewTask_);
         HistoryPreviewImage image;
         try {
             image = task.value();
@@ -123,24 +148,6 @@ void HistoryPreviewWindowController::loadCurrentImage(int generation)
         imageView_->setAnimates(gif);
         if (ocrButton_) {
             ocrButton_->setEnabled(read);
-        }
-    });
-    if (gif) {
-        return;
-    }
-    // Decoding a large screenshot whole takes most of a second; a decode
-    // straight to the window's size shows it in a fraction of that.
-    imagePreviewTask_ = BackgroundTask<QImage>::start([path, displayPixels](const CancellationToken&) {
-        return HistoryPreviewImage::readScaled(path, displayPixels);
-    });
-    imagePreviewTask_->onFinished(this, [this, generation](const BackgroundTask<QImage>& task) {
-        if (task.isCancelled() || loadGeneration_ != generation) {
-            return;
-        }
-        imagePreviewTask_.reset();
-        try {
-            imageView_->setPreview(task.value());
-        } catch (const std::exception&) {
         }
     });
 }
