@@ -190,8 +190,9 @@ private:
     std::map<TranslationProviderKind, BackgroundTask<bool>> translationTasks_;
     std::map<TranslationProviderKind, quint64> translationAttemptIDs_;
     std::map<TranslationProviderKind, TranslationResultView*> translationResultViews_;
-    quint64 translationRunID_ = 0;
+    // Declared before the identities it numbers.
     quint64 nextIdentity_ = 1;
+    quint64 translationRunID_ = 0;
     std::optional<BackgroundTask<DictionaryEntry>> dictionaryTask_;
     quint64 dictionaryRunID_ = 0;
     std::optional<QString> currentDictionaryWord_;
