@@ -164,7 +164,7 @@ void SettingsView::buildPanes()
     addPane(SettingsTab::general, general_);
     shortcuts_ = new ShortcutsPane(services_.hotkeys);
     addPane(SettingsTab::shortcuts, shortcuts_);
-    toolbar_ = new ToolbarSettingsPane;
+    toolbar_ = new ToolbarSettingsPane(services_.hotkeys);
     addPane(SettingsTab::toolbar, toolbar_);
     capture_ = new CapturePane;
     addPane(SettingsTab::capture, capture_);
@@ -203,6 +203,9 @@ void SettingsView::selectTab(SettingsTab tab)
     }
     if (selectedTab_ == SettingsTab::upload && tab != SettingsTab::upload) {
         upload_->clearLogs();
+    }
+    if (selectedTab_ == SettingsTab::toolbar && tab != SettingsTab::toolbar) {
+        toolbar_->endShortcutRecordingIfActive();
     }
     selectedTab_ = tab;
     for (TabButton* button : tabButtons_) {
@@ -285,6 +288,9 @@ void SettingsView::cancelShortcutRecordings()
 {
     if (shortcuts_) {
         shortcuts_->cancelShortcutRecordings();
+    }
+    if (toolbar_) {
+        toolbar_->endShortcutRecordingIfActive();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Settings/SettingsStyle.h"
 #include "Settings/ToolbarSlotGridView.h"
 #include "UI/AccentGreen.h"
+#include "UI/HoverToolTip.h"
+#include "UI/ToolTipWindow.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -45,7 +47,29 @@ ToolbarItemTile::ToolbarItemTile(ToolbarItemID item, ToolbarSlotGridView* grid, 
 {
     setFixedSize(tileWidth, tileHeight);
     setCursor(Qt::OpenHandCursor);
-    setToolTip(ToolbarItems::localizedTitle(item));
+    if (grid_) {
+        hoverTip_ = new HoverToolTip(this);
+    }
+}
+
+void ToolbarItemTile::setHoverTip(const QString& text)
+{
+    if (hoverTip_) {
+        hoverTip_->setText(text);
+    }
+}
+
+QString ToolbarItemTile::hoverTip() const
+{
+    return hoverTip_ ? hoverTip_->text() : QString();
+}
+
+void ToolbarItemTile::setRecordingShortcut(bool recording)
+{
+    if (recording_ != recording) {
+        recording_ = recording;
+        update();
+    }
 }
 
 void ToolbarItemTile::setBadgeText(const QString& text)
@@ -77,7 +101,7 @@ void ToolbarItemTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(SettingsStyle::white(0.1), 1));
+    painter.setPen(recording_ ? QPen(accentGreen(), 2) : QPen(SettingsStyle::white(0.1), 1));
     painter.setBrush(SettingsStyle::white(0.08));
     painter.drawRoundedRect(bounds, 8, 8);
     const double ratio = devicePixelRatioF();
@@ -88,7 +112,9 @@ void ToolbarItemTile::paintEvent(QPaintEvent*)
     }
     const QRectF badge(3, height() - 3 - 13, width() - 6, 13);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.48f));
+    QColor recordingFill = accentGreen();
+    recordingFill.setAlphaF(0.28f);
+    painter.setBrush(recording_ ? recordingFill : QColor::fromRgbF(0, 0, 0, 0.48f));
     painter.drawRoundedRect(badge, 4.5, 4.5);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(8);
@@ -96,15 +122,19 @@ void ToolbarItemTile::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(SettingsStyle::white(0.95));
     const QRectF textRect = badge.adjusted(2, 0, -2, 0);
+    const QString text = recording_ ? QStringLiteral("\u2026") : badge_;
     painter.drawText(
-        textRect, Qt::AlignCenter, fittedShortcutDisplay(badge_, int(textRect.width()), painter.fontMetrics()));
+        textRect, Qt::AlignCenter, fittedShortcutDisplay(text, int(textRect.width()), painter.fontMetrics()));
 }
 
 void ToolbarItemTile::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    ToolTipWindow::hide();
     if (grid_ && event->button() == Qt::LeftButton) {
         grid_->beginDrag(this);
+    } else if (grid_ && event->button() == Qt::RightButton && grid_->onShortcutContextMenu) {
+        grid_->onShortcutContextMenu(item_, this, event->globalPosition().toPoint());
     }
 }
 
@@ -120,4 +150,11 @@ void ToolbarItemTile::mouseReleaseEvent(QMouseEvent* event)
     if (grid_ && event->button() == Qt::LeftButton) {
         grid_->endDrag();
     }
+}
+
+void ToolbarItemTile::wheelEvent(QWheelEvent* event)
+{
+    // The list scrolls away under the tip.
+    ToolTipWindow::hide();
+    event->ignore();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class HoverToolTip;
 class ToolbarSlotGridView;
 
 // The item's icon in one colour, keeping its alpha; null when it has none.
@@ -23,6 +24,12 @@ public:
     // The text of the badge under the icon.
     void setBadgeText(const QString& text);
     QString badgeText() const { return badge_; }
+    // The delayed hover tip; empty shows none.
+    void setHoverTip(const QString& text);
+    QString hoverTip() const;
+    // While set the tile is outlined and its badge shows an ellipsis.
+    void setRecordingShortcut(bool recording);
+    bool isRecordingShortcut() const { return recording_; }
 
     // A text that fits the width: line breaks become spaces, and a text too
     // long ends in "..".
@@ -33,9 +40,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     ToolbarItemID item_;
     QPointer<ToolbarSlotGridView> grid_;
     QString badge_;
+    HoverToolTip* hoverTip_ = nullptr;
+    bool recording_ = false;
 };

@@ -82,7 +82,15 @@ void ToolbarSlotGridView::refreshBadges()
 {
     for (ToolbarItemTile* tile : tiles_) {
         tile->setBadgeText(badgeText ? badgeText(tile->item()) : QString());
+        tile->setHoverTip(hoverTipText ? hoverTipText(tile->item()) : QString());
+        tile->setRecordingShortcut(tile->item() == recordingItem_);
     }
+}
+
+void ToolbarSlotGridView::setShortcutRecordingItem(std::optional<ToolbarItemID> item)
+{
+    recordingItem_ = item;
+    refreshBadges();
 }
 
 void ToolbarSlotGridView::setDropIndicator(std::optional<int> index)
@@ -151,7 +159,6 @@ void ToolbarSlotGridView::dragMoved(QPoint globalPosition)
             setItems(remaining);
         }
         ghost_ = new ToolbarItemTile(drag_->item, nullptr, window());
-        ghost_->setToolTip(QString());
         ghost_->setBadgeText(badgeText ? badgeText(drag_->item) : QString());
         ghost_->setAttribute(Qt::WA_TransparentForMouseEvents);
         ghost_->show();

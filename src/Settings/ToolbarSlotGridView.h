@@ -33,14 +33,19 @@ public:
     static int columnsForWidth(int width);
     int insertionIndex(QPoint point) const;
     ToolbarItemTile* tile(ToolbarItemID item) const;
-    // The badge texts of every tile afresh.
+    // The badge texts and hover tips of every tile afresh.
     void refreshBadges();
+    // Marks the tile whose shortcut is being recorded; none for nothing.
+    void setShortcutRecordingItem(std::optional<ToolbarItemID> item);
 
     std::function<void()> onLayoutChanged;
     std::function<void(ToolbarItemID)> onShortcutEdit;
+    // A right click on a tile, at that global position.
+    std::function<void(ToolbarItemID, ToolbarItemTile*, QPoint)> onShortcutContextMenu;
     // The grids a drag may end in; this one alone when unset.
     std::function<std::vector<ToolbarSlotGridView*>()> gridProvider;
     std::function<QString(ToolbarItemID)> badgeText;
+    std::function<QString(ToolbarItemID)> hoverTipText;
 
     // Called by the tiles.
     void beginDrag(ToolbarItemTile* tile);
@@ -64,6 +69,7 @@ private:
 
     std::vector<ToolbarItemID> items_;
     std::vector<ToolbarItemTile*> tiles_;
+    std::optional<ToolbarItemID> recordingItem_;
     int columns_ = 10;
     std::optional<int> dropIndicator_;
     std::optional<Drag> drag_;

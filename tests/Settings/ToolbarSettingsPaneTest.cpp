@@ -1,10 +1,16 @@
 #include "Editor/Window/EditorDefaults.h"
+#include "Editor/Window/EditorShortcutRegistry.h"
+#include "Settings/EditorShortcutActionButton.h"
 #include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarLayoutPreviewView.h"
 #include "Settings/ToolbarSettingsPane.h"
 #include "Settings/ToolbarSlotGridView.h"
+#include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -13,6 +19,16 @@
 namespace {
 
 const QString kLayoutKey = QStringLiteral("editor.toolbarLayout");
+
+QAction* menuAction(QMenu* menu, const char* key)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == Localizer::string(QLatin1String(key))) {
+            return action;
+        }
+    }
+    return nullptr;
+}
 
 // Presses a tile, moves the pointer to a point of another widget and lets go.
 void drag(ToolbarItemTile* tile, QWidget* target, QPoint targetPoint)
@@ -118,6 +134,85 @@ TEST_F(ToolbarSettingsPaneTest, EveryItemMayBeHidden)
     pane_->resetLayout();
     EXPECT_EQ(Defaults::toolbarLayout(), ToolbarLayout::defaultLayout());
     EXPECT_EQ(pane_->primaryGrid()->items(), ToolbarLayout::defaultLayout().primary);
+}
+
+TEST_F(ToolbarSettingsPaneTest, RecordingFollowsTheClickedTileAndTheKeyDecides)
+{
+    const auto rectangle = EditorShortcutAction::toolbar(ToolbarItemID::rectangle);
+    const auto ellipse = EditorShortcutAction::toolbar(ToolbarItemID::ellipse);
+    ToolbarItemTile* rectangleTile = pane_->primaryGrid()->tile(ToolbarItemID::rectangle);
+    ToolbarItemTile* ellipseTile = pane_->primaryGrid()->tile(ToolbarItemID::ellipse);
+    ASSERT_TRUE(rectangleTile && ellipseTile);
+    const QString idleHint = pane_->shortcutHint()->text();
+
+    QTest::mouseClick(rectangleTile, Qt::LeftButton);
+    EXPECT_TRUE(pane_->recordingAction() == rectangle);
+    EXPECT_TRUE(rectangleTile->isRecordingShortcut());
+    EXPECT_TRUE(pane_->shortcutHint()->text().contains(ToolbarItems::localizedTitle(ToolbarItemID::rectangle)));
+    // Another tile takes the recording over; the same tile again ends it.
+    QTest::mouseClick(ellipseTile, Qt::LeftButton);
+    EXPECT_TRUE(pane_->recordingAction() == ellipse);
+    EXPECT_FALSE(rectangleTile->isRecordingShortcut());
+    QTest::mouseClick(ellipseTile, Qt::LeftButton);
+    EXPECT_FALSE(pane_->recordingAction());
+    EXPECT_FALSE(pane_->hasKeyMonitor());
+    EXPECT_EQ(pane_->shortcutHint()->text(), idleHint);
+
+    // While recording, the key goes to the recorder and no further.
+    QLineEdit field(&window_);
+    field.show();
+    field.setFocus();
+    QTest::mouseClick(rectangleTile, Qt::LeftButton);
+    QTest::keyClick(&field, Qt::Key_F7);
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_FALSE(pane_->recordingAction());
+    const auto stored = EditorShortcutRegistry::binding(rectangle);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->keyCode, 98u);
+    EXPECT_EQ(rectangleTile->badgeText(), QStringLiteral("F7"));
+    // The layout is no business of the shortcuts.
+    EXPECT_FALSE(defaults_.db().contains(kLayoutKey));
+}
+
+TEST_F(ToolbarSettingsPaneTest, TheMenuClearsAndRestoresAndTheResetsStayApart)
+{
+    const auto rectangle = EditorShortcutAction::toolbar(ToolbarItemID::rectangle);
+    ToolbarItemTile* tile = pane_->primaryGrid()->tile(ToolbarItemID::rectangle);
+    ASSERT_TRUE(EditorShortcutRegistry::binding(rectangle)) << "the rectangle has a default key";
+    QMenu* menu = pane_->showShortcutContextMenu(rectangle, tile, QPoint());
+    EXPECT_TRUE(menuAction(menu, "toolbarSettingsShortcutRecord"));
+    EXPECT_FALSE(menuAction(menu, "toolbarSettingsShortcutRestore")) << "nothing to restore yet";
+    ASSERT_TRUE(menuAction(menu, "toolbarSettingsShortcutClear"));
+    menuAction(menu, "toolbarSettingsShortcutClear")->trigger();
+    menu->close();
+    EXPECT_FALSE(EditorShortcutRegistry::binding(rectangle));
+    EXPECT_TRUE(Defaults::editorShortcutConfiguration().overrides.contains(QStringLiteral("toolbar.rectangle")));
+    EXPECT_EQ(tile->badgeText(), Localizer::string(QStringLiteral("toolbarSettingsShortcutUnavailable")));
+
+    // A right click on an extra-action button opens its menu too; a cleared one reads "None".
+    EditorShortcutActionButton* select = pane_->selectShortcutButton();
+    menu = pane_->showShortcutContextMenu(select->shortcutAction(), select, QPoint());
+    menuAction(menu, "toolbarSettingsShortcutClear")->trigger();
+    menu->close();
+    EXPECT_TRUE(select->text().endsWith(Localizer::string(QStringLiteral("toolbarSettingsShortcutNone"))));
+
+    menu = pane_->showShortcutContextMenu(rectangle, tile, QPoint());
+    EXPECT_FALSE(menuAction(menu, "toolbarSettingsShortcutClear"));
+    ASSERT_TRUE(menuAction(menu, "toolbarSettingsShortcutRestore"));
+    menuAction(menu, "toolbarSettingsShortcutRestore")->trigger();
+    menu->close();
+    EXPECT_EQ(EditorShortcutRegistry::binding(rectangle), EditorShortcutRegistry::defaultBinding(rectangle));
+
+    // The layout reset keeps the shortcuts; the shortcut reset keeps the layout.
+    drag(pane_->primaryGrid()->tile(ToolbarItemID::rectangle), pane_->hiddenGrid(), QPoint(5, 5));
+    pane_->resetLayout();
+    EXPECT_EQ(Defaults::toolbarLayout(), ToolbarLayout::defaultLayout());
+    EXPECT_FALSE(EditorShortcutRegistry::binding(EditorShortcutAction::select()));
+    drag(pane_->primaryGrid()->tile(ToolbarItemID::rectangle), pane_->hiddenGrid(), QPoint(5, 5));
+    pane_->resetShortcuts();
+    EXPECT_EQ(EditorShortcutRegistry::binding(EditorShortcutAction::select()),
+        EditorShortcutRegistry::defaultBinding(EditorShortcutAction::select()));
+    EXPECT_EQ(Defaults::toolbarLayout().hidden, std::vector { ToolbarItemID::rectangle });
 }
 
 TEST(ToolbarLayoutPreviewViewTest, TheHeightMakesRoomForTheSideItems)

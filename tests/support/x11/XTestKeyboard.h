@@ -18,6 +18,7 @@ inline constexpr xcb_keycode_t a = 38;
 inline constexpr xcb_keycode_t shift = 50;
 inline constexpr xcb_keycode_t alt = 64;
 inline constexpr xcb_keycode_t f5 = 71;
+inline constexpr xcb_keycode_t f6 = 72;
 inline constexpr xcb_keycode_t super = 133;
 } // namespace EvdevKeycode
 
