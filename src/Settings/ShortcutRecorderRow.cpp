@@ -4,12 +4,12 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/LocalizedTexts.h"
+#include "Settings/RecordingKeyMonitor.h"
 #include "Settings/SettingsStyle.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,27 +17,6 @@
 #include <QToolButton>
 
 namespace {
-
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString shortcutText(quint32 keyCode, quint32 modifiers)
 {
@@ -113,29 +92,12 @@ void ShortcutRecorderRow::setClicked()
     setButton_->setText(localized("shortcutCancel"));
     field_->setText(localized("shortcutWaiting"));
     restoreButton_->hide();
-    qApp->installEventFilter(this);
-}
-
-bool ShortcutRecorderRow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (recording_ && watched->isWidgetType()) {
-        if (event->type() == QEvent::ShortcutOverride) {
-            // Nothing else may act on the keys being recorded.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!isModifierKey(key->key())) {
-                event->accept();
-                return true;
-            }
-        } else if (event->type() == QEvent::KeyPress) {
-            return handleKey(*static_cast<QKeyEvent*>(event));
-        }
-    }
-    return CardView::eventFilter(watched, event);
+    keyMonitor_ = std::make_unique<RecordingKeyMonitor>([this](const QKeyEvent& event) { return handleKey(event); });
 }
 
 bool ShortcutRecorderRow::handleKey(const QKeyEvent& event)
 {
-    if (isModifierKey(event.key())) {
+    if (RecordingKeyMonitor::isModifierKey(event.key())) {
         return false;
     }
     const std::optional<quint32> keyCode = KeyMapping::keyCode(event);
@@ -170,7 +132,7 @@ bool ShortcutRecorderRow::handleKey(const QKeyEvent& event)
 
 void ShortcutRecorderRow::finishRecording()
 {
-    qApp->removeEventFilter(this);
+    keyMonitor_.reset();
     recording_ = false;
     if (hotkeys_) {
         hotkeys_->setRecording(false);

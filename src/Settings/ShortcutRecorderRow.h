@@ -6,11 +6,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class LocalizedTexts;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class RecordingKeyMonitor;
 
 // One shortcut of the Shortcuts tab: its title, the current keys, Set (or
 // Cancel while recording) and a restore button. While it records, a key
@@ -62,9 +64,6 @@ public:
     QPushButton* setButton() const { return setButton_; }
     QToolButton* restoreButton() const { return restoreButton_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void finishRecording();
     bool handleKey(const class QKeyEvent& event);
@@ -78,4 +77,5 @@ private:
     QPushButton* setButton_;
     QToolButton* restoreButton_;
     bool recording_ = false;
+    std::unique_ptr<RecordingKeyMonitor> keyMonitor_;
 };

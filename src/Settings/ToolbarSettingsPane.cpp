@@ -5,6 +5,7 @@
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/KeyMapping.h"
 #include "Settings/EditorShortcutActionButton.h"
+#include "Settings/RecordingKeyMonitor.h"
 #include "Settings/SettingsStyle.h"
 #include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarLayoutPreviewView.h"
@@ -13,7 +14,6 @@
 #include "Utilities/Defaults.h"
 #include "Utilities/NotificationNames.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,27 +34,6 @@ QString shortcutBadge(ToolbarItemID item)
     return display ? *display : localized("toolbarSettingsShortcutUnavailable");
 }
 
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isHotkeyAction(const EditorShortcutAction& action)
 {
     return action.isToolbar(ToolbarItemID::save) || action.isToolbar(ToolbarItemID::confirm);
@@ -70,38 +49,6 @@ QPushButton* largeButton(QWidget* parent)
 }
 
 } // namespace
-
-// Sees every key press of the program while a shortcut is recorded, and only
-// then: it exists from the start of a recording to its end.
-class ToolbarSettingsPane::KeyMonitor final : public QObject {
-public:
-    explicit KeyMonitor(ToolbarSettingsPane* pane)
-        : pane_(pane)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~KeyMonitor() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!watched->isWidgetType()) {
-            return false;
-        }
-        if (event->type() == QEvent::ShortcutOverride) {
-            // No shortcut of any window may act on the key being recorded.
-            event->accept();
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            return pane_->handleRecordingKey(*static_cast<QKeyEvent*>(event));
-        }
-        return false;
-    }
-
-private:
-    ToolbarSettingsPane* pane_;
-};
 
 ToolbarSettingsPane::ToolbarSettingsPane(HotkeyManager* hotkeys, QWidget* parent)
     : SettingsPane(parent)
@@ -250,7 +197,8 @@ void ToolbarSettingsPane::beginShortcutRecording(const EditorShortcutAction& act
         NotificationCenter::defaultCenter().post(NotificationNames::hotkeyDidChange);
     }
     refreshShortcutPresentation();
-    keyMonitor_ = std::make_unique<KeyMonitor>(this);
+    keyMonitor_
+        = std::make_unique<RecordingKeyMonitor>([this](const QKeyEvent& event) { return handleRecordingKey(event); });
 }
 
 void ToolbarSettingsPane::endShortcutRecordingIfActive()
@@ -276,7 +224,7 @@ bool ToolbarSettingsPane::handleRecordingKey(const QKeyEvent& event)
     if (!recordingAction_) {
         return false;
     }
-    if (isModifierKey(event.key())) {
+    if (RecordingKeyMonitor::isModifierKey(event.key())) {
         return true;
     }
     const std::optional<quint32> keyCode = KeyMapping::keyCode(event);

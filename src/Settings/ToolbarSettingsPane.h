@@ -16,6 +16,7 @@ class QKeyEvent;
 class QMenu;
 class QMessageBox;
 class QPushButton;
+class RecordingKeyMonitor;
 class ToolbarLayoutPreviewView;
 class ToolbarSlotGridView;
 
@@ -54,8 +55,6 @@ public:
     QMessageBox* shortcutAlert() const;
 
 private:
-    class KeyMonitor;
-
     ToolbarSlotGridView* addSection(QVBoxLayout* card, const char* titleKey, const char* hintKey, int spacingAfter);
     QLabel* hintLabel(const char* key);
     void syncFromWorkingLayout();
@@ -79,7 +78,7 @@ private:
     QPushButton* shortcutReset_ = nullptr;
     QPushButton* reset_ = nullptr;
     std::optional<EditorShortcutAction> recordingAction_;
-    std::unique_ptr<KeyMonitor> keyMonitor_;
+    std::unique_ptr<RecordingKeyMonitor> keyMonitor_;
     QPointer<QMessageBox> alert_;
     std::unique_ptr<NotificationCenter::ObserverToken> shortcutsObserver_;
     std::unique_ptr<NotificationCenter::ObserverToken> hotkeyObserver_;

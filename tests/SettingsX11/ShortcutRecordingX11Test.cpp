@@ -1,8 +1,5 @@
-#include "Platform/GlobalHotKeys.h"
 #include "Platform/NotificationCenter.h"
-#include "Settings/SettingsView.h"
-#include "Settings/SettingsWindow.h"
-#include "Settings/SettingsWindowController.h"
+#include "SettingsWindowX11Fixture.h"
 #include "Settings/ShortcutRecorderRow.h"
 #include "Settings/ShortcutsPane.h"
 #include "Trigger/HotkeyManager.h"
@@ -28,28 +25,10 @@ namespace {
 
 using namespace TestSupport::EvdevKeycode;
 
-class ShortcutRecordingX11Test : public ::testing::Test {
+class ShortcutRecordingX11Test : public SettingsWindowX11Fixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_.isConnected());
-        fakes_.permissions = { true, true, {} };
-        services_.hotkeys = &hotkeys_;
-        controller_ = std::make_unique<SettingsWindowController>(services_);
-        // As the program does: hot keys are taken again whenever no
-        // recording runs.
-        observer_ = NotificationCenter::defaultCenter().addObserver(NotificationNames::hotkeyDidChange, [this] {
-            if (!hotkeys_.isRecording()) {
-                hotkeys_.registerScreenshot([this](const CaptureTriggerContext&) { ++screenshots_; });
-            }
-        });
-        controller_->showAsSettings(false);
-        controller_->settingsView()->selectTab(SettingsTab::shortcuts);
-        window().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    }
+    void SetUp() override { openOn(SettingsTab::shortcuts); }
 
-    SettingsWindow& window() { return *controller_->window(); }
     ShortcutsPane& pane() { return *controller_->settingsView()->shortcutsPane(); }
     ShortcutRecorderRow& row(const char* action) { return *pane().row(action); }
 
@@ -81,24 +60,6 @@ protected:
         TestSupport::waitUntil([&] { return pane().alert() == nullptr; });
         focus(window());
     }
-
-    static void focus(QWidget& widget)
-    {
-        widget.activateWindow();
-        EXPECT_TRUE(TestSupport::waitUntil([&] {
-            widget.activateWindow();
-            return QGuiApplication::focusWindow() == widget.windowHandle();
-        }));
-    }
-
-    TestSupport::ScopedDefaults defaults_;
-    TestSupport::X11TestServer server_;
-    TestSupport::SettingsTestServices fakes_;
-    SettingsServices services_ = fakes_.services();
-    HotkeyManager hotkeys_ { GlobalHotKeysFactory::make() };
-    std::unique_ptr<SettingsWindowController> controller_;
-    std::unique_ptr<NotificationCenter::ObserverToken> observer_;
-    int screenshots_ = 0;
 };
 
 } // namespace

@@ -1,12 +1,11 @@
+#include "SettingsWindowX11Fixture.h"
+
 #include "Editor/Window/EditorDefaults.h"
 #include "Editor/Window/EditorShortcutRegistry.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
-#include "Platform/GlobalHotKeys.h"
 #include "Platform/NotificationCenter.h"
 #include "Settings/EditorShortcutActionButton.h"
 #include "Settings/SettingsView.h"
-#include "Settings/SettingsWindow.h"
-#include "Settings/SettingsWindowController.h"
 #include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarSettingsPane.h"
 #include "Settings/ToolbarSlotGridView.h"
@@ -14,8 +13,6 @@
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
-#include "support/settings/SettingsTestServices.h"
-#include "support/x11/X11TestServer.h"
 #include "support/x11/XTestKeyboard.h"
 
 #include <QGuiApplication>
@@ -50,26 +47,10 @@ QStringList menuTexts(QMenu* menu)
     return texts;
 }
 
-class ToolbarShortcutRecordingX11Test : public ::testing::Test {
+class ToolbarShortcutRecordingX11Test : public SettingsWindowX11Fixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_.isConnected());
-        services_.hotkeys = &hotkeys_;
-        controller_ = std::make_unique<SettingsWindowController>(services_);
-        // As the program does: hot keys are taken again whenever no recording runs.
-        observer_ = NotificationCenter::defaultCenter().addObserver(NotificationNames::hotkeyDidChange, [this] {
-            if (!hotkeys_.isRecording()) {
-                hotkeys_.registerScreenshot([this](const CaptureTriggerContext&) { ++screenshots_; });
-            }
-        });
-        controller_->showAsSettings(false);
-        controller_->settingsView()->selectTab(SettingsTab::toolbar);
-        window().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    }
+    void SetUp() override { openOn(SettingsTab::toolbar); }
 
-    SettingsWindow& window() { return *controller_->window(); }
     ToolbarSettingsPane& pane() { return *controller_->settingsView()->toolbarPane(); }
 
     ToolbarItemTile* tile(ToolbarItemID item)
@@ -101,11 +82,7 @@ protected:
             alert->close();
         }
         TestSupport::waitUntil([&] { return pane().shortcutAlert() == nullptr; });
-        window().activateWindow();
-        TestSupport::waitUntil([&] {
-            window().activateWindow();
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        });
+        focus(window());
     }
 
     std::optional<qint64> storedInteger(const char* key)
@@ -113,15 +90,6 @@ protected:
         const QString name = QLatin1String(key);
         return defaults_.db().contains(name) ? std::optional(defaults_.db().integerForKey(name)) : std::nullopt;
     }
-
-    TestSupport::ScopedDefaults defaults_;
-    TestSupport::X11TestServer server_;
-    TestSupport::SettingsTestServices fakes_;
-    SettingsServices services_ = fakes_.services();
-    HotkeyManager hotkeys_ { GlobalHotKeysFactory::make() };
-    std::unique_ptr<SettingsWindowController> controller_;
-    std::unique_ptr<NotificationCenter::ObserverToken> observer_;
-    int screenshots_ = 0;
 };
 
 } // namespace
