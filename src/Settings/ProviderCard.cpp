@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -197,6 +198,12 @@ QLabel* ProviderCard::fieldLabel(const QString& key) const
 void ProviderCard::clearLog()
 {
     log_->clear();
+}
+
+void ProviderCard::showEnabled(bool enabled)
+{
+    const QSignalBlocker quiet(enable_);
+    enable_->setChecked(enabled);
 }
 
 void ProviderCard::setStatus(TestStatus status)

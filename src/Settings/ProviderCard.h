@@ -57,6 +57,8 @@ public:
     bool hasMissingRequiredFields() const;
     void refreshLocalization(const std::vector<ProviderField>& fields);
     void clearLog();
+    // The switch follows the stored flag, which a first save can set implicitly.
+    void showEnabled(bool enabled);
     // A 1 x 1 transparent PNG.
     static std::optional<QByteArray> tinyTestPNG();
 

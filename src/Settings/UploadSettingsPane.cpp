@@ -143,6 +143,7 @@ void UploadSettingsPane::refreshDefaultIndicators()
 {
     const std::optional<Kind> currentDefault = ProviderConfigStore::defaultUploadProviderKind();
     for (const auto& [kind, providerCard] : cards_) {
+        providerCard->showEnabled(ProviderConfigStore::isEnabled(kind));
         providerCard->defaultBadge()->setVisible(kind == currentDefault);
         const bool enabled = canBeMadeDefault(kind, currentDefault);
         QPushButton* button = providerCard->setDefaultButton();

@@ -145,6 +145,8 @@ TEST_F(UploadSettingsPaneTest, SaveUploadsATransparentOnePixelPngToTheCustomProv
     EXPECT_EQ(card.status(), TestStatus::testing);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return card.status() != TestStatus::testing; }, 30000));
     EXPECT_EQ(card.status(), TestStatus::valid) << str(card.logView()->plainText());
+    // Stored settings that pass the check count as enabled until the switch says otherwise.
+    EXPECT_TRUE(card.enableSwitch()->isChecked());
 
     ASSERT_EQ(server.requests().size(), 1);
     const UploadTestServer::Request request = server.requests().front();
