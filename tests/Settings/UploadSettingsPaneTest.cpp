@@ -10,6 +10,7 @@
 #include "Settings/SettingsView.h"
 #include "Settings/UploadSettingsPane.h"
 #include "Upload/ProviderConfigStore.h"
+#include "Utilities/DefaultsLanguage.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -304,7 +306,7 @@ TEST_F(UploadSettingsPaneTest, PressesOnTheSurfaceToggleTheCardAndControlsKeepTh
     EXPECT_FALSE(card.isExpanded());
 }
 
-TEST_F(UploadSettingsPaneTest, MarkdownSwitchAndLeavingTheTabEmptiesTheLogs)
+TEST_F(UploadSettingsPaneTest, InsideTheSettingsWindow)
 {
     TestSupport::SettingsTestServices services;
     SettingsView view(services.services(), false);
@@ -321,4 +323,20 @@ TEST_F(UploadSettingsPaneTest, MarkdownSwitchAndLeavingTheTabEmptiesTheLogs)
     view.selectTab(SettingsTab::ocr);
     EXPECT_TRUE(card.logView()->plainText().isEmpty());
     EXPECT_EQ(card.status(), TestStatus::invalid);
+
+    // A language change relabels the keyed rows; fixed labels, placeholders and values stay.
+    ProviderCard& s3 = *pane.card(Kind::s3);
+    s3.setInputText(QStringLiteral("region"), QStringLiteral("eu-west-1"));
+    const QString placeholder = static_cast<QLineEdit*>(s3.input(QStringLiteral("region")))->placeholderText();
+    Defaults::setLanguage(AppLanguage::fr);
+    EXPECT_EQ(s3.fieldLabel(QStringLiteral("region"))->text(),
+        Localizer::lookup(AppLanguage::fr, QStringLiteral("uploadFieldRegion")));
+    EXPECT_NE(s3.fieldLabel(QStringLiteral("region"))->text(),
+        Localizer::lookup(AppLanguage::en, QStringLiteral("uploadFieldRegion")));
+    EXPECT_EQ(s3.fieldLabel(QStringLiteral("accessKeyId"))->text(), QStringLiteral("Access Key ID"));
+    EXPECT_EQ(static_cast<QLineEdit*>(s3.input(QStringLiteral("region")))->placeholderText(), placeholder);
+    EXPECT_EQ(s3.inputText(QStringLiteral("region")), QStringLiteral("eu-west-1"));
+    EXPECT_EQ(
+        card.statusPill()->label()->text(), Localizer::lookup(AppLanguage::fr, QStringLiteral("uploadStatusInvalid")));
+    Defaults::setLanguage(AppLanguage::en);
 }
