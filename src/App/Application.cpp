@@ -30,6 +30,7 @@
 #include "Capture/RecordingSession/DefaultRecordingSession.h"
 #include "Capture/RecordingSession/RecordingSession.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/ScrollCapture/ScrollCaptureServices.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/ImageUploading.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
@@ -306,6 +307,9 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     editorServices.barcodeDetector = BarcodeDetector::make();
     editorServices.desktopPicture = DesktopPictureFactory::make();
     editorServices.colorPicker = &ColorPickerRunner::shared();
+    // Scrolling capture in the editor: wheel clicks, the keyboard grab and the screen grabs.
+    editorServices.scrollCapture = ScrollCaptureServices::live(services.captureBackend, services.inputMonitor.get(),
+        [&permissions] { return permissions->accessibilityGranted(); });
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });
     appServices.sessions = &sessions;

@@ -6,6 +6,7 @@
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditorLayout.h"
+#include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorParkedState.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/FixedImageCropRenderer.h"
@@ -31,6 +32,7 @@ EditWindowController::EditWindowController(EditWindowControllerSetup setup, Edit
     , isWindowCapture_(setup_.isWindowCapture)
     , style_(EditorStyle::remembered())
     , currentBeautifyShadowSize_(Defaults::lastBeautifyShadowSize())
+    , scrollCapture_(std::make_unique<EditorScrollCaptureSession>(*this, services.scrollCapture))
 {
     if (overrideBaseImage_) {
         overrideBaseImageCropRect_ = QRectF(QPointF(0, 0), overrideBaseImage_->pointSize);
@@ -165,8 +167,24 @@ void EditWindowController::bringEditorToFront()
     }
 }
 
+bool EditWindowController::isScrollCapturing() const
+{
+    return scrollCapture_->isScrollCapturing();
+}
+
+bool EditWindowController::isScrollCaptureFinalizing() const
+{
+    return scrollCapture_->isScrollCaptureFinalizing();
+}
+
+bool EditWindowController::isCropping() const
+{
+    return scrollCapture_->isCropping();
+}
+
 void EditWindowController::tearDown()
 {
+    scrollCapture_->tearDown();
     tearDownTools();
     detachWindowCapturePreparation();
     pendingWindowCaptureAction_.reset();

@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+class EditorScrollCaptureSession;
 class EmojiSubToolbar;
 class QRCodeChoiceOverlayView;
 class SelectionChromeOverlay;
@@ -53,10 +54,9 @@ public:
     void tearDown() override;
     bool isWindowCapture() const override { return isWindowCapture_; }
     void setIsWindowCapture(bool value) override { isWindowCapture_ = value; }
-    // This build has no scrolling capture.
-    bool isScrollCapturing() const override { return false; }
-    bool isScrollCaptureFinalizing() const override { return false; }
-    bool isCropping() const override { return false; }
+    bool isScrollCapturing() const override;
+    bool isScrollCaptureFinalizing() const override;
+    bool isCropping() const override;
     bool isShowingWindowCaptureWait() const override { return waitPanel_ != nullptr; }
     void cancelWindowCaptureWait() override;
     bool hasCanvas() const override { return canvas_ != nullptr; }
@@ -161,11 +161,15 @@ public:
     void pickColor();
     bool isPickingColor() const { return isPickingColor_; }
     SelectionChromeOverlay* selectionChrome() const;
+    EditorScrollCaptureSession* scrollCaptureSession() const { return scrollCapture_.get(); }
     bool shouldShowSelectionChrome() const;
     static std::optional<QString> sizeLabelText(QSizeF size);
     static QString cropSizeLabelText(QSizeF size);
 
 private:
+    // The scrolling capture runs the editor's chrome while it lasts.
+    friend class EditorScrollCaptureSession;
+
     // Style bars
     std::optional<QRectF> subToolbarAnchor() const;
     void placeFloatingBar(QWidget* bar, QSizeF size, double beautifyOffset) const;
@@ -292,4 +296,6 @@ private:
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
     bool isPickingColor_ = false;
+    // Last: it ends its capture while the editor's parts still exist.
+    std::unique_ptr<EditorScrollCaptureSession> scrollCapture_;
 };

@@ -16,6 +16,7 @@
 #include "Editor/Annotations/TextAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditorColorHex.h"
+#include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorShortcutRegistry.h"
 #include "Editor/Window/ImageUploading.h"
 #include "Editor/Window/ToolbarView.h"
@@ -92,9 +93,8 @@ bool EditWindowController::isAvailable(ToolbarItemID item) const
         return services_.barcodeDetector != nullptr;
     case Item::colorPicker:
         return services_.colorPicker != nullptr;
-    // Not built in this program: its button stays disabled.
     case Item::scrollCapture:
-        return false;
+        return scrollCapture_->isAvailable();
     default:
         return true;
     }
@@ -178,6 +178,9 @@ bool EditWindowController::performToolbarItem(ToolbarItemID item, bool togglesSe
         return true;
     case Item::pin:
         pin();
+        return true;
+    case Item::scrollCapture:
+        scrollCapture_->toggleScrollCapture();
         return true;
     default:
         return false;
@@ -538,9 +541,9 @@ void EditWindowController::installCanvasCallbacks()
 
 // --- Keyboard entry points ---
 
-bool EditWindowController::handleScrollCaptureKeyEvent(const QKeyEvent&)
+bool EditWindowController::handleScrollCaptureKeyEvent(const QKeyEvent& event)
 {
-    return false;
+    return scrollCapture_->handleScrollCaptureKeyEvent(event);
 }
 
 bool EditWindowController::undoFromKeyboard(const QKeyEvent& event)

@@ -5,6 +5,7 @@
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditorDefaults.h"
 #include "Editor/Window/EditorLayout.h"
+#include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/FixedImageCropRenderer.h"
 #include "Editor/Window/ToolbarView.h"
@@ -155,9 +156,12 @@ void EditWindowController::repositionFloatingChrome()
 void EditWindowController::updateCaptureActionAvailability()
 {
     // Recording needs a screen area the session can hand on.
-    const bool record = !overrideBaseImage_ && static_cast<bool>(setup_.onRecordingSelection);
+    const bool capturing = isScrollCapturing() || isScrollCaptureFinalizing();
+    const bool record = !overrideBaseImage_ && static_cast<bool>(setup_.onRecordingSelection) && !capturing;
+    const bool scrollCapture = scrollCapture_->isAvailable() && !capturing;
     for (ToolbarView* strip : toolbars()) {
         strip->setEnabled(record, ToolbarItemID::record);
+        strip->setEnabled(scrollCapture, ToolbarItemID::scrollCapture);
     }
 }
 
@@ -167,10 +171,11 @@ void EditWindowController::updateEditorInteractionState()
     if (view == nullptr) {
         return;
     }
-    view->setAnnotationToolActive(true);
+    const bool busy = isScrollCapturing() || isScrollCaptureFinalizing() || isCropping();
+    view->setAnnotationToolActive(!busy);
     const bool preview = canvas_ != nullptr && canvas_->hasPreviewImage();
-    if (view->selectionInteractionEnabled() != !preview) {
-        view->setSelectionInteractionEnabled(!preview);
+    if (view->selectionInteractionEnabled() != !(preview || busy)) {
+        view->setSelectionInteractionEnabled(!(preview || busy));
         view->update();
     }
     if (scrollView_ != nullptr) {

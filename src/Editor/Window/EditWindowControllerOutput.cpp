@@ -5,6 +5,7 @@
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditorImageSaver.h"
+#include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/Workspace.h"
@@ -117,9 +118,15 @@ bool EditWindowController::handleCanvasConfirmDoubleClick(const QMouseEvent& eve
     return false;
 }
 
-void EditWindowController::stopScrollCapture(bool) { }
+void EditWindowController::stopScrollCapture(bool incomplete)
+{
+    scrollCapture_->stopScrollCapture(incomplete);
+}
 
-void EditWindowController::confirmCrop() { }
+void EditWindowController::confirmCrop()
+{
+    scrollCapture_->confirmCrop();
+}
 
 // --- Saving ---
 

@@ -14,6 +14,7 @@ class ImageUploading;
 class OCRTranslatePanelPresenting;
 class PinLaunching;
 class QScreen;
+struct ScrollCaptureServices;
 class Workspace;
 
 // What every editor is given by the composition root.
@@ -35,4 +36,6 @@ struct EditorServices {
     std::shared_ptr<DesktopPicture> desktopPicture = nullptr;
     // The screen-wide colour picker; its toolbar item is disabled without one.
     ColorPickerRunner* colorPicker = nullptr;
+    // Scrolling capture; without it the item shows disabled.
+    std::shared_ptr<const ScrollCaptureServices> scrollCapture = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "Capture/ScrollCapture/ManualScrollDriver.h"
 #include "Capture/ScrollCapture/ScrollCapturer.h"
 
 #include "support/TestSupport.h"
@@ -237,4 +238,36 @@ TEST(ScrollCapturerTest, NoCallbackArrivesAfterTheCapturerIsGone)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(called);
+}
+
+TEST(ManualScrollDriverTest, StepsUntilTheFrameLimitAndReportsItOnce)
+{
+    // The user keeps scrolling: every grab shows 20 new rows.
+    Harness h([](int n) { return frame(20 * n); });
+    ASSERT_EQ(h.start(), true);
+    int limits = 0;
+    ManualScrollDriver driver(
+        *h.capturer, [&] { ++limits; }, 0.01);
+    driver.start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return limits == 1; }, 60000));
+    driver.waitForLoop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(limits, 1);
+    EXPECT_EQ(h.grabs, ScrollCapturer::maxFrames + 1);
+    EXPECT_TRUE(h.stop().reachedFrameLimit);
+}
+
+TEST(ManualScrollDriverTest, AStoppedDriverTakesNoMoreSteps)
+{
+    Harness h([](int n) { return frame(20 * n); });
+    ASSERT_EQ(h.start(), true);
+    ManualScrollDriver driver(
+        *h.capturer, [] {}, 0.01);
+    driver.start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return h.grabs >= 3; }));
+    driver.stop();
+    driver.waitForLoop();
+    const int grabs = h.grabs;
+    EXPECT_EQ(h.capturer->captureSynchronously(false), ScrollCapturer::FrameOutcome::appended);
+    EXPECT_EQ(h.grabs, grabs + 1);
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QRectF>
+#include <QWidget>
+
+// The live preview of the long image beside the selection while a scrolling
+// capture runs: always 128 × 408 points, hidden until the first preview, and
+// transparent for the mouse.
+class ScrollPreviewWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double maxPreviewWidth = 120;
+    static constexpr double maxPreviewHeight = 400;
+    static constexpr double contentInset = 4;
+    static constexpr double panelWidth = maxPreviewWidth + 2 * contentInset;
+    static constexpr double panelHeight = maxPreviewHeight + 2 * contentInset;
+    static constexpr double gap = 12;
+
+    ScrollPreviewWindow();
+
+    // Rectangles in global screen coordinates (y-up). Shows the image and
+    // places the panel beside the anchor.
+    void updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame);
+    // 12 pt right of the anchor, or left of it when the right side would
+    // leave the visible frame; its top level with the anchor's top.
+    static QRectF frameFor(const QRectF& anchorRect, const QRectF& visibleFrame);
+
+    const QImage& image() const { return image_; }
+    void clearImage();
+
+private:
+    class ImageView;
+
+    ImageView* imageView_;
+    QImage image_;
+};
