@@ -206,6 +206,11 @@ void OverlayWindowController::handleGlobalInput(const GlobalInputMonitor::Event&
     if (sessionEnded_ || windows_.empty()) {
         return;
     }
+    // While a scrolling capture runs, keys finish it (the editor watches them)
+    // and clicks belong to the window being scrolled.
+    if (editController_ && (editController_->isScrollCapturing() || editController_->isScrollCaptureFinalizing())) {
+        return;
+    }
     const bool escape = event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape;
     const bool rightClick = event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button == 3;
     // Text being typed keeps both; both belong to a running colour picker.

@@ -46,22 +46,25 @@ ScrollPreviewWindow::ScrollPreviewWindow()
     imageView_->setGeometry(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
 }
 
-QRectF ScrollPreviewWindow::frameFor(const QRectF& anchorRect, const QRectF& visibleFrame)
+QRectF ScrollPreviewWindow::frameFor(
+    const QRectF& anchorRect, const QRectF& visibleFrame, const std::optional<QRectF>& stopButton)
 {
-    double x = YUpGeometry::maxX(anchorRect) + gap;
-    if (x + panelWidth > YUpGeometry::maxX(visibleFrame)) {
-        x = YUpGeometry::minX(anchorRect) - panelWidth - gap;
-    }
     const double y = YUpGeometry::maxY(anchorRect) - panelHeight;
-    return QRectF(x, y, panelWidth, panelHeight);
+    const QRectF right(YUpGeometry::maxX(anchorRect) + gap, y, panelWidth, panelHeight);
+    const bool coversStop = stopButton && right.intersects(*stopButton);
+    if (YUpGeometry::maxX(right) > YUpGeometry::maxX(visibleFrame) || coversStop) {
+        return QRectF(YUpGeometry::minX(anchorRect) - panelWidth - gap, y, panelWidth, panelHeight);
+    }
+    return right;
 }
 
-void ScrollPreviewWindow::updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame)
+void ScrollPreviewWindow::updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame,
+    const std::optional<QRectF>& stopButton)
 {
     image_ = image.pixels;
     imageView_->image = image_;
     imageView_->update();
-    move(YUpGeometry::screenToGlobal(frameFor(anchorRect, visibleFrame)).topLeft().toPoint());
+    move(YUpGeometry::screenToGlobal(frameFor(anchorRect, visibleFrame, stopButton)).topLeft().toPoint());
     if (!isVisible()) {
         FloatingWindowStack::shared().orderFront(this);
     }

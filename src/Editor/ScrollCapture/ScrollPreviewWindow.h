@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+
 // The live preview of the long image beside the selection while a scrolling
 // capture runs: always 128 × 408 points, hidden until the first preview, and
 // transparent for the mouse.
@@ -22,10 +24,13 @@ public:
 
     // Rectangles in global screen coordinates (y-up). Shows the image and
     // places the panel beside the anchor.
-    void updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame);
+    void updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame,
+        const std::optional<QRectF>& stopButton = std::nullopt);
     // 12 pt right of the anchor, or left of it when the right side would
-    // leave the visible frame; its top level with the anchor's top.
-    static QRectF frameFor(const QRectF& anchorRect, const QRectF& visibleFrame);
+    // leave the visible frame or cover the stop button; its top level with
+    // the anchor's top.
+    static QRectF frameFor(
+        const QRectF& anchorRect, const QRectF& visibleFrame, const std::optional<QRectF>& stopButton = std::nullopt);
 
     const QImage& image() const { return image_; }
     void clearImage();

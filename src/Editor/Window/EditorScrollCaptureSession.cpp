@@ -174,8 +174,11 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
     QPointer<EditorScrollCaptureSession> self(this);
     capturer->onPreviewUpdated = [self, capturer](const PointImage& preview) {
         if (self && self->capturer_.get() == capturer && self->isScrollCapturing_ && self->previewWindow_) {
+            const std::optional<QRectF> stop = self->controlWindow_
+                ? std::optional<QRectF>(YUpGeometry::globalToScreen(QRectF(self->controlWindow_->geometry())))
+                : std::nullopt;
             self->previewWindow_->updatePreview(
-                preview, self->editor_.selectionRect_, YUpGeometry::visibleFrame(self->editor_.setup_.screen));
+                preview, self->editor_.selectionRect_, YUpGeometry::visibleFrame(self->editor_.setup_.screen), stop);
         }
     };
 
@@ -188,7 +191,8 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
         });
     }
     setToolbarsVisible(false);
-    setHostPassesMouse(true);
+    setHostIgnoresMouse(true);
+    setSelectionHole(true);
     if (editor_.setup_.onRequestFocusReturn) {
         editor_.setup_.onRequestFocusReturn();
     }
@@ -219,18 +223,28 @@ std::vector<quint32> EditorScrollCaptureSession::excludedWindowNumbers() const
     return numbers;
 }
 
-void EditorScrollCaptureSession::setHostPassesMouse(bool passes)
+void EditorScrollCaptureSession::setHostIgnoresMouse(bool ignores)
 {
     SelectionView* view = editor_.host();
     QWidget* window = view != nullptr ? view->window() : nullptr;
-    if (window == nullptr || passes == hostPassesMouse_) {
+    if (window == nullptr || ignores == hostIgnoresMouse_) {
         return;
     }
-    hostPassesMouse_ = passes;
+    hostIgnoresMouse_ = ignores;
     if (QWindow* handle = window->windowHandle()) {
-        handle->setFlag(Qt::WindowTransparentForInput, passes);
+        handle->setFlag(Qt::WindowTransparentForInput, ignores);
     }
-    if (passes) {
+}
+
+void EditorScrollCaptureSession::setSelectionHole(bool open)
+{
+    SelectionView* view = editor_.host();
+    QWidget* window = view != nullptr ? view->window() : nullptr;
+    if (window == nullptr || open == hasSelectionHole_) {
+        return;
+    }
+    hasSelectionHole_ = open;
+    if (open) {
         const QRect hole(
             window->mapFromGlobal(editor_.captureRect_.topLeft()).toPoint(), editor_.captureRect_.size().toSize());
         window->setMask(QRegion(window->rect()).subtracted(QRegion(hole)));
@@ -398,7 +412,7 @@ void EditorScrollCaptureSession::stopScrollCapture(bool incomplete)
         capturer->onPreviewUpdated = nullptr;
     }
     closeCapturePanels();
-    setHostPassesMouse(false);
+    setHostIgnoresMouse(false);
     if (!capturer) {
         finishScrollCapture(std::nullopt, false);
         return;
@@ -437,6 +451,7 @@ void EditorScrollCaptureSession::finishScrollCapture(std::optional<PointImage> s
     isScrollCaptureFinalizing_ = false;
     sessionID_.reset();
     stopWatchingKeys();
+    setSelectionHole(false);
     if (SelectionView* view = editor_.host()) {
         view->setScrollCaptureActive(false);
         view->update();
@@ -479,5 +494,6 @@ void EditorScrollCaptureSession::tearDown()
     cropControlWindow_.clear();
     closeCapturePanels();
     delete modeMenu_.data();
-    setHostPassesMouse(false);
+    setHostIgnoresMouse(false);
+    setSelectionHole(false);
 }

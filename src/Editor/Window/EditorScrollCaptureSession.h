@@ -78,9 +78,11 @@ private:
     void closeCapturePanels();
     void stopWatchingKeys();
     std::vector<quint32> excludedWindowNumbers() const;
-    // Clicks and the wheel reach the windows beneath the overlay, and the
-    // selection shows them: the overlay gets a hole there.
-    void setHostPassesMouse(bool passes);
+    // Clicks and the wheel reach the windows beneath the overlay.
+    void setHostIgnoresMouse(bool ignores);
+    // The selection shows the live windows beneath, for the grabs: the
+    // overlay gets a hole there until the stitched image is back.
+    void setSelectionHole(bool open);
     // Crop mode
     void enterCropMode(const PointImage& image, bool isIncomplete);
     void exitCropMode();
@@ -104,7 +106,8 @@ private:
     bool isScrollCapturing_ = false;
     bool isScrollCaptureFinalizing_ = false;
     bool isCropping_ = false;
-    bool hostPassesMouse_ = false;
+    bool hostIgnoresMouse_ = false;
+    bool hasSelectionHole_ = false;
     std::unique_ptr<AutoScroller> autoScroller_;
     std::unique_ptr<KeyboardGrab> keyboardGrab_;
     std::unique_ptr<ManualScrollDriver> manualDriver_;

@@ -15,6 +15,9 @@ TEST(ScrollCapturePanelsTest, ThePreviewGoesRightOfTheSelectionOrLeftWhenItWould
     EXPECT_EQ(ScrollPreviewWindow::frameFor(middle, visible), QRectF(1012, 392, 128, 408));
     const QRectF nearRight(1700, 300, 150, 500);
     EXPECT_EQ(ScrollPreviewWindow::frameFor(nearRight, visible), QRectF(1560, 392, 128, 408));
+    // Not over the stop button standing beside the selection.
+    EXPECT_EQ(ScrollPreviewWindow::frameFor(middle, visible, QRectF(1010, 700, 52, 52)).x(), 400 - 128 - 12);
+    EXPECT_EQ(ScrollPreviewWindow::frameFor(middle, visible, QRectF(400, 200, 52, 52)).x(), 1012);
     // Without a visible frame, always on the left.
     EXPECT_EQ(ScrollPreviewWindow::frameFor(middle, QRectF()).x(), 400 - 128 - 12);
 

@@ -1,0 +1,352 @@
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/OverlayWindowController.h"
+#include "Capture/Overlay/SelectionView.h"
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Capture/Screen/WindowCaptureSource.h"
+#include "Capture/Screen/WindowDetector.h"
+#include "Capture/ScrollCapture/AutoScroller.h"
+#include "Editor/ScrollCapture/ScrollCaptureServices.h"
+#include "Editor/ScrollCapture/ScrollCropView.h"
+#include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/EditorScrollCaptureSession.h"
+#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Window/ToolButton.h"
+#include "Editor/Window/ToolbarView.h"
+#include "Platform/FakeWorkspace.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/SyntheticInput.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/ToastWindow.h"
+#include "UI/X11/X11WindowHints.h"
+#include "Utilities/Localizer.h"
+
+#include "ScrollingListWindow.h"
+#include "support/TestSupport.h"
+#include "support/x11/DesktopProcess.h"
+#include "support/x11/XdoTool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Item = ToolbarItemID;
+using Mode = EditorScrollCaptureSession::Mode;
+
+// The desktop as a screenshot tool sees it, kept when VISTEL_SCREENSHOT_DIR
+// names a folder.
+void keepScreenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    X11WindowHints::syncWithServer();
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), QDir(dir).filePath(name + QStringLiteral(".png")) });
+}
+
+QString number(double value)
+{
+    return QString::number(qRound(value));
+}
+
+void clickAt(QPoint global)
+{
+    xdotool({ "mousemove", number(global.x()), number(global.y()) });
+    xdotool({ "click", "1" });
+}
+
+QString toast()
+{
+    return ToastWindow::current() ? ToastWindow::current()->message() : QString();
+}
+
+// The first row where the two images differ, or none.
+std::optional<int> firstDifferentRow(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
+        if (std::memcmp(left.constScanLine(y), right.constScanLine(y), size_t(left.width()) * 4) != 0) {
+            return y;
+        }
+    }
+    if (left.height() != right.height()) {
+        return std::min(left.height(), right.height());
+    }
+    return std::nullopt;
+}
+
+// A capture session with the real editor on the private Xvfb, over a window
+// whose long list is to be captured.
+class EditorScrollCaptureX11 : public ::testing::Test {
+protected:
+    static constexpr QRect listArea { 300, 200, 400, 360 };
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        xdotool({ "mousemove", "10", "10" });
+        backend = ScreenCaptureBackendFactory::make();
+        provider = std::make_unique<ScreenSnapshotProvider>(backend);
+        pool = std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
+            [this](const QScreen* screen) {
+                return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
+                    .displayID;
+            },
+            [] { return QGuiApplication::screens(); },
+            5000,
+        });
+        input = GlobalInputMonitorFactory::make();
+        ASSERT_TRUE(input->isAvailable());
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        ToastWindow::dismissForCaptureIfNeeded();
+        pool.reset();
+        list.reset();
+        openbox.reset();
+        QApplication::setPalette(QPalette());
+    }
+
+    void showList(int rows)
+    {
+        list = std::make_unique<ScrollingListWindow>(rows, listArea);
+        list->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return list->windowHandle() && list->windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+        X11WindowHints::syncWithServer();
+    }
+
+    // Opens the overlay and drags the selection over the list.
+    void selectList()
+    {
+        OverlaySessionServices services;
+        services.snapshotProvider = provider.get();
+        services.panelPool = pool.get();
+        OverlayPanelPool* panels = pool.get();
+        services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+        const auto captureBackend = backend;
+        services.windowSnapshotLoader = [captureBackend](double area) {
+            return WindowDetector::snapshot(area, *captureBackend, FloatingWindowStack::shared().levelsByWindowID());
+        };
+        services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
+        services.inputMonitor = input.get();
+        services.openPopup = [] { return QApplication::activePopupWidget(); };
+        services.modalWindow = [] { return QApplication::activeModalWidget(); };
+        services.closeWindow = [](QWidget* window) { window->close(); };
+        EditorServices editorServices { &names, &workspace, services.displayID };
+        editorServices.scrollCapture = ScrollCaptureServices::live(backend, input.get(), [] { return true; });
+        const auto makeEditor = EditWindowController::factory(editorServices);
+        services.makeEditor = [this, makeEditor](EditWindowControllerSetup setup) {
+            auto made = makeEditor(std::move(setup));
+            editor = dynamic_cast<EditWindowController*>(made.get());
+            return made;
+        };
+        OverlayWindowController::Callbacks callbacks;
+        callbacks.onComplete = [this](std::optional<PointImage> image) { completions.push_back(std::move(image)); };
+        callbacks.onRecordingSelection = [](const QRectF&, QScreen*) {};
+        session = std::make_unique<OverlayWindowController>(
+            std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
+        session->activate();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
+        xdotool({ "mousemove", number(listArea.left()), number(listArea.top()) });
+        xdotool({ "mousedown", "1" });
+        xdotool({ "mousemove", number(listArea.center().x()), number(listArea.center().y()) });
+        xdotool(
+            { "mousemove", number(listArea.left() + listArea.width()), number(listArea.top() + listArea.height()) });
+        xdotool({ "mouseup", "1" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
+        QCoreApplication::processEvents();
+    }
+
+    ToolButton* scrollItem() const
+    {
+        for (ToolbarView* strip : editor->toolbars()) {
+            if (ToolButton* button = strip->button(Item::scrollCapture)) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    // Picks the mode from the item's menu, as the user does.
+    void chooseMode(Mode mode)
+    {
+        ToolButton* item = scrollItem();
+        ASSERT_NE(item, nullptr);
+        clickAt(item->mapToGlobal(item->rect().center()));
+        EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return scroll->modeMenu() && scroll->modeMenu()->isVisible(); }));
+        QMenu* menu = scroll->modeMenu();
+        QAction* action = menu->actions().at(mode == Mode::automatic ? 0 : 1);
+        clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->isScrollCapturing(); }));
+    }
+
+    bool waitForCrop(int timeoutMs = 60000)
+    {
+        return TestSupport::waitUntil([&] { return editor->isCropping(); }, timeoutMs);
+    }
+
+    std::unique_ptr<TestSupport::DesktopProcess> openbox;
+    std::shared_ptr<ScreenCaptureBackend> backend;
+    std::unique_ptr<ScreenSnapshotProvider> provider;
+    std::unique_ptr<OverlayPanelPool> pool;
+    std::unique_ptr<GlobalInputMonitor> input;
+    HotkeyManagerShortcutNames names;
+    FakeWorkspace workspace;
+    std::unique_ptr<ScrollingListWindow> list;
+    std::unique_ptr<OverlayWindowController> session;
+    EditWindowController* editor = nullptr;
+    std::vector<std::optional<PointImage>> completions;
+};
+
+} // namespace
+
+TEST_F(EditorScrollCaptureX11, AutomaticCaptureOfAListEndsInACropOfTheWholeList)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette;
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(30, 30, 32));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Base, QColor(50, 50, 52));
+        }
+        QApplication::setPalette(palette);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        if (!list) {
+            showList(60);
+        }
+        list->scrollToTop();
+        selectList();
+        chooseMode(Mode::automatic);
+        EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return scroll->previewWindow() && scroll->previewWindow()->isVisible() && list->offset() > 100; },
+            30000))
+            << "offset " << list->offset() << " preview " << (scroll->previewWindow() != nullptr) << " visible "
+            << (scroll->previewWindow() && scroll->previewWindow()->isVisible()) << " clicks "
+            << (scroll->autoScroller() ? scroll->autoScroller()->postedWheelClicks() : -1) << " capturing "
+            << editor->isScrollCapturing() << " cropping " << editor->isCropping() << " toast "
+            << toast().toStdString();
+        EXPECT_TRUE(scroll->holdsKeyboard());
+        // The preview beside the selection keeps clear of the stop button.
+        ASSERT_NE(scroll->controlWindow(), nullptr);
+        EXPECT_FALSE(scroll->previewWindow()->geometry().intersects(scroll->controlWindow()->geometry()));
+        EXPECT_FALSE(scroll->previewWindow()->geometry().intersects(listArea));
+        EXPECT_FALSE(scroll->hintWindow()->geometry().intersects(listArea));
+        keepScreenshot(QStringLiteral("scroll-capturing-") + look);
+
+        // The list's end: four scrolled steps without new rows.
+        ASSERT_TRUE(waitForCrop());
+        EXPECT_EQ(list->offset(), list->maximumOffset());
+        EXPECT_FALSE(scroll->holdsKeyboard());
+        ScrollCropView* crop = scroll->cropView();
+        ASSERT_NE(crop, nullptr);
+        // Every grab, the last settled one too, joined the long image.
+        EXPECT_EQ(toast(), Localizer::string(QStringLiteral("cropLongScreenshotHint")));
+        const PointImage whole = crop->croppedImage();
+        EXPECT_EQ(firstDifferentRow(whole.pixels, list->fullRendering()), std::nullopt);
+
+        // Trim the top while the strip shows the rows around the line.
+        const QRectF frame = crop->imageFrame();
+        const QPoint top = crop->mapToGlobal(QPointF(frame.center().x(), frame.top()).toPoint());
+        xdotool({ "mousemove", number(top.x()), number(top.y()) });
+        xdotool({ "mousedown", "1" });
+        xdotool({ "mousemove", number(top.x()), number(top.y() + frame.height() / 4) });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return crop->activeEdge() == ScrollCropView::Edge::top; }));
+        keepScreenshot(QStringLiteral("scroll-crop-dragging-") + look);
+        xdotool({ "mouseup", "1" });
+        const PointImage band = crop->croppedImage();
+        EXPECT_LT(band.pixels.height(), whole.pixels.height());
+
+        // Ctrl+Return does not confirm; Return does.
+        xdotool({ "key", "ctrl+Return" });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->isCropping());
+        xdotool({ "key", "Return" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isCropping(); }));
+        ASSERT_TRUE(editor->canvasView()->hasPreviewImage());
+        EXPECT_EQ(editor->canvasView()->previewImage()->pixels, band.pixels);
+        SelectionView* host = session->activeSelectionViews().at(0);
+        EXPECT_EQ(host->selectionSizeLabelOverride(), EditWindowController::sizeLabelText(band.pointSize));
+        keepScreenshot(QStringLiteral("scroll-loaded-") + look);
+        session.reset();
+        editor = nullptr;
+    }
+}
+
+TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
+{
+    showList(200);
+    selectList();
+    // Shift held from the start does not stop, nor does releasing it; Ctrl does.
+    xdotool({ "keydown", "shift" });
+    chooseMode(Mode::manual);
+    EXPECT_EQ(editor->scrollCaptureSession()->hintWindow()->text(),
+        Localizer::string(QStringLiteral("scrollCaptureManualHint")));
+    xdotool({ "keyup", "shift" });
+    xdotool({ "mousemove", number(listArea.center().x()), number(listArea.center().y()) });
+    xdotool({ "click", "--repeat", "4", "--delay", "300", "5" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return list->offset() == 4 * ScrollingListWindow::pixelsPerClick; }))
+        << list->offset();
+    EXPECT_TRUE(editor->isScrollCapturing());
+    xdotool({ "key", "ctrl" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isScrollCapturing(); }));
+    ASSERT_TRUE(waitForCrop());
+    EXPECT_GT(editor->scrollCaptureSession()->cropView()->croppedImage().pixels.height(), listArea.height());
+    session.reset();
+    editor = nullptr;
+
+    // Caps Lock finishes too, and Escape keeps the frames without ending the edit.
+    for (const char* key : { "Caps_Lock", "Escape" }) {
+        SCOPED_TRACE(key);
+        selectList();
+        chooseMode(Mode::manual);
+        xdotool({ "key", key });
+        ASSERT_TRUE(waitForCrop());
+        EXPECT_TRUE(completions.empty());
+        EXPECT_TRUE(editor->hasCanvas());
+        if (std::string(key) == "Caps_Lock") {
+            xdotool({ "key", "Caps_Lock" });
+        }
+        session.reset();
+        editor = nullptr;
+    }
+}
+
+TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
+{
+    showList(1500);
+    selectList();
+    chooseMode(Mode::manual);
+    // The user keeps scrolling: a wheel click every tenth of a second.
+    const std::unique_ptr<SyntheticInput> wheel = SyntheticInputFactory::make();
+    QTimer scrolling;
+    const QPoint centre = listArea.center();
+    QObject::connect(&scrolling, &QTimer::timeout, [&] { wheel->scrollWheel(centre, 1); });
+    scrolling.start(100);
+    ASSERT_TRUE(waitForCrop(300000));
+    scrolling.stop();
+    EXPECT_EQ(toast(), Localizer::string(QStringLiteral("scrollCaptureLimitReached")));
+    EXPECT_LT(list->offset(), list->maximumOffset());
+}

@@ -1,0 +1,97 @@
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/ScrollCapture/AutoScroller.h"
+#include "Capture/ScrollCapture/ScreenAreaGrabSource.h"
+#include "Capture/ScrollCapture/ScrollCapturer.h"
+#include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/SyntheticInput.h"
+
+#include "ScrollingListWindow.h"
+#include "support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The first row where the two images differ, or none.
+std::optional<int> firstDifferentRow(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
+        if (std::memcmp(left.constScanLine(y), right.constScanLine(y), size_t(left.width()) * 4) != 0) {
+            return y;
+        }
+    }
+    if (left.height() != right.height()) {
+        return std::min(left.height(), right.height());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+        GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+    }
+    const QRect area(120, 100, 320, 300);
+    ScrollingListWindow list(120, area);
+    list.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return list.windowHandle() && list.windowHandle()->isExposed(); }));
+    QCoreApplication::processEvents();
+
+    std::shared_ptr<ScreenCaptureBackend> backend = ScreenCaptureBackendFactory::make();
+    const CaptureScreen screen = CaptureScreen::from(list.screen(), backend->shareableContent({}));
+    ScrollCapturer capturer(std::make_unique<ScreenAreaGrabSource>(
+        backend, QRectF(area), screen, std::vector<quint32> { static_cast<quint32>(list.winId()) }));
+    std::optional<bool> started;
+    capturer.start([&](bool ok) { started = ok; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return started.has_value(); }));
+    ASSERT_TRUE(*started);
+
+    const std::unique_ptr<SyntheticInput> input = SyntheticInputFactory::make();
+    std::atomic<int> steps { 0 };
+    std::atomic<int> stalls { 0 };
+    std::optional<AutoScroller::FinishReason> finished;
+    AutoScroller scroller(QRectF(area).center(), QRectF(area), 480, 4, nullptr, { input.get(), nullptr, 1 });
+    scroller.start(
+        [&] {
+            ++steps;
+            switch (capturer.captureSynchronously(false)) {
+            case ScrollCapturer::FrameOutcome::appended:
+                stalls = 0;
+                return AutoScroller::StepResult::progressed;
+            case ScrollCapturer::FrameOutcome::revisited:
+                return AutoScroller::StepResult::revisited;
+            case ScrollCapturer::FrameOutcome::noNewContent:
+                ++stalls;
+                return AutoScroller::StepResult::stalled;
+            case ScrollCapturer::FrameOutcome::retry:
+                return AutoScroller::StepResult::retry;
+            case ScrollCapturer::FrameOutcome::atFrameLimit:
+                return AutoScroller::StepResult::finished;
+            }
+            return AutoScroller::StepResult::retry;
+        },
+        [&](AutoScroller::FinishReason reason) { finished = reason; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished.has_value(); }, 120000));
+    EXPECT_EQ(*finished, AutoScroller::FinishReason::completed);
+    EXPECT_EQ(list.offset(), list.maximumOffset());
+    // The end of the list: four steps that scrolled and brought nothing new.
+    EXPECT_GE(stalls, 4);
+    scroller.stop();
+
+    std::optional<ScrollCapturer::Result> result;
+    capturer.stopAndStitch([&](const ScrollCapturer::Result& r) { result = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(result->image.has_value());
+    EXPECT_FALSE(result->isIncomplete);
+    const QImage expected = list.fullRendering();
+    EXPECT_EQ(result->image->pixels.size(), expected.size());
+    EXPECT_EQ(firstDifferentRow(result->image->pixels, expected), std::nullopt) << steps << " steps";
+}
