@@ -60,7 +60,10 @@ void ScrollCapturer::start(std::function<void(bool)> completion)
 {
     MainThread::check("ScrollCapturer::start");
     captureQueue_->async([this, delivery = delivery_, completion = std::move(completion)] {
-        hasInitialFrame_ = step(false) == FrameOutcome::appended;
+        // Settled: the windows beneath may still be redrawing what our
+        // overlay uncovered, and a first frame taken before they are done
+        // matches none of the frames after it.
+        hasInitialFrame_ = step(true) == FrameOutcome::appended;
         delivery.post([completion, appended = hasInitialFrame_] {
             if (completion) {
                 completion(appended);

@@ -59,7 +59,8 @@ public:
     // Main thread; called with each new preview.
     std::function<void(const PointImage&)> onPreviewUpdated;
 
-    // Queues the first grab; the completion says whether it was appended.
+    // Queues the first grab, settled like the final one; the completion says
+    // whether it was appended.
     void start(std::function<void(bool)> completion);
     // One grab, run on the capture queue while the caller waits. Never call it
     // from the capture queue.

@@ -138,14 +138,16 @@ TEST(ScrollCapturerTest, StoppingRightAfterStartGivesTheFirstFrameAlone)
     EXPECT_EQ(result.image->pointSize, first.pointSize);
     EXPECT_FALSE(result.isIncomplete);
     EXPECT_FALSE(result.reachedFrameLimit);
-    // The settled final grab needs two grabs at rest.
-    EXPECT_EQ(h.grabs, 3);
+    // The first and the final grab are settled: two grabs at rest each.
+    EXPECT_EQ(h.grabs, 4);
 }
 
 TEST(ScrollCapturerTest, StoppingTwiceDeliversTheSameResultWithoutGrabbingAgain)
 {
-    Harness h([](int n) { return frame(std::min(n, 3) * 40); });
+    std::atomic<int> top { 0 };
+    Harness h([&](int) { return frame(top); });
     ASSERT_EQ(h.start(), true);
+    top = 40;
     EXPECT_EQ(h.capturer->captureSynchronously(false), ScrollCapturer::FrameOutcome::appended);
     const ScrollCapturer::Result first = h.stop();
     const int grabsAfterFirst = h.grabs;
@@ -163,13 +165,13 @@ TEST(ScrollCapturerTest, StoppingTwiceDeliversTheSameResultWithoutGrabbingAgain)
 
 TEST(ScrollCapturerTest, StepsReportWhatEachGrabDid)
 {
-    // Grab n shows the page at tops[n].
-    const std::vector<int> tops { 0, 60, 60, 20, 120 };
-    Harness h([&](int n) -> std::optional<PointImage> {
-        if (n == 5) {
+    std::atomic<int> top { 0 };
+    std::atomic<bool> failing { false };
+    Harness h([&](int) -> std::optional<PointImage> {
+        if (failing) {
             return std::nullopt;
         }
-        return frame(tops[std::min<size_t>(n, tops.size() - 1)]);
+        return frame(top);
     });
     int previews = 0;
     QSizeF lastPreview;
@@ -179,11 +181,17 @@ TEST(ScrollCapturerTest, StepsReportWhatEachGrabDid)
     };
     ASSERT_EQ(h.start(), true);
     using O = ScrollCapturer::FrameOutcome;
-    EXPECT_EQ(h.capturer->captureSynchronously(false), O::appended);
-    EXPECT_EQ(h.capturer->captureSynchronously(false), O::noNewContent);
-    EXPECT_EQ(h.capturer->captureSynchronously(false), O::revisited);
-    EXPECT_EQ(h.capturer->captureSynchronously(false), O::appended);
+    const auto stepAt = [&](int at) {
+        top = at;
+        return h.capturer->captureSynchronously(false);
+    };
+    EXPECT_EQ(stepAt(60), O::appended);
+    EXPECT_EQ(stepAt(60), O::noNewContent);
+    EXPECT_EQ(stepAt(20), O::revisited);
+    EXPECT_EQ(stepAt(120), O::appended);
+    failing = true;
     EXPECT_EQ(h.capturer->captureSynchronously(false), O::retry);
+    failing = false;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return previews == 3; }));
     EXPECT_EQ(lastPreview, QSizeF(width, frameHeight + 120));
     // A failed step marks the image incomplete until a later grab is placed.
@@ -193,21 +201,39 @@ TEST(ScrollCapturerTest, StepsReportWhatEachGrabDid)
     EXPECT_FALSE(result.isIncomplete);
 }
 
-TEST(ScrollCapturerTest, AFinalGrabOfMovingContentGivesUpAfterTheWait)
+TEST(ScrollCapturerTest, SettledGrabsOfMovingContentGiveUpAfterTheWait)
 {
     // The page creeps by 4 rows on every grab and never comes to rest.
     Harness h([](int n) { return frame(4 * n); });
+    double before = h.clock.now();
     ASSERT_EQ(h.start(), true);
-    const double before = h.clock.now();
+    // Grabs at 0, 0.06, … 0.60 s: the newest one is used as it is.
+    const int startGrabs = h.grabs;
+    EXPECT_EQ(startGrabs, 11);
+    EXPECT_GE(h.clock.now() - before, ScrollCapturer::stabilityWaitSeconds);
+    before = h.clock.now();
     const ScrollCapturer::Result result = h.stop();
     const double waited = h.clock.now() - before;
     EXPECT_GE(waited, ScrollCapturer::stabilityWaitSeconds);
     EXPECT_LT(waited, ScrollCapturer::stabilityWaitSeconds + ScrollCapturer::stabilityPollSeconds);
-    // Grabs at 0, 0.06, … 0.60 s: the newest one is used as it is.
-    const int finalGrabs = h.grabs - 1;
+    const int finalGrabs = h.grabs - startGrabs;
     EXPECT_EQ(finalGrabs, 11);
     ASSERT_TRUE(result.image.has_value());
-    EXPECT_TRUE(samePixels(result.image->pixels, frameAt(page(), 0, frameHeight + 4 * finalGrabs)));
+    EXPECT_TRUE(samePixels(result.image->pixels, frameAt(page(), 4 * (startGrabs - 1), frameHeight + 4 * finalGrabs)));
+}
+
+TEST(ScrollCapturerTest, AFirstFrameIsTakenOnceTheAreaHasSettled)
+{
+    // The window beneath redraws what the overlay uncovered: the first grab
+    // still shows something else.
+    const PointImage stale = PointImage::fromPixels(frameAt(generatedPage(width, frameHeight, 99), 0, frameHeight));
+    Harness h([&](int n) { return n == 0 ? stale : frame(0); });
+    ASSERT_EQ(h.start(), true);
+    std::optional<ScrollCapturer::FrameOutcome> outcome = h.capturer->captureSynchronously(false);
+    EXPECT_EQ(outcome, ScrollCapturer::FrameOutcome::noNewContent);
+    const ScrollCapturer::Result result = h.stop();
+    ASSERT_TRUE(result.image.has_value());
+    EXPECT_TRUE(samePixels(result.image->pixels, frame(0).pixels));
 }
 
 TEST(ScrollCapturerTest, TheFrameLimitStopsAppendingAndSkipsTheFinalGrab)
@@ -249,11 +275,13 @@ TEST(ManualScrollDriverTest, StepsUntilTheFrameLimitAndReportsItOnce)
     ManualScrollDriver driver(
         *h.capturer, [&] { ++limits; }, 0.01);
     driver.start();
+    const int startGrabs = h.grabs;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return limits == 1; }, 60000));
     driver.waitForLoop();
     QCoreApplication::processEvents();
     EXPECT_EQ(limits, 1);
-    EXPECT_EQ(h.grabs, ScrollCapturer::maxFrames + 1);
+    // 99 frames appended, then one refused.
+    EXPECT_EQ(h.grabs - startGrabs, ScrollCapturer::maxFrames);
     EXPECT_TRUE(h.stop().reachedFrameLimit);
 }
 

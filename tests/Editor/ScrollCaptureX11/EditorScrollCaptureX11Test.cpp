@@ -336,17 +336,36 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
 
 TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
 {
-    showList(1500);
+    showList(400);
     selectList();
     chooseMode(Mode::manual);
-    // The user keeps scrolling: a wheel click every tenth of a second.
+    // The user scrolls a wheel click whenever the preview has grown, or when
+    // a second passed without it (a grab taken while the list redrew).
     const std::unique_ptr<SyntheticInput> wheel = SyntheticInputFactory::make();
-    QTimer scrolling;
-    const QPoint centre = listArea.center();
-    QObject::connect(&scrolling, &QTimer::timeout, [&] { wheel->scrollWheel(centre, 1); });
-    scrolling.start(100);
-    ASSERT_TRUE(waitForCrop(300000));
-    scrolling.stop();
+    EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
+    qint64 seen = 0;
+    int clicks = 0;
+    while (!editor->isCropping()) {
+        TestSupport::waitUntil(
+            [&] {
+                return editor->isCropping()
+                    || (scroll->previewWindow() && !scroll->previewWindow()->image().isNull()
+                        && scroll->previewWindow()->image().cacheKey() != seen);
+            },
+            1000);
+        if (editor->isCropping()) {
+            break;
+        }
+        if (scroll->previewWindow()) {
+            seen = scroll->previewWindow()->image().cacheKey();
+        }
+        ASSERT_LT(clicks, 300) << "offset " << list->offset();
+        wheel->scrollWheel(listArea.center(), 1);
+        ++clicks;
+        fprintf(stderr, "DEBUGCLICK %d offset %d\n", clicks, list->offset());
+    }
     EXPECT_EQ(toast(), Localizer::string(QStringLiteral("scrollCaptureLimitReached")));
+    // The first frame and 99 more, each with new rows.
+    EXPECT_GE(scroll->cropView()->croppedImage().pixels.height(), listArea.height() + 99 * 40);
     EXPECT_LT(list->offset(), list->maximumOffset());
 }
