@@ -151,7 +151,8 @@ TEST(ScrollCapturerTest, StoppingTwiceDeliversTheSameResultWithoutGrabbingAgain)
     EXPECT_EQ(h.capturer->captureSynchronously(false), ScrollCapturer::FrameOutcome::appended);
     const ScrollCapturer::Result first = h.stop();
     const int grabsAfterFirst = h.grabs;
-    EXPECT_TRUE(h.ended);
+    // The content session ends right after the result is handed over.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return h.ended.load(); }));
     const ScrollCapturer::Result second = h.stop();
     EXPECT_EQ(h.grabs, grabsAfterFirst);
     ASSERT_TRUE(first.image && second.image);
