@@ -72,22 +72,6 @@ QString toast()
     return ToastWindow::current() ? ToastWindow::current()->message() : QString();
 }
 
-// The first row where the two images differ, or none.
-std::optional<int> firstDifferentRow(const QImage& a, const QImage& b)
-{
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
-        if (std::memcmp(left.constScanLine(y), right.constScanLine(y), size_t(left.width()) * 4) != 0) {
-            return y;
-        }
-    }
-    if (left.height() != right.height()) {
-        return std::min(left.height(), right.height());
-    }
-    return std::nullopt;
-}
-
 // A capture session with the real editor on the private Xvfb, over a window
 // whose long list is to be captured.
 class EditorScrollCaptureX11 : public ::testing::Test {

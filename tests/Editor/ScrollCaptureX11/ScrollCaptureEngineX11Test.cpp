@@ -14,26 +14,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The first row where the two images differ, or none.
-std::optional<int> firstDifferentRow(const QImage& a, const QImage& b)
-{
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
-        if (std::memcmp(left.constScanLine(y), right.constScanLine(y), size_t(left.width()) * 4) != 0) {
-            return y;
-        }
-    }
-    if (left.height() != right.height()) {
-        return std::min(left.height(), right.height());
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 TEST(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {

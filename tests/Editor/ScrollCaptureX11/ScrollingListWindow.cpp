@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -78,4 +79,19 @@ void ScrollingListWindow::wheelEvent(QWheelEvent* event)
     offset_ = std::clamp(offset_ - clicks * pixelsPerClick, 0, maximumOffset());
     repaint();
     event->accept();
+}
+
+std::optional<int> firstDifferentRow(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
+        if (std::memcmp(left.constScanLine(y), right.constScanLine(y), size_t(left.width()) * 4) != 0) {
+            return y;
+        }
+    }
+    if (left.height() != right.height()) {
+        return std::min(left.height(), right.height());
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 // A window showing a long list of rows, each different from every other,
 // that scrolls a fixed number of pixels per wheel click: what a scrolling
 // capture of it must give back is its own full rendering.
@@ -30,3 +32,7 @@ private:
     int rows_;
     int offset_ = 0;
 };
+
+// The first row where the two images differ (or where the shorter one ends),
+// none when they are equal.
+std::optional<int> firstDifferentRow(const QImage& a, const QImage& b);
