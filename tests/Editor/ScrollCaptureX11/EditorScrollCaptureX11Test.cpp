@@ -263,11 +263,11 @@ TEST_F(EditorScrollCaptureX11, AutomaticCaptureOfAListEndsInACropOfTheWholeList)
         const PointImage band = crop->croppedImage();
         EXPECT_LT(band.pixels.height(), whole.pixels.height());
 
-        // Ctrl+Return does not confirm; Return does.
+        // Ctrl+Return does not confirm; Return and keypad Enter do.
         xdotool({ "key", "ctrl+Return" });
         QCoreApplication::processEvents();
         EXPECT_TRUE(editor->isCropping());
-        xdotool({ "key", "Return" });
+        xdotool({ "key", dark ? "KP_Enter" : "Return" });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isCropping(); }));
         ASSERT_TRUE(editor->canvasView()->hasPreviewImage());
         EXPECT_EQ(editor->canvasView()->previewImage()->pixels, band.pixels);
@@ -316,6 +316,19 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
         session.reset();
         editor = nullptr;
     }
+}
+
+TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishes)
+{
+    showList(100);
+    selectList();
+    chooseMode(Mode::manual);
+    ScrollCaptureControlWindow* stop = editor->scrollCaptureSession()->controlWindow();
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return stop->isVisible(); }));
+    clickAt(stop->mapToGlobal(stop->rect().center()));
+    ASSERT_TRUE(waitForCrop());
+    EXPECT_TRUE(completions.empty());
 }
 
 TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
