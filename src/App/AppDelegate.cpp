@@ -130,6 +130,7 @@ void AppDelegate::initializeApp()
             }
         };
         callbacks.hasFavoriteHistoryEntries = services_.hasFavoriteHistoryEntries;
+        callbacks.updateItem = services_.updateMenuItem;
         statusBarController_ = new StatusBarController(std::move(callbacks), this);
         statusBarController_->setMenuBarVisible(Defaults::showMenuBar());
     }

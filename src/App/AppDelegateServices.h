@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/StatusMenuItem.h"
 #include "Utilities/PointImage.h"
 
 #include <QByteArray>
@@ -82,6 +83,11 @@ struct AppDelegateServices {
     std::function<void()> stopRecording;
     // The overlay's record selection: global screen coordinates (y-up) on a screen.
     std::function<void(const QRectF& rect, QScreen* screen)> beginRecording;
+
+    // A screenshot started from the keyboard (the day's first may check for
+    // updates), and the tray menu's update item.
+    std::function<void()> screenshotShortcutUsed;
+    std::function<StatusMenuItem()> updateMenuItem;
 
     // Whether to create the tray icon and menu (tests of other paths leave it out).
     bool statusItem = true;

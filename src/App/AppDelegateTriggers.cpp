@@ -18,7 +18,6 @@ constexpr int kFullScreenCaptureTimeoutMs = 5000;
 
 void AppDelegate::handleTrigger(bool fromShortcut, std::optional<CaptureTriggerContext> triggerContext)
 {
-    Q_UNUSED(fromShortcut)
     const CaptureTriggerContext context
         = triggerContext.value_or(CaptureTriggerContext::makeNow(CaptureTriggerContext::Source::programmatic));
     if (isRecording()) {
@@ -33,7 +32,9 @@ void AppDelegate::handleTrigger(bool fromShortcut, std::optional<CaptureTriggerC
     if (resumeSuspendedEditIfAvailable()) {
         return;
     }
-    startCapture(CaptureSession::PostCaptureAction::edit, context, {});
+    // Screenshots from the tray menu are not counted.
+    startCapture(CaptureSession::PostCaptureAction::edit, context,
+        fromShortcut ? services_.screenshotShortcutUsed : std::function<void()>());
 }
 
 void AppDelegate::handleDoubleTap(const CaptureTriggerContext& context)
@@ -145,9 +146,11 @@ bool AppDelegate::handlePinnedImageEditRequest(const PointImage& image, const st
 
 void AppDelegate::handleFullScreenScreenshotTrigger(bool fromShortcut)
 {
-    Q_UNUSED(fromShortcut)
     if (isBusy()) {
         return;
+    }
+    if (fromShortcut && services_.screenshotShortcutUsed) {
+        services_.screenshotShortcutUsed();
     }
     const auto fail = [this] { showToast(QStringLiteral("fullScreenScreenshotFailed"), nullptr, 1.5); };
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

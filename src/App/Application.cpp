@@ -42,6 +42,7 @@
 #include "Platform/GlobalHotKeys.h"
 #include "Platform/Linux/FreedesktopWorkspace.h"
 #include "Platform/LoginItem.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
 #include "Settings/AppSettingsServices.h"
@@ -51,6 +52,10 @@
 #include "Translation/Panel/OCRTranslatePanelPresenter.h"
 #include "Trigger/HotkeyManager.h"
 #include "UI/ToastWindow.h"
+#include "Update/ProgramUpdateConfiguration.h"
+#include "Update/UpdateChecker.h"
+#include "Update/UpdatePresenter.h"
+#include "Utilities/NotificationNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -171,6 +176,10 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
+    UpdateChecker::makeShared(ProgramUpdateConfiguration::make(QStringLiteral(VISTEL_VERSION)));
+    const auto updateProgress = NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::updateStateDidChange, [] { UpdatePresenter::syncUpdateProgressHUD(); });
+
     // Made on first use: its panes read the keychain, and a slow secret
     // service must not hold up the start.
     const auto configuredSettings = [&services, &delegate]() -> SettingsWindowController& {
@@ -211,6 +220,8 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
         HistoryManager::shared().add(image, std::nullopt, png);
     };
     appServices.hasFavoriteHistoryEntries = [] { return HistoryManager::shared().hasFavoriteEntries(); };
+    appServices.screenshotShortcutUsed = [] { UpdateChecker::shared().checkFromScreenshotShortcutIfDue(); };
+    appServices.updateMenuItem = [] { return UpdatePresenter::makeUpdateMenuItem(); };
     appServices.showToast
         = [](const QString& text, QScreen* screen, double durationS) { ToastWindow::show(text, screen, durationS); };
     appServices.dismissToast = [](const QString& text) {

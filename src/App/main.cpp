@@ -1,6 +1,7 @@
 #include "Agent/AgentCommand.h"
 #include "App/Application.h"
 #include "App/PlatformFactory.h"
+#include "Platform/CrashReporter.h"
 #include "Platform/FileNameBytes.h"
 
 #include <QStringList>
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     if (const auto exitCode = AgentCommand::runIfRequested(
             arguments, [implementations] { return PlatformFactory::makeCaptureBackend(implementations); })) {
         return *exitCode;
+    }
+    // The About tab shows the last report.
+    if (const auto crashes = CrashReporter::prepareReportFolder()) {
+        CrashReporter::install(*crashes, VISTEL_VERSION);
     }
     return runApplication(argc, argv, implementations);
 }

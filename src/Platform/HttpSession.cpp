@@ -79,6 +79,13 @@ HttpResponse HttpSession::send(const HttpRequest& request, const CancellationTok
 void HttpSession::stream(const HttpRequest& request, const CancellationToken& token,
     const std::function<void(int)>& onStatus, const std::function<bool(const QByteArray&)>& onData)
 {
+    stream(
+        request, token, [&onStatus](int status, qint64) { onStatus(status); }, onData);
+}
+
+void HttpSession::stream(const HttpRequest& request, const CancellationToken& token,
+    const std::function<void(int, qint64)>& onHead, const std::function<bool(const QByteArray&)>& onData)
+{
     if (token.isCancelled()) {
         throw NetworkError(NetworkError::cancelled);
     }
@@ -101,7 +108,8 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusReported && status.isValid()) {
             statusReported = true;
-            onStatus(status.toInt());
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            onHead(status.toInt(), length.isValid() ? length.toLongLong() : -1);
         }
     };
     const auto deliver = [&] {

@@ -44,6 +44,10 @@ public:
     // onData returning false stops reading and closes the connection.
     void stream(const HttpRequest& request, const CancellationToken& token, const std::function<void(int)>& onStatus,
         const std::function<bool(const QByteArray&)>& onData);
+    // The same, with the body's announced size (-1 when the server gave none).
+    void stream(const HttpRequest& request, const CancellationToken& token,
+        const std::function<void(int status, qint64 expectedBytes)>& onHead,
+        const std::function<bool(const QByteArray&)>& onData);
 
     // A header value must hold no control character (no line break that could
     // add a header of its own).

@@ -68,11 +68,16 @@ std::optional<QString> path()
 
 std::optional<QString> subfolder(const QString& name)
 {
+    const auto parent = path();
+    return parent ? childIn(*parent, name) : std::nullopt;
+}
+
+std::optional<QString> childIn(const QString& parent, const QString& name)
+{
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
         return std::nullopt;
     }
-    const auto parent = path();
-    return parent ? privateChild(*parent, QFile::encodeName(name).constData()) : std::nullopt;
+    return privateChild(parent, QFile::encodeName(name).constData());
 }
 
 int createFile(const QString& folder, const QString& name)

@@ -14,6 +14,9 @@ std::optional<QString> path();
 std::optional<QString> pathIn(const QString& base);
 // A folder of that name inside it ("vistel-pin-drag"), with the same checks.
 std::optional<QString> subfolder(const QString& name);
+// A private folder `name` (0700, ours, no symlink) inside any folder of ours:
+// the same checks for folders outside the runtime folder.
+std::optional<QString> childIn(const QString& parent, const QString& name);
 
 // Creates a new file in the folder without following a symlink (O_EXCL, mode
 // 0600). The open descriptor, or -1 with errno set.

@@ -1,6 +1,9 @@
 #include "Settings/AppSettingsServices.h"
 
 #include "Capture/History/HistoryManager.h"
+#include "Settings/CrashLogReaderSource.h"
+#include "Settings/UpdateCheckerStatusSource.h"
+#include "Update/UpdateChecker.h"
 #include "Platform/AudioDevices.h"
 #include "Platform/Permissions.h"
 #include "Platform/Workspace.h"
@@ -43,6 +46,10 @@ SettingsServices make(LoginItem* loginItem)
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
         return !program.isEmpty() && QProcess::startDetached(program, {});
     };
+    services.crashLogs = std::make_shared<CrashLogReaderSource>();
+    if (UpdateChecker::hasShared()) {
+        services.updates = std::make_shared<UpdateCheckerStatusSource>();
+    }
     services.version = QCoreApplication::applicationVersion();
     services.terminate = [] { QCoreApplication::quit(); };
     return services;

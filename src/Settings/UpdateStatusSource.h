@@ -1,21 +1,12 @@
 #pragma once
 
+#include "Update/UpdateState.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
-
-// Where a release check stands, as the About tab shows it.
-struct UpdateState {
-    enum class Kind { idle, checking, upToDate, failed, available, downloading, installing, installFailed };
-    enum class InstallPhase { verifying, unzipping, installing };
-
-    Kind kind = Kind::idle;
-    QString version;
-    double fraction = 0;
-    InstallPhase phase = InstallPhase::verifying;
-};
 
 // The program's release checker as the settings window uses it. The window
 // listens through `setObserver` and reads `state` again on every call.

@@ -25,6 +25,7 @@ inline constexpr int toast = 1003;
 inline constexpr int tooltip = 1004;
 inline constexpr int countdown = 1004;
 inline constexpr int uploadProgress = 1004;
+inline constexpr int updateProgress = 1004;
 } // namespace FloatingWindowLevel
 
 struct FloatingWindowOptions {

@@ -58,9 +58,9 @@ StatusBarController::StatusBarController(Callbacks callbacks, QObject* parent)
         }
     });
     statusItem_->setVisible(true);
-    for (const QLatin1String name :
-        { NotificationNames::languageDidChange, NotificationNames::historyCacheEnabledDidChange,
-            NotificationNames::clipboardTextCacheEnabledDidChange, NotificationNames::hotkeyDidChange }) {
+    for (const QLatin1String name : { NotificationNames::languageDidChange,
+             NotificationNames::historyCacheEnabledDidChange, NotificationNames::clipboardTextCacheEnabledDidChange,
+             NotificationNames::hotkeyDidChange, NotificationNames::updateStateDidChange }) {
         QPointer<StatusBarController> self(this);
         observers_.push_back(NotificationCenter::defaultCenter().addObserver(name, [self] {
             if (self) {
@@ -121,7 +121,21 @@ void StatusBarController::setupMenu()
     }
     QAction* settings = addItem(*menu, "settings", "preferences-system", callbacks_.onOpenSettings);
     settings->setText(settings->text() + QStringLiteral("\tCtrl+,"));
-    addItem(*menu, "checkForUpdatesMenu", "system-software-update", callbacks_.onCheckForUpdates);
+    if (callbacks_.updateItem) {
+        const StatusMenuItem update = callbacks_.updateItem();
+        QAction* item = menu->addAction(update.title);
+        if (const QIcon icon = QIcon::fromTheme(update.iconName); !icon.isNull()) {
+            item->setIcon(icon);
+        }
+        item->setEnabled(update.enabled);
+        QObject::connect(item, &QAction::triggered, menu.get(), [action = update.action] {
+            if (action) {
+                action();
+            }
+        });
+    } else {
+        addItem(*menu, "checkForUpdatesMenu", "system-software-update", callbacks_.onCheckForUpdates);
+    }
     menu->addSeparator();
     QAction* quit = addItem(*menu, "quitApp", "application-exit", [] { QCoreApplication::quit(); });
     quit->setText(quit->text() + QStringLiteral("\tCtrl+Q"));

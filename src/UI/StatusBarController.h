@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/NotificationCenter.h"
+#include "UI/StatusMenuItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,10 @@ public:
         std::function<void()> onOpenHistoryPanel;
         std::function<void()> onOpenSettings;
         std::function<void()> onCheckForUpdates;
+        // The update item as the update state has it (read at each rebuild,
+        // which every update state change starts); without it a plain
+        // "check for updates" item calls onCheckForUpdates.
+        std::function<StatusMenuItem()> updateItem;
         // Whether the history has a favourite (read at each rebuild).
         std::function<bool()> hasFavoriteHistoryEntries;
     };

@@ -5,7 +5,7 @@
 #include "UI/AdaptiveChromeSurfaceView.h"
 #include "UI/ChromeText.h"
 #include "UI/AdaptiveSeparatorView.h"
-#include "Upload/BusySpinner.h"
+#include "UI/BusySpinner.h"
 #include "Upload/FinderUploadFileRowView.h"
 #include "Upload/FinderUploadItem.h"
 #include "Upload/FinderUploadWindow.h"

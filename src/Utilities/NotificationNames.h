@@ -18,5 +18,6 @@ inline constexpr QLatin1String hotkeyDidChange { "vistel.hotkeyDidChange" };
 inline constexpr QLatin1String editorShortcutsDidChange { "vistel.editorShortcutsDidChange" };
 inline constexpr QLatin1String translationConfigDidChange { "vistel.translationConfigDidChange" };
 inline constexpr QLatin1String uploadProvidersDidChange { "vistel.uploadProvidersDidChange" };
+inline constexpr QLatin1String updateStateDidChange { "vistel.updateStateDidChange" };
 
 } // namespace NotificationNames

@@ -1,4 +1,4 @@
-#include "Upload/BusySpinner.h"
+#include "UI/BusySpinner.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The files of an install below its prefix that a self-update replaces: the
+// two programs, their desktop entries and the program's icons. Nothing else
+// in the prefix is ever touched.
+namespace InstallLayout {
+
+inline constexpr const char* program = "bin/vistel";
+
+bool isLayoutPath(const QString& relativePath);
+// The layout's regular files below a new install's root, relative, sorted;
+// empty when bin/vistel is not among them.
+QStringList filesIn(const QString& root);
+// Points the Exec and TryExec lines of the new install's desktop entries at
+// the programs in the prefix they will be copied to; false when an entry
+// cannot be rewritten.
+bool pointDesktopEntriesAt(const QString& root, const QString& prefix);
+
+} // namespace InstallLayout

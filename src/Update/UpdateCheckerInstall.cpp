@@ -1,0 +1,121 @@
+#include "Update/UpdateChecker.h"
+
+#include "Platform/HttpSession.h"
+#include "Platform/MainThread.h"
+#include "Platform/SerialQueue.h"
+#include "Update/UpdateInstallError.h"
+#include "Update/UpdateInstaller.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+bool isHttps(const std::optional<QUrl>& url)
+{
+    return url && url->isValid() && url->scheme() == QLatin1String("https") && !url->host().isEmpty();
+}
+
+} // namespace
+
+void UpdateChecker::openLatestPage() const
+{
+    if (latestPageURL_ && configuration_.openUrl) {
+        configuration_.openUrl(*latestPageURL_);
+    }
+}
+
+void UpdateChecker::failInstall(const QString& version, const std::function<void()>& onFailure)
+{
+    setState(UpdateState::installFailed(version));
+    if (onFailure) {
+        onFailure();
+    }
+}
+
+void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
+{
+    if (state_.kind != UpdateState::Kind::available) {
+        return;
+    }
+    const QString version = state_.version;
+    const std::shared_ptr<UpdateInstaller> installer = configuration_.installer;
+    if (!latestZipURL_ || !latestSHA256URL_ || !installer || !installer->environment().canSelfUpdate) {
+        // Nothing to install from, or an install this program may not
+        // replace: the release page instead.
+        openLatestPage();
+        return;
+    }
+    if (!isHttps(latestZipURL_) || !isHttps(latestSHA256URL_)) {
+        setState(UpdateState::downloading(version, 0));
+        failInstall(version, onFailure);
+        return;
+    }
+    installer->cleanStaleArtifacts();
+    setState(UpdateState::downloading(version, 0));
+
+    HttpRequest digestRequest;
+    digestRequest.url = *latestSHA256URL_;
+    digestRequest.method = "GET";
+    digestRequest.timeoutMs = requestTimeoutMs;
+    digestRequest.setHeader("User-Agent", "vistel/" + configuration_.currentVersion.toUtf8());
+    const QUrl zipURL = *latestZipURL_;
+    const MainThread::Delivery delivery(this);
+    // The last whole percent reported; only read and written on the main thread.
+    auto lastPercent = std::make_shared<int>(-1);
+    const auto progress = [this, delivery, version, lastPercent](double fraction) {
+        delivery.post([this, version, lastPercent, fraction] {
+            const int percent = int(fraction * 100);
+            if (percent != *lastPercent && state_.kind == UpdateState::Kind::downloading) {
+                *lastPercent = percent;
+                setState(UpdateState::downloading(version, fraction));
+            }
+        });
+    };
+    network_->async([this, installer, digestRequest, zipURL, delivery, version, onFailure, progress] {
+        std::optional<QString> expected;
+        try {
+            const HttpResponse answer = HttpSession().send(digestRequest, shutdown_);
+            if (answer.status == 200 && !answer.body.isEmpty()
+                && QString::fromUtf8(answer.body).toUtf8() == answer.body) {
+                expected = digestToken(answer.body);
+            }
+        } catch (const std::exception&) {
+        }
+        if (!expected) {
+            delivery.post([this, version, onFailure] { failInstall(version, onFailure); });
+            return;
+        }
+        std::optional<QString> zip;
+        try {
+            zip = installer->downloadZip(zipURL, progress, shutdown_);
+        } catch (const std::exception&) {
+        }
+        delivery.post([this, installer, zip, expected, version, onFailure] {
+            if (!zip) {
+                failInstall(version, onFailure);
+                return;
+            }
+            setState(UpdateState::installing(version, UpdateState::InstallPhase::verifying));
+            const MainThread::Delivery back(this);
+            network_->async([this, installer, zip, expected, version, onFailure, back] {
+                bool installed = false;
+                try {
+                    installer->install(*zip, expected, [this, version](UpdateState::InstallPhase phase) {
+                        setState(UpdateState::installing(version, phase));
+                    });
+                    installed = true;
+                } catch (const std::exception&) {
+                }
+                back.post([this, installed, version, onFailure] {
+                    if (!installed) {
+                        failInstall(version, onFailure);
+                        return;
+                    }
+                    if (configuration_.terminate) {
+                        configuration_.terminate();
+                    }
+                });
+            });
+        });
+    });
+}

@@ -1,0 +1,253 @@
+#include "Update/UpdateChecker.h"
+
+#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/InstallLocation.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PrivateRuntimeFolder.h"
+#include "Update/ReleaseArchive.h"
+#include "Update/SwapHelper.h"
+#include "Update/UpdateInstaller.h"
+#include "Update/UpdateLoopback.h"
+#include "Utilities/NotificationNames.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = UpdateState::Kind;
+using ReleaseArchive::readFile;
+
+// A test install in a user prefix, a release of it on a loopback server, and
+// a checker that found that release.
+class UpdateInstallTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        marker_ = root_.filePath(QStringLiteral("started"));
+        prefix_ = root_.filePath(QStringLiteral("prefix"));
+        ASSERT_TRUE(ReleaseArchive::makeInstall(prefix_, "old", marker_));
+        const auto work = PrivateRuntimeFolder::pathIn(root_.path());
+        ASSERT_TRUE(work);
+        work_ = *work;
+
+        const QString staging = root_.filePath(QStringLiteral("staging"));
+        ASSERT_TRUE(ReleaseArchive::makeInstall(staging + QStringLiteral("/vistel-2.1"), "new", marker_));
+        ASSERT_TRUE(ReleaseArchive::writeFile(staging + QStringLiteral("/vistel-2.1/share/doc/README"), "not ours"));
+        archive_ = ReleaseArchive::zipFolder(staging, QStringLiteral("vistel-2.1"));
+        ASSERT_FALSE(archive_.isEmpty());
+        digest_
+            = QCryptographicHash::hash(archive_, QCryptographicHash::Sha256).toHex().toUpper() + "  vistel-2.1.zip\n";
+    }
+
+    void TearDown() override
+    {
+        if (oldProgram_.state() != QProcess::NotRunning) {
+            oldProgram_.kill();
+            oldProgram_.waitForFinished();
+        }
+    }
+
+    // Serves the release, digest and archive; `assets` picks which exist.
+    void serve(bool withZip = true, bool withDigest = true)
+    {
+        // The old loopback gives back the trust it added before a new one adds its own.
+        loopback_.reset();
+        loopback_ = std::make_unique<UpdateLoopback>([this, withZip, withDigest](
+                                                         const UploadTestServer::Request& request) {
+            std::lock_guard lock(mutex_);
+            if (request.target.endsWith("/releases/latest")) {
+                QJsonArray assets;
+                if (withZip) {
+                    assets.append(QJsonObject {
+                        { "name", "vistel-2.1.zip" }, { "browser_download_url", base_ + "/dl/vistel-2.1.zip" } });
+                }
+                if (withDigest) {
+                    assets.append(QJsonObject { { "name", "vistel-2.1.zip.sha256" },
+                        { "browser_download_url", base_ + "/dl/vistel-2.1.zip.sha256" } });
+                }
+                const QJsonObject release { { "tag_name", "v2.1" }, { "html_url", "https://web.example/2.1" },
+                    { "assets", assets } };
+                return UploadTestServer::Reply { 200, QJsonDocument(release).toJson(), {} };
+            }
+            if (request.target.endsWith(".sha256")) {
+                return UploadTestServer::Reply { 200, digest_, {} };
+            }
+            if (request.target.endsWith(".zip")) {
+                return UploadTestServer::Reply { zipStatus_, zipStatus_ == 200 ? archive_ : QByteArray("missing"), {} };
+            }
+            return UploadTestServer::Reply { 404, {}, {} };
+        });
+        ASSERT_TRUE(loopback_->isValid()) << loopback_->error().toStdString();
+        base_ = loopback_->url().toString();
+
+        oldProgram_.start(QStringLiteral("sleep"), { QStringLiteral("300") });
+        ASSERT_TRUE(oldProgram_.waitForStarted());
+        UpdateInstaller::Environment environment;
+        environment.workRoot = work_;
+        environment.prefix = prefix_;
+        environment.canSelfUpdate = InstallLocation { prefix_ }.canSelfUpdate();
+        environment.processId = oldProgram_.processId();
+        environment.spawnSwapHelper
+            = [](const QString& newRoot, const QString& prefix, qint64 pid, const QStringList& files, int probes) {
+                  return SwapHelper::spawn({ newRoot, prefix, pid, files, probes });
+              };
+
+        UpdateChecker::Configuration configuration;
+        configuration.apiBase = loopback_->url();
+        configuration.webBase = QUrl(QStringLiteral("https://web.example"));
+        configuration.repo = QStringLiteral("morvek/vistel");
+        configuration.currentVersion = QStringLiteral("2.0");
+        configuration.installer = std::make_shared<UpdateInstaller>(environment);
+        configuration.openUrl = [this](const QUrl& url) { opened_.append(url); };
+        configuration.terminate = [this] { ++terminated_; };
+        checker_ = std::make_unique<UpdateChecker>(configuration, defaults_);
+        std::optional<UpdateState> found;
+        checker_->check(true, [&](const UpdateState& state) { found = state; });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return found.has_value(); }, 60000));
+        ASSERT_EQ(found, UpdateState::available(QStringLiteral("2.1")));
+    }
+
+    // Runs the download and install until it ends the program or fails.
+    std::vector<UpdateState> install()
+    {
+        std::vector<UpdateState> states;
+        const auto token = NotificationCenter::defaultCenter().addObserver(
+            NotificationNames::updateStateDidChange, [&] { states.push_back(checker_->state()); });
+        checker_->downloadAndInstall([this] { ++failures_; });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return terminated_ > 0 || failures_ > 0; }, 120000));
+        return states;
+    }
+
+    QStringList updaterEntries() const
+    {
+        return QDir(work_).entryList(
+            { QStringLiteral("vistel-update-*") }, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+    QTemporaryDir root_;
+    QString marker_;
+    QString prefix_;
+    QString work_;
+    QByteArray archive_;
+    QByteArray digest_;
+    int zipStatus_ = 200;
+    std::mutex mutex_;
+    QString base_;
+    std::unique_ptr<UpdateLoopback> loopback_;
+    QProcess oldProgram_;
+    InMemoryUserDefaults defaults_;
+    std::unique_ptr<UpdateChecker> checker_;
+    QList<QUrl> opened_;
+    int terminated_ = 0;
+    int failures_ = 0;
+};
+
+TEST_F(UpdateInstallTest, AReleaseReplacesTheUserInstallAfterTheProgramEndsAndStartsTheNewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    // A leftover of an earlier attempt goes when the download starts.
+    ASSERT_TRUE(ReleaseArchive::writeFile(work_ + QStringLiteral("/vistel-update-OLD.zip"), "stale"));
+    const std::vector<UpdateState> states = install();
+    ASSERT_EQ(terminated_, 1);
+    EXPECT_EQ(failures_, 0);
+
+    // downloading 0 … in whole-percent steps, then the three phases in order.
+    ASSERT_GE(states.size(), 4U);
+    EXPECT_EQ(states.front(), UpdateState::downloading(QStringLiteral("2.1"), 0));
+    const auto downloads
+        = std::count_if(states.begin(), states.end(), [](const UpdateState& s) { return s.kind == Kind::downloading; });
+    EXPECT_LE(downloads, 102);
+    const std::vector<UpdateState> tail(states.end() - 3, states.end());
+    EXPECT_EQ(tail,
+        (std::vector<UpdateState> {
+            UpdateState::installing(QStringLiteral("2.1"), UpdateState::InstallPhase::verifying),
+            UpdateState::installing(QStringLiteral("2.1"), UpdateState::InstallPhase::unzipping),
+            UpdateState::installing(QStringLiteral("2.1"), UpdateState::InstallPhase::installing) }));
+    EXPECT_FALSE(updaterEntries().contains(QStringLiteral("vistel-update-OLD.zip")));
+
+    // Nothing is replaced while the old program runs.
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("old"));
+    EXPECT_FALSE(QFile::exists(marker_));
+    oldProgram_.kill();
+    oldProgram_.waitForFinished();
+
+    // The marker exists as soon as the shell opens it: wait for the line.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return readFile(marker_).endsWith('\n'); }, 60000));
+    EXPECT_EQ(readFile(marker_), "new\n");
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("new"));
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel-share")).contains("new"));
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/share/applications/vistel.desktop")).contains("vistel new"));
+    EXPECT_FALSE(QFile::exists(prefix_ + QStringLiteral("/share/doc/README"))) << "only the layout is copied";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return updaterEntries().isEmpty(); }, 30000))
+        << updaterEntries().join(' ').toStdString();
+    const QStringList backups
+        = QDir(prefix_ + QStringLiteral("/bin")).entryList({ QStringLiteral("*.vistel-backup-*") });
+    EXPECT_TRUE(backups.isEmpty());
+}
+
+TEST_F(UpdateInstallTest, DigestsAndDownloadFailuresEndInInstallFailedWithNothingLeft)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UpdateInstallTest&)> spoil;
+    };
+    const Case cases[] = {
+        { "digest with a carriage return",
+            [](UpdateInstallTest& t) {
+                t.digest_ = QCryptographicHash::hash(t.archive_, QCryptographicHash::Sha256).toHex() + "\r\n";
+            } },
+        { "wrong digest", [](UpdateInstallTest& t) { t.digest_ = QByteArray(64, 'a'); } },
+        { "empty digest", [](UpdateInstallTest& t) { t.digest_ = " \n"; } },
+        { "archive 404", [](UpdateInstallTest& t) { t.zipStatus_ = 404; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.spoil(*this);
+        terminated_ = failures_ = 0;
+        ASSERT_NO_FATAL_FAILURE(serve());
+        install();
+        EXPECT_EQ(failures_, 1);
+        EXPECT_EQ(terminated_, 0);
+        EXPECT_EQ(checker_->state(), UpdateState::installFailed(QStringLiteral("2.1")));
+        EXPECT_TRUE(updaterEntries().isEmpty()) << updaterEntries().join(' ').toStdString();
+        EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("old"));
+        // From installFailed nothing installs until a check finds the release again.
+        checker_->downloadAndInstall([this] { ++failures_; });
+        EXPECT_EQ(checker_->state().kind, Kind::installFailed);
+        TearDown();
+    }
+}
+
+TEST_F(UpdateInstallTest, WithoutArchiveOrDigestTheReleasePageOpens)
+{
+    for (const bool withZip : { false, true }) {
+        opened_.clear();
+        ASSERT_NO_FATAL_FAILURE(serve(withZip, !withZip));
+        checker_->downloadAndInstall([this] { ++failures_; });
+        EXPECT_EQ(opened_, QList<QUrl> { QUrl(QStringLiteral("https://web.example/2.1")) });
+        EXPECT_EQ(checker_->state(), UpdateState::available(QStringLiteral("2.1")));
+        EXPECT_EQ(failures_, 0);
+        TearDown();
+    }
+}
+
+TEST_F(UpdateInstallTest, AnInstallThatMayNotBeReplacedOpensTheReleasePage)
+{
+    // No desktop entry: a build tree, not an install.
+    ASSERT_TRUE(QFile::remove(prefix_ + QStringLiteral("/share/applications/vistel.desktop")));
+    ASSERT_NO_FATAL_FAILURE(serve());
+    checker_->downloadAndInstall([this] { ++failures_; });
+    EXPECT_EQ(opened_.size(), 1);
+    EXPECT_EQ(checker_->state().kind, Kind::available);
+    EXPECT_TRUE(loopback_->server().requests().size() == 1) << "nothing downloaded";
+    EXPECT_FALSE(InstallLocation { QStringLiteral("/usr") }.canSelfUpdate());
+}
+
+} // namespace
