@@ -5,6 +5,7 @@
 #include "Platform/SerialQueue.h"
 #include "Update/UpdateInstallError.h"
 #include "Update/UpdateInstaller.h"
+#include "Update/WholePercentProgress.h"
 
 #include <QCoreApplication>
 
@@ -60,13 +61,11 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
     digestRequest.setHeader("User-Agent", "vistel/" + configuration_.currentVersion.toUtf8());
     const QUrl zipURL = *latestZipURL_;
     const MainThread::Delivery delivery(this);
-    // The last whole percent reported; only read and written on the main thread.
-    auto lastPercent = std::make_shared<int>(-1);
-    const auto progress = [this, delivery, version, lastPercent](double fraction) {
-        delivery.post([this, version, lastPercent, fraction] {
-            const int percent = int(fraction * 100);
-            if (percent != *lastPercent && state_.kind == UpdateState::Kind::downloading) {
-                *lastPercent = percent;
+    // Only read and written on the main thread.
+    auto gate = std::make_shared<WholePercentProgress>();
+    const auto progress = [this, delivery, version, gate](double fraction) {
+        delivery.post([this, version, gate, fraction] {
+            if (state_.kind == UpdateState::Kind::downloading && gate->pass(fraction)) {
                 setState(UpdateState::downloading(version, fraction));
             }
         });

@@ -8,6 +8,7 @@
 #include "Update/SwapHelper.h"
 #include "Update/UpdateInstaller.h"
 #include "Update/UpdateLoopback.h"
+#include "Update/WholePercentProgress.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
 
@@ -38,7 +39,12 @@ public:
 
         const QString staging = root_.filePath(QStringLiteral("staging"));
         ASSERT_TRUE(ReleaseArchive::makeInstall(staging + QStringLiteral("/vistel-2.1"), "new", marker_));
-        ASSERT_TRUE(ReleaseArchive::writeFile(staging + QStringLiteral("/vistel-2.1/share/doc/README"), "not ours"));
+        // Incompressible bytes, so that the download arrives in many pieces.
+        QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i) {
+            noise[i] = char((i * 2654435761u) >> 13);
+        }
+        ASSERT_TRUE(ReleaseArchive::writeFile(staging + QStringLiteral("/vistel-2.1/share/doc/README"), noise));
         archive_ = ReleaseArchive::zipFolder(staging, QStringLiteral("vistel-2.1"));
         ASSERT_FALSE(archive_.isEmpty());
         digest_
@@ -162,7 +168,16 @@ TEST_F(UpdateInstallTest, AReleaseReplacesTheUserInstallAfterTheProgramEndsAndSt
     EXPECT_EQ(states.front(), UpdateState::downloading(QStringLiteral("2.1"), 0));
     const auto downloads
         = std::count_if(states.begin(), states.end(), [](const UpdateState& s) { return s.kind == Kind::downloading; });
-    EXPECT_LE(downloads, 102);
+    // The first state, then at most one per whole percent.
+    EXPECT_LE(downloads, 1 + 101);
+    EXPECT_GE(downloads, 2) << "the download reported its progress";
+    double last = 0;
+    for (const UpdateState& state : states) {
+        if (state.kind == Kind::downloading) {
+            EXPECT_GE(state.fraction, last);
+            last = state.fraction;
+        }
+    }
     const std::vector<UpdateState> tail(states.end() - 3, states.end());
     EXPECT_EQ(tail,
         (std::vector<UpdateState> {
@@ -248,6 +263,18 @@ TEST_F(UpdateInstallTest, AnInstallThatMayNotBeReplacedOpensTheReleasePage)
     EXPECT_EQ(checker_->state().kind, Kind::available);
     EXPECT_TRUE(loopback_->server().requests().size() == 1) << "nothing downloaded";
     EXPECT_FALSE(InstallLocation { QStringLiteral("/usr") }.canSelfUpdate());
+}
+
+TEST(WholePercentProgress, LetsAtMostOneFractionThroughPerWholePercent)
+{
+    WholePercentProgress gate;
+    int passed = 0;
+    for (int i = 0; i <= 100000; ++i) {
+        passed += gate.pass(i / 100000.0);
+    }
+    EXPECT_EQ(passed, 101);
+    EXPECT_FALSE(gate.pass(1.0));
+    EXPECT_TRUE(gate.pass(0.5));
 }
 
 } // namespace
