@@ -30,6 +30,10 @@ ShareViewController::ShareViewController(QStringList arguments, Handover handove
     setWindowTitle(QStringLiteral("vistel"));
     setFixedSize(320, 112);
     progressIndicator_->setFixedSize(32, 32);
+    // A failure stops the spinner; the line stays where it was.
+    QSizePolicy keepPlace = progressIndicator_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    progressIndicator_->setSizePolicy(keepPlace);
     QFont font = statusLabel_->font();
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
