@@ -215,7 +215,7 @@ void EditWindowController::finishSave(
     // The editor stays, inert, until the file is written: a failed save
     // leaves the edit open with the reason.
     setInert(true);
-    QScreen* screen = setup_.screen;
+    const QPointer<QScreen> screen = setup_.screen;
     if (quality == ScreenshotImageQuality::compressed) {
         ToastWindow::show(
             Localizer::string(QStringLiteral("screenshotQualityCompressingSave")), screen, kCompressingToastS);
@@ -226,8 +226,8 @@ void EditWindowController::finishSave(
     const auto focusReturn = setup_.onRequestFocusReturn;
     EditorImageSaver::save(image, quality, { chosenPath, Defaults::screenshotSaveDirectory() },
         [self, screen, workspace, onComplete, focusReturn](EditorImageSaver::Outcome outcome) {
-            ToastWindow::show(outcome.message, screen, outcome.toastDurationS);
             if (!outcome.savedPath) {
+                ToastWindow::show(outcome.message, screen, outcome.toastDurationS);
                 if (self) {
                     self->setInert(false);
                     self->updateEditorInteractionState();
@@ -235,19 +235,21 @@ void EditWindowController::finishSave(
                 }
                 return;
             }
+            // A session that ended meanwhile has returned the focus itself.
+            const bool editorWasOpen = self;
+            if (editorWasOpen) {
+                self->tearDown();
+                if (onComplete) {
+                    onComplete(std::nullopt);
+                }
+            }
+            // Only now: the session's end takes any visible toast down.
+            ToastWindow::show(outcome.message, screen, outcome.toastDurationS);
             const bool reveal = Defaults::autoRevealSavedFiles() && workspace != nullptr;
             if (reveal) {
                 workspace->revealFile(*outcome.savedPath);
             }
-            // A session that ended meanwhile has returned the focus itself.
-            if (!self) {
-                return;
-            }
-            self->tearDown();
-            if (onComplete) {
-                onComplete(std::nullopt);
-            }
-            if (!reveal && focusReturn) {
+            if (editorWasOpen && !reveal && focusReturn) {
                 focusReturn();
             }
         });

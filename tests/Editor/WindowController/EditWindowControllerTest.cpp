@@ -295,7 +295,13 @@ protected:
 TEST_F(EditorSaveTest, ADirectSaveWritesTheTemplatesNameAndNeverReplaces)
 {
     for (int i = 0; i < 2; ++i) {
-        auto editor = f.showEditor(f.setup());
+        EditWindowControllerSetup setup = f.setup();
+        // The session's end takes a visible toast down, as the overlay's does.
+        setup.onComplete = [this, record = setup.onComplete](std::optional<PointImage> image) {
+            ToastWindow::dismissForCaptureIfNeeded();
+            record(std::move(image));
+        };
+        auto editor = f.showEditor(setup);
         editor->performToolbarItem(Item::save, true);
         EXPECT_TRUE(editor->isSaving());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return f.completions.size() == static_cast<std::size_t>(i + 1); }));
@@ -304,6 +310,8 @@ TEST_F(EditorSaveTest, ADirectSaveWritesTheTemplatesNameAndNeverReplaces)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList { "shot 2.png", "shot.png" }));
     EXPECT_EQ(f.workspace.revealed, (QStringList { folder.filePath("shot.png"), folder.filePath("shot 2.png") }));
     EXPECT_EQ(f.focusReturns, 0);
+    ASSERT_NE(ToastWindow::current(), nullptr);
+    EXPECT_TRUE(ToastWindow::current()->isVisible());
     EXPECT_EQ(ToastWindow::current()->message(),
         Localizer::string(QStringLiteral("screenshotSaved")).arg(SaveDestination::displayPath(folder.path())));
 }
