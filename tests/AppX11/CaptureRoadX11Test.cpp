@@ -430,6 +430,9 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     // primary monitor's own picture, counted from its top left.
     EXPECT_TRUE(overlayShows());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }, 15000));
+    // The window manager moves the keyboard away as the monitor goes; the
+    // editor's panel takes it back.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }, 15000));
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));

@@ -19,6 +19,8 @@ namespace {
 // program holds a grab.
 constexpr int focusRetryIntervalMs = 50;
 constexpr int focusRetryLimit = 40;
+// After a display change the window manager settles in its own time.
+constexpr int focusHoldLimit = 120;
 
 } // namespace
 
@@ -280,7 +282,8 @@ void OverlayWindowController::takeKeyboardFocus(SelectionView* view, FocusHold h
     QPointer<SelectionView> weakView(view);
     auto attempts = std::make_shared<int>(0);
     QObject::connect(focusRetry_.get(), &QTimer::timeout, this, [this, weakView, attempts, hold] {
-        if (!weakView || sessionEnded_ || ++*attempts > focusRetryLimit) {
+        const int limit = hold == FocusHold::throughRetries ? focusHoldLimit : focusRetryLimit;
+        if (!weakView || sessionEnded_ || ++*attempts > limit) {
             focusRetry_.reset();
             return;
         }
