@@ -61,6 +61,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -363,7 +364,28 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
     recording->onRecordingStateChanged = [&appDelegate] { appDelegate.applyHotkeyState(); };
-    const auto screensChanged = [&appDelegate] { appDelegate.applicationDidChangeScreenParameters(); };
+    // Qt tells of one display change in several signals, some of them late:
+    // the delegate hears of each new layout once, on a later pass, so that a
+    // late signal cannot cancel a selection begun after the change.
+    const auto screenLayout = [] {
+        QList<QPair<QRect, qreal>> layout;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            layout.append({ screen->geometry(), screen->devicePixelRatio() });
+        }
+        return layout;
+    };
+    QList<QPair<QRect, qreal>> knownLayout = screenLayout();
+    QTimer layoutCheck;
+    layoutCheck.setSingleShot(true);
+    layoutCheck.setInterval(0);
+    QObject::connect(&layoutCheck, &QTimer::timeout, &appDelegate, [&appDelegate, &knownLayout, screenLayout] {
+        QList<QPair<QRect, qreal>> layout = screenLayout();
+        if (layout != knownLayout) {
+            knownLayout = std::move(layout);
+            appDelegate.applicationDidChangeScreenParameters();
+        }
+    });
+    const auto screensChanged = [&layoutCheck] { layoutCheck.start(); };
     const auto watchGeometry = [&appDelegate, screensChanged](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, &appDelegate, screensChanged);
     };
