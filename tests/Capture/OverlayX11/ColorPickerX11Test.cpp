@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -32,6 +33,8 @@ protected:
             return;
         }
         openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        // A starting window manager holds the keyboard for a moment: keys sent then are lost.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::windowManagerRunning(server->connection()); }));
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
         runner = std::make_unique<ColorPickerRunner>(ColorPickerRunner::Environment {
@@ -72,6 +75,15 @@ protected:
                 return sampler && sampler->panels().size() == 2
                     && std::all_of(sampler->panels().begin(), sampler->panels().end(),
                         [&](const QPointer<QWidget>& panel) { return panel && isViewable(*panel); });
+            },
+            10000));
+        // Keys reach the picker once one of its panels has the keyboard.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                const QWindow* focused = QGuiApplication::focusWindow();
+                return sampler && focused
+                    && std::any_of(sampler->panels().begin(), sampler->panels().end(),
+                        [&](const QPointer<QWidget>& panel) { return panel && panel->windowHandle() == focused; });
             },
             10000));
     }
