@@ -75,7 +75,8 @@ TEST_F(RecordingSessionTest, StopSavesAndEveryPanelAndMonitorGoes)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !bar && !border; }));
     // The file is moved into place once the writer has finished, after the session ended;
     // a loaded machine takes its time.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000))
+        << (toasts.empty() ? std::string("no toast") : toasts.back().text.toStdString());
     ASSERT_EQ(savedFiles().size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(savedFiles().front()).hasMatch())
