@@ -9,8 +9,6 @@
 #include "Capture/RecordingSession/RecordingSession.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Capture/Screen/WindowCaptureSource.h"
-#include "Capture/Screen/WindowDetector.h"
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 #include "Platform/FFmpeg/FFmpegVideoWriter.h"
 #include "Platform/FakeAudioCapture.h"
@@ -28,6 +26,7 @@
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
+#include "support/overlay/LiveOverlaySessionServices.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/X11TestServer.h"
@@ -134,20 +133,8 @@ protected:
             [] { return QGuiApplication::screens(); },
             5000,
         });
-        OverlaySessionServices services;
-        services.snapshotProvider = provider.get();
-        services.panelPool = pool.get();
-        OverlayPanelPool* panels = pool.get();
-        services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
-        const auto captureBackend = backend;
-        services.windowSnapshotLoader = [captureBackend](double area) {
-            return WindowDetector::snapshot(area, *captureBackend, FloatingWindowStack::shared().levelsByWindowID());
-        };
-        services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
-        services.inputMonitor = input.get();
-        services.openPopup = [] { return QApplication::activePopupWidget(); };
-        services.modalWindow = [] { return QApplication::activeModalWidget(); };
-        services.closeWindow = [](QWidget* window) { window->close(); };
+        OverlaySessionServices services
+            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
         services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
         OverlayWindowController::Callbacks callbacks;
         callbacks.onComplete = [](std::optional<PointImage>) {};

@@ -3,8 +3,6 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Capture/Screen/WindowCaptureSource.h"
-#include "Capture/Screen/WindowDetector.h"
 #include "Capture/ScrollCapture/AutoScroller.h"
 #include "Editor/ScrollCapture/ScrollCaptureServices.h"
 #include "Editor/ScrollCapture/ScrollCropView.h"
@@ -17,13 +15,13 @@
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
 #include "Platform/SyntheticInput.h"
-#include "UI/FloatingWindowStack.h"
 #include "UI/ToastWindow.h"
 #include "UI/X11/X11WindowHints.h"
 #include "Utilities/Localizer.h"
 
 #include "ScrollingListWindow.h"
 #include "support/TestSupport.h"
+#include "support/overlay/LiveOverlaySessionServices.h"
 #include "support/x11/DesktopProcess.h"
 #include "support/x11/XdoTool.h"
 
@@ -122,20 +120,8 @@ protected:
     // Opens the overlay and drags the selection over the list.
     void selectList()
     {
-        OverlaySessionServices services;
-        services.snapshotProvider = provider.get();
-        services.panelPool = pool.get();
-        OverlayPanelPool* panels = pool.get();
-        services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
-        const auto captureBackend = backend;
-        services.windowSnapshotLoader = [captureBackend](double area) {
-            return WindowDetector::snapshot(area, *captureBackend, FloatingWindowStack::shared().levelsByWindowID());
-        };
-        services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
-        services.inputMonitor = input.get();
-        services.openPopup = [] { return QApplication::activePopupWidget(); };
-        services.modalWindow = [] { return QApplication::activeModalWidget(); };
-        services.closeWindow = [](QWidget* window) { window->close(); };
+        OverlaySessionServices services
+            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
         EditorServices editorServices { &names, &workspace, services.displayID };
         editorServices.scrollCapture = ScrollCaptureServices::live(backend, input.get(), [] { return true; });
         const auto makeEditor = EditWindowController::factory(editorServices);

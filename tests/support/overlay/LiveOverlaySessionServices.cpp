@@ -1,0 +1,33 @@
+#include "support/overlay/LiveOverlaySessionServices.h"
+
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Capture/Screen/WindowCaptureSource.h"
+#include "Capture/Screen/WindowDetector.h"
+#include "UI/FloatingWindowStack.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace TestSupport {
+
+OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
+    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input)
+{
+    OverlaySessionServices services;
+    services.snapshotProvider = &provider;
+    services.panelPool = &pool;
+    OverlayPanelPool* panels = &pool;
+    services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+    services.windowSnapshotLoader = [backend](double area) {
+        return WindowDetector::snapshot(area, *backend, FloatingWindowStack::shared().levelsByWindowID());
+    };
+    services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
+    services.inputMonitor = input;
+    services.openPopup = [] { return QApplication::activePopupWidget(); };
+    services.modalWindow = [] { return QApplication::activeModalWidget(); };
+    services.closeWindow = [](QWidget* window) { window->close(); };
+    return services;
+}
+
+} // namespace TestSupport

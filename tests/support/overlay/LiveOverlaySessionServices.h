@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Capture/Overlay/OverlaySessionServices.h"
+
+#include <memory>
+
+class GlobalInputMonitor;
+class OverlayPanelPool;
+class ScreenCaptureBackend;
+class ScreenSnapshotProvider;
+
+namespace TestSupport {
+
+// A capture session's services as the program makes them, over a real
+// capture backend and input monitor; the caller adds the editor.
+OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
+    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input);
+
+} // namespace TestSupport
