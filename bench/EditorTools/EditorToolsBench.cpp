@@ -7,7 +7,7 @@
 #include "Editor/Window/BeautifySubToolbar.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollView.h"
-#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "Editor/Window/QRCodeDetector.h"
 #include "Platform/BarcodeDetector.h"
 #include "Platform/InMemoryUserDefaults.h"
@@ -28,16 +28,6 @@ namespace {
 
 constexpr QSizeF kPoints(2560, 1440);
 
-class PlainNames final : public EditorShortcutHotkeys {
-public:
-    QString keyString(quint32 keyCode) const override { return QString::number(keyCode); }
-    QString modifierString(quint32) const override { return {}; }
-    std::optional<QString> conflictMessage(quint32, quint32, std::optional<Slot>) const override
-    {
-        return std::nullopt;
-    }
-};
-
 // The capture with a QR code of 6 pixels per module in one of its panels.
 const PointImage& capture()
 {
@@ -56,7 +46,7 @@ const PointImage& capture()
 
 void BM_ShadowSliderStep(benchmark::State& state)
 {
-    PlainNames names;
+    FakeEditorShortcutHotkeys names;
     SelectionView host;
     host.resize(kPoints.toSize());
     host.setBackgroundSnapshot(capture());

@@ -8,7 +8,7 @@
 #include "Editor/Annotations/TextAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/EditWindowController.h"
-#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "Platform/FakePasteboard.h"
 #include "Platform/FakeWorkspace.h"
@@ -26,16 +26,6 @@ namespace {
 
 constexpr QSize kPixels(5120, 2880);
 constexpr QSizeF kPoints(2560, 1440);
-
-class PlainNames final : public EditorShortcutHotkeys {
-public:
-    QString keyString(quint32 keyCode) const override { return QString::number(keyCode); }
-    QString modifierString(quint32) const override { return {}; }
-    std::optional<QString> conflictMessage(quint32, quint32, std::optional<Slot>) const override
-    {
-        return std::nullopt;
-    }
-};
 
 // A busy desktop: gradient, panels and lines of text.
 const PointImage& capture()
@@ -63,7 +53,7 @@ const PointImage& capture()
 }
 
 struct Editor {
-    PlainNames names;
+    FakeEditorShortcutHotkeys names;
     FakeWorkspace workspace;
     SelectionView host;
     std::unique_ptr<EditWindowController> controller;

@@ -1,6 +1,6 @@
 #include "Editor/Window/EditorDefaults.h"
 #include "Editor/Window/EditorShortcutRegistry.h"
-#include "FakeEditorShortcutHotkeys.h"
+#include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "Platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 #include "Utilities/Localizer.h"

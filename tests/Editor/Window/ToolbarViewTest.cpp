@@ -2,7 +2,7 @@
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarLayout.h"
 #include "Editor/Window/ToolbarView.h"
-#include "FakeEditorShortcutHotkeys.h"
+#include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "UI/AccentGreen.h"
 #include "UI/ToolTipWindow.h"
 #include "support/TestSupport.h"
