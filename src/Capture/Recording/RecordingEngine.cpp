@@ -249,10 +249,16 @@ void RecordingEngine::captureStarted(const std::shared_ptr<StartedCapture>& star
     }
     if (!captureActive_.value()) {
         // A stop or cancel arrived while the start was pending: it wins. The
-        // late grab stops; no microphone, no timer.
+        // late grab stops; no microphone, no timer. Frames the grab delivered
+        // before a stop are the user's recording and are kept.
         started->stream->stop();
         started->systemAudio.reset();
-        cancelCapture();
+        recordingQueue_.waitUntilIdle();
+        if (!stopDuringStartDiscards_ && hasWrittenFrame_) {
+            finalizeCapture();
+        } else {
+            cancelCapture();
+        }
         return;
     }
     stream_ = started->stream;
@@ -298,7 +304,8 @@ void RecordingEngine::stopCapture(bool discard)
     invalidateSystemAudioConfigurationUpdates();
     postToMain([this] { stopProgressTimer(); });
     if (startPending_) {
-        return; // the pending start ends the recording as cancelled
+        stopDuringStartDiscards_ = discard;
+        return; // the pending start's completion ends the recording
     }
     postToMain([this, discard] {
         if (discard) {

@@ -142,6 +142,7 @@ private:
     std::shared_ptr<ScreenFrameStream> stream_;
     std::shared_ptr<AudioCaptureStream> systemAudioStream_;
     bool startPending_ = false;
+    bool stopDuringStartDiscards_ = false;
     std::optional<BackgroundTask<std::shared_ptr<StartedCapture>>> startTask_;
     std::optional<BackgroundTask<std::optional<RecordingError>>> finishTask_;
     std::optional<RecordingTemporaryFile> output_;

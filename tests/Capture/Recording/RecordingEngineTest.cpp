@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -183,6 +185,39 @@ TEST_F(RecordingEngineFixture, AStopDuringAPendingStartWins)
         EXPECT_TRUE(f.progress.empty());
         EXPECT_FALSE(f.engine().isProgressTimerRunning());
         EXPECT_TRUE(f.filesLeft().isEmpty());
+    }
+}
+
+// The grab runs and frames are written before the start's completion reaches
+// the main thread; a stop pressed then keeps them, a cancel does not.
+TEST_F(RecordingEngineFixture, AStopBeforeTheStartCompletesKeepsWhatTheGrabDelivered)
+{
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        RecordingEngineScenario f;
+        f.streams->closeStartGate();
+        f.engine().startRecording(QRectF(0, 0, 100, 100), f.screen, {}, {});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.streams->startCount() == 1; }));
+        // No events are processed from here on, so the completion stays queued.
+        f.streams->openStartGate();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto waitWithoutEvents = [&](const std::function<bool()>& condition) {
+            while (!condition() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return condition();
+        };
+        ASSERT_TRUE(waitWithoutEvents([&] { return f.streams->runningCount() == 1; }));
+        f.deliverFrame();
+        ASSERT_TRUE(waitWithoutEvents([&] { return f.written().videoTimesNs.size() == 1; }));
+        cancel ? f.engine().cancelRecording() : f.engine().stopRecording();
+        ASSERT_TRUE(f.waitForCompletion());
+        EXPECT_EQ(f.completions[0].error, std::nullopt);
+        EXPECT_EQ(f.completions[0].path.has_value(), !cancel);
+        EXPECT_EQ(f.streams->runningCount(), 0);
+        EXPECT_TRUE(f.progress.empty());
+        EXPECT_FALSE(f.engine().isProgressTimerRunning());
+        EXPECT_EQ(f.filesLeft().size(), cancel ? 0 : 1);
     }
 }
 
