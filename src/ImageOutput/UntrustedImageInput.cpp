@@ -1,6 +1,7 @@
 #include "ImageOutput/UntrustedImageInput.h"
 
 #include "ImageOutput/ImageHelpers.h"
+#include "ImageOutput/OpaquePngDecoder.h"
 #include "ImageOutput/RasterImageFormat.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/UniqueFd.h"
@@ -145,7 +146,9 @@ std::optional<PointImage> UntrustedImageInput::decodeImage(const QByteArray& byt
         return std::nullopt;
     }
     QImage decoded = decodeTarget(reader, size);
-    if (!reader.read(&decoded)) {
+    // The general decoder judges whatever the fast one does not take.
+    const bool fast = *format == RasterImageFormat::Format::png && OpaquePngDecoder::decode(bytes, decoded);
+    if (!fast && !reader.read(&decoded)) {
         return std::nullopt;
     }
     auto image = ImageHelpers::imagePreservingPixelDimensions(std::exchange(decoded, QImage()));
