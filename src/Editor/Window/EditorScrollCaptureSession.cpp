@@ -15,6 +15,7 @@
 #include "Editor/Window/ToolButton.h"
 #include "Platform/KeyboardGrab.h"
 #include "UI/ToastWindow.h"
+#include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
@@ -233,6 +234,9 @@ void EditorScrollCaptureSession::setHostIgnoresMouse(bool ignores)
     hostIgnoresMouse_ = ignores;
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowTransparentForInput, ignores);
+        // Qt skips the input shape when it thinks it already set it, but the
+        // overlay's shape was reset behind its back when it took the mouse.
+        X11WindowHints::setPassesPointerEvents(handle, ignores);
     }
 }
 

@@ -6,12 +6,14 @@
 #include "Capture/ScrollCapture/AutoScroller.h"
 #include "Editor/ScrollCapture/ScrollCaptureServices.h"
 #include "Editor/ScrollCapture/ScrollCropView.h"
+#include "Editor/ScrollCapture/ScrollPreviewWindow.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/FakeWorkspace.h"
+#include "Platform/ForegroundWindows.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
 #include "Platform/SyntheticInput.h"
@@ -19,6 +21,7 @@
 #include "UI/X11/X11WindowHints.h"
 #include "Utilities/Localizer.h"
 
+#include "ClickWitnessProcess.h"
 #include "ScrollingListWindow.h"
 #include "support/TestSupport.h"
 #include "support/overlay/LiveOverlaySessionServices.h"
@@ -249,10 +252,12 @@ TEST_F(EditorScrollCaptureX11, AutomaticCaptureOfAListEndsInACropOfTheWholeList)
         const PointImage band = crop->croppedImage();
         EXPECT_LT(band.pixels.height(), whole.pixels.height());
 
-        // Ctrl+Return does not confirm; Return and keypad Enter do.
-        xdotool({ "key", "ctrl+Return" });
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->isCropping());
+        // Return with Ctrl, Alt or Super does not confirm; Return and keypad Enter do.
+        for (const char* chord : { "ctrl+Return", "alt+Return", "super+KP_Enter" }) {
+            xdotool({ "key", chord });
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(editor->isCropping()) << chord;
+        }
         xdotool({ "key", dark ? "KP_Enter" : "Return" });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isCropping(); }));
         ASSERT_TRUE(editor->canvasView()->hasPreviewImage());
@@ -279,6 +284,14 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
     xdotool({ "click", "--repeat", "4", "--delay", "300", "5" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return list->offset() == 4 * ScrollingListWindow::pixelsPerClick; }))
         << list->offset();
+    // The preview grew taller than one frame: grabs with new rows were kept.
+    ScrollPreviewWindow* preview = editor->scrollCaptureSession()->previewWindow();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage& image = preview->image();
+            return !image.isNull() && image.height() * listArea.width() > listArea.height() * image.width();
+        },
+        30000));
     EXPECT_TRUE(editor->isScrollCapturing());
     xdotool({ "key", "ctrl" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isScrollCapturing(); }));
@@ -304,7 +317,7 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
     }
 }
 
-TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishes)
+TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplicationIsActive)
 {
     showList(100);
     selectList();
@@ -312,9 +325,53 @@ TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishes)
     ScrollCaptureControlWindow* stop = editor->scrollCaptureSession()->controlWindow();
     ASSERT_NE(stop, nullptr);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return stop->isVisible(); }));
+
+    // The user turned to another application meanwhile.
+    ClickWitnessProcess other(QRect(20, 20, 200, 120));
+    ASSERT_TRUE(other.waitUntilShown());
+    const std::unique_ptr<ForegroundWindows> foreground = ForegroundWindowsFactory::make();
+    foreground->activate(other.window());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return foreground->activeForeignWindow() == other.window(); }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QGuiApplication::focusWindow() == nullptr; }, 30000));
+    ASSERT_TRUE(editor->isScrollCapturing());
+
     clickAt(stop->mapToGlobal(stop->rect().center()));
     ASSERT_TRUE(waitForCrop());
     EXPECT_TRUE(completions.empty());
+    EXPECT_TRUE(other.presses().empty());
+}
+
+TEST_F(EditorScrollCaptureX11, ClicksOnTheHintAndThePreviewReachTheWindowBeneath)
+{
+    // Another application's window behind the list, under where hint and
+    // preview will stand.
+    ClickWitnessProcess beneath(QRect(0, 0, 1400, 1000));
+    ASSERT_TRUE(beneath.waitUntilShown());
+    showList(100);
+    selectList();
+    chooseMode(Mode::manual);
+    EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return scroll->previewWindow() && scroll->previewWindow()->isVisible(); }, 30000));
+    ASSERT_TRUE(scroll->hintWindow()->isVisible());
+
+    // The dimmed overlay around the selection lets clicks through as well.
+    const struct {
+        const char* place;
+        QPoint point;
+    } places[] = {
+        { "hint", scroll->hintWindow()->geometry().center() },
+        { "preview", scroll->previewWindow()->geometry().center() },
+        { "overlay", QPoint(60, 900) },
+    };
+    for (const auto& [place, point] : places) {
+        SCOPED_TRACE(place);
+        const size_t before = beneath.presses().size();
+        clickAt(point);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return beneath.presses().size() > before; }, 30000));
+        EXPECT_EQ(beneath.presses().back(), point);
+    }
+    EXPECT_TRUE(editor->isScrollCapturing());
 }
 
 TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
