@@ -402,7 +402,6 @@ TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
         ASSERT_LT(clicks, 300) << "offset " << list->offset();
         wheel->scrollWheel(listArea.center(), 1);
         ++clicks;
-        fprintf(stderr, "DEBUGCLICK %d offset %d\n", clicks, list->offset());
     }
     EXPECT_EQ(toast(), Localizer::string(QStringLiteral("scrollCaptureLimitReached")));
     // The first frame and 99 more, each with new rows.
