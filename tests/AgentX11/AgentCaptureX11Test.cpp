@@ -1,5 +1,5 @@
 #include "support/AgentProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QFile>
 #include <QImage>
@@ -29,7 +29,7 @@ class AgentCaptureX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
+        ASSERT_TRUE(TestSupport::onPrivateXvfb()) << "run under scripts/xvfb";
         server = new TestSupport::X11TestServer();
         ASSERT_TRUE(server->isConnected());
         ASSERT_TRUE(server->setUpTwoMonitors());

@@ -1,7 +1,6 @@
 #include "support/AgentProcess.h"
 #include "support/TestSupport.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -16,28 +15,22 @@ using TestSupport::runAgent;
 
 namespace {
 
-// Desktop programs start slowly on a busy machine.
-constexpr int kDesktopStartMs = 20000;
-
 // openbox (a reparenting EWMH window manager that composites nothing) with an
 // xterm, optionally with picom compositing everything.
-class AgentOnOpenbox : public ::testing::Test {
+class AgentOnOpenbox : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return !property32(server->root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, kDesktopStartMs));
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(startWindowManager());
     }
     void TearDown() override
     {
         xterm.reset();
-        picom.reset();
-        openbox.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     std::vector<quint32> property32(xcb_window_t window, const char* name) const
@@ -147,9 +140,6 @@ protected:
         server->sync();
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
-    std::unique_ptr<TestSupport::DesktopProcess> picom;
     std::unique_ptr<TestSupport::DesktopProcess> xterm;
     QTemporaryDir dir;
 };
@@ -165,10 +155,7 @@ TEST_F(AgentOnOpenbox, WindowCapturesWithoutACompositorMatchTheScreen)
 
 TEST_F(AgentOnOpenbox, WindowCapturesUnderPicomMatchTheScreen)
 {
-    picom = std::make_unique<TestSupport::DesktopProcess>(
-        "picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return TestSupport::compositingManagerRunning(server->connection()); }, kDesktopStartMs));
+    ASSERT_TRUE(startCompositor());
     const xcb_window_t terminal = startTerminal();
     ASSERT_NE(terminal, 0u);
     expectCapturesMatchTheScreen(terminal);

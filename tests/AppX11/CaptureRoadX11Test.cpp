@@ -1,8 +1,7 @@
 #include "Platform/KeyMapping.h"
 #include "support/TestSupport.h"
 #include "support/dbus/PrivateSessionBus.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -55,19 +54,18 @@ constexpr uint16_t kControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 // The program as a user starts it: its own home, runtime folder and session
 // bus, the launch gate passed (autostart entry present), Return stored as the
 // shortcut that copies the edit.
-class CaptureRoadX11 : public ::testing::Test {
+class CaptureRoadX11 : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(bus.isRunning());
-        ASSERT_TRUE(server.isConnected());
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        const xcb_window_t desktop = server.createWindow(QRect(0, 0, 3840, 1080), kDesktopColour);
+        ASSERT_TRUE(startWindowManager());
+        const xcb_window_t desktop = server->createWindow(QRect(0, 0, 3840, 1080), kDesktopColour);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(desktop); }));
     }
 
@@ -110,8 +108,7 @@ protected:
                 program.waitForFinished();
             }
         }
-        openbox.reset();
-        server.destroyWindows();
+        X11DesktopTest::TearDown();
     }
 
     static void write(const QString& path, const QByteArray& bytes)
@@ -123,7 +120,7 @@ protected:
 
     bool isViewable(xcb_window_t window) const
     {
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -146,7 +143,7 @@ protected:
     // One of the panels has the keyboard (the one under the pointer).
     bool overlayHasKeyboardFocus() const
     {
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         const std::vector<Panel> panels = overlayPanels();
@@ -159,9 +156,9 @@ protected:
     std::vector<Panel> overlayPanels() const
     {
         std::vector<Panel> panels;
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, server.root()), nullptr));
+            xcb_query_tree_reply(c, xcb_query_tree(c, server->root()), nullptr));
         if (!tree) {
             return panels;
         }
@@ -175,7 +172,7 @@ protected:
             TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
             TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
-                c, xcb_get_property(c, 0, children[i], server.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+                c, xcb_get_property(c, 0, children[i], server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
             if (geometry && geometry->width >= 1920 && geometry->height >= 1080 && pid
                 && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
@@ -191,9 +188,9 @@ protected:
     {
         constexpr int width = 3840;
         constexpr int height = 1080;
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), 0, 0, width, height, ~0U), nullptr));
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, width, height, ~0U), nullptr));
         if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
             return false;
         }
@@ -219,14 +216,14 @@ protected:
     void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) const
     {
         xcb_test_fake_input(
-            server.connection(), type, detail, XCB_CURRENT_TIME, server.root(), int16_t(x), int16_t(y), 0);
+            server->connection(), type, detail, XCB_CURRENT_TIME, server->root(), int16_t(x), int16_t(y), 0);
     }
 
     void tap(xcb_keycode_t key) const
     {
         fake(XCB_KEY_PRESS, key);
         fake(XCB_KEY_RELEASE, key);
-        server.sync();
+        server->sync();
     }
 
     void drag(QPoint from, QPoint to) const
@@ -237,7 +234,7 @@ protected:
         fake(XCB_MOTION_NOTIFY, 0, middle.x(), middle.y());
         fake(XCB_MOTION_NOTIFY, 0, to.x(), to.y());
         fake(XCB_BUTTON_RELEASE, 1);
-        server.sync();
+        server->sync();
     }
 
     // Gives the trigger until the overlay shows (a trigger sent before the
@@ -269,7 +266,7 @@ protected:
         tap(key);
         fake(XCB_KEY_RELEASE, kShift);
         fake(XCB_KEY_RELEASE, kControl);
-        server.sync();
+        server->sync();
     }
 
     void screenshotHotKey() const { controlShift(kA); }
@@ -277,21 +274,21 @@ protected:
     // Whether another client holds this combination: our own grab of it fails.
     bool heldByAnotherClient(xcb_keycode_t key, uint16_t modifiers) const
     {
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_generic_error_t> error(xcb_request_check(
-            c, xcb_grab_key_checked(c, 0, server.root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+            c, xcb_grab_key_checked(c, 0, server->root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         if (!error) {
-            xcb_ungrab_key(c, key, server.root(), modifiers);
-            server.sync();
+            xcb_ungrab_key(c, key, server->root(), modifiers);
+            server->sync();
         }
         return error != nullptr;
     }
 
     quint32 rootPixel(QPoint at) const
     {
-        xcb_connection_t* c = server.connection();
+        xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server.root(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0U),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0U),
             nullptr));
         if (!image || xcb_get_image_data_length(image.get()) < 4) {
             return 0;
@@ -305,17 +302,17 @@ protected:
     xcb_window_t clickTarget(QRect rect)
     {
         const xcb_window_t window
-            = server.createWindow(rect, 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
+            = server->createWindow(rect, 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
         const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
-        xcb_change_window_attributes(server.connection(), window, XCB_CW_EVENT_MASK, &mask);
-        server.sync();
+        xcb_change_window_attributes(server->connection(), window, XCB_CW_EVENT_MASK, &mask);
+        server->sync();
         return window;
     }
 
     bool receivedButtonPress(xcb_window_t window) const
     {
         bool pressed = false;
-        while (auto* event = xcb_poll_for_event(server.connection())) {
+        while (auto* event = xcb_poll_for_event(server->connection())) {
             if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS
                 && reinterpret_cast<xcb_button_press_event_t*>(event)->event == window) {
                 pressed = true;
@@ -346,8 +343,6 @@ protected:
 
     QTemporaryDir home;
     TestSupport::PrivateSessionBus bus;
-    TestSupport::X11TestServer server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     QProcess program;
     QDir historyFolder;
 };
@@ -412,7 +407,7 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
-    ASSERT_TRUE(server.setUpTwoMonitors());
+    ASSERT_TRUE(server->setUpTwoMonitors());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
 
@@ -423,8 +418,8 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     // The left monitor goes away; the change has reached the desktop's
     // clients once it reached ours.
-    xcb_randr_delete_monitor(server.connection(), server.root(), server.atom("VistelLeft"));
-    server.sync();
+    xcb_randr_delete_monitor(server->connection(), server->root(), server->atom("VistelLeft"));
+    server->sync();
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 1; }));
     // The editor stays with its toolbars, and its edit still confirms: the
     // primary monitor's own picture, counted from its top left.
@@ -467,7 +462,7 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
     fake(XCB_MOTION_NOTIFY, 0, ring.x(), ring.y());
     fake(XCB_BUTTON_PRESS, 1);
     fake(XCB_BUTTON_RELEASE, 1);
-    server.sync();
+    server->sync();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return receivedButtonPress(target); }));
     EXPECT_TRUE(isRed(rootPixel(ring)));
 

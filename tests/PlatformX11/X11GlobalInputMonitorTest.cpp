@@ -1,9 +1,9 @@
 #include "Platform/GlobalInputMonitor.h"
 
 #include "support/TestSupport.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
-#include <QGuiApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@ namespace {
 using Event = GlobalInputMonitor::Event;
 
 // Sends input through XTest, as a user at another program's window would.
-class X11GlobalInputMonitorTest : public ::testing::Test {
+class X11GlobalInputMonitorTest : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         monitor = GlobalInputMonitorFactory::make();
         ASSERT_TRUE(monitor->isAvailable());

@@ -3,6 +3,7 @@
 #include "Platform/X11/X11KeyboardGrab.h"
 
 #include "support/TestSupport.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -29,16 +30,7 @@ protected:
     }
 };
 
-class X11ScrollInputTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
-        }
-    }
-};
+using X11ScrollInputTest = TestSupport::X11DesktopTest;
 
 } // namespace
 

@@ -2,8 +2,7 @@
 #include "Platform/X11/X11CaptureBackend.h"
 #include "support/TestSupport.h"
 #include "support/dbus/PrivateSessionBus.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,13 +29,13 @@ struct ShareRun {
 
 // vistel-share as a file manager starts it: on the private Xvfb and a
 // private session bus, with its own runtime folder.
-class ShareProgramX11 : public ::testing::Test {
+class ShareProgramX11 : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(bus.isRunning());
         // The test process itself talks on the private bus.
@@ -179,9 +178,7 @@ TEST_F(ShareProgramX11, FailuresAreShownOnStandardErrorAndEndWithAnError)
 // the shared image in its editor.
 TEST_F(ShareProgramX11, TheStartedProgramOpensTheImage)
 {
-    TestSupport::X11TestServer server;
-    ASSERT_TRUE(server.isConnected());
-    TestSupport::DesktopProcess openbox("openbox", { "--sm-disable" });
+    ASSERT_TRUE(startWindowManager());
     const QDir root(home.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("config/autostart")));
     QFile autostart(root.filePath(QStringLiteral("config/autostart/vistel.desktop")));

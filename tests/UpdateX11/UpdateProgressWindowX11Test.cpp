@@ -1,8 +1,7 @@
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/UpdateProgressWindow.h"
 #include "support/TestSupport.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,17 +19,15 @@ using Style = UpdateProgressWindow::Style;
 
 // The window over a plain coloured desktop, read back from the root window.
 // The parameter picks the dark appearance.
-class UpdateProgressWindowX11 : public ::testing::TestWithParam<bool> {
+class UpdateProgressWindowX11 : public TestSupport::X11DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         server->createWindow(screen, backdrop);
@@ -48,8 +45,7 @@ protected:
         UpdateProgressWindow::dismiss();
         TestSupport::waitUntil([] { return false; }, 300);
         QApplication::setPalette(saved);
-        openbox.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     QImage settledGrab(const QRect& rect) const
@@ -74,8 +70,6 @@ protected:
         }
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<X11CaptureBackend> backend;
     QPalette saved;
 };

@@ -4,10 +4,10 @@
 #include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Platform/QtPasteboard.h"
 #include "support/TestSupport.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,11 +24,7 @@ constexpr int waitMs = 5000;
 
 class ClipboardX11Test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(qgetenv("VISTEL_PRIVATE_XVFB"), "1") << "run with scripts/xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::onPrivateXvfb()) << "run with scripts/xvfb"; }
 
     void TearDown() override
     {

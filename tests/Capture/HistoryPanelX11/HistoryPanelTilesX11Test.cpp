@@ -8,11 +8,11 @@
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 
@@ -52,13 +52,13 @@ protected:
     }
 };
 
-class HistoryPanelTilesX11Test : public ::testing::Test {
+class HistoryPanelTilesX11Test : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         Defaults::setHistoryCacheEnabled(true);
         environment.pasteboard = &clipboard;

@@ -19,14 +19,13 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/FakeHistoryPreviewPresenter.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/TwoMonitorX11Test.h"
 #include "support/x11/XdoTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -45,17 +44,14 @@ void clickAt(QPoint rootPoint)
 
 // The panel on the private Xvfb, split into two 1920-wide monitors (the
 // primary on the right), with the real pointer.
-class HistoryPanelX11Test : public ::testing::Test {
+class HistoryPanelX11Test : public TestSupport::TwoMonitorX11Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        TwoMonitorX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->setUpTwoMonitors());
-        ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         Defaults::setHistoryCacheEnabled(true);
         Defaults::setHistoryPanelDisplayMode(Defaults::HistoryPanelDisplayMode::dialog);
@@ -63,7 +59,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        server.reset();
+        TwoMonitorX11Test::TearDown();
     }
 
     // The real pointer, with presses from the whole desktop.
@@ -133,7 +129,6 @@ protected:
     }
 
     TestSupport::ScopedDefaults defaults;
-    std::unique_ptr<TestSupport::X11TestServer> server;
     std::shared_ptr<X11CaptureBackend> backend;
     HistoryPanelTestStore env;
     std::unique_ptr<GlobalInputMonitor> desktopInput;

@@ -16,8 +16,7 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 #include "support/historypanel/QRCodeReading.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,14 +39,6 @@ void run(const QString& program, const QStringList& arguments)
     ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
 }
 
-// Whether a window manager has announced itself on the root window.
-bool windowManagerRunning()
-{
-    QProcess process;
-    process.start(QStringLiteral("xprop"), { "-root", "_NET_SUPPORTING_WM_CHECK" });
-    return process.waitForFinished(5000) && process.readAllStandardOutput().contains("window id");
-}
-
 QPalette appearance(bool dark)
 {
     QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
@@ -64,19 +55,15 @@ QPalette appearance(bool dark)
 
 // The preview under openbox on the private Xvfb, driven through XTest and read
 // back from the root window as a screenshot tool would.
-class HistoryPreviewX11Test : public ::testing::TestWithParam<bool> {
+class HistoryPreviewX11Test : public TestSupport::X11DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        // Windows mapped before it runs would be managed late, without focus.
-        ASSERT_TRUE(TestSupport::waitUntil(windowManagerRunning, 10000));
+        ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         desktopInput = GlobalInputMonitorFactory::make();
         pointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
@@ -94,8 +81,7 @@ protected:
         if (server) {
             QApplication::setPalette(previous);
         }
-        openbox.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     HistoryPreviewServices services()
@@ -197,8 +183,6 @@ protected:
     }
 
     TestSupport::ScopedDefaults defaults;
-    std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<GlobalInputMonitor> desktopInput;
     std::unique_ptr<QtHistoryPanelPointer> pointer;

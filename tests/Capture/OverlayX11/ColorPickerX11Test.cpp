@@ -7,7 +7,6 @@
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "support/TestSupport.h"
-#include "support/x11/DesktopProcess.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/TwoMonitorX11Test.h"
 #include "support/x11/XdoTool.h"
@@ -32,9 +31,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
-        // A starting window manager holds the keyboard for a moment: keys sent then are lost.
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::windowManagerRunning(server->connection()); }));
+        ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
         runner = std::make_unique<ColorPickerRunner>(ColorPickerRunner::Environment {
@@ -53,7 +50,6 @@ protected:
         runner.reset();
         ToastWindow::dismissForCaptureIfNeeded();
         provider.reset();
-        openbox.reset();
         TwoMonitorX11Test::TearDown();
     }
 
@@ -88,7 +84,6 @@ protected:
             10000));
     }
 
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<ScreenSnapshotProvider> provider;
     FakePasteboard pasteboard;

@@ -5,11 +5,9 @@
 #include "UI/FloatingWindowStack.h"
 #include "UI/ToastWindow.h"
 #include "support/TestSupport.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -25,23 +23,21 @@ QRgb rgb(quint32 colour)
 
 // Our floating windows over a plain coloured window on the private Xvfb,
 // read back through the root window as a screenshot tool would.
-class FloatingWindowsOnDesktops : public ::testing::Test {
+class FloatingWindowsOnDesktops : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         backdropWindow = server->createWindow(QRect(1400, 300, 1200, 600), backdrop);
     }
     void TearDown() override
     {
         ToastWindow::dismissForCaptureIfNeeded();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     QImage grab(const QRect& rootRect) const
@@ -63,7 +59,6 @@ protected:
         return current;
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
     std::shared_ptr<X11CaptureBackend> backend;
     xcb_window_t backdropWindow = 0;
 };
@@ -99,17 +94,12 @@ protected:
     void SetUp() override
     {
         FloatingWindowsOnDesktops::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(startWindowManager());
         if (GetParam()) {
-            picom = std::make_unique<TestSupport::DesktopProcess>(
-                "picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
-        }
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return TestSupport::compositingManagerRunning(server->connection()) == GetParam(); }, 20000));
-        if (GetParam()) {
+            ASSERT_TRUE(startCompositor());
             // picom owns its selection before it composites, and a window
             // mapped in between stays opaque: wait until a probe toast
             // shows the backdrop through its transparent corner.
@@ -122,12 +112,6 @@ protected:
                 },
                 20000));
         }
-    }
-    void TearDown() override
-    {
-        picom.reset();
-        openbox.reset();
-        FloatingWindowsOnDesktops::TearDown();
     }
 
     // What a screenshot shows of the window: its corners are the backdrop
@@ -150,9 +134,6 @@ protected:
         EXPECT_NE(middle.rgb(), rgb(backdrop));
         EXPECT_GT(middle.value(), 20) << name.toStdString() << " shows black";
     }
-
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
-    std::unique_ptr<TestSupport::DesktopProcess> picom;
 };
 
 TEST_P(FloatingWindowsOnOpenbox, ToastChipAndLoupeHaveRoundedCornersAndNoBlack)

@@ -14,9 +14,8 @@
 #include "UI/X11/X11WindowHints.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
-#include "support/x11/DesktopProcess.h"
 #include "support/x11/RootScreenshot.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -35,15 +34,14 @@ constexpr quint32 marker = 0xcc3366;
 // A capture session on the private Xvfb: the primary monitor on the right
 // and a second one left of it reaching higher up, so that its top lies above
 // the primary's.
-class OverlaySessionX11 : public ::testing::TestWithParam<bool> {
+class OverlaySessionX11 : public TestSupport::X11DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
         ASSERT_TRUE(server->setMonitor("VistelPrimary", true, QRect(1920, 300, 1920, 780), server->firstOutput()));
         ASSERT_TRUE(server->setMonitor("VistelLeft", false, QRect(0, 0, 1920, 1080), 0));
         ASSERT_TRUE(TestSupport::waitUntil([] {
@@ -54,13 +52,10 @@ protected:
         // over as it starts: one mapped while openbox was starting was at times
         // left unmapped for good, never framed.
         const xcb_window_t window = server->createWindow(QRect(200, 100, 600, 400), marker);
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(startWindowManager());
         if (GetParam()) {
-            picom = std::make_unique<TestSupport::DesktopProcess>(
-                "picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });
+            ASSERT_TRUE(startCompositor());
         }
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return TestSupport::compositingManagerRunning(server->connection()) == GetParam(); }, 20000));
         // The window manager frames and maps it on top of everything: let it
         // finish before the session raises its panels.
         ASSERT_TRUE(TestSupport::waitUntil(
@@ -73,8 +68,7 @@ protected:
                 return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && tree
                     && tree->parent != server->root();
             },
-            20000))
-            << "window manager running: " << TestSupport::windowManagerRunning(server->connection());
+            20000));
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
@@ -93,9 +87,7 @@ protected:
         session.reset();
         ToastWindow::dismissForCaptureIfNeeded();
         pool.reset();
-        picom.reset();
-        openbox.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     void start(OverlayWindowController::PostCaptureAction action)
@@ -140,9 +132,6 @@ protected:
             [&](const auto& panel) { return panel && (pool->isLeased(panel) || panel->isVisible()); });
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
-    std::unique_ptr<TestSupport::DesktopProcess> picom;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<ScreenSnapshotProvider> provider;
     std::unique_ptr<OverlayPanelPool> pool;

@@ -14,8 +14,7 @@
 #include "Utilities/Localizer.h"
 #include "support/ClipboardTestImages.h"
 #include "support/TestSupport.h"
-#include "support/x11/DesktopProcess.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,17 +64,15 @@ void xdotool(const QStringList& arguments)
 
 // Pins on the private Xvfb under openbox, over an ordinary window of
 // another client, read back through the root window as a screenshot tool would.
-class PinsOnTheDesktop : public ::testing::Test {
+class PinsOnTheDesktop : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         ordinary = server->createWindow(QRect(1000, 100, 1800, 900), backdrop);
         server->sync();
@@ -95,8 +92,7 @@ protected:
             PinWindowManager::shared().handOffs() = saved;
             QApplication::setPalette(QApplication::style()->standardPalette());
         }
-        openbox.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
     }
 
     QImage grab(const QRect& rootRect) const
@@ -134,8 +130,6 @@ protected:
         return { QString::number(global.x()), QString::number(global.y()) };
     }
 
-    std::unique_ptr<TestSupport::X11TestServer> server;
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<X11CaptureBackend> backend;
     xcb_window_t ordinary = 0;
     PinHandOffs saved;

@@ -7,7 +7,7 @@
 #include "Platform/X11/X11CaptureBackend.h"
 
 #include "support/TestSupport.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 
 #include <QPainter>
 
@@ -31,7 +31,7 @@ class X11CaptureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) << "run under scripts/xvfb";
+        ASSERT_TRUE(TestSupport::onPrivateXvfb()) << "run under scripts/xvfb";
         server = new TestSupport::X11TestServer();
         ASSERT_TRUE(server->isConnected());
         c = server->connection();

@@ -25,7 +25,7 @@
 #include "ScrollingListWindow.h"
 #include "support/TestSupport.h"
 #include "support/overlay/LiveOverlaySessionServices.h"
-#include "support/x11/DesktopProcess.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -75,17 +75,17 @@ QString toast()
 
 // A capture session with the real editor on the private Xvfb, over a window
 // whose long list is to be captured.
-class EditorScrollCaptureX11 : public ::testing::Test {
+class EditorScrollCaptureX11 : public TestSupport::X11DesktopTest {
 protected:
     static constexpr QRect listArea { 300, 200, 400, 360 };
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        openbox = std::make_unique<TestSupport::DesktopProcess>("openbox", QStringList { "--sm-disable" });
+        ASSERT_TRUE(startWindowManager());
         xdotool({ "mousemove", "10", "10" });
         backend = ScreenCaptureBackendFactory::make();
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
@@ -107,7 +107,7 @@ protected:
         ToastWindow::dismissForCaptureIfNeeded();
         pool.reset();
         list.reset();
-        openbox.reset();
+        X11DesktopTest::TearDown();
         QApplication::setPalette(QPalette());
     }
 
@@ -179,7 +179,6 @@ protected:
         return TestSupport::waitUntil([&] { return editor->isCropping(); }, timeoutMs);
     }
 
-    std::unique_ptr<TestSupport::DesktopProcess> openbox;
     std::shared_ptr<ScreenCaptureBackend> backend;
     std::unique_ptr<ScreenSnapshotProvider> provider;
     std::unique_ptr<OverlayPanelPool> pool;

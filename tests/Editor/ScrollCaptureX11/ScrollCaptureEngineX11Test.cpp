@@ -7,18 +7,17 @@
 
 #include "ScrollingListWindow.h"
 #include "support/TestSupport.h"
+#include "support/x11/X11DesktopTest.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-TEST(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRow)
+using ScrollCaptureEngineX11Test = TestSupport::X11DesktopTest;
+
+TEST_F(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-        GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
-    }
     const QRect area(120, 100, 320, 300);
     ScrollingListWindow list(120, area);
     list.show();

@@ -7,7 +7,7 @@
 #include "Translation/TranslationService.h"
 #include "support/TestSupport.h"
 #include "support/http/LocalHttpServer.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QGuiApplication>
@@ -43,17 +43,16 @@ QByteArray delta(const QString& text)
         + QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "}}]}\n\n";
 }
 
-class PanelDesktopTest : public ::testing::Test {
+class PanelDesktopTest : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         monitor = GlobalInputMonitorFactory::make();
         ASSERT_TRUE(monitor->isAvailable());
-        ASSERT_TRUE(server.isConnected());
     }
 
     void TearDown() override
@@ -86,13 +85,12 @@ protected:
     QPoint otherClientWindowCentre()
     {
         const QRect rect(1500, 500, 200, 150);
-        server.createWindow(rect, 0x3366aa);
-        server.sync();
+        server->createWindow(rect, 0x3366aa);
+        server->sync();
         return rect.center();
     }
 
     TestSupport::ScopedDefaults defaults;
-    TestSupport::X11TestServer server;
     std::unique_ptr<GlobalInputMonitor> monitor;
     FakePanelServices fakes;
 };

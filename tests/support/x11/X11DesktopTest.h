@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/x11/DesktopProcess.h"
+#include "support/x11/X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace TestSupport {
+
+// Whether this program runs on the private Xvfb of scripts/xvfb through Qt's
+// xcb platform, never on the developer's own display.
+bool onPrivateXvfb();
+
+// A test on the private Xvfb, skipped anywhere else, with a connection of its
+// own and the desktop programs it asks for. Derived fixtures return from their
+// SetUp when IsSkipped() or HasFatalFailure(). The programs stop, compositor
+// first, before the connection closes.
+class X11DesktopTest : public ::testing::Test {
+protected:
+    // Desktop programs start slowly on a busy machine.
+    static constexpr int kDesktopStartMs = 20000;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts openbox and waits until it owns WM_S0 and has announced itself on
+    // the root: while it starts it holds the keyboard, and windows mapped then
+    // are managed late, without focus.
+    [[nodiscard]] bool startWindowManager();
+    // Starts picom compositing everything and waits until it owns _NET_WM_CM_S0.
+    [[nodiscard]] bool startCompositor();
+
+    std::unique_ptr<X11TestServer> server;
+    std::unique_ptr<DesktopProcess> openbox;
+    std::unique_ptr<DesktopProcess> picom;
+};
+
+} // namespace TestSupport
