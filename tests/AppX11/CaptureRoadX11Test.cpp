@@ -64,8 +64,8 @@ protected:
         }
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(bus.isRunning());
-        ASSERT_TRUE(startWindowManager());
         const xcb_window_t desktop = server->createWindow(QRect(0, 0, 3840, 1080), kDesktopColour);
+        ASSERT_TRUE(startWindowManager());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(desktop); }));
     }
 

@@ -72,10 +72,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        ordinary = server->createWindow(QRect(1000, 100, 1800, 900), backdrop);
         ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
-        ordinary = server->createWindow(QRect(1000, 100, 1800, 900), backdrop);
-        server->sync();
         PinHandOffs& handOffs = PinWindowManager::shared().handOffs();
         saved = handOffs;
         handOffs.addToHistory = [](const PointImage&) {};

@@ -27,7 +27,9 @@ protected:
 
     // Starts openbox and waits until it owns WM_S0 and has announced itself on
     // the root: while it starts it holds the keyboard, and windows mapped then
-    // are managed late, without focus.
+    // are managed late, without focus. Windows that must stay where they are
+    // are made before: it takes those over as they stand, and frames and
+    // places those mapped later.
     [[nodiscard]] bool startWindowManager();
     // Starts picom compositing everything and waits until it owns _NET_WM_CM_S0.
     [[nodiscard]] bool startCompositor();
