@@ -27,10 +27,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        server->createWindow(QGuiApplication::primaryScreen()->geometry(), backdrop);
         ASSERT_TRUE(startWindowManager());
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        server->createWindow(screen, backdrop);
         saved = QApplication::palette();
         QPalette palette = saved;
         const QColor window = GetParam() ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf2, 0xf2, 0xf2);
