@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -23,6 +24,16 @@
 #include <vector>
 
 namespace {
+
+// Processor time of every thread of the process, in milliseconds: under load
+// the wall time says little, this does.
+double processCpuMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 ClipboardHistorySettings alwaysOn()
 {
@@ -122,6 +133,7 @@ void CopyCaptureOriginal5120x2880(benchmark::State& state)
     QObject context; // the completion is delivered while it lives
     qsizetype pngBytes = 0;
     qsizetype tiffBytes = 0;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         QEventLoop loop;
         bool copied = false;
@@ -140,6 +152,7 @@ void CopyCaptureOriginal5120x2880(benchmark::State& state)
             break;
         }
     }
+    state.counters["cpu ms"] = (processCpuMs() - cpuBefore) / double(std::max<int64_t>(1, state.iterations()));
     state.counters["png bytes"] = double(pngBytes);
     state.counters["tiff bytes"] = double(tiffBytes);
 }

@@ -3,6 +3,7 @@
 #include "ImageOutput/CompressedPng.h"
 #include "ImageOutput/ImageOutputEncodingError.h"
 #include "ImageOutput/PixelRows.h"
+#include "ImageOutput/PngRowFilters.h"
 #include "ImageOutput/StripedDeflate.h"
 #include "Utilities/HugePages.h"
 
@@ -17,97 +18,6 @@
 #include <vector>
 
 namespace {
-
-inline uint32_t magnitude(uint8_t filtered)
-{
-    return filtered < 128 ? filtered : 256u - filtered;
-}
-
-inline uint8_t paeth(int a, int b, int c)
-{
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    return uint8_t((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
-}
-
-// The index of the filter whose output has the smallest sum of magnitudes;
-// the earlier filter wins a tie. Only sums: the chosen output is written
-// afterwards, so no candidate row is stored.
-int chooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp)
-{
-    uint32_t none = 0;
-    uint32_t sub = 0;
-    uint32_t up = 0;
-    uint32_t avg = 0;
-    uint32_t pae = 0;
-    const size_t lead = std::min<size_t>(size_t(bpp), n);
-    for (size_t i = 0; i < lead; ++i) {
-        none += magnitude(cur[i]);
-        sub += magnitude(cur[i]);
-        up += magnitude(uint8_t(cur[i] - prev[i]));
-        avg += magnitude(uint8_t(cur[i] - (prev[i] >> 1)));
-        pae += magnitude(uint8_t(cur[i] - prev[i]));
-    }
-    for (size_t i = lead; i < n; ++i) {
-        const uint8_t a = cur[i - bpp];
-        const uint8_t b = prev[i];
-        const uint8_t c = prev[i - bpp];
-        none += magnitude(cur[i]);
-        sub += magnitude(uint8_t(cur[i] - a));
-        up += magnitude(uint8_t(cur[i] - b));
-        avg += magnitude(uint8_t(cur[i] - ((unsigned(a) + b) >> 1)));
-        pae += magnitude(uint8_t(cur[i] - paeth(a, b, c)));
-    }
-    const uint32_t sums[5] = { none, sub, up, avg, pae };
-    int best = 0;
-    for (int f = 1; f < 5; ++f) {
-        if (sums[f] < sums[best]) {
-            best = f;
-        }
-    }
-    return best;
-}
-
-// One row through one filter, behind its filter byte.
-void applyFilter(int filter, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* to)
-{
-    to[0] = uint8_t(filter);
-    uint8_t* out = to + 1;
-    const size_t lead = std::min<size_t>(size_t(bpp), n);
-    switch (filter) {
-    case 0:
-        std::memcpy(out, cur, n);
-        break;
-    case 1:
-        std::memcpy(out, cur, lead);
-        for (size_t i = lead; i < n; ++i) {
-            out[i] = uint8_t(cur[i] - cur[i - bpp]);
-        }
-        break;
-    case 2:
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = uint8_t(cur[i] - prev[i]);
-        }
-        break;
-    case 3:
-        for (size_t i = 0; i < lead; ++i) {
-            out[i] = uint8_t(cur[i] - (prev[i] >> 1));
-        }
-        for (size_t i = lead; i < n; ++i) {
-            out[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1));
-        }
-        break;
-    default:
-        for (size_t i = 0; i < lead; ++i) {
-            out[i] = uint8_t(cur[i] - prev[i]);
-        }
-        for (size_t i = lead; i < n; ++i) {
-            out[i] = uint8_t(cur[i] - paeth(cur[i - bpp], prev[i], prev[i - bpp]));
-        }
-        break;
-    }
-}
 
 // Filters rows [first, last) of the image into `to`, each row its filter
 // byte and the filtered samples.
@@ -135,7 +45,7 @@ public:
         }
         for (int y = first; y < last; ++y) {
             pixels_.read(y, cur);
-            applyFilter(chooseFilter(cur, prev, n, bpp_), cur, prev, n, bpp_, to);
+            PngRowFilters::apply(PngRowFilters::cheapest(cur, prev, n, bpp_), cur, prev, n, bpp_, to);
             to += n + 1;
             std::swap(prev, cur);
         }

@@ -111,10 +111,12 @@ TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
 // differences among all five (earlier filter on a tie).
 TEST(OriginalPng, EachRowTakesTheCheapestOfTheFiveFilters)
 {
-    // The last image spans several strips, whose first rows are filtered
+    // Rows of a few bytes, rows that end part-way through a 16-byte block,
+    // and an image over several strips, whose first rows are filtered
     // against the row before them like any other.
     for (const QImage& source :
-        { TestImages::screenLike(97, 64), TestImages::translucent(40, 30), TestImages::screenLike(1200, 700) }) {
+        { TestImages::screenLike(97, 64), TestImages::translucent(40, 30), TestImages::screenLike(1, 9),
+            TestImages::screenLike(6, 40), TestImages::translucent(21, 17), TestImages::screenLike(1200, 700) }) {
         const QByteArray png = ImageOutputEncoder::encodeImage(source, ImageOutputEncoder::TypeIdentifier::png, {});
         const auto parsed = chunks(png);
         ASSERT_TRUE(parsed);
