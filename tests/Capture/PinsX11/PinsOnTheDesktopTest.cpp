@@ -249,6 +249,8 @@ TEST_F(PinsOnTheDesktop, AWheelNotchZoomsAroundThePointer)
     settledGrab(*window);
     const QRectF before = window->frameInScreen();
     xdotool(QStringList { "mousemove" } + at(*view, QPointF(300, 150)));
+    // The pin has seen the pointer arrive, so the notch goes to it.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }));
     xdotool({ "click", "4" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->zoomScale() > 1; }));
     EXPECT_NEAR(view->zoomScale(), std::pow(1.002, 10), 1e-9);
