@@ -6,6 +6,9 @@
 
 #include <libdeflate.h>
 
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,12 +109,56 @@ std::optional<Layout> layoutOf(std::span<const uint8_t> png)
     }
 }
 
-inline uint8_t paeth(int a, int b, int c)
+// Byte by byte, in registers: a 3-byte copy through memory would stall
+// every following 4-byte load.
+__m128i load3(const uint8_t* p)
 {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    return _mm_cvtsi32_si128(int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16));
+}
+
+void store3(uint8_t* p, __m128i pixel)
+{
+    const uint32_t value = uint32_t(_mm_cvtsi128_si32(pixel));
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+}
+
+__m128i absolute16(__m128i x)
+{
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+__m128i select(__m128i mask, __m128i ifSet, __m128i otherwise)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
+}
+
+// The Paeth predictor for all channels of a pixel at once: each pixel
+// depends on the one before it, so only its channels can go side by side.
+void unpaeth(const uint8_t* raw, uint8_t* row, const uint8_t* above, size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    __m128i left = zero;
+    __m128i upperLeft = zero;
+    for (size_t k = 0; k < n; k += bytesPerPixel) {
+        const __m128i up = _mm_unpacklo_epi8(load3(above + k), zero);
+        const __m128i residual = _mm_unpacklo_epi8(load3(raw + k), zero);
+        // With p = left + up - upperLeft: p - left, p - up and p - upperLeft.
+        const __m128i towardsUp = _mm_sub_epi16(up, upperLeft);
+        const __m128i towardsLeft = _mm_sub_epi16(left, upperLeft);
+        const __m128i fromLeft = absolute16(towardsUp);
+        const __m128i fromUp = absolute16(towardsLeft);
+        const __m128i fromUpperLeft = absolute16(_mm_add_epi16(towardsUp, towardsLeft));
+        const __m128i smallest = _mm_min_epi16(fromUpperLeft, _mm_min_epi16(fromLeft, fromUp));
+        // Ties go to left, then up, then upper left.
+        __m128i nearest = select(_mm_cmpeq_epi16(smallest, fromUp), up, upperLeft);
+        nearest = select(_mm_cmpeq_epi16(smallest, fromLeft), left, nearest);
+        left = _mm_and_si128(_mm_add_epi16(residual, nearest), lowBytes);
+        store3(row + k, _mm_packus_epi16(left, left));
+        upperLeft = up;
+    }
 }
 
 // One row unfiltered into `row`, whose bytesPerPixel bytes before it are
@@ -138,20 +185,40 @@ bool unfilter(int filter, const uint8_t* raw, uint8_t* row, const uint8_t* above
         }
         return true;
     case 4:
-        for (size_t k = 0; k < n; ++k) {
-            row[k] = uint8_t(raw[k] + paeth(row[k - bytesPerPixel], above[k], above[k - bytesPerPixel]));
-        }
+        unpaeth(raw, row, above, n);
         return true;
     default:
         return false;
     }
 }
 
-void toRGB32(const uint8_t* rgb, QRgb* out, int width)
+// The image is far larger than any cache: its rows are written around the
+// cache, which also spares reading each line in before writing it.
+void toRGB32Scalar(const uint8_t* rgb, QRgb* out, int width)
 {
     for (int x = 0; x < width; ++x, rgb += bytesPerPixel) {
         out[x] = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     }
+}
+
+// Reads up to 4 bytes past the row's last pixel.
+__attribute__((target("ssse3"))) void toRGB32Streaming(const uint8_t* rgb, QRgb* out, int width)
+{
+    int x = 0;
+    const int unaligned = int((16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15) / 4;
+    if (reinterpret_cast<uintptr_t>(out) % 4 != 0 || unaligned >= width) {
+        toRGB32Scalar(rgb, out, width);
+        return;
+    }
+    toRGB32Scalar(rgb, out, unaligned);
+    x = unaligned;
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + size_t(x) * bytesPerPixel));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(samples, order), opaque));
+    }
+    toRGB32Scalar(rgb + size_t(x) * bytesPerPixel, out + x, width - x);
 }
 
 } // namespace
@@ -216,16 +283,22 @@ bool decode(const QByteArray& png, QImage& target)
         return false;
     }
 
-    std::vector<uint8_t> rows(2 * (bytesPerPixel + rowBytes), 0);
+    // Each scratch row has zeros before it and room for reading past it.
+    constexpr size_t slack = 16;
+    std::vector<uint8_t> rows(2 * (bytesPerPixel + rowBytes + slack), 0);
     uint8_t* above = rows.data() + bytesPerPixel;
-    uint8_t* row = above + rowBytes + bytesPerPixel;
-    for (int y = 0; y < height; ++y) {
+    uint8_t* row = above + rowBytes + slack + bytesPerPixel;
+    const auto toRGB32 = __builtin_cpu_supports("ssse3") ? toRGB32Streaming : toRGB32Scalar;
+    bool whole = true;
+    for (int y = 0; y < height && whole; ++y) {
         const uint8_t* raw = filtered + size_t(y) * (rowBytes + 1);
-        if (!unfilter(raw[0], raw + 1, row, above, rowBytes)) {
-            return false;
-        }
+        whole = unfilter(raw[0], raw + 1, row, above, rowBytes);
         toRGB32(row, reinterpret_cast<QRgb*>(image + size_t(y) * bytesPerLine), width);
         std::swap(above, row);
+    }
+    _mm_sfence();
+    if (!whole) {
+        return false;
     }
 
     if (layout->dotsPerMetre) {
