@@ -8,6 +8,7 @@
 #include "support/DesktopPictures.h"
 #include "ImageOutput/ImageHelpers.h"
 #include "ImageOutput/OpaquePngDecoder.h"
+#include "ImageOutput/UntrustedImageInput.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -21,17 +22,12 @@
 
 namespace {
 
-struct Picture {
-    const char* name;
-    int width;
-    int height;
-    bool photo;
-};
-
-const Picture pictures[] = {
-    { "text6016x3384", 6016, 3384, false },
-    { "photo5120x2880", 5120, 2880, true },
-};
+// Windows and text at 6016 x 3384, and a photograph at 5120 x 2880.
+QImage desktopPicture(int index)
+{
+    return index == 0 ? DesktopPictures::windowsAndText(6016, 3384) : DesktopPictures::photo(5120, 2880);
+}
+constexpr int pictureCount = 2;
 const char* const files[] = { "qt", "vistel" };
 const char* const decoders[] = { "whole-buffer", "qt" };
 
@@ -40,9 +36,7 @@ const QByteArray& png(int picture, int file)
     static std::map<std::pair<int, int>, QByteArray> cache;
     auto it = cache.find({ picture, file });
     if (it == cache.end()) {
-        const Picture& p = pictures[picture];
-        const QImage image
-            = p.photo ? DesktopPictures::photo(p.width, p.height) : DesktopPictures::windowsAndText(p.width, p.height);
+        const QImage image = desktopPicture(picture);
         QByteArray bytes;
         if (file == 0) {
             QBuffer buffer(&bytes);
@@ -71,10 +65,9 @@ bool decodeWithQt(const QByteArray& bytes, QImage& target)
 
 void BM_Decode(benchmark::State& state)
 {
-    const int picture = int(state.range(0));
-    const QByteArray& bytes = png(picture, int(state.range(1)));
+    const QByteArray& bytes = png(int(state.range(0)), int(state.range(1)));
     const bool whole = state.range(2) == 0;
-    QImage target(pictures[picture].width, pictures[picture].height, QImage::Format_RGB32);
+    QImage target(UntrustedImageInput::declaredSize(bytes), QImage::Format_RGB32);
     target.fill(0);
     for (auto _ : state) {
         const bool ok = whole ? OpaquePngDecoder::decode(bytes, target) : decodeWithQt(bytes, target);
@@ -91,7 +84,7 @@ void BM_Decode(benchmark::State& state)
 void decodeArguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "picture", "file", "decoder" });
-    for (int picture = 0; picture < int(std::size(pictures)); ++picture) {
+    for (int picture = 0; picture < pictureCount; ++picture) {
         for (int file = 0; file < int(std::size(files)); ++file) {
             for (int decoder = 0; decoder < int(std::size(decoders)); ++decoder) {
                 b->Args({ picture, file, decoder });
