@@ -64,10 +64,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
-#include <future>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -79,7 +78,8 @@ public:
 };
 
 constexpr int kUsageExitCode = 64;
-// Quitting waits this long at most for history writes still on their queue.
+// Quitting waits this long at most for history writes still on their queue;
+// later ones are dropped.
 constexpr auto kHistoryFlushLimit = std::chrono::seconds(3);
 
 QList<QUrl> urlsOf(const QStringList& arguments)
@@ -89,17 +89,6 @@ QList<QUrl> urlsOf(const QStringList& arguments)
         urls << QUrl(argument);
     }
     return urls;
-}
-
-void flushHistoryWithLimit()
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([done] {
-        HistoryManager::shared().waitUntilIdle();
-        done->set_value();
-    }).detach();
-    finished.wait_for(kHistoryFlushLimit);
 }
 
 void printTo(FILE* stream, const QString& text)
@@ -172,7 +161,8 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
     OverlayPanelPool::makeShared(services.captureBackend);
-    SharedHistoryStore::make(services);
+    // After the services, so that it goes before them.
+    const std::unique_ptr<HistoryManager> historyStore = SharedHistoryStore::make(services);
     HotkeyManager::makeShared(GlobalHotKeysFactory::make());
     const std::unique_ptr<Permissions> permissions = PermissionsFactory::make();
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
@@ -399,7 +389,8 @@ int runApplication(int argc, char** argv, PlatformFactory::Implementations imple
         });
     QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, flushHistoryWithLimit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate,
+        [&historyStore] { historyStore->waitUntilIdle(kHistoryFlushLimit); });
 
     // Files given at launch open at once, without the launch gate.
     if (!line.openArguments.isEmpty()) {

@@ -21,11 +21,6 @@
 
 #include <QCoreApplication>
 
-PlatformServices::PlatformServices() = default;
-PlatformServices::~PlatformServices() = default;
-PlatformServices::PlatformServices(PlatformServices&&) noexcept = default;
-PlatformServices& PlatformServices::operator=(PlatformServices&&) noexcept = default;
-
 namespace PlatformFactory {
 
 Implementations fromEnvironment()

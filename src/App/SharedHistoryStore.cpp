@@ -8,7 +8,7 @@
 
 namespace SharedHistoryStore {
 
-void make(const PlatformServices& services)
+std::unique_ptr<HistoryManager> make(const PlatformServices& services)
 {
     HistoryManager::Environment environment;
     environment.directoryPath = HistoryManager::defaultDirectoryPath();
@@ -16,7 +16,7 @@ void make(const PlatformServices& services)
     environment.attributes = services.attributes;
     environment.trash = services.trash.get();
     environment.center = &NotificationCenter::defaultCenter();
-    HistoryManager::makeShared(std::move(environment));
+    return HistoryManager::makeShared(std::move(environment));
 }
 
 } // namespace SharedHistoryStore

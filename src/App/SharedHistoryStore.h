@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
+class HistoryManager;
 struct PlatformServices;
 
 namespace SharedHistoryStore {
 
-// Makes the process's history store over the composition root's services;
-// they must outlive the event loop.
-void make(const PlatformServices& services);
+// Makes the process's history store over the composition root's services,
+// which must outlive it: destroying it ends its work (see ~HistoryManager).
+std::unique_ptr<HistoryManager> make(const PlatformServices& services);
 
 } // namespace SharedHistoryStore

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <future>
+
 namespace {
 
 constexpr qint64 maximumTextEntryBytes = 1048576;
@@ -77,7 +79,10 @@ HistoryManager::HistoryManager(Environment environment)
 
 HistoryManager::~HistoryManager()
 {
+    // Work still queued is dropped; the member queue, destroyed first, waits
+    // for the work in progress while everything it uses is still here.
     queue_.stop();
+    unshare();
     observers_.clear();
 }
 
@@ -610,4 +615,15 @@ void HistoryManager::waitUntilIdle()
 {
     HistoryFileReferences::captureQueue().waitUntilIdle();
     queue_.waitUntilIdle();
+}
+
+bool HistoryManager::waitUntilIdle(std::chrono::milliseconds limit)
+{
+    // A marker behind the file captures queued so far, then behind the store
+    // work they queued. Dropped work breaks the promise, which ends the wait too.
+    auto idle = std::make_shared<std::promise<void>>();
+    std::future<void> reached = idle->get_future();
+    HistoryFileReferences::captureQueue().add(
+        queue_.whileAlive([this, idle] { queue_.async([idle] { idle->set_value(); }); }));
+    return reached.wait_for(limit) == std::future_status::ready;
 }

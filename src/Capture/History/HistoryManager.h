@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,9 +63,11 @@ public:
     HistoryManager& operator=(const HistoryManager&) = delete;
 
     // The store of this process, over $XDG_DATA_HOME/vistel/History, made
-    // once by the composition root; it lives until the process ends.
-    static void makeShared(Environment environment);
+    // once by the composition root, which owns it: shared() answers until the
+    // returned store is destroyed.
+    static std::unique_ptr<HistoryManager> makeShared(Environment environment);
     static HistoryManager& shared();
+    static bool hasShared();
     static QString defaultDirectoryPath();
 
     QUrl cacheDirectoryURL() const;
@@ -109,6 +112,8 @@ public:
 
     // Waits for the work queued so far (tests and benchmarks).
     void waitUntilIdle();
+    // The same for at most `limit`; false when work was still left then.
+    bool waitUntilIdle(std::chrono::milliseconds limit);
     const HistoryTextDigestCache& textDigests() const { return *textDigests_; }
 
 private:
@@ -119,6 +124,7 @@ private:
     };
 
     void start();
+    void unshare();
     void observeSettings();
     void publishChange();
     void invalidateCache();

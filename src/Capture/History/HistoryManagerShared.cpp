@@ -4,34 +4,43 @@
 
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace {
 
-// Lives for the whole process once made.
-HistoryManager*& sharedStore()
-{
-    static HistoryManager* store = nullptr;
-    return store;
-}
+// Set while the composition root's store exists.
+std::atomic<HistoryManager*> sharedStore { nullptr };
 
 } // namespace
 
-void HistoryManager::makeShared(Environment environment)
+std::unique_ptr<HistoryManager> HistoryManager::makeShared(Environment environment)
 {
-    if (sharedStore()) {
-        if (UsageChecks::enabled()) {
-            UsageChecks::fail("HistoryManager::makeShared called twice");
-        }
-        return;
+    auto store = std::make_unique<HistoryManager>(std::move(environment));
+    HistoryManager* none = nullptr;
+    if (!sharedStore.compare_exchange_strong(none, store.get()) && UsageChecks::enabled()) {
+        UsageChecks::fail("HistoryManager::makeShared while another shared store exists");
     }
-    sharedStore() = new HistoryManager(std::move(environment));
+    return store;
 }
 
 HistoryManager& HistoryManager::shared()
 {
-    if (!sharedStore()) {
-        UsageChecks::fail("HistoryManager::shared before the composition root made it");
+    HistoryManager* store = sharedStore.load();
+    if (!store) {
+        UsageChecks::fail("HistoryManager::shared without the composition root's store");
     }
-    return *sharedStore();
+    return *store;
+}
+
+bool HistoryManager::hasShared()
+{
+    return sharedStore.load() != nullptr;
+}
+
+void HistoryManager::unshare()
+{
+    HistoryManager* self = this;
+    sharedStore.compare_exchange_strong(self, nullptr);
 }
 
 QString HistoryManager::defaultDirectoryPath()
