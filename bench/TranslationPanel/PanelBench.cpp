@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -84,15 +86,29 @@ void BM_OverlayPaintDuringDrag(benchmark::State& state)
 }
 BENCHMARK(BM_OverlayPaintDuringDrag)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+struct Stretches {
+    double longestMs = 0;
+    double longestCpuMs = 0;
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // Seven providers each streaming 20,000 characters in 100-character chunks
-// as fast as they can, into a visible panel. Counts the longest stretch the
-// main thread was busy between two waits for events.
+// as fast as they can, into a visible panel, until the last card is complete
+// and repainted. longest_busy_ms is the longest time the main thread did not
+// answer a 2 ms heartbeat; longest_busy_cpu_ms the most processor time it
+// spent between two beats, which a loaded machine does not inflate.
 void BM_SevenStreams(benchmark::State& state)
 {
     constexpr int kStreams = 7;
     constexpr int kChunks = 200;
     const QString chunk = QString(QStringLiteral("lorem ipsum ")).repeated(9).left(99) + QLatin1Char(' ');
-    auto runOnce = [&]() -> double {
+    auto runOnce = [&]() -> std::optional<Stretches> {
         OCRTranslatePanelServices services;
         services.recognize
             = [](const QImage&, const CancellationToken&) { return OCRResult(QString(), {}, OCRProviderKind::apple); };
@@ -126,15 +142,21 @@ void BM_SevenStreams(benchmark::State& state)
         QCoreApplication::processEvents();
         // A heartbeat every 2 ms: the longest gap between two beats, less
         // the beat, is the longest time the main thread could not respond.
+        // The main thread's processor time over the same gap tells a busy
+        // stretch from one where a loaded machine merely ran something else.
         QElapsedTimer sinceBeat;
         sinceBeat.start();
-        double longest = 0;
+        double cpuAtBeat = threadCpuMs();
+        Stretches stretches;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(2);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceBeat.nsecsElapsed() / 1e6 - 2);
+            const double cpu = threadCpuMs();
+            stretches.longestMs = std::max(stretches.longestMs, sinceBeat.nsecsElapsed() / 1e6 - 2);
+            stretches.longestCpuMs = std::max(stretches.longestCpuMs, cpu - cpuAtBeat);
             sinceBeat.restart();
+            cpuAtBeat = cpu;
         });
         heartbeat.start();
         go->store(true);
@@ -154,24 +176,32 @@ void BM_SevenStreams(benchmark::State& state)
         while (!allDone() && deadline.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
+        // The relayout and repaint that follow the last text count too.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 150) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
         heartbeat.stop();
         const bool finished = allDone();
         panel->dismiss();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return finished ? longest : -1.0;
+        return finished ? std::optional(stretches) : std::nullopt;
     };
     // The first run loads fonts and plugins; it is not what streaming costs.
     runOnce();
-    double longestBusyMs = 0;
+    Stretches worst;
     for (auto _ : state) {
-        const double longest = runOnce();
-        if (longest < 0) {
+        const std::optional<Stretches> run = runOnce();
+        if (!run) {
             state.SkipWithError("the streams did not finish");
             return;
         }
-        longestBusyMs = std::max(longestBusyMs, longest);
+        worst.longestMs = std::max(worst.longestMs, run->longestMs);
+        worst.longestCpuMs = std::max(worst.longestCpuMs, run->longestCpuMs);
     }
-    state.counters["longest_busy_ms"] = longestBusyMs;
+    state.counters["longest_busy_ms"] = worst.longestMs;
+    state.counters["longest_busy_cpu_ms"] = worst.longestCpuMs;
     state.counters["characters"] = double(kStreams) * kChunks * chunk.size();
 }
 BENCHMARK(BM_SevenStreams)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,5 +1,7 @@
 #include "Translation/Panel/OCRTranslatePanel.h"
 
+#include "Translation/Panel/FrameBudgetQueue.h"
+
 #include "Platform/Pasteboard.h"
 #include "Translation/Panel/OCRPreviewView.h"
 #include "Translation/Panel/PanelErrorText.h"
@@ -130,6 +132,7 @@ OCRTranslatePanel::OCRTranslatePanel(PointImage image, std::optional<QString> so
     , defaultTarget_(targetForInterfaceLanguage(Defaults::language()))
     , selectedTarget_(Defaults::translationTargetLanguage())
 {
+    cardUpdates_ = new FrameBudgetQueue(FrameBudgetQueue::defaultBudget, this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     FloatingWindowOptions options;
     options.level = kPanelLevel;

@@ -16,6 +16,7 @@
 
 class AnimatedGradientTextLabel;
 class DictionaryResultView;
+class FrameBudgetQueue;
 class OCRPreviewView;
 class PanelPinButton;
 class PanelTextView;
@@ -177,6 +178,8 @@ private:
     AnimatedGradientTextLabel* dictionaryTitleLabel_ = nullptr;
     QLabel* translationPlaceholderLabel_ = nullptr;
     QVBoxLayout* translationResultsStack_ = nullptr;
+    // Spreads the cards' text layouts over passes of the event loop.
+    FrameBudgetQueue* cardUpdates_ = nullptr;
     QPushButton* translationLanguageButton_ = nullptr;
     PanelPinButton* pinButton_ = nullptr;
     QPointer<QWidget> languagePopover_;

@@ -166,7 +166,8 @@ void OCRTranslatePanel::startTranslationResults(const QString& text, Translation
                 if (panel) {
                     panel->scheduleRefreshHeight();
                 }
-            });
+            },
+            cardUpdates_);
         translationResultViews_[kind] = view;
         translationResultsStack_->addWidget(view);
         startTranslation(kind, target, text);

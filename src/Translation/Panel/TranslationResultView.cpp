@@ -2,6 +2,7 @@
 
 #include "Platform/Pasteboard.h"
 #include "Translation/Panel/AnimatedGradientTextLabel.h"
+#include "Translation/Panel/FrameBudgetQueue.h"
 #include "Translation/Panel/PanelErrorText.h"
 #include "Translation/Panel/PanelHelpers.h"
 #include "Translation/Panel/PanelSymbol.h"
@@ -52,8 +53,8 @@ QString TranslationResultView::providerName(TranslationProviderKind kind)
     return {};
 }
 
-TranslationResultView::TranslationResultView(
-    TranslationProviderKind kind, std::function<void()> onRetry, std::function<void()> onLayoutChange)
+TranslationResultView::TranslationResultView(TranslationProviderKind kind, std::function<void()> onRetry,
+    std::function<void()> onLayoutChange, FrameBudgetQueue* updates)
     : kind_(kind)
     , loadingStatusLabel_(new AnimatedGradientTextLabel)
     , errorStatusLabel_(new QLabel)
@@ -66,6 +67,7 @@ TranslationResultView::TranslationResultView(
     , onRetry_(std::move(onRetry))
     , onLayoutChange_(std::move(onLayoutChange))
     , pendingFlush_(new QTimer(this))
+    , updates_(updates ? updates : new FrameBudgetQueue(FrameBudgetQueue::defaultBudget, this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +106,8 @@ TranslationResultView::TranslationResultView(
     errorStatusLabel_->setPalette(orange);
     content->addWidget(errorStatusLabel_);
     configureExpandingTextView(textView_);
+    // Read-only: an undo history would only keep a second copy of every chunk.
+    textView_->document()->setUndoRedoEnabled(false);
     pin(textView_, textContainer_, 0);
     content->addWidget(textContainer_);
     auto* footer = new QHBoxLayout;
@@ -118,12 +122,17 @@ TranslationResultView::TranslationResultView(
     pendingFlush_->setSingleShot(true);
     pendingFlush_->setTimerType(Qt::PreciseTimer);
     pendingFlush_->setInterval(flushIntervalMs);
-    connect(pendingFlush_, &QTimer::timeout, this, [this] { flushPendingDelta(); });
+    connect(pendingFlush_, &QTimer::timeout, this, [this] { updates_->run(this, [this] { flushPendingDelta(); }); });
 
     reset();
 }
 
-TranslationResultView::~TranslationResultView() = default;
+TranslationResultView::~TranslationResultView()
+{
+    if (updates_) {
+        updates_->cancel(this);
+    }
+}
 
 QString TranslationResultView::shownText() const
 {
@@ -133,7 +142,9 @@ QString TranslationResultView::shownText() const
 void TranslationResultView::reset()
 {
     pendingFlush_->stop();
+    updates_->cancel(this);
     pendingDelta_.clear();
+    ending_.reset();
     loadingStatusLabel_->setStringValue(Localizer::string(QStringLiteral("ocrTranslating")));
     loadingStatusLabel_->show();
     loadingStatusLabel_->startAnimating();
@@ -150,16 +161,14 @@ void TranslationResultView::append(const QString& chunk)
     if (chunk.isEmpty()) {
         return;
     }
-    if (textView_->document()->isEmpty() && pendingDelta_.isEmpty()) {
-        textView_->setPlainText(chunk);
-        updateTextHeight();
-        if (onLayoutChange_) {
-            onLayoutChange_();
-        }
+    const bool first = textView_->document()->isEmpty() && pendingDelta_.isEmpty();
+    pendingDelta_ += chunk;
+    if (first) {
+        updates_->run(this, [this] { flushPendingDelta(); });
         return;
     }
-    pendingDelta_ += chunk;
-    if (!pendingFlush_->isActive()) {
+    // A flush already waiting in the queue takes this chunk along.
+    if (!pendingFlush_->isActive() && !updates_->isWaiting(this)) {
         pendingFlush_->start();
     }
 }
@@ -172,7 +181,11 @@ void TranslationResultView::flushPendingDelta()
     const QString delta = std::exchange(pendingDelta_, QString());
     QTextCursor cursor(textView_->document());
     cursor.movePosition(QTextCursor::End);
+    // Inside an edit block the cursor skips measuring its new place, which
+    // would shape the whole paragraph a second time.
+    cursor.beginEditBlock();
     cursor.insertText(delta);
+    cursor.endEditBlock();
     updateTextHeight();
     if (onLayoutChange_) {
         onLayoutChange_();
@@ -192,32 +205,40 @@ void TranslationResultView::setTextHeight(int height)
     textContainer_->setFixedHeight(height);
 }
 
-void TranslationResultView::endStream()
-{
-    pendingFlush_->stop();
-    flushPendingDelta();
-    loadingStatusLabel_->stopAnimating();
-    loadingStatusLabel_->hide();
-}
-
 void TranslationResultView::markSuccess()
 {
-    endStream();
-    errorStatusLabel_->clear();
-    errorStatusLabel_->hide();
-    copyButton_->setEnabled(!shownText().isEmpty());
-    if (onLayoutChange_) {
-        onLayoutChange_();
-    }
+    end({});
 }
 
 void TranslationResultView::markFailure(std::exception_ptr error)
 {
-    endStream();
-    errorStatusLabel_->setText(Localizer::string(QStringLiteral("ocrTranslateFailedPrefix")) + QLatin1Char(' ')
-        + PanelErrorText::describe(error));
-    errorStatusLabel_->show();
-    retryButton_->show();
+    end({ std::move(error) });
+}
+
+void TranslationResultView::end(Ending ending)
+{
+    pendingFlush_->stop();
+    ending_ = std::move(ending);
+    updates_->run(this, [this] {
+        const Ending ending = *std::exchange(ending_, std::nullopt);
+        showEnding(ending);
+    });
+}
+
+void TranslationResultView::showEnding(const Ending& ending)
+{
+    flushPendingDelta();
+    loadingStatusLabel_->stopAnimating();
+    loadingStatusLabel_->hide();
+    if (ending.error) {
+        errorStatusLabel_->setText(Localizer::string(QStringLiteral("ocrTranslateFailedPrefix")) + QLatin1Char(' ')
+            + PanelErrorText::describe(ending.error));
+        errorStatusLabel_->show();
+        retryButton_->show();
+    } else {
+        errorStatusLabel_->clear();
+        errorStatusLabel_->hide();
+    }
     copyButton_->setEnabled(!shownText().isEmpty());
     if (onLayoutChange_) {
         onLayoutChange_();

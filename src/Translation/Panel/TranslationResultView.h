@@ -2,13 +2,16 @@
 
 #include "Translation/TranslationProviderKind.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class AnimatedGradientTextLabel;
+class FrameBudgetQueue;
 class PanelTextView;
 class QLabel;
 class QPushButton;
@@ -18,7 +21,10 @@ class QToolButton;
 // One provider's card: its name in a header that collapses the card, a
 // shimmering status while the answer streams in, the growing text (updated
 // at most 30 times a second after the first chunk), the failure with Retry,
-// and a copy button.
+// and a copy button. Laying out the text is the heavy part: flushes, and the
+// end of the stream that completes the text, run through a FrameBudgetQueue,
+// at once when the event loop's pass has time left, else a pass or two later.
+// The panel shares one queue among its cards; a card on its own has its own.
 class TranslationResultView : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +32,8 @@ public:
     static constexpr int minimumTextHeight = 34;
     static constexpr int minimumMeasureWidth = 220;
 
-    TranslationResultView(
-        TranslationProviderKind kind, std::function<void()> onRetry, std::function<void()> onLayoutChange);
+    TranslationResultView(TranslationProviderKind kind, std::function<void()> onRetry,
+        std::function<void()> onLayoutChange, FrameBudgetQueue* updates = nullptr);
     ~TranslationResultView() override;
 
     TranslationProviderKind kind() const { return kind_; }
@@ -44,6 +50,8 @@ public:
 
     // What is shown, and what is waiting for the next flush.
     QString shownText() const;
+    // True from markSuccess() or markFailure() until the card shows the end.
+    bool isEnding() const { return ending_.has_value(); }
     const QString& pendingDelta() const { return pendingDelta_; }
     bool isCollapsed() const { return isCollapsed_; }
     int textHeight() const { return textHeight_; }
@@ -55,7 +63,13 @@ public:
     QWidget* contentStack() const { return contentStack_; }
 
 private:
-    void endStream();
+    // How the stream ended; no error is a success.
+    struct Ending {
+        std::exception_ptr error;
+    };
+
+    void end(Ending ending);
+    void showEnding(const Ending& ending);
     void setTextHeight(int height);
 
     TranslationProviderKind kind_;
@@ -73,4 +87,6 @@ private:
     std::function<void()> onLayoutChange_;
     QString pendingDelta_;
     QTimer* pendingFlush_;
+    std::optional<Ending> ending_;
+    QPointer<FrameBudgetQueue> updates_;
 };

@@ -1,5 +1,6 @@
 #include "Translation/Panel/AnimatedGradientTextLabel.h"
 #include "Translation/Panel/DictionaryResultView.h"
+#include "Translation/Panel/FrameBudgetQueue.h"
 #include "support/panel/FakePanelServices.h"
 #include "support/panel/PanelTestSupport.h"
 #include "Translation/Panel/PanelTextView.h"
@@ -60,22 +61,61 @@ TEST(TranslationResultViewTest, FirstChunkShowsAtOnceAndTheRestTogetherAFrameLat
     EXPECT_TRUE(card.view.pendingDelta().isEmpty());
 }
 
-TEST(TranslationResultViewTest, TheEndOfTheStreamFlushesAtOnce)
+// The end may wait a pass of the event loop for the layout of another change.
+bool waitForEnd(const Card& card)
+{
+    return TestSupport::waitUntil([&] { return !card.view.isEnding(); });
+}
+
+TEST(TranslationResultViewTest, TheEndOfTheStreamFlushesWithoutWaitingForTheTick)
 {
     Card card;
     card.view.append("a");
     card.view.append("b");
+    const int beforeEnd = card.textChanges;
     card.view.markSuccess();
+    ASSERT_TRUE(waitForEnd(card));
     EXPECT_EQ(card.view.shownText(), "ab");
     EXPECT_TRUE(card.view.copyButton()->isEnabled());
     EXPECT_TRUE(card.view.loadingStatusLabel()->isHidden());
     EXPECT_FALSE(card.view.loadingStatusLabel()->isAnimating());
+    // The flush timed before the end never runs: the text changed once.
+    ASSERT_FALSE(TestSupport::waitUntil(
+        [&] { return card.textChanges != beforeEnd + 1; }, 3 * TranslationResultView::flushIntervalMs));
+}
+
+TEST(TranslationResultViewTest, UntilTheEndIsShownTheCardStillStreams)
+{
+    // Several cards ending in one pass share one queue: the later ones end
+    // in a later pass, and until then look as they did while streaming.
+    FrameBudgetQueue queue;
+    TranslationResultView first(
+        TranslationProviderKind::openai, [] {}, [] {}, &queue);
+    TranslationResultView second(
+        TranslationProviderKind::claude, [] {}, [] {}, &queue);
+    first.append("one");
+    second.append("two");
+    second.append(" more");
+    first.markSuccess();
+    second.markFailure(std::make_exception_ptr(TranslationServiceError::badResponse()));
+    EXPECT_TRUE(second.isEnding());
+    EXPECT_FALSE(second.copyButton()->isEnabled());
+    EXPECT_TRUE(second.errorStatusLabel()->isHidden());
+    EXPECT_FALSE(second.loadingStatusLabel()->isHidden());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !first.isEnding() && !second.isEnding(); }));
+    EXPECT_EQ(first.shownText(), "one");
+    EXPECT_TRUE(first.copyButton()->isEnabled());
+    EXPECT_EQ(second.shownText(), "two more");
+    EXPECT_TRUE(second.copyButton()->isEnabled());
+    EXPECT_FALSE(second.errorStatusLabel()->isHidden());
+    EXPECT_TRUE(second.loadingStatusLabel()->isHidden());
 }
 
 TEST(TranslationResultViewTest, AnEmptySuccessKeepsCopyDisabledAndTheBoxMinimal)
 {
     Card card;
     card.view.markSuccess();
+    ASSERT_TRUE(waitForEnd(card));
     EXPECT_FALSE(card.view.copyButton()->isEnabled());
     EXPECT_EQ(card.view.textHeight(), 34);
     EXPECT_TRUE(card.view.retryButton()->isHidden());
@@ -86,6 +126,7 @@ TEST(TranslationResultViewTest, AFailureKeepsTheTextAndOffersRetry)
     Card card;
     card.view.append("partial <b>answer</b>");
     card.view.markFailure(std::make_exception_ptr(TranslationServiceError::http(500, "<i>busy</i>")));
+    ASSERT_TRUE(waitForEnd(card));
     EXPECT_EQ(card.view.shownText(), "partial <b>answer</b>");
     EXPECT_FALSE(card.view.errorStatusLabel()->isHidden());
     EXPECT_TRUE(card.view.errorStatusLabel()->text().startsWith("Translation failed: "));
@@ -102,14 +143,23 @@ TEST(TranslationResultViewTest, ResetDropsPendingChunksAndStartsOver)
     Card card;
     card.view.append("old");
     card.view.append(" pending");
+    // The first chunk took this pass: the end waits for the next, and the
+    // reset drops it too.
+    card.view.markSuccess();
     card.view.reset();
     EXPECT_EQ(card.view.shownText(), "");
     EXPECT_TRUE(card.view.pendingDelta().isEmpty());
+    EXPECT_FALSE(card.view.isEnding());
     EXPECT_FALSE(card.view.copyButton()->isEnabled());
     card.view.append("new");
-    EXPECT_EQ(card.view.shownText(), "new");
-    // The flush cancelled by reset never brings the old chunk back.
-    ASSERT_FALSE(TestSupport::waitUntil([&] { return card.view.shownText() != "new"; }, 100));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return card.view.shownText() == "new"; }));
+    // Neither the cancelled flush nor the cancelled end comes back.
+    ASSERT_FALSE(TestSupport::waitUntil(
+        [&] {
+            return card.view.shownText() != "new" || card.view.copyButton()->isEnabled()
+                || card.view.loadingStatusLabel()->isHidden();
+        },
+        100));
 }
 
 TEST(TranslationResultViewTest, LongTextsGrowTheCardAndCollapseHidesTheBody)
@@ -135,6 +185,7 @@ TEST(TranslationResultViewTest, CopyPutsExactlyTheShownText)
     EXPECT_EQ(clipboard.pasteboard().writeCount(), 0);
     card.view.append("  spaced  ");
     card.view.markSuccess();
+    ASSERT_TRUE(waitForEnd(card));
     card.view.copyTapped();
     EXPECT_EQ(clipboard.text(), "  spaced  ");
     EXPECT_EQ(card.view.copyButton()->property("vistelSymbol").toString(), "checkmark");
