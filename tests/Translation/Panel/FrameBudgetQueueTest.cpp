@@ -47,43 +47,40 @@ TEST(FrameBudgetQueueTest, AnIdleQueueRunsAtOnceAndLaterJobsWaitForTheNextPass)
     EXPECT_FALSE(queue.isWaiting(&b));
 }
 
+// Asks a busy queue for that many jobs of that length at once; answers the
+// loop turn each job saw.
+std::vector<int> turnsOfJobsDueTogether(std::chrono::milliseconds budget, std::chrono::milliseconds jobLength, int jobs)
+{
+    FrameBudgetQueue queue(budget);
+    LoopTurns turns;
+    QObject starter;
+    queue.run(&starter, [] {});
+    std::vector<std::unique_ptr<QObject>> owners;
+    std::vector<int> seen;
+    for (int i = 0; i < jobs; ++i) {
+        owners.push_back(std::make_unique<QObject>());
+        queue.run(owners.back().get(), [&] {
+            seen.push_back(turns.count);
+            busyFor(jobLength);
+        });
+    }
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return int(seen.size()) == jobs; }));
+    return seen;
+}
+
 TEST(FrameBudgetQueueTest, JobsDueTogetherAreSpreadOverPassesByTheirTime)
 {
     // Jobs of 4 ms against a budget of 6: one per pass, since a second
     // would run over.
-    FrameBudgetQueue queue(6ms);
-    LoopTurns turns;
-    QObject starter;
-    queue.run(&starter, [] {});
-    std::vector<std::unique_ptr<QObject>> owners;
-    std::vector<int> heavyTurns;
-    for (int i = 0; i < 4; ++i) {
-        owners.push_back(std::make_unique<QObject>());
-        queue.run(owners.back().get(), [&] {
-            heavyTurns.push_back(turns.count);
-            busyFor(4ms);
-        });
+    const std::vector<int> heavy = turnsOfJobsDueTogether(6ms, 4ms, 4);
+    ASSERT_EQ(heavy.size(), 4u);
+    for (size_t i = 1; i < heavy.size(); ++i) {
+        EXPECT_LT(heavy[i - 1], heavy[i]) << "jobs " << i - 1 << " and " << i << " shared a pass";
     }
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return heavyTurns.size() == 4; }));
-    for (size_t i = 1; i < heavyTurns.size(); ++i) {
-        EXPECT_LT(heavyTurns[i - 1], heavyTurns[i]) << "jobs " << i - 1 << " and " << i << " shared a pass";
-    }
-}
-
-TEST(FrameBudgetQueueTest, CheapJobsShareAPass)
-{
-    FrameBudgetQueue queue(50ms);
-    LoopTurns turns;
-    QObject starter;
-    queue.run(&starter, [] {});
-    std::vector<std::unique_ptr<QObject>> owners;
-    std::vector<int> cheapTurns;
-    for (int i = 0; i < 4; ++i) {
-        owners.push_back(std::make_unique<QObject>());
-        queue.run(owners.back().get(), [&] { cheapTurns.push_back(turns.count); });
-    }
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return cheapTurns.size() == 4; }));
-    EXPECT_EQ(cheapTurns.front(), cheapTurns.back());
+    // Cheap jobs share one.
+    const std::vector<int> cheap = turnsOfJobsDueTogether(50ms, 0ms, 4);
+    ASSERT_EQ(cheap.size(), 4u);
+    EXPECT_EQ(cheap.front(), cheap.back());
 }
 
 TEST(FrameBudgetQueueTest, AnOwnersNewerJobReplacesItsWaitingOneAndGoneOwnersRunNothing)
