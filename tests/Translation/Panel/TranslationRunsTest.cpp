@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace PanelTestSupport;
 
 namespace {
@@ -80,6 +82,43 @@ TEST_F(TranslationRunsTest, EveryUsableProviderStreamsIntoItsOwnCardInOrder)
     EXPECT_TRUE(deepl->errorStatusLabel()->text().contains("denied"));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return panel->translationResultView(Kind::claude)->shownText() == "Hallo Welt"; }));
+}
+
+TEST_F(TranslationRunsTest, SevenFloodedAnswersEndingTogetherEachEndComplete)
+{
+    // The cards lay their texts out over several passes of the event loop;
+    // none may lose a chunk or miss its end on the way.
+    fakes.kinds = { Kind::openai, Kind::deepseek, Kind::deepl, Kind::deeplx, Kind::custom, Kind::claude, Kind::apple };
+    QPointer<OCRTranslatePanel> panel = translate("A long paragraph.");
+    ASSERT_TRUE(waitForStreams(7));
+    for (const auto& stream : fakes.streams) {
+        const QString name = TranslationResultView::providerName(stream->kind);
+        for (int i = 0; i < 100; ++i) {
+            stream->push(QStringLiteral("%1 %2 ").arg(name).arg(i).repeated(5));
+        }
+        if (stream->kind == Kind::deepl) {
+            stream->fail(std::make_exception_ptr(TranslationServiceError::http(456, "Quota exceeded")));
+        } else {
+            stream->finish();
+        }
+    }
+    const QList<TranslationResultView*> cards = panel->translationResultViews();
+    ASSERT_EQ(cards.size(), 7);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return std::all_of(cards.begin(), cards.end(),
+            [](TranslationResultView* card) { return card->copyButton()->isEnabled() && !card->isEnding(); });
+    }));
+    for (TranslationResultView* card : cards) {
+        const QString name = TranslationResultView::providerName(card->kind());
+        QString expected;
+        for (int i = 0; i < 100; ++i) {
+            expected += QStringLiteral("%1 %2 ").arg(name).arg(i).repeated(5);
+        }
+        EXPECT_EQ(card->shownText(), expected) << name.toStdString();
+        EXPECT_TRUE(card->pendingDelta().isEmpty());
+        EXPECT_TRUE(card->loadingStatusLabel()->isHidden());
+        EXPECT_EQ(card->retryButton()->isHidden(), card->kind() != Kind::deepl);
+    }
 }
 
 TEST_F(TranslationRunsTest, RetryRestartsOneProviderAndIgnoresItsOldChunks)
