@@ -11,12 +11,12 @@
 // Runs heavy updates of the main thread a budget's worth per pass of the
 // event loop. A job asked for while the queue is idle runs at once; jobs
 // asked for while it has work in this pass or the next wait for later passes,
-// each of which runs one job and more while they seem to fit in the budget.
+// each of which runs one job, and more while they seem to fit in the budget.
 // Many updates that fall due together (seven answers ending at the same
-// moment, each laying out its whole text) then hold the main thread for no
-// longer than the budget or one update at a time. Each owner has at most one job waiting: a newer job
-// replaces it, so a job must do everything its owner still owes.
-// Main thread only.
+// moment, each laying out its whole text) then hold the main thread no longer
+// than the budget, or one update, at a time. Each owner has at most one job
+// waiting: a newer job replaces it, so a job must do everything its owner
+// still owes. Main thread only.
 class FrameBudgetQueue : public QObject {
     Q_OBJECT
 public:

@@ -21,10 +21,11 @@ class QToolButton;
 // One provider's card: its name in a header that collapses the card, a
 // shimmering status while the answer streams in, the growing text (updated
 // at most 30 times a second after the first chunk), the failure with Retry,
-// and a copy button. Laying out the text is the heavy part: flushes, and the
-// end of the stream that completes the text, run through a FrameBudgetQueue,
-// at once when the event loop's pass has time left, else a pass or two later.
-// The panel shares one queue among its cards; a card on its own has its own.
+// and a copy button. Laying out the text is the heavy part: the first chunk,
+// the flushes and the end of the stream run through a FrameBudgetQueue, at
+// once when it is idle, else a pass or two of the event loop later; until its
+// end has run the card still looks as while streaming. The panel shares one
+// queue among its cards; a card on its own has its own.
 class TranslationResultView : public QWidget {
     Q_OBJECT
 public:
