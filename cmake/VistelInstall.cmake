@@ -1,7 +1,9 @@
-# `cmake --install build --prefix <prefix>`: the two programs, their desktop
-# entries and the program's icons where menus, autostart and file managers
-# look. A self-update replaces exactly these files.
+# `cmake --install build --prefix <prefix>`: the two programs, the application
+# the first one starts, their desktop entries and the program's icons where
+# menus, autostart and file managers look. A self-update replaces exactly
+# these files.
 install(TARGETS vistel vistel-share RUNTIME DESTINATION bin)
+install(TARGETS vistel-app RUNTIME DESTINATION libexec/vistel)
 
 set(desktop_dir "${PROJECT_SOURCE_DIR}/resources/desktop")
 install(FILES "${desktop_dir}/vistel.svg" DESTINATION share/icons/hicolor/scalable/apps)

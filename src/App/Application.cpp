@@ -1,4 +1,5 @@
 #include "App/Application.h"
+#include "App/PlatformFactory.h"
 
 #include "App/AppDelegate.h"
 #include "App/CommandLine.h"
@@ -99,7 +100,7 @@ void printTo(FILE* stream, const QString& text)
 
 } // namespace
 
-int runApplication(int argc, char** argv, PlatformFactory::Implementations implementations)
+int runApplication(int argc, char** argv, PlatformChoice::Implementations implementations)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {

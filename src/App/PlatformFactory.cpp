@@ -1,7 +1,6 @@
 #include "App/PlatformFactory.h"
 
 #include "Platform/ExtendedAttributes.h"
-#include "Platform/FakeCaptureBackend.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/FakeLoginItem.h"
 #include "Platform/FakeForegroundWindows.h"
@@ -12,36 +11,19 @@
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/InMemoryUserDefaults.h"
 #include "Platform/JsonFileUserDefaults.h"
+#include "Platform/LoginItem.h"
 #include "Platform/QtPasteboard.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
 #include "Platform/VideoReader.h"
 #include "Platform/VideoReaderFactory.h"
 #include "Platform/XattrExtendedAttributes.h"
-#include "Platform/XdgAutostartLoginItem.h"
-
-#include <QCoreApplication>
 
 namespace PlatformFactory {
 
-Implementations fromEnvironment()
+PlatformServices make(PlatformChoice::Implementations implementations)
 {
-    return qEnvironmentVariable("VISTEL_PLATFORM") == QLatin1String("fake") ? Implementations::fake
-                                                                            : Implementations::system;
-}
-
-std::shared_ptr<ScreenCaptureBackend> makeCaptureBackend(Implementations implementations)
-{
-    if (implementations == Implementations::fake) {
-        return std::make_shared<FakeCaptureBackend>();
-    }
-    return ScreenCaptureBackendFactory::make();
-}
-
-PlatformServices make(Implementations implementations)
-{
-    const bool fake = implementations == Implementations::fake;
+    const bool fake = implementations == PlatformChoice::Implementations::fake;
     PlatformServices services;
-    services.captureBackend = makeCaptureBackend(implementations);
+    services.captureBackend = PlatformChoice::makeCaptureBackend(implementations);
     if (fake) {
         services.pasteboard = std::make_unique<FakePasteboard>();
         UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
@@ -53,8 +35,7 @@ PlatformServices make(Implementations implementations)
         services.pasteboard = std::make_unique<QtPasteboard>();
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());
-        services.loginItem = std::make_unique<XdgAutostartLoginItem>(
-            XdgAutostartLoginItem::defaultDesktopFilePath(), QCoreApplication::applicationFilePath());
+        services.loginItem = LoginItem::mainApplication();
         services.inputMonitor = GlobalInputMonitorFactory::make();
         services.foregroundWindows = ForegroundWindowsFactory::make();
     }

@@ -10,12 +10,26 @@
 
 InstallLocation InstallLocation::current()
 {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    const QDir bin = executable.absoluteDir();
-    if (bin.dirName() != QLatin1String("bin")) {
-        return {};
+    return of(QCoreApplication::applicationFilePath());
+}
+
+InstallLocation InstallLocation::of(const QString& executablePath)
+{
+    const QFileInfo folder(QFileInfo(executablePath).absolutePath());
+    if (folder.fileName() == QLatin1String("bin")) {
+        return { folder.absolutePath() };
     }
-    return { QFileInfo(bin.absolutePath()).absolutePath() };
+    const QFileInfo parent(folder.absolutePath());
+    if (folder.fileName() == QLatin1String("vistel") && parent.fileName() == QLatin1String("libexec")) {
+        return { parent.absolutePath() };
+    }
+    return {};
+}
+
+QString InstallLocation::programPath(const QString& executablePath)
+{
+    const InstallLocation install = of(executablePath);
+    return install.prefix.isEmpty() ? executablePath : QDir(install.prefix).filePath(QStringLiteral("bin/vistel"));
 }
 
 QString InstallLocation::desktopEntryPath(const QString& prefix)

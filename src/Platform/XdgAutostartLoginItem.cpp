@@ -1,5 +1,7 @@
 #include "Platform/XdgAutostartLoginItem.h"
 
+#include "Platform/InstallLocation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -112,6 +114,6 @@ QString XdgAutostartLoginItem::execValue(const QString& executablePath)
 
 std::unique_ptr<LoginItem> LoginItem::mainApplication()
 {
-    return std::make_unique<XdgAutostartLoginItem>(
-        XdgAutostartLoginItem::defaultDesktopFilePath(), QCoreApplication::applicationFilePath());
+    return std::make_unique<XdgAutostartLoginItem>(XdgAutostartLoginItem::defaultDesktopFilePath(),
+        InstallLocation::programPath(QCoreApplication::applicationFilePath()));
 }

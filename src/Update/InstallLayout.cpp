@@ -12,7 +12,8 @@ namespace InstallLayout {
 bool isLayoutPath(const QString& relativePath)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(bin/vistel|bin/vistel-share|share/applications/vistel\\.desktop|share/applications/vistel-share\\.desktop"
+        "^(bin/vistel|bin/vistel-share|libexec/vistel/vistel-app|share/applications/vistel\\.desktop|share/"
+        "applications/vistel-share\\.desktop"
         "|share/icons/hicolor/(scalable|[0-9]{2,3}x[0-9]{2,3})/apps/vistel\\.(png|svg))$"));
     return pattern.match(relativePath).hasMatch();
 }

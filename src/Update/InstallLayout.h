@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The files of an install below its prefix that a self-update replaces: the
-// two programs, their desktop entries and the program's icons. Nothing else
+// two programs, the application the first one starts, their desktop entries
+// and the program's icons. Nothing else
 // in the prefix is ever touched.
 namespace InstallLayout {
 

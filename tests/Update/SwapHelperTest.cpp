@@ -105,6 +105,7 @@ TEST(InstallLayout, OnlyTheProgramsOwnFilesBelongToTheLayout)
     const std::pair<const char*, bool> paths[] = {
         { "bin/vistel", true },
         { "bin/vistel-share", true },
+        { "libexec/vistel/vistel-app", true },
         { "share/applications/vistel.desktop", true },
         { "share/applications/vistel-share.desktop", true },
         { "share/icons/hicolor/256x256/apps/vistel.png", true },
@@ -113,6 +114,7 @@ TEST(InstallLayout, OnlyTheProgramsOwnFilesBelongToTheLayout)
         { "share/applications/other.desktop", false },
         { "../bin/vistel", false },
         { "lib/libvistel.so", false },
+        { "libexec/vistel/helper", false },
     };
     for (const auto& [path, belongs] : paths) {
         EXPECT_EQ(InstallLayout::isLayoutPath(QLatin1String(path)), belongs) << path;

@@ -265,6 +265,29 @@ TEST_F(UpdateInstallTest, AnInstallThatMayNotBeReplacedOpensTheReleasePage)
     EXPECT_FALSE(InstallLocation { QStringLiteral("/usr") }.canSelfUpdate());
 }
 
+TEST(InstallLocationOf, FindsThePrefixFromTheLauncherOrTheApplication)
+{
+    struct Case {
+        const char* executable;
+        const char* prefix;
+        const char* program;
+    };
+    const Case cases[] = {
+        { "/home/u/.local/bin/vistel", "/home/u/.local", "/home/u/.local/bin/vistel" },
+        { "/home/u/.local/libexec/vistel/vistel-app", "/home/u/.local", "/home/u/.local/bin/vistel" },
+        { "/bin/vistel", "/", "/bin/vistel" },
+        { "/opt/libexec/vistel/vistel-app", "/opt", "/opt/bin/vistel" },
+        // Outside both layouts: no prefix, and the program starts itself.
+        { "/opt/tools/vistel", "", "/opt/tools/vistel" },
+        { "/opt/libexec/other/vistel-app", "", "/opt/libexec/other/vistel-app" },
+        { "/opt/vistel/vistel-app", "", "/opt/vistel/vistel-app" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InstallLocation::of(QLatin1String(c.executable)).prefix, QLatin1String(c.prefix)) << c.executable;
+        EXPECT_EQ(InstallLocation::programPath(QLatin1String(c.executable)), QLatin1String(c.program)) << c.executable;
+    }
+}
+
 TEST(WholePercentProgress, LetsAtMostOneFractionThroughPerWholePercent)
 {
     WholePercentProgress gate;

@@ -44,7 +44,8 @@ TEST(InstallLayoutOnDisk, AnInstallPutsTheProgramsEntriesAndIconsWhereDesktopsLo
     }
     installed.sort();
     const QStringList expected { QStringLiteral("bin/vistel"), QStringLiteral("bin/vistel-share"),
-        QStringLiteral("share/applications/vistel-share.desktop"), QStringLiteral("share/applications/vistel.desktop"),
+        QStringLiteral("libexec/vistel/vistel-app"), QStringLiteral("share/applications/vistel-share.desktop"),
+        QStringLiteral("share/applications/vistel.desktop"),
         QStringLiteral("share/icons/hicolor/128x128/apps/vistel.png"),
         QStringLiteral("share/icons/hicolor/256x256/apps/vistel.png"),
         QStringLiteral("share/icons/hicolor/48x48/apps/vistel.png"),
@@ -54,6 +55,7 @@ TEST(InstallLayoutOnDisk, AnInstallPutsTheProgramsEntriesAndIconsWhereDesktopsLo
     EXPECT_EQ(InstallLayout::filesIn(prefix.path()), expected);
     EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("bin/vistel"))).isExecutable());
     EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("bin/vistel-share"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("libexec/vistel/vistel-app"))).isExecutable());
     EXPECT_TRUE(InstallLocation { prefix.path() }.canSelfUpdate());
 
     for (const QString& entry : { QStringLiteral("vistel.desktop"), QStringLiteral("vistel-share.desktop") }) {
