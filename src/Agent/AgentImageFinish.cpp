@@ -8,6 +8,7 @@
 #include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Editor/Beautify/BeautifyRenderer.h"
+#include "Graphics/LargeImage.h"
 #include "ImageOutput/ImageHelpers.h"
 
 #include <QJsonArray>
@@ -90,8 +91,13 @@ PointImage AgentImageFinish::render(PointImage annotated) const
         if (!bitmap->rect().contains(cut)) {
             fail(QStringLiteral("Could not crop annotated image"));
         }
-        QImage cropped = bitmap->copy(cut);
+        // Fresh memory on huge pages: at these sizes first touching small
+        // pages costs more than the copy itself.
+        QImage cropped = largeCopy(*bitmap, cut);
         bitmap.reset();
+        if (cropped.isNull()) {
+            fail(QStringLiteral("Could not crop annotated image"));
+        }
         image = PointImage::fromPixels(std::move(cropped));
     }
     if (!beautify) {
@@ -124,7 +130,8 @@ PointImage AgentImageFinish::render(PointImage annotated) const
     const double sy = source->height() / size.height();
     const int px = int(std::lround(p * sx));
     const int py = int(std::lround(p * sy));
-    QImage canvas(source->width() + 2 * px, source->height() + 2 * py, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = allocateLargeImage(
+        QSize(source->width() + 2 * px, source->height() + 2 * py), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         cannotFrame();
     }

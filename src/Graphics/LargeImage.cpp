@@ -52,16 +52,26 @@ QImage allocateLargeImage(QSize size, QImage::Format format)
 
 QImage largeCopy(const QImage& image)
 {
-    if (image.isNull()) {
+    return largeCopy(image, image.rect());
+}
+
+QImage largeCopy(const QImage& image, const QRect& area)
+{
+    if (image.isNull() || area.isEmpty() || !image.rect().contains(area)) {
         return QImage();
     }
-    QImage out = allocateLargeImage(image.size(), image.format());
+    const int depth = image.depth();
+    if (depth % 8 != 0) {
+        return image.copy(area);
+    }
+    QImage out = allocateLargeImage(area.size(), image.format());
     if (out.isNull()) {
         return out;
     }
-    const size_t rowBytes = static_cast<size_t>(std::min(image.bytesPerLine(), out.bytesPerLine()));
-    for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
+    const size_t offset = size_t(area.x()) * size_t(depth / 8);
+    const size_t rowBytes = size_t(area.width()) * size_t(depth / 8);
+    for (int y = 0; y < area.height(); ++y) {
+        std::memcpy(out.scanLine(y), image.constScanLine(area.y() + y) + offset, rowBytes);
     }
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
         || image.format() == QImage::Format_MonoLSB) {

@@ -8,6 +8,7 @@
 // which costs more than drawing it. Null when the memory cannot be had.
 QImage allocateLargeImage(QSize size, QImage::Format format);
 
-// A deep copy of image in such a buffer, with its format, colour space and
-// pixel density.
+// A deep copy of image (or of the given area of it, which must lie inside)
+// in such a buffer, with its format, colour space and pixel density.
 QImage largeCopy(const QImage& image);
+QImage largeCopy(const QImage& image, const QRect& area);
