@@ -211,7 +211,8 @@ void BM_Deflate(benchmark::State& state)
         case striped:
         case stripedTwoThreads: {
             bytes = 0;
-            for (const auto& piece : StripedDeflate::zlibStream(rowCount, rowBytes, copyRows, { 6, Z_FILTERED })) {
+            for (const auto& piece :
+                StripedDeflate::zlibStream(rowCount, rowBytes, copyRows, { 6, Z_FILTERED }).pieces) {
                 bytes += piece.size();
             }
             break;

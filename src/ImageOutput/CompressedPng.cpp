@@ -470,10 +470,19 @@ QByteArray zlibCompressed(std::span<const uint8_t> bytes)
 
 void appendPNGChunk(const char (&type)[5], std::span<const uint8_t> payload, QByteArray& out)
 {
-    appendBigEndian32(uint32_t(payload.size()), out);
-    out.append(type, 4);
-    out.append(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size()));
-    appendBigEndian32(crc32Value(type, payload), out);
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(payload.size() + chunkOverhead));
+    writePNGChunk(type, payload, reinterpret_cast<uint8_t*>(out.data()) + at);
+}
+
+void writePNGChunk(const char (&type)[5], std::span<const uint8_t> payload, uint8_t* to)
+{
+    putBigEndian32(uint32_t(payload.size()), to);
+    std::memcpy(to + 4, type, 4);
+    if (!payload.empty()) {
+        std::memcpy(to + 8, payload.data(), payload.size());
+    }
+    putBigEndian32(crc32Value(type, payload), to + 8 + payload.size());
 }
 
 uint32_t crc32Value(const char (&type)[5], std::span<const uint8_t> payload)

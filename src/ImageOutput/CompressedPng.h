@@ -20,6 +20,8 @@ inline constexpr std::array<int, 2> posterizeSteps { 6, 10 };
 inline constexpr int histogramCells = 32768;
 // The largest value a PNG header or chunk length may hold.
 inline constexpr uint64_t maxPngInteger = 0x7FFFFFFFu;
+// Length, type and CRC around a chunk's payload.
+inline constexpr size_t chunkOverhead = 12;
 
 // Leaves new bytes uninitialised: every byte of these buffers is written
 // before it is read, and zero-filling tens of megabytes first is pure cost.
@@ -96,6 +98,8 @@ QByteArray indexedPNGData(
 ByteBuffer filteredIndexedRows(std::span<const uint8_t> indexes, uint64_t width, uint64_t height);
 QByteArray zlibCompressed(std::span<const uint8_t> bytes);
 void appendPNGChunk(const char (&type)[5], std::span<const uint8_t> payload, QByteArray& out);
+// The chunk (length, type, payload, CRC) at `to`: payload.size() + chunkOverhead bytes.
+void writePNGChunk(const char (&type)[5], std::span<const uint8_t> payload, uint8_t* to);
 uint32_t crc32Value(const char (&type)[5], std::span<const uint8_t> payload);
 void quantizeRGBA(std::span<uint8_t> rgbaPixels, int colorStep);
 

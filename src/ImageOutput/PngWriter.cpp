@@ -6,6 +6,7 @@
 #include "ImageOutput/PngRowFilters.h"
 #include "ImageOutput/StripedDeflate.h"
 #include "Utilities/HugePages.h"
+#include "Utilities/ParallelRanges.h"
 
 #include <zlib.h>
 
@@ -90,16 +91,20 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
     }
 
     const RowFilter filter(pixels);
-    const std::vector<ByteBuffer> stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
+    const StripedDeflate::Stream stream = StripedDeflate::zlibStream(height, filter.rowBytes(),
         [&filter](int first, int last, uint8_t* to) { filter.write(first, last, to); }, { 6, Z_FILTERED });
-    size_t streamBytes = 0;
-    for (const ByteBuffer& piece : stream) {
-        streamBytes += piece.size();
+    // One chunk per strip (a huge one in several).
+    constexpr size_t maxChunk = size_t(1) << 30;
+    std::vector<std::span<const uint8_t>> idats;
+    size_t idatBytes = 0;
+    for (const std::span<const uint8_t> piece : stream.pieces) {
+        for (size_t at = 0; at < piece.size(); at += maxChunk) {
+            idats.push_back(piece.subspan(at, std::min(maxChunk, piece.size() - at)));
+            idatBytes += idats.back().size() + chunkOverhead;
+        }
     }
 
-    QByteArray out;
-    out.reserve(qsizetype(streamBytes + stream.size() * 12 + 128));
-    adviseHugePages(out.data(), size_t(out.capacity()));
+    QByteArray out = byteArrayOnHugePages(qsizetype(idatBytes + 128));
     out.append(reinterpret_cast<const char*>(pngSignature.data()), pngSignature.size());
 
     uint8_t header[13];
@@ -126,14 +131,20 @@ QByteArray encode(const QImage& source, QSizeF pointSize)
         }
     }
 
-    // One chunk per strip (a huge one in several).
-    constexpr size_t maxChunk = size_t(1) << 30;
-    for (const ByteBuffer& piece : stream) {
-        for (size_t at = 0; at < piece.size(); at += maxChunk) {
-            appendPNGChunk(
-                "IDAT", std::span<const uint8_t>(piece).subspan(at, std::min(maxChunk, piece.size() - at)), out);
-        }
+    // The chunks' places are known, so they are copied and summed side by side.
+    std::vector<size_t> places;
+    size_t place = size_t(out.size());
+    for (const std::span<const uint8_t> idat : idats) {
+        places.push_back(place);
+        place += idat.size() + chunkOverhead;
     }
+    out.resize(qsizetype(place));
+    auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+    parallelRanges(int(idats.size()), 1, [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+            writePNGChunk("IDAT", idats[size_t(k)], bytes + places[size_t(k)]);
+        }
+    });
 
     appendPNGChunk("IEND", {}, out);
     return out;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "ImageOutput/CompressedPng.h"
+#include "Utilities/HugePageBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 // One zlib stream of rows compressed on all cores. The rows are cut into
@@ -34,10 +35,16 @@ using RowWriter = std::function<void(int first, int last, uint8_t* to)>;
 // Rows in one strip: at least one, at least stripBytes of data.
 int rowsPerStrip(size_t rowBytes);
 
-// The complete zlib stream (header, deflate data, Adler-32) of rowCount rows,
-// in pieces that follow each other, one per strip. Throws
-// ImageOutputEncodingError; rethrows what the row writer throws.
-std::vector<CompressedPng::ByteBuffer> zlibStream(
-    int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings);
+// The complete zlib stream (header, deflate data, Adler-32): its pieces, one
+// per strip, follow each other in the stream; they lie in `storage`, packed
+// in the order the strips finished.
+struct Stream {
+    HugePageBuffer storage;
+    std::vector<std::span<const uint8_t>> pieces;
+};
+
+// The stream of rowCount rows. Throws ImageOutputEncodingError; rethrows what
+// the row writer throws.
+Stream zlibStream(int rowCount, size_t rowBytes, const RowWriter& rows, Settings settings);
 
 } // namespace StripedDeflate

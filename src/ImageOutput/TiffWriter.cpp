@@ -124,9 +124,9 @@ QByteArray encode(const QImage& image, QSizeF pointSize)
         }
     }
 
-    QByteArray out(qsizetype(samplesAt + sampleBytes), Qt::Uninitialized);
+    QByteArray out = byteArrayOnHugePages(qsizetype(samplesAt + sampleBytes));
+    out.resize(qsizetype(samplesAt + sampleBytes));
     auto* bytes = reinterpret_cast<uint8_t*>(out.data());
-    adviseHugePages(bytes, size_t(out.size()));
     std::memcpy(bytes, "II*\0", 4);
     put32(bytes + 4, directoryAt);
     uint8_t* at = bytes + directoryAt;

@@ -40,3 +40,23 @@ void populateInParallel(void* data, size_t bytes)
         }
     });
 }
+
+QByteArray byteArrayOnHugePages(qsizetype capacity)
+{
+    constexpr qsizetype hugePageBytes = qsizetype(2) << 20;
+    if (capacity < hugePageBytes) {
+        QByteArray bytes;
+        bytes.reserve(capacity);
+        return bytes;
+    }
+    // One huge page of room to move the start onto a page boundary, one more
+    // so that the page holding the last byte lies wholly inside the block.
+    QByteArray bytes(capacity + 2 * hugePageBytes, Qt::Uninitialized);
+    const auto start = reinterpret_cast<uintptr_t>(bytes.data());
+    const auto skip = qsizetype(((start + hugePageBytes - 1) & ~uintptr_t(hugePageBytes - 1)) - start);
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
+    // Removing from the front of an unshared array moves its start, not its bytes.
+    bytes.remove(0, skip);
+    bytes.resize(0);
+    return bytes;
+}

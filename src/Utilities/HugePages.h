@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 
 // Asks for transparent huge pages behind the whole 2 MiB pages that lie in
@@ -14,3 +16,8 @@ void adviseHugePages(void* data, size_t bytes);
 // Each fresh page costs a fault and a clear, which some virtual machines
 // make slow enough to dominate the writer's own work.
 void populateInParallel(void* data, size_t bytes);
+
+// An empty byte array whose capacity (at least `capacity` bytes) lies in
+// whole huge pages, head and tail included: appending up to the capacity
+// neither moves the bytes nor faults a 4 KiB page.
+QByteArray byteArrayOnHugePages(qsizetype capacity);

@@ -57,10 +57,10 @@ StripedDeflate::RowWriter writerOf(const std::vector<uint8_t>& rows, size_t rowB
 }
 
 // zlib's own inflate checks the header and the Adler-32 trailer.
-std::vector<uint8_t> inflate(const std::vector<CompressedPng::ByteBuffer>& pieces, size_t expected)
+std::vector<uint8_t> inflate(const std::vector<std::span<const uint8_t>>& pieces, size_t expected)
 {
     std::vector<uint8_t> stream;
-    for (const CompressedPng::ByteBuffer& piece : pieces) {
+    for (const std::span<const uint8_t> piece : pieces) {
         stream.insert(stream.end(), piece.begin(), piece.end());
     }
     std::vector<uint8_t> out(expected + 1);
@@ -85,8 +85,9 @@ TEST_P(StripedStreams, InflateToTheRows)
 {
     const StreamCase& c = GetParam();
     const std::vector<uint8_t> rows = makeRows(c);
-    const std::vector<CompressedPng::ByteBuffer> pieces
+    const StripedDeflate::Stream stream
         = StripedDeflate::zlibStream(c.rowCount, c.rowBytes, writerOf(rows, c.rowBytes), { 6, Z_FILTERED });
+    const std::vector<std::span<const uint8_t>>& pieces = stream.pieces;
     const int perStrip = StripedDeflate::rowsPerStrip(c.rowBytes);
     EXPECT_EQ(pieces.size(), size_t((c.rowCount + perStrip - 1) / perStrip));
     ASSERT_GE(pieces.front().size(), 2u);
