@@ -319,8 +319,11 @@ AnnotationPtr AgentAnnotationSpec::makeAnnotation(
         const QColor c = resolvedColor(AgentColor::defaultRed());
         const double w = lineWidthOr(4);
         const double z = positive(zoom, 2, QStringLiteral("zoom"), kMaxZoom);
-        return std::make_shared<MagnifierAnnotation>(
+        auto magnifier = std::make_shared<MagnifierAnnotation>(
             mapper.point(*center), lensRadius, c, w, z, baseImage, mappedPoint(source, mapper));
+        // Holding the whole input would make the renderer copy it before drawing.
+        magnifier->keepOnlySampledPixels(QRectF(QPointF(0, 0), mapper.imageSize));
+        return magnifier;
     }
     if (kind == QLatin1String("pen")) {
         const QPainterPath path = smoothedPath(mapper);

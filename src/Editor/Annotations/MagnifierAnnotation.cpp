@@ -68,14 +68,15 @@ void MagnifierAnnotation::draw(QPainter& painter, const QRectF& bounds) const
 
     const QImage& image = sourceImage.pixels;
     if (!image.isNull()) {
+        const QRectF area = sourceArea.value_or(QRectF(0, 0, bounds.width(), bounds.height()));
         // Surface points to image pixels, per axis.
-        const double sx = bounds.width() > 0 ? image.width() / bounds.width() : 1.0;
-        const double sy = bounds.height() > 0 ? image.height() / bounds.height() : 1.0;
+        const double sx = area.width() > 0 ? image.width() / area.width() : 1.0;
+        const double sy = area.height() > 0 ? image.height() / area.height() : 1.0;
         const QPointF spot = sourceCenter.value_or(center);
         const double side = 2 * radius / std::max(zoom, 1.0);
         // The sampled square in image pixels (rows run top down).
-        const double left = (spot.x() - side / 2) * sx;
-        const double top = image.height() - (spot.y() + side / 2) * sy;
+        const double left = (spot.x() - side / 2 - area.left()) * sx;
+        const double top = image.height() - (spot.y() + side / 2 - area.top()) * sy;
         const double ax = lens.width() / (side * sx);
         const double ay = lens.height() / (side * sy);
         // Image pixel (u, v) lands at (lens.left + (u - left) * ax, lens.maxY - (v - top) * ay).
@@ -101,6 +102,42 @@ void MagnifierAnnotation::draw(QPainter& painter, const QRectF& bounds) const
     painter.restore();
 }
 
+void MagnifierAnnotation::keepOnlySampledPixels(const QRectF& bounds)
+{
+    const QImage& image = sourceImage.pixels;
+    if (image.isNull() || sourceArea || !(bounds.width() > 0) || !(bounds.height() > 0)) {
+        return;
+    }
+    const double sx = image.width() / bounds.width();
+    const double sy = image.height() / bounds.height();
+    const QPointF spot = sourceCenter.value_or(center);
+    const double side = 2 * radius / std::max(zoom, 1.0);
+    // Two pixels beyond the square: smooth scaling reads the neighbours.
+    constexpr double margin = 2;
+    const double left = (spot.x() - side / 2) * sx - margin;
+    const double right = (spot.x() + side / 2) * sx + margin;
+    const double top = image.height() - (spot.y() + side / 2) * sy - margin;
+    const double bottom = image.height() - (spot.y() - side / 2) * sy + margin;
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
+        return;
+    }
+    const auto clampedFloor = [](double v, int limit) { return int(std::clamp(std::floor(v), 0.0, double(limit))); };
+    const auto clampedCeil = [](double v, int limit) { return int(std::clamp(std::ceil(v), 0.0, double(limit))); };
+    const QRect kept = QRect(QPoint(clampedFloor(left, image.width()), clampedFloor(top, image.height())),
+        QPoint(clampedCeil(right, image.width()) - 1, clampedCeil(bottom, image.height()) - 1));
+    if (kept == image.rect()) {
+        return;
+    }
+    // Nothing of the image under the lens: it shows nothing, as before.
+    QImage pixels = kept.isEmpty() ? QImage() : image.copy(kept);
+    if (!kept.isEmpty() && pixels.isNull()) {
+        return;
+    }
+    sourceArea
+        = QRectF(kept.left() / sx, (image.height() - kept.bottom() - 1) / sy, kept.width() / sx, kept.height() / sy);
+    sourceImage.pixels = std::move(pixels);
+}
+
 bool MagnifierAnnotation::containsPoint(QPointF point) const
 {
     if (length(point - center) <= radius) {
@@ -124,8 +161,7 @@ bool MagnifierAnnotation::containsPoint(QPointF point) const
 
 AnnotationPtr MagnifierAnnotation::translated(QPointF offset) const
 {
-    return std::make_shared<MagnifierAnnotation>(
-        center + offset, radius, color, lineWidth, zoom, sourceImage, sourceCenter);
+    return copyWith([offset](MagnifierAnnotation& a) { a.center += offset; });
 }
 
 AnnotationPtr MagnifierAnnotation::withColor(const QColor& newColor) const
@@ -142,5 +178,6 @@ bool MagnifierAnnotation::operator==(const MagnifierAnnotation& other) const
 {
     return center == other.center && radius == other.radius && color == other.color && lineWidth == other.lineWidth
         && zoom == other.zoom && sourceImage.pixels == other.sourceImage.pixels
-        && sourceImage.pointSize == other.sourceImage.pointSize && sourceCenter == other.sourceCenter;
+        && sourceImage.pointSize == other.sourceImage.pointSize && sourceArea == other.sourceArea
+        && sourceCenter == other.sourceCenter;
 }

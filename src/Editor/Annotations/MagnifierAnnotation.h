@@ -17,8 +17,15 @@ public:
     QColor color;
     double lineWidth;
     double zoom; // below 1 counts as 1
-    PointImage sourceImage; // covers the whole surface
+    PointImage sourceImage;
+    // Where sourceImage lies on the surface; the whole surface when absent.
+    std::optional<QRectF> sourceArea;
     std::optional<QPointF> sourceCenter;
+
+    // Keeps only the pixels the lens samples (with a margin for smoothing),
+    // so that a lens drawn as it is does not hold the whole capture alive.
+    // bounds is the surface the whole source image covers.
+    void keepOnlySampledPixels(const QRectF& bounds);
 
     struct DetachedSource {
         QPointF source;

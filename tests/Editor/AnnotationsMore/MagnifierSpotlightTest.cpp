@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 using AnnotationRendering::at;
 using AnnotationRendering::near;
@@ -26,6 +29,36 @@ PointImage quadrants(int scale)
     painter.fillRect(QRect(0, side / 2, side / 2, side / 2), Qt::green);
     painter.fillRect(QRect(side / 2, side / 2, side / 2, side / 2), Qt::yellow);
     return PointImage(pixels, QSizeF(200, 200));
+}
+
+// Every pixel its own colour, so that a lens sampling the wrong pixels shows.
+PointImage noise(int scale)
+{
+    const int side = 200 * scale;
+    QImage pixels(side, side, QImage::Format_ARGB32_Premultiplied);
+    uint32_t state = 5;
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = qRgb(int(state >> 24), x * 255 / side, y * 255 / side);
+        }
+    }
+    return PointImage(pixels, QSizeF(200, 200));
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max(
+                { worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+        }
+    }
+    return worst;
 }
 
 } // namespace
@@ -111,6 +144,38 @@ TEST(MagnifierAnnotationTest, LensShowsTheEnlargedSpotUpright)
     const QImage image = AnnotationRendering::render(unzoomed);
     EXPECT_TRUE(near(at(image, { 30, 52 }), Qt::red));
     EXPECT_TRUE(near(at(image, { 30, 48 }), Qt::green));
+}
+
+// A lens that keeps only the pixels it samples draws as the one holding the
+// whole capture, and holds far fewer pixels.
+TEST(MagnifierAnnotationTest, KeepingOnlyTheSampledPixelsDrawsTheSame)
+{
+    struct Case {
+        const char* name;
+        QPointF center;
+        double radius;
+        double zoom;
+        std::optional<QPointF> source;
+    };
+    const Case cases[] = {
+        { "underTheLens", { 60, 70 }, 30, 2, std::nullopt },
+        { "detachedAndZoomed", { 50, 50 }, 30, 3.5, QPointF(141.3, 128.7) },
+        { "unzoomed", { 120, 90 }, 25, 0.5, std::nullopt },
+        { "sourceOutsideTheImage", { 100, 100 }, 30, 2, QPointF(400, 400) },
+    };
+    for (const int scale : { 1, 2 }) {
+        const PointImage source = noise(scale);
+        for (const Case& c : cases) {
+            const MagnifierAnnotation whole(c.center, c.radius, Qt::black, 3, c.zoom, source, c.source);
+            MagnifierAnnotation kept = whole;
+            kept.keepOnlySampledPixels(QRectF(0, 0, 200, 200));
+            EXPECT_LT(qint64(kept.sourceImage.pixels.width()) * kept.sourceImage.pixels.height(),
+                qint64(source.pixels.width()) * source.pixels.height() / 4)
+                << c.name << " at scale " << scale;
+            EXPECT_EQ(largestDifference(AnnotationRendering::render(kept), AnnotationRendering::render(whole)), 0)
+                << c.name << " at scale " << scale;
+        }
+    }
 }
 
 TEST(MagnifierAnnotationTest, TinyLensIsNotDrawn)
