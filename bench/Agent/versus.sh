@@ -18,6 +18,7 @@
 #        VERSUS_RUNS=N bench/Agent/versus.sh        (runs per side, default 7)
 #        VERSUS_BASELINE=/path/to/older/vistel      (also times that binary,
 #                                                   interleaved, as a third side)
+#        VERSUS_ONLY=capture|annotate               (only those cases)
 # It runs itself under scripts/xvfb with a 3840x2160 screen; no other display
 # is touched. Needs scrot and imagemagick (scripts/install-deps).
 set -euo pipefail
@@ -100,9 +101,14 @@ compare() {
 echo "versus: $runs runs per side, $(nproc) cores, build $builddir" >&2
 echo "load before: $(uptime)" >&2
 
+only="${VERSUS_ONLY:-}"
+case "$only" in "" | capture | annotate) ;; *) fail "VERSUS_ONLY must be capture or annotate" ;; esac
+
 # --- screen capture versus scrot ---------------------------------------------
 SW=3840 SH=2160
-for desktop in text photo; do
+desktops="text photo"
+[ "$only" = annotate ] && desktops=""
+for desktop in $desktops; do
   if [ "$desktop" = photo ]; then
     "$fixture" image "$work/desktop.png" $SW $SH photo || fail "could not make the photo desktop"
   else
@@ -134,28 +140,30 @@ for desktop in text photo; do
 done
 
 # --- annotate versus ImageMagick -----------------------------------------------
-W=6016 H=3384
-"$fixture" image "$work/screenshot.png" $W $H || fail "could not make the input image"
-"$fixture" spec "$work/plain.json" $W $H || fail "could not make the spec"
-mapfile -d '' magick < <("$fixture" magick "$work/plain.json" "$work/screenshot.png" "$work/magick.png")
-[ "${#magick[@]}" -gt 50 ] || fail "could not make the ImageMagick command"
-for i in $(seq 1 "$runs"); do
-  rm -f "$work/agent.png" "$work/magick.png"
-  run_timed "$work/annotate.agent" "$vistel" agent annotate --input "$work/screenshot.png" --spec "$work/plain.json" \
-    --out "$work/agent.png"
-  cp "$work/stdout.txt" "$work/result.json"
-  "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong agent result"
-  run_timed "$work/annotate.other" convert "${magick[@]}"
-  if [ -n "$baseline" ]; then
-    rm -f "$work/agent.png"
-    run_timed "$work/annotate.base" "$baseline" agent annotate --input "$work/screenshot.png" \
-      --spec "$work/plain.json" --out "$work/agent.png"
+if [ "$only" != capture ]; then
+  W=6016 H=3384
+  "$fixture" image "$work/screenshot.png" $W $H || fail "could not make the input image"
+  "$fixture" spec "$work/plain.json" $W $H || fail "could not make the spec"
+  mapfile -d '' magick < <("$fixture" magick "$work/plain.json" "$work/screenshot.png" "$work/magick.png")
+  [ "${#magick[@]}" -gt 50 ] || fail "could not make the ImageMagick command"
+  for i in $(seq 1 "$runs"); do
+    rm -f "$work/agent.png" "$work/magick.png"
+    run_timed "$work/annotate.agent" "$vistel" agent annotate --input "$work/screenshot.png" --spec "$work/plain.json" \
+      --out "$work/agent.png"
     cp "$work/stdout.txt" "$work/result.json"
-    "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong baseline result"
-  fi
-  "$fixture" size "$work/magick.png" $W $H || fail "annotate run $i: wrong ImageMagick result"
-done
-compare annotate 0.25
+    "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong agent result"
+    run_timed "$work/annotate.other" convert "${magick[@]}"
+    if [ -n "$baseline" ]; then
+      rm -f "$work/agent.png"
+      run_timed "$work/annotate.base" "$baseline" agent annotate --input "$work/screenshot.png" \
+        --spec "$work/plain.json" --out "$work/agent.png"
+      cp "$work/stdout.txt" "$work/result.json"
+      "$fixture" check "$work/result.json" $W $H 50 || fail "annotate run $i: wrong baseline result"
+    fi
+    "$fixture" size "$work/magick.png" $W $H || fail "annotate run $i: wrong ImageMagick result"
+  done
+  compare annotate 0.25
+fi
 
 echo "load after: $(uptime)" >&2
 if [ -n "$baseline" ]; then
