@@ -23,7 +23,8 @@ PlatformServices make(PlatformChoice::Implementations implementations)
 {
     const bool fake = implementations == PlatformChoice::Implementations::fake;
     PlatformServices services;
-    services.captureBackend = PlatformChoice::makeCaptureBackend(implementations);
+    services.captureBackend
+        = PlatformChoice::makeCaptureBackend(implementations, ScreenCaptureBackendFactory::Grabs::repeated);
     if (fake) {
         services.pasteboard = std::make_unique<FakePasteboard>();
         UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());

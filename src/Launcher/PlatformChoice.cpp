@@ -1,7 +1,6 @@
 #include "Launcher/PlatformChoice.h"
 
 #include "Platform/FakeCaptureBackend.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
 
 namespace PlatformChoice {
 
@@ -11,12 +10,13 @@ Implementations fromEnvironment()
                                                                             : Implementations::system;
 }
 
-std::shared_ptr<ScreenCaptureBackend> makeCaptureBackend(Implementations implementations)
+std::shared_ptr<ScreenCaptureBackend> makeCaptureBackend(
+    Implementations implementations, ScreenCaptureBackendFactory::Grabs grabs)
 {
     if (implementations == Implementations::fake) {
         return std::make_shared<FakeCaptureBackend>();
     }
-    return ScreenCaptureBackendFactory::make();
+    return ScreenCaptureBackendFactory::make(grabs);
 }
 
 } // namespace PlatformChoice

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ScreenCaptureBackendFactory.h"
+
 #include <memory>
 
 class ScreenCaptureBackend;
@@ -15,6 +17,7 @@ Implementations fromEnvironment();
 
 // The capture backend alone: the agent needs no other service and runs
 // before any user interface exists.
-std::shared_ptr<ScreenCaptureBackend> makeCaptureBackend(Implementations implementations);
+std::shared_ptr<ScreenCaptureBackend> makeCaptureBackend(
+    Implementations implementations, ScreenCaptureBackendFactory::Grabs grabs);
 
 } // namespace PlatformChoice

@@ -18,7 +18,9 @@ int main(int argc, char** argv)
         arguments << FileNameBytes::decode(argv[i]);
     }
     const PlatformChoice::Implementations implementations = PlatformChoice::fromEnvironment();
-    const auto exitCode = AgentCommand::runIfRequested(
-        arguments, [implementations] { return PlatformChoice::makeCaptureBackend(implementations); });
+    // An agent command grabs the screen at most a few times, then ends.
+    const auto exitCode = AgentCommand::runIfRequested(arguments, [implementations] {
+        return PlatformChoice::makeCaptureBackend(implementations, ScreenCaptureBackendFactory::Grabs::once);
+    });
     return exitCode.value_or(0);
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,123 @@ void requireLength(size_t length, QSize size)
     }
 }
 
+QImage allocated(QImage image)
+{
+    if (image.isNull()) {
+        throw ScreenCaptureError(
+            QStringLiteral("Out of memory for a %1x%2 image").arg(image.width()).arg(image.height()));
+    }
+    return image;
+}
+
+void copyRows(QImage& image, int firstRow, const uint8_t* data, int rows, bool opaque)
+{
+    const size_t stride = size_t(image.width()) * 4;
+    for (int y = 0; y < rows; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(firstRow + y));
+        std::memcpy(row, data + stride * size_t(y), stride);
+        if (opaque) {
+            makeOpaque(row, size_t(image.width()));
+        }
+    }
+}
+
+// A fresh buffer of tens of megabytes would take a page fault per 4 KiB as it
+// is filled, which on some virtual machines costs more than the copy: large
+// images ask for huge pages and are mapped in one call before the copy.
+QImage freshImage(QSize size, QImage::Format format)
+{
+    constexpr size_t hugePageBytes = size_t(2) << 20;
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    if (bytes < hugePageBytes) {
+        return allocated(QImage(size, format));
+    }
+    void* data = nullptr;
+    if (posix_memalign(&data, hugePageBytes, bytes) != 0) {
+        return allocated(QImage(size, format));
+    }
+    // Only advice: without huge pages or the call the memory works as any other.
+    (void)madvise(data, bytes / hugePageBytes * hugePageBytes, MADV_HUGEPAGE);
+    (void)madvise(data, (bytes + 4095) / 4096 * 4096, MADV_POPULATE_WRITE);
+    QImage image(
+        static_cast<uchar*>(data), size.width(), size.height(), qsizetype(size.width()) * 4, format, std::free, data);
+    if (image.isNull()) {
+        std::free(data);
+    }
+    return allocated(std::move(image));
+}
+
+// GetImage of a large area in strips of about this many bytes: one reply for
+// the whole area would be a fresh buffer of its size, faulted in page by page;
+// strips reuse the same few. Two are in flight, so that the server fills the
+// next while one is copied.
+constexpr size_t kStripBytes = size_t(256) << 10;
+constexpr int kStripsInFlight = 2;
+
+// The strip requests of one area: their replies in order; the server grabbed
+// while there is more than one, so that all show the same moment. Replies not
+// taken are dropped and the server let go when it ends.
+class StripRequests {
+public:
+    StripRequests(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect)
+        : connection_(connection)
+        , drawable_(drawable)
+        , rect_(rect)
+        , stripRows_(int(std::clamp<size_t>(kStripBytes / (size_t(rect.width()) * 4), 1, size_t(rect.height()))))
+        , strips_((rect.height() + stripRows_ - 1) / stripRows_)
+    {
+        if (strips_ > 1) {
+            xcb_grab_server(connection_);
+        }
+    }
+    ~StripRequests()
+    {
+        for (const xcb_get_image_cookie_t& cookie : pending_) {
+            xcb_discard_reply(connection_, cookie.sequence);
+        }
+        if (strips_ > 1) {
+            xcb_ungrab_server(connection_);
+            xcb_flush(connection_);
+        }
+    }
+    StripRequests(const StripRequests&) = delete;
+    StripRequests& operator=(const StripRequests&) = delete;
+
+    int count() const { return strips_; }
+    int firstRow(int strip) const { return strip * stripRows_; }
+    int rows(int strip) const { return std::min(stripRows_, rect_.height() - firstRow(strip)); }
+
+    // The reply of the next strip. Throws ScreenCaptureError.
+    X11Reply<xcb_get_image_reply_t> next()
+    {
+        while (sent_ < strips_ && sent_ < taken_ + kStripsInFlight) {
+            pending_.push_back(xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable_, int16_t(rect_.x()),
+                int16_t(rect_.y() + firstRow(sent_)), uint16_t(rect_.width()), uint16_t(rows(sent_)), ~0u));
+            ++sent_;
+        }
+        xcb_generic_error_t* rawError = nullptr;
+        X11Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection_, pending_.front(), &rawError));
+        pending_.pop_front();
+        X11Reply<xcb_generic_error_t> error(rawError);
+        if (!reply) {
+            throw ScreenCaptureError(
+                QStringLiteral("GetImage failed (X error %1)").arg(error ? int(error->error_code) : -1));
+        }
+        ++taken_;
+        return reply;
+    }
+
+private:
+    xcb_connection_t* const connection_;
+    const xcb_drawable_t drawable_;
+    const QRect rect_;
+    const int stripRows_;
+    const int strips_;
+    int sent_ = 0;
+    int taken_ = 0;
+    std::deque<xcb_get_image_cookie_t> pending_;
+};
+
 } // namespace
 
 namespace X11Image {
@@ -84,19 +203,8 @@ QImage fromZPixmap(
 {
     const QImage::Format format = zPixmapFormat(setup, depth);
     requireLength(length, size);
-    QImage image = allocate ? allocate(size, format) : QImage(size, format);
-    if (image.isNull()) {
-        throw ScreenCaptureError(
-            QStringLiteral("Out of memory for a %1x%2 image").arg(size.width()).arg(size.height()));
-    }
-    const size_t stride = size_t(size.width()) * 4;
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        std::memcpy(row, data + stride * size_t(y), stride);
-        if (format == QImage::Format_RGB32) {
-            makeOpaque(row, size_t(size.width()));
-        }
-    }
+    QImage image = allocated(allocate ? allocate(size, format) : QImage(size, format));
+    copyRows(image, 0, data, size.height(), format == QImage::Format_RGB32);
     return image;
 }
 
@@ -110,18 +218,22 @@ QImage::Format inPlace(const xcb_setup_t* setup, uint8_t* data, size_t length, Q
 
 QImage get(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect, int depth)
 {
-    xcb_generic_error_t* rawError = nullptr;
-    X11Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(rect.x()), int16_t(rect.y()),
-            uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
-        &rawError));
-    X11Reply<xcb_generic_error_t> error(rawError);
-    if (!reply) {
-        throw ScreenCaptureError(
-            QStringLiteral("GetImage failed (X error %1)").arg(error ? int(error->error_code) : -1));
+    if (rect.isEmpty()) {
+        throw ScreenCaptureError(QStringLiteral("GetImage of an empty area"));
     }
-    return fromZPixmap(xcb_get_setup(connection), xcb_get_image_data(reply.get()),
-        size_t(xcb_get_image_data_length(reply.get())), rect.size(), depth ? depth : reply->depth);
+    StripRequests strips(connection, drawable, rect);
+    QImage image;
+    for (int k = 0; k < strips.count(); ++k) {
+        const X11Reply<xcb_get_image_reply_t> reply = strips.next();
+        if (image.isNull()) {
+            image = freshImage(rect.size(), zPixmapFormat(xcb_get_setup(connection), depth ? depth : reply->depth));
+        }
+        const QSize strip(rect.width(), strips.rows(k));
+        requireLength(size_t(xcb_get_image_data_length(reply.get())), strip);
+        copyRows(image, strips.firstRow(k), xcb_get_image_data(reply.get()), strip.height(),
+            image.format() == QImage::Format_RGB32);
+    }
+    return image;
 }
 
 } // namespace X11Image

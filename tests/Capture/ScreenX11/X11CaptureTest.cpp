@@ -5,6 +5,7 @@
 #include "Capture/Screen/WindowDetector.h"
 #include "Platform/ScreenCaptureError.h"
 #include "Platform/X11/X11CaptureBackend.h"
+#include "Platform/X11/X11Image.h"
 
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -147,6 +149,53 @@ TEST_F(X11CaptureTest, GrabMethodsAgree)
         EXPECT_EQ(copy.pixel(10, 10), rgb(yellow));
         EXPECT_EQ(qAlpha(copy.pixel(90, 40)), 255);
     }
+}
+
+TEST_F(X11CaptureTest, LargeGetImageGrabsComeInStripsThatMatchSharedMemory)
+{
+    // Thin windows on and around the strips' boundaries, and one reaching the last row.
+    for (int y : { 3, 33, 34, 35, 36, 500, 1078 }) {
+        createWindow(QRect(1920 + y, y, 300, 1 + y % 3), y % 2 ? red : blue);
+    }
+    createWindow(QRect(1920 + 1500, 1075, 20, 5), yellow);
+    waitForPaint();
+    X11CaptureBackend plain({ {}, X11CaptureBackend::GrabMethod::getImage, 1.0 });
+    X11CaptureBackend shm({ {}, X11CaptureBackend::GrabMethod::sharedMemory, 1.0 });
+    for (const QRect& rect : { QRect(1920, 0, 1920, 1080), QRect(1917, 3, 1921, 1077), QRect(1950, 30, 1, 1050) }) {
+        const QImage a = plain.grabRoot(rect);
+        const QImage b = shm.grabRoot(rect);
+        ASSERT_EQ(a.size(), rect.size());
+        EXPECT_TRUE(a == b) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+    }
+    const QImage whole = plain.grabRoot(QRect(1920, 0, 1920, 1080));
+    EXPECT_EQ(whole.pixel(40, 35), rgb(red));
+    EXPECT_EQ(whole.pixel(40, 34), rgb(blue));
+    EXPECT_EQ(whole.pixel(1510, 1079), rgb(yellow));
+    EXPECT_EQ(qAlpha(whole.pixel(1000, 800)), 255);
+}
+
+TEST_F(X11CaptureTest, AFailedGetImageLetsTheServerGo)
+{
+    const xcb_window_t window = createWindow(QRect(1920 + 10, 10, 100, 100), green);
+    waitForPaint();
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    // Many strips, the first one already outside the window.
+    EXPECT_THROW(X11Image::get(c, window, QRect(0, 0, 200, 2000), 0), ScreenCaptureError);
+    // Another client is served again: the grab of the server ended.
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(other);
+    xcb_flush(other);
+    pollfd fd { xcb_get_file_descriptor(other), POLLIN, 0 };
+    const bool answered = ::poll(&fd, 1, 20000) == 1;
+    EXPECT_TRUE(answered);
+    if (answered) {
+        std::free(xcb_get_input_focus_reply(other, cookie, nullptr));
+    } else {
+        xcb_discard_reply(other, cookie.sequence);
+    }
+    xcb_disconnect(other);
+    // And the connection that failed still grabs.
+    EXPECT_EQ(X11Image::get(c, window, QRect(0, 0, 100, 100), 0).pixel(50, 50), rgb(green));
 }
 
 TEST_F(X11CaptureTest, SharedMemoryGrabsKeepTheirPixelsWhileHeld)
