@@ -133,4 +133,18 @@ public:
     // The mouse pointer in global display coordinates, when it is on a screen.
     virtual std::optional<QPointF> pointerLocation() = 0;
     virtual qint64 currentProcessIdentifier() const = 0;
+
+    // Lets the window system draw a display grab of this backend as the
+    // window's background, so that the window shows it the moment it maps,
+    // before its own first paint. The grab must stay alive and unchanged
+    // while it is shown. False when that cannot be done (the window then
+    // paints alone). Takes effect before the call returns.
+    virtual bool showGrabAsWindowBackground(quint32 windowID, const QImage& grab)
+    {
+        (void)windowID;
+        (void)grab;
+        return false;
+    }
+    // The window has no background of ours again.
+    virtual void clearWindowBackground(quint32 windowID) { (void)windowID; }
 };

@@ -1,11 +1,9 @@
+#include "Capture/Overlay/DefaultOverlaySessionServices.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
-#include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Capture/Screen/WindowCaptureSource.h"
 #include "Platform/InMemoryUserDefaults.h"
 #include "Platform/X11/X11CaptureBackend.h"
-#include "UI/FloatingWindowStack.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/X11TestServer.h"
@@ -21,7 +19,7 @@
 
 namespace {
 
-// From activate() to the first overlay frame of the pointer's monitor: the
+// From the trigger to the first overlay frame of the pointer's monitor: the
 // panels come from the warm pool, both 3840x2160 snapshots are taken and
 // drawn. The session is cancelled between iterations.
 void triggerToFirstFrame(benchmark::State& state)
@@ -33,37 +31,36 @@ void triggerToFirstFrame(benchmark::State& state)
         state.SkipWithError("the private X server needs a 7680x2160 screen");
         return;
     }
+    // A desktop over both monitors: as on a running desktop, the server has
+    // drawn every pixel of the screen before the first trigger.
+    server.createWindow(QRect(0, 0, 7680, 2160), 0x2f5d8a);
+    server.sync();
+    // The program's own shared provider, pool and session services, warmed
+    // as at start-up.
     auto backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
-    ScreenSnapshotProvider provider(backend);
-    OverlayPanelPool pool(OverlayPanelPool::Options {
-        [backend](const QScreen* screen) {
-            return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
-                .displayID;
-        },
-        [] { return QGuiApplication::screens(); },
-        5000,
-    });
+    ScreenSnapshotProvider::makeShared(backend);
+    OverlayPanelPool::makeShared(backend);
+    OverlayPanelPool& pool = OverlayPanelPool::shared();
+    ScreenSnapshotProvider& provider = ScreenSnapshotProvider::shared();
     pool.prewarm(QGuiApplication::screens());
     provider.prewarm();
-    TestSupport::waitUntil([&] { return pool.pendingTimeoutCount() == 0; });
+    if (!TestSupport::waitUntil([&] { return pool.pendingTimeoutCount() == 0 && provider.isWarm(); }, 10000)) {
+        state.SkipWithError("the capture warm-up did not finish");
+        return;
+    }
     auto editors = std::make_shared<TestSupport::RecordingEditWindowController::Log>();
+    DefaultOverlaySessionServices program;
+    program.backend = backend;
+    program.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
 
     for (auto _ : state) {
-        OverlaySessionServices services;
-        services.snapshotProvider = &provider;
-        services.panelPool = &pool;
-        services.displayID = [&pool](const QScreen* screen) { return pool.displayID(screen); };
-        const auto levels = FloatingWindowStack::shared().levelsByWindowID();
-        services.windowSnapshotLoader
-            = [backend, levels](double area) { return WindowDetector::snapshot(area, *backend, levels); };
-        services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
-        services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
+        // The trigger: services made, session made and activated.
+        QElapsedTimer clock;
+        clock.start();
+        OverlaySessionServices services = program.make();
         bool presented = false;
         OverlayWindowController::Callbacks callbacks;
         callbacks.onFirstFramePresented = [&] { presented = true; };
-
-        QElapsedTimer clock;
-        clock.start();
         OverlayWindowController session(
             std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, std::move(callbacks));
         session.activate();

@@ -3,6 +3,7 @@
 #include "Capture/History/HistoryManager.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/SnapshotUnderPanel.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/WindowCaptureSource.h"
 #include "Platform/KeyMapping.h"
@@ -38,6 +39,7 @@ OverlaySessionServices DefaultOverlaySessionServices::make() const
     OverlayPanelPool* pool = &OverlayPanelPool::shared();
     services.panelPool = pool;
     services.displayID = [pool](const QScreen* screen) { return pool->displayID(screen); };
+    services.showSnapshotUnderPanel = SnapshotUnderPanel::service(backend);
     // Our own windows' levels are read here, on the main thread.
     const std::map<quint32, int> ownLevels = FloatingWindowStack::shared().levelsByWindowID();
     const std::shared_ptr<ScreenCaptureBackend> captureBackend = backend;

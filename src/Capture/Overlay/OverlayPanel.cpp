@@ -2,6 +2,8 @@
 
 #include "UI/FloatingWindowStack.h"
 
+#include <QBackingStore>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -101,4 +103,20 @@ void OverlayPanel::applyInteractiveAppearance()
 {
     FloatingWindowStack::shared().setMouse(this, FloatingWindowOptions::Mouse::accepted);
     setMouseTracking(true);
+}
+
+void OverlayPanel::prepareBackingStore()
+{
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty()) {
+        return;
+    }
+    store->resize(size());
+    const QRect area(QPoint(0, 0), size());
+    store->beginPaint(area);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.fillRect(area, Qt::black);
+    }
+    store->endPaint();
 }

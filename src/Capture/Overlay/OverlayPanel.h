@@ -42,6 +42,10 @@ public:
     // such as a frozen screen image).
     void park();
     void applyInteractiveAppearance();
+    // Makes the window's drawing memory for its current size and touches
+    // every page of it, without showing anything, so that the first frame
+    // of a panel that was never on screen does not pay for it.
+    void prepareBackingStore();
 
     // The view that fills the panel; the panel owns it.
     void setContentView(QWidget* view);

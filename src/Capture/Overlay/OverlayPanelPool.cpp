@@ -171,9 +171,10 @@ void OverlayPanelPool::startWarmup(OverlayPanel* panel, const QScreen* screen, q
     if (!FloatingWindowStack::shared().isTranslucent(panel)) {
         // Without a compositing manager a warming panel cannot be invisible:
         // mapped, it would cover the display with black. Its native window
-        // is made, nothing is shown, and it is ready at once.
+        // and drawing memory are made, nothing is shown, and it is ready at once.
         panel->winId();
         panel->park();
+        panel->prepareBackingStore();
         panel->markSurfacePresented(screen, token);
         storeReady(panel, displayID);
         return;

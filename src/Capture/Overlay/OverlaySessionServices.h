@@ -39,6 +39,10 @@ struct OverlaySessionServices {
     OverlayPanelPool* panelPool = nullptr;
     // A screen's display identifier; nothing for a screen without one.
     std::function<std::optional<quint32>(const QScreen*)> displayID;
+    // Has the window system draw a display's snapshot as its panel's
+    // background, so that the panel shows it as it maps; returns what takes
+    // it away again, or nothing when that cannot be done.
+    std::function<std::function<void()>(QWidget* panel, const QImage& snapshot)> showSnapshotUnderPanel;
     // The on-screen windows, for a primary screen area in square points; any thread.
     std::function<WindowDetector::SnapshotResult(double primaryScreenArea)> windowSnapshotLoader;
     // Displays where taking the keyboard focus would change what is shown.

@@ -6,9 +6,6 @@ OverlayWarmupView::OverlayWarmupView(const QRect& frame, QWidget* parent)
     : QWidget(parent)
 {
     setGeometry(frame);
-    frameTimer_.setSingleShot(true);
-    frameTimer_.setInterval(16);
-    connect(&frameTimer_, &QTimer::timeout, this, &OverlayWarmupView::frameDidPresent);
 }
 
 void OverlayWarmupView::paintEvent(QPaintEvent*)
@@ -25,19 +22,15 @@ void OverlayWarmupView::schedulePresentationIfNeeded()
         return;
     }
     didSchedulePresentation_ = true;
-    // The paint is flushed when it returns; the next refresh stands for the frame.
-    frameTimer_.start();
-}
-
-void OverlayWarmupView::frameDidPresent()
-{
-    if (auto callback = std::exchange(onFirstFramePresented, nullptr)) {
-        callback();
-    }
+    frameWatch_.start(this, FramePresentationWatch::From::paint, [this] {
+        if (auto callback = std::exchange(onFirstFramePresented, nullptr)) {
+            callback();
+        }
+    });
 }
 
 void OverlayWarmupView::cancelPresentationTracking()
 {
-    frameTimer_.stop();
+    frameWatch_.cancel();
     onFirstFramePresented = nullptr;
 }

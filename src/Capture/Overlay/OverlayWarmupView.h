@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QTimer>
+#include "UI/FramePresentationWatch.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -20,8 +21,7 @@ protected:
 
 private:
     void schedulePresentationIfNeeded();
-    void frameDidPresent();
 
-    QTimer frameTimer_;
+    FramePresentationWatch frameWatch_;
     bool didSchedulePresentation_ = false;
 };

@@ -540,6 +540,10 @@ void OverlayWindowController::tearDown()
         localMonitorsInstalled_ = false;
     }
 
+    for (auto& [panel, stop] : snapshotBackgrounds_) {
+        stop();
+    }
+    snapshotBackgrounds_.clear();
     for (const auto& panel : windows_) {
         if (!panel) {
             continue;

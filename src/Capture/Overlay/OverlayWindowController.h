@@ -243,6 +243,9 @@ private:
     bool textFieldIsActive() const;
     bool editorIsBusy() const;
     void showChip(const QString& text);
+    // The view of a panel about to map whose snapshot the window system now
+    // draws under it; null when the panel paints it alone.
+    SelectionView* showSnapshotUnderPanel(OverlayPanel* panel);
     bool panelMayShow(OverlayPanel* panel) const;
     void revealPanelsWithSnapshots();
     void retireEditor();
@@ -352,6 +355,8 @@ private:
     PointerFeedback pendingPointerFeedback_ = PointerFeedback::none;
     QString pendingChipText_;
     std::set<const QWidget*> revealedPanels_;
+    // Panels whose snapshot the window system draws, and how to stop it.
+    std::map<const QWidget*, std::function<void()>> snapshotBackgrounds_;
     // An opened image or parked edit, entered once every panel is on screen.
     bool pendingFixedSelection_ = false;
     // Displays whose backdrop is awaited before their opaque panel maps.

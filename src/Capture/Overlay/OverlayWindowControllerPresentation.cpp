@@ -164,12 +164,16 @@ void OverlayWindowController::revealPanelsWithSnapshots()
     }
     bool allShown = true;
     bool showedAny = false;
+    std::vector<QPointer<SelectionView>> drawnByServer;
     for (const auto& panel : windows_) {
         if (!panel || revealedPanels_.count(panel.data())) {
             continue;
         }
         if (panelMayShow(panel)) {
             revealedPanels_.insert(panel.data());
+            if (SelectionView* view = showSnapshotUnderPanel(panel)) {
+                drawnByServer.emplace_back(view);
+            }
             FloatingWindowStack::shared().orderFront(panel);
             showedAny = true;
         } else {
@@ -179,6 +183,16 @@ void OverlayWindowController::revealPanelsWithSnapshots()
             }
             allShown = false;
         }
+    }
+    // The server draws these panels' snapshots as they map: their first
+    // frames are on screen once it has handled the maps.
+    for (const auto& view : drawnByServer) {
+        if (view && !sessionEnded_) {
+            view->firstFrameShownByServer();
+        }
+    }
+    if (sessionEnded_) {
+        return;
     }
     if (showedAny && pendingFocusClaim_) {
         claimSelectionKeyboardFocus();
@@ -205,6 +219,28 @@ void OverlayWindowController::revealPanelsWithSnapshots()
     } else {
         showChip(pendingChipText_);
     }
+}
+
+SelectionView* OverlayWindowController::showSnapshotUnderPanel(OverlayPanel* panel)
+{
+    if (!isPlainStillCapture() || !services_.showSnapshotUnderPanel) {
+        return nullptr;
+    }
+    for (const auto& [id, view] : selectionViewsByDisplayID_) {
+        if (!view || view->window() != panel) {
+            continue;
+        }
+        const auto snapshot = screenSnapshots_.find(id);
+        if (snapshot == screenSnapshots_.end()) {
+            return nullptr;
+        }
+        if (auto stop = services_.showSnapshotUnderPanel(panel, snapshot->second.pixels)) {
+            snapshotBackgrounds_[panel] = std::move(stop);
+            return view;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 void OverlayWindowController::showChip(const QString& text)

@@ -53,10 +53,7 @@ SelectionView::SelectionView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::CrossCursor);
-    firstFrameTimer_ = new QTimer(this);
-    firstFrameTimer_->setSingleShot(true);
-    firstFrameTimer_->setInterval(16);
-    connect(firstFrameTimer_, &QTimer::timeout, this, &SelectionView::firstFrameDidFire);
+    firstFrameWatch_ = new FramePresentationWatch(this);
 }
 
 SelectionView::~SelectionView() = default;
@@ -292,7 +289,7 @@ void SelectionView::setBackgroundSnapshot(const QImage& image, QSizeF pointSize)
 
 void SelectionView::cancelFirstFramePresentationTracking()
 {
-    firstFrameTimer_->stop();
+    firstFrameWatch_->cancel();
     onFirstDrawCompleted = nullptr;
     onFirstFramePresented = nullptr;
 }
@@ -767,17 +764,22 @@ void SelectionView::paintEvent(QPaintEvent*)
             callback();
         }
     }
-    if (!didScheduleFirstFramePresentation_) {
-        didScheduleFirstFramePresentation_ = true;
-        // The backing store is flushed when this paint returns; the next
-        // turn of the loop stands in for the display's next refresh.
-        firstFrameTimer_->start();
-    }
+    startFirstFrameWatch(FramePresentationWatch::From::paint);
 }
 
-void SelectionView::firstFrameDidFire()
+void SelectionView::firstFrameShownByServer()
 {
-    if (auto callback = std::exchange(onFirstFramePresented, nullptr)) {
-        callback();
+    startFirstFrameWatch(FramePresentationWatch::From::now);
+}
+
+void SelectionView::startFirstFrameWatch(FramePresentationWatch::From from)
+{
+    if (std::exchange(didScheduleFirstFramePresentation_, true)) {
+        return;
     }
+    firstFrameWatch_->start(this, from, [this] {
+        if (auto callback = std::exchange(onFirstFramePresented, nullptr)) {
+            callback();
+        }
+    });
 }

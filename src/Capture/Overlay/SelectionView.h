@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/Overlay/SelectionViewDelegate.h"
+#include "UI/FramePresentationWatch.h"
 #include "Utilities/PointImage.h"
 
 #include <QColor>
@@ -91,6 +92,9 @@ public:
     void setBackgroundSnapshot(const PointImage& snapshot);
     void setBackgroundSnapshot(const QImage& image, QSizeF pointSize);
     void cancelFirstFramePresentationTracking();
+    // The panel has just been mapped over the snapshot the window system
+    // draws itself: the first frame counts from the map, not the first paint.
+    void firstFrameShownByServer();
     WindowDetector* windowDetector() const { return windowDetector_; }
     void setWindowDetector(WindowDetector* detector) { windowDetector_ = detector; }
 
@@ -144,10 +148,10 @@ private:
     void drawHandles(QPainter& painter, const QRectF& rect);
     QRectF limits() const;
     QPointF screenPoint(QPointF widgetPoint) const;
-    void firstFrameDidFire();
+    void startFirstFrameWatch(FramePresentationWatch::From from);
 
     SelectionViewDelegate* delegate_ = nullptr;
-    QTimer* firstFrameTimer_ = nullptr;
+    FramePresentationWatch* firstFrameWatch_ = nullptr;
     bool didReportFirstDraw_ = false;
     bool didScheduleFirstFramePresentation_ = false;
     State state_ = State::idle;

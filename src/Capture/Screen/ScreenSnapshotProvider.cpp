@@ -58,28 +58,40 @@ ScreenSnapshotProvider::~ScreenSnapshotProvider() = default;
 
 void ScreenSnapshotProvider::prewarm()
 {
-    const int epoch = cacheEpoch_->value();
-    auto cache = contentCache_;
-    BackgroundTask<bool>::start([cache, epoch](const CancellationToken& token) {
-        try {
-            cache->synchronize(epoch);
-            cache->displayContent({}, {}, epoch, token);
-        } catch (...) {
-        }
-        return true;
-    });
+    startWarmup(cacheEpoch_->value(), {});
 }
 
 void ScreenSnapshotProvider::invalidateAndPrewarm(const std::set<quint32>& displayIDs)
 {
-    const int epoch = cacheEpoch_->increment();
+    startWarmup(cacheEpoch_->increment(), displayIDs);
+}
+
+bool ScreenSnapshotProvider::isWarm() const
+{
+    return warmEpoch_->load() == cacheEpoch_->value();
+}
+
+void ScreenSnapshotProvider::startWarmup(int epoch, const std::set<quint32>& displayIDs)
+{
     auto cache = contentCache_;
-    BackgroundTask<bool>::start([cache, epoch, displayIDs](const CancellationToken& token) {
+    auto backend = backend_;
+    auto warmEpoch = warmEpoch_;
+    BackgroundTask<bool>::start([cache, backend, warmEpoch, epoch, displayIDs](const CancellationToken& token) {
         try {
             cache->synchronize(epoch);
-            cache->displayContent(displayIDs, {}, epoch, token);
+            const ShareableContent content = cache->displayContent(displayIDs, {}, epoch, token);
+            // All held at once, so that each display readies its own.
+            std::vector<ScreenSnapshotEvent> grabs;
+            for (const auto& display : content.displays) {
+                if (token.isCancelled()) {
+                    break;
+                }
+                grabs.push_back(capture(*backend, { display.displayID, display.bounds, display.scale }, content, {}));
+            }
         } catch (...) {
         }
+        int finished = warmEpoch->load();
+        while (finished < epoch && !warmEpoch->compare_exchange_weak(finished, epoch)) { }
         return true;
     });
 }
@@ -140,15 +152,21 @@ ScreenSnapshotProviding::CancelFunction ScreenSnapshotProvider::capture(
         }
 
         auto queue = std::make_shared<EventQueue>();
-        std::vector<BackgroundTask<bool>> children;
-        for (const auto& target : targets) {
-            children.push_back(BackgroundTask<bool>::start([=](const CancellationToken&) {
+        auto startChild = [&](const ScreenSnapshotTarget& target) {
+            return BackgroundTask<bool>::start([=](const CancellationToken&) {
                 ScreenSnapshotEvent event = capture(*backend, target, content, excluded);
                 std::lock_guard guard(queue->mutex);
                 queue->events.push_back(std::move(event));
                 queue->cv.notify_all();
                 return true;
-            }));
+            });
+        };
+        // The first target (the display under the pointer) is grabbed alone:
+        // a display server makes one grab at a time, and the first frame
+        // waits only for this one. The others follow side by side.
+        std::vector<BackgroundTask<bool>> children;
+        if (!targets.empty()) {
+            children.push_back(startChild(targets.front()));
         }
         CancellationHandlerScope wake(token, [queue] {
             std::lock_guard guard(queue->mutex);
@@ -167,6 +185,11 @@ ScreenSnapshotProviding::CancelFunction ScreenSnapshotProvider::capture(
             ScreenSnapshotEvent event = std::move(queue->events.front());
             queue->events.pop_front();
             lock.unlock();
+            if (taken == 0) {
+                for (size_t i = 1; i < targets.size(); ++i) {
+                    children.push_back(startChild(targets[i]));
+                }
+            }
             delivery->deliver(event);
         }
         if (!token.isCancelled()) {

@@ -5,6 +5,7 @@
 #include "Capture/Screen/ScreenSnapshotProviding.h"
 #include "Platform/ScreenCaptureBackend.h"
 
+#include <atomic>
 #include <memory>
 
 // Frozen images of every display for the overlay, captured in parallel, each
@@ -21,6 +22,8 @@ public:
     static void makeShared(std::shared_ptr<ScreenCaptureBackend> backend);
     static ScreenSnapshotProvider& shared();
 
+    // Besides the listing, each display is grabbed once and the images let
+    // go: whatever the backend keeps for later grabs is then ready.
     void prewarm() override;
     void invalidateAndPrewarm(const std::set<quint32>& displayIDs) override;
     CancelFunction capture(const std::vector<ScreenSnapshotTarget>& targets,
@@ -32,9 +35,14 @@ public:
 
     ScreenSnapshotContentCache& contentCache() { return *contentCache_; }
     int cacheEpoch() const { return cacheEpoch_->value(); }
+    // Whether the warm-up of the current epoch has finished.
+    bool isWarm() const;
 
 private:
+    void startWarmup(int epoch, const std::set<quint32>& displayIDs);
+
     std::shared_ptr<ScreenCaptureBackend> backend_;
     std::shared_ptr<ScreenSnapshotContentCache> contentCache_;
     std::shared_ptr<ScreenSnapshotCacheEpoch> cacheEpoch_;
+    std::shared_ptr<std::atomic<int>> warmEpoch_ = std::make_shared<std::atomic<int>>(-1);
 };

@@ -86,6 +86,8 @@ struct X11CaptureBackend::Private {
     int rootHeight = 0;
     int rootDepth = 0;
     bool hasShm = false;
+    // Pixmaps over shared memory: a grab can be drawn by the server itself.
+    bool hasSharedPixmaps = false;
     bool hasRandr = false;
     xcb_atom_t atoms[atomCount] = {};
     std::unique_ptr<X11ClientWindows> clients;
@@ -267,6 +269,7 @@ X11CaptureBackend::X11CaptureBackend(const Options& options)
     d->hasShm = shmPresent && shm && options.grabMethod != GrabMethod::getImage;
     if (d->hasShm) {
         d->segments = std::make_unique<X11GrabBuffers>(d->segmentSource());
+        d->hasSharedPixmaps = shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
     }
     d->hasRandr = randrPresent && randr && (randr->major_version > 1 || randr->minor_version >= 5);
     d->clients = std::make_unique<X11ClientWindows>(connection, d->root);
@@ -598,6 +601,46 @@ std::optional<QPointF> X11CaptureBackend::pointerLocation()
         return std::nullopt;
     }
     return layout.pointsFromRoot(QPoint(pointer->root_x, pointer->root_y));
+}
+
+bool X11CaptureBackend::showGrabAsWindowBackground(quint32 windowID, const QImage& grab)
+{
+    if (!d->connection || !d->hasSharedPixmaps || grab.isNull() || grab.depth() != 32
+        || grab.bytesPerLine() != qsizetype(grab.width()) * 4) {
+        return false;
+    }
+    const std::optional<X11GrabBuffers::Buffer> buffer = d->segments->bufferOf(grab.constBits());
+    if (!buffer) {
+        return false;
+    }
+    xcb_connection_t* c = d->connection;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const auto created = xcb_shm_create_pixmap_checked(
+        c, pixmap, d->root, uint16_t(grab.width()), uint16_t(grab.height()), uint8_t(d->rootDepth), buffer->handle, 0);
+    const uint32_t background = pixmap;
+    const auto changed = xcb_change_window_attributes_checked(c, windowID, XCB_CW_BACK_PIXMAP, &background);
+    // Checked, so the change is in effect before the window maps through
+    // another connection. A window of another depth (with alpha) refuses it.
+    Reply<xcb_generic_error_t> createError(xcb_request_check(c, created));
+    Reply<xcb_generic_error_t> changeError(xcb_request_check(c, changed));
+    if (!createError) {
+        // The window keeps the pixmap while it is its background.
+        xcb_free_pixmap(c, pixmap);
+        xcb_flush(c);
+    }
+    return !createError && !changeError;
+}
+
+void X11CaptureBackend::clearWindowBackground(quint32 windowID)
+{
+    if (!d->connection) {
+        return;
+    }
+    xcb_connection_t* c = d->connection;
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    // The window may be gone already: its error is dropped.
+    xcb_discard_reply(c, xcb_change_window_attributes_checked(c, windowID, XCB_CW_BACK_PIXMAP, &none).sequence);
+    xcb_flush(c);
 }
 
 qint64 X11CaptureBackend::currentProcessIdentifier() const

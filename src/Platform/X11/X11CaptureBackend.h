@@ -43,6 +43,8 @@ public:
     std::optional<FocusOwner> focusOwner() override;
     std::optional<QPointF> pointerLocation() override;
     qint64 currentProcessIdentifier() const override;
+    bool showGrabAsWindowBackground(quint32 windowID, const QImage& grab) override;
+    void clearWindowBackground(quint32 windowID) override;
 
 private:
     struct Private;

@@ -22,6 +22,7 @@ struct X11GrabBuffers::Store {
     void put(const Buffer& buffer)
     {
         std::lock_guard lock(mutex);
+        std::erase_if(lent, [&](const Buffer& b) { return b.data == buffer.data; });
         if (!closed && int(free.size()) < kept) {
             free.push_back(buffer);
             return;
@@ -33,6 +34,8 @@ struct X11GrabBuffers::Store {
     const int kept;
     mutable std::mutex mutex;
     std::vector<Buffer> free;
+    // Under images now.
+    std::vector<Buffer> lent;
     bool closed = false;
 };
 
@@ -116,7 +119,10 @@ QImage X11GrabBuffers::image(const Buffer& buffer, QSize size, QImage::Format fo
     if (image.isNull()) {
         delete lease;
         giveBack(buffer);
+        return image;
     }
+    std::lock_guard lock(store_->mutex);
+    store_->lent.push_back(buffer);
     return image;
 }
 
@@ -141,6 +147,17 @@ void X11GrabBuffers::close()
         store_->source.release(buffer, false);
     }
     store_->free.clear();
+}
+
+std::optional<X11GrabBuffers::Buffer> X11GrabBuffers::bufferOf(const uchar* pixels) const
+{
+    std::lock_guard lock(store_->mutex);
+    for (const Buffer& buffer : store_->lent) {
+        if (buffer.data == pixels) {
+            return buffer;
+        }
+    }
+    return std::nullopt;
 }
 
 int X11GrabBuffers::keptCount() const

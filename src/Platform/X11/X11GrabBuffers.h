@@ -46,6 +46,9 @@ public:
     // An uninitialised 32-bit image over a kept or new buffer; null when the
     // memory cannot be had.
     QImage image(QSize size, QImage::Format format);
+    // The buffer under an image made by image() that is still alive, found
+    // by its first pixel.
+    std::optional<Buffer> bufferOf(const uchar* pixels) const;
     // Releases the kept buffers; every buffer that comes back later is
     // released at once.
     void close();

@@ -7,6 +7,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,40 @@ void syncWithServer()
 {
     if (xcb_connection_t* c = connection()) {
         X11Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
+std::optional<quint32> sendServerMarker()
+{
+    xcb_connection_t* c = connection();
+    if (!c) {
+        return std::nullopt;
+    }
+    const quint32 marker = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    return marker;
+}
+
+bool serverReachedMarker(quint32 marker)
+{
+    xcb_connection_t* c = connection();
+    if (!c || xcb_connection_has_error(c)) {
+        return true;
+    }
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(c, marker, &reply, &error)) {
+        return false;
+    }
+    std::free(reply);
+    std::free(error);
+    return true;
+}
+
+void dropServerMarker(quint32 marker)
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_discard_reply(c, marker);
     }
 }
 

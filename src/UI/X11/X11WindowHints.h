@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 class QWindow;
 
 // Window-manager hints and server state Qt has no call for.
@@ -35,6 +37,15 @@ bool isCompositingManagerRunning();
 
 // Sends what Qt has queued and waits until the server has handled it.
 void syncWithServer();
+// The same without waiting: a marker request sent after what Qt has queued,
+// whose reply shows that the server has handled all of it. Nothing off the
+// xcb platform.
+std::optional<quint32> sendServerMarker();
+// Whether the marker's reply is in (true when the connection is gone); a
+// marker that reached the server is used up.
+bool serverReachedMarker(quint32 marker);
+// Forgets a marker whose reply is no longer wanted.
+void dropServerMarker(quint32 marker);
 
 // The window that has the keyboard (0 for none or off the xcb platform), and
 // giving it back later (nothing when that window is gone).

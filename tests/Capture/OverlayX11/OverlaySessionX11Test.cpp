@@ -4,6 +4,7 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Overlay/SelectionView.h"
+#include "Capture/Overlay/SnapshotUnderPanel.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/WindowCaptureSource.h"
@@ -97,6 +98,7 @@ protected:
         services.panelPool = pool.get();
         OverlayPanelPool* panels = pool.get();
         services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+        services.showSnapshotUnderPanel = SnapshotUnderPanel::service(backend);
         const std::map<quint32, int> levels = FloatingWindowStack::shared().levelsByWindowID();
         const auto captureBackend = backend;
         services.windowSnapshotLoader

@@ -215,6 +215,35 @@ TEST_F(ScreenSnapshotProviderTest, DisplayChangeDuringFetchCancelsEveryTarget)
     EXPECT_EQ(provider->contentCache().activeEpoch(), 1);
 }
 
+TEST_F(ScreenSnapshotProviderTest, TheFirstTargetIsGrabbedAloneThenTheOthers)
+{
+    backend->closeGate(Call::displayCapture);
+    Recorder recorder;
+    provider->capture(targets, {}, recorder.handler());
+    ASSERT_TRUE(backend->waitForCalls(Call::displayCapture, 1));
+    EXPECT_EQ(backend->callCount(Call::displayCapture), 1);
+    backend->openGate(Call::displayCapture);
+    ASSERT_TRUE(recorder.waitForFinished());
+    const auto events = recorder.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].displayID, targets.front().displayID);
+    EXPECT_EQ(events[1].displayID, targets.back().displayID);
+    EXPECT_EQ(events[1].kind, Kind::image);
+}
+
+TEST_F(ScreenSnapshotProviderTest, WarmUpGrabsEveryDisplayOnceForEachEpoch)
+{
+    EXPECT_FALSE(provider->isWarm());
+    provider->prewarm();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return provider->isWarm(); }));
+    EXPECT_EQ(backend->callCount(Call::displayCapture), 2);
+
+    provider->invalidateAndPrewarm({ 1, 2 });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return provider->isWarm(); }));
+    EXPECT_EQ(provider->cacheEpoch(), 1);
+    EXPECT_EQ(backend->callCount(Call::displayCapture), 4);
+}
+
 TEST_F(ScreenSnapshotProviderTest, CancelBeforeAnyEventSilencesTheHandler)
 {
     backend->closeGate(Call::displayCapture);

@@ -224,6 +224,48 @@ TEST_F(X11CaptureTest, SharedMemoryGrabsKeepTheirPixelsWhileHeld)
     EXPECT_EQ(first->pixel(63, 31), QColor(Qt::red).rgb());
 }
 
+TEST_F(X11CaptureTest, AGrabShownAsAWindowBackgroundIsDrawnByTheServerAsTheWindowMaps)
+{
+    const QRect rect(1920 + 200, 200, 120, 80);
+    const xcb_window_t below = createWindow(rect, yellow);
+    waitForPaint();
+    X11CaptureBackend shm({ {}, X11CaptureBackend::GrabMethod::sharedMemory, 1.0 });
+    const QImage grab = shm.grabRoot(rect);
+    ASSERT_EQ(grab.pixel(5, 5), rgb(yellow));
+
+    // A window that never paints itself, mapped once what the grab shows is gone.
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = { XCB_BACK_PIXMAP_NONE, 1 };
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, int16_t(rect.x()), int16_t(rect.y()),
+        uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+        XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    sync();
+    EXPECT_FALSE(shm.showGrabAsWindowBackground(window, grab.copy()));
+    X11CaptureBackend plain({ {}, X11CaptureBackend::GrabMethod::getImage, 1.0 });
+    EXPECT_FALSE(plain.showGrabAsWindowBackground(window, plain.grabRoot(rect)));
+    ASSERT_TRUE(shm.showGrabAsWindowBackground(window, grab));
+    xcb_destroy_window(c, below);
+    createWindow(rect, blue);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    waitForPaint();
+    xcb_map_window(c, window);
+    waitForPaint();
+    const QImage shown = shm.grabRoot(rect);
+    EXPECT_EQ(shown.pixel(5, 5), rgb(yellow));
+    EXPECT_EQ(shown.pixel(119, 79), rgb(yellow));
+
+    // Once taken away, an exposure leaves what lies below in place.
+    shm.clearWindowBackground(window);
+    xcb_unmap_window(c, window);
+    waitForPaint();
+    EXPECT_EQ(shm.grabRoot(rect).pixel(5, 5), rgb(blue));
+    xcb_map_window(c, window);
+    waitForPaint();
+    EXPECT_EQ(shm.grabRoot(rect).pixel(5, 5), rgb(blue));
+    xcb_destroy_window(c, window);
+}
+
 TEST_F(X11CaptureTest, SnapshotPerMonitorThenFinished)
 {
     createWindow(QRect(1920 + 100, 100, 200, 100), red);

@@ -1,6 +1,7 @@
 #include "support/overlay/LiveOverlaySessionServices.h"
 
 #include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/SnapshotUnderPanel.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/WindowCaptureSource.h"
 #include "Capture/Screen/WindowDetector.h"
@@ -19,6 +20,7 @@ OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provid
     services.panelPool = &pool;
     OverlayPanelPool* panels = &pool;
     services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
+    services.showSnapshotUnderPanel = SnapshotUnderPanel::service(backend);
     services.windowSnapshotLoader = [backend](double area) {
         return WindowDetector::snapshot(area, *backend, FloatingWindowStack::shared().levelsByWindowID());
     };
