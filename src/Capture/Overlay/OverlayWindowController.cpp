@@ -156,11 +156,6 @@ void OverlayWindowController::beginOverlaySession()
     firstFrameReported_ = false;
 
     std::vector<ScreenSnapshotTarget> targets = snapshotTargets();
-    pendingFocusSensitiveSnapshotDisplayIDs_.clear();
-    if (kind_ == Kind::plain && postCaptureAction_ != PostCaptureAction::record && services_.focusSensitiveDisplays) {
-        pendingFocusSensitiveSnapshotDisplayIDs_ = services_.focusSensitiveDisplays(targets);
-    }
-    pendingFocusSensitiveForegroundClaim_ = !pendingFocusSensitiveSnapshotDisplayIDs_.empty();
     expectedSnapshotDisplayIDs_.clear();
     for (const auto& target : targets) {
         expectedSnapshotDisplayIDs_.insert(target.displayID);
@@ -185,6 +180,15 @@ void OverlayWindowController::beginOverlaySession()
     blockingWindow_ = blockingWindow;
     deferredPresentationBlocker_ = isPlainStillCapture() ? blocker : PresentationBlocker::none;
 
+    // The grabs go first: what follows asks the display server too, and
+    // their events are handled only once this returns.
+    startSnapshotCapture(targets, generation);
+    pendingFocusSensitiveSnapshotDisplayIDs_.clear();
+    if (kind_ == Kind::plain && postCaptureAction_ != PostCaptureAction::record && services_.focusSensitiveDisplays) {
+        pendingFocusSensitiveSnapshotDisplayIDs_ = services_.focusSensitiveDisplays(targets);
+    }
+    pendingFocusSensitiveForegroundClaim_ = !pendingFocusSensitiveSnapshotDisplayIDs_.empty();
+
     if (isPlainStillCapture() && services_.panelPool) {
         for (QScreen* screen : QGuiApplication::screens()) {
             if (const auto id = displayIDOf(screen)) {
@@ -194,7 +198,6 @@ void OverlayWindowController::beginOverlaySession()
     }
 
     startWindowEnumeration(generation);
-    startSnapshotCapture(targets, generation);
     startBackdropCapture(targets, generation);
 
     if (blocker == PresentationBlocker::none) {

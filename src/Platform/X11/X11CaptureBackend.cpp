@@ -22,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -91,6 +92,10 @@ struct X11CaptureBackend::Private {
     bool hasRandr = false;
     xcb_atom_t atoms[atomCount] = {};
     std::unique_ptr<X11ClientWindows> clients;
+    // Monitor names by their atom, which names the same text while the
+    // server runs: a grab then asks for the layout in one round trip.
+    std::mutex monitorNamesMutex;
+    std::map<xcb_atom_t, QString> monitorNames;
 
     // Shared-memory segments the server writes grabs into; each grab's image
     // is its segment, kept for the next grab of its size once the image is gone.
@@ -120,26 +125,36 @@ struct X11CaptureBackend::Private {
         std::vector<DisplayLayout::NativeDisplay> displays;
         auto resourcesCookie
             = xcb_get_property(connection, 0, root, atoms[resourceManager], XCB_ATOM_STRING, 0, 1 << 16);
-        std::vector<xcb_get_atom_name_cookie_t> nameCookies;
+        // Monitor names not seen before, by their place in the list.
+        std::vector<std::pair<size_t, xcb_get_atom_name_cookie_t>> nameCookies;
+        std::vector<xcb_atom_t> nameAtoms;
         if (hasRandr) {
             Reply<xcb_randr_get_monitors_reply_t> reply(
                 xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
             if (reply) {
+                std::lock_guard guard(monitorNamesMutex);
                 for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                      xcb_randr_monitor_info_next(&it)) {
                     const xcb_randr_monitor_info_t* info = it.data;
                     const quint32 id = info->nOutput > 0 ? xcb_randr_monitor_info_outputs(it.data)[0] : info->name;
-                    displays.push_back(
-                        { id, QRect(info->x, info->y, info->width, info->height), QString(), info->primary != 0 });
-                    nameCookies.push_back(xcb_get_atom_name(connection, info->name));
+                    const auto known = monitorNames.find(info->name);
+                    displays.push_back({ id, QRect(info->x, info->y, info->width, info->height),
+                        known == monitorNames.end() ? QString() : known->second, info->primary != 0 });
+                    if (known == monitorNames.end()) {
+                        nameCookies.emplace_back(displays.size() - 1, xcb_get_atom_name(connection, info->name));
+                        nameAtoms.push_back(info->name);
+                    }
                 }
             }
         }
         for (size_t i = 0; i < nameCookies.size(); ++i) {
-            Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, nameCookies[i], nullptr));
+            Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection, nameCookies[i].second, nullptr));
             if (name) {
-                displays[i].name
+                const QString text
                     = QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+                displays[nameCookies[i].first].name = text;
+                std::lock_guard guard(monitorNamesMutex);
+                monitorNames[nameAtoms[i]] = text;
             }
         }
         const std::optional<int> dpi = serverDpi(resourcesCookie);
