@@ -1,15 +1,40 @@
 #include "support/panel/FakePanelServices.h"
 
+#include "Platform/CancellationError.h"
+
+FakePanelServices::FakePanelServices()
+    : liveness_(std::make_shared<Liveness>())
+{
+    liveness_->fake = this;
+}
+
+FakePanelServices::~FakePanelServices()
+{
+    std::lock_guard lock(liveness_->mutex);
+    liveness_->fake = nullptr;
+}
+
+template <class F> auto FakePanelServices::whileAlive(const std::shared_ptr<Liveness>& liveness, F call)
+{
+    std::lock_guard lock(liveness->mutex);
+    if (!liveness->fake) {
+        throw CancellationError();
+    }
+    return call(*liveness->fake);
+}
+
 OCRTranslatePanelServices FakePanelServices::services()
 {
     OCRTranslatePanelServices s;
-    s.recognize = [this](const QImage&, const CancellationToken&) {
-        std::lock_guard lock(mutex_);
-        ++recognitions_;
-        if (recognitionError) {
-            std::rethrow_exception(recognitionError);
-        }
-        return result;
+    s.recognize = [liveness = liveness_](const QImage&, const CancellationToken&) {
+        return whileAlive(liveness, [](FakePanelServices& fake) {
+            std::lock_guard lock(fake.mutex_);
+            ++fake.recognitions_;
+            if (fake.recognitionError) {
+                std::rethrow_exception(fake.recognitionError);
+            }
+            return fake.result;
+        });
     };
     s.usableKinds = [this] { return kinds; };
     s.streamTranslation = [this](const QString& text, TranslationLanguage target, TranslationProviderKind kind,
@@ -50,17 +75,20 @@ OCRTranslatePanelServices FakePanelServices::services()
                 }
             });
     };
-    s.lookUpDictionaryEntry = [this](const QString& word, TranslationLanguage target, TranslationProviderKind kind,
-                                  const CancellationToken&) {
-        std::lock_guard lock(mutex_);
-        lookups.append({ word, target, kind });
-        if (dictionaryError) {
-            std::rethrow_exception(dictionaryError);
-        }
-        return entry;
+    s.lookUpDictionaryEntry = [liveness = liveness_](const QString& word, TranslationLanguage target,
+                                  TranslationProviderKind kind, const CancellationToken&) {
+        return whileAlive(liveness, [&](FakePanelServices& fake) {
+            std::lock_guard lock(fake.mutex_);
+            fake.lookups.append({ word, target, kind });
+            if (fake.dictionaryError) {
+                std::rethrow_exception(fake.dictionaryError);
+            }
+            return fake.entry;
+        });
     };
-    s.automaticTarget
-        = [this](const QString&, TranslationLanguage preferred) { return automaticTarget.value_or(preferred); };
+    s.automaticTarget = [liveness = liveness_](const QString&, TranslationLanguage preferred) {
+        return whileAlive(liveness, [&](FakePanelServices& fake) { return fake.automaticTarget.value_or(preferred); });
+    };
     s.makeSpeaker = [this] {
         auto speaker = std::make_unique<FakeSpeechSynthesizer>(speechAvailable);
         speakers.append(speaker.get());

@@ -55,6 +55,11 @@ public:
         }
     };
 
+    FakePanelServices();
+    ~FakePanelServices();
+    FakePanelServices(const FakePanelServices&) = delete;
+    FakePanelServices& operator=(const FakePanelServices&) = delete;
+
     OCRTranslatePanelServices services();
 
     int recognitions() const
@@ -92,6 +97,17 @@ public:
     QList<FakeSpeechSynthesizer*> speakers;
 
 private:
+    // Recognitions, lookups and target guesses run on pool threads and may
+    // start after the test that opened the panel has ended: they find the
+    // fake gone and answer with a cancellation. Held while they run, so the
+    // fake waits for those in flight before it goes.
+    struct Liveness {
+        std::mutex mutex;
+        FakePanelServices* fake = nullptr;
+    };
+    template <class F> static auto whileAlive(const std::shared_ptr<Liveness>& liveness, F call);
+
     mutable std::mutex mutex_;
     int recognitions_ = 0;
+    std::shared_ptr<Liveness> liveness_;
 };
