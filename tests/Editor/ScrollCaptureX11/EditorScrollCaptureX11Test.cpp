@@ -342,11 +342,12 @@ TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplic
 
 TEST_F(EditorScrollCaptureX11, ClicksOnTheHintAndThePreviewReachTheWindowBeneath)
 {
-    // Another application's window behind the list, under where hint and
-    // preview will stand.
+    showList(100);
+    // Another application's window under where hint and preview will stand.
+    // Made once the list is up: the window manager, just started, manages a
+    // window mapped at once only much later.
     ClickWitnessProcess beneath(QRect(0, 0, 1400, 1000));
     ASSERT_TRUE(beneath.waitUntilShown());
-    showList(100);
     selectList();
     chooseMode(Mode::manual);
     EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
