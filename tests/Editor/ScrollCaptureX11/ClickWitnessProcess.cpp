@@ -2,12 +2,15 @@
 
 #include "support/TestSupport.h"
 
-ClickWitnessProcess::ClickWitnessProcess(QRect rootRect)
+ClickWitnessProcess::ClickWitnessProcess(QRect rootRect, Stacking stacking)
 {
+    QStringList arguments { QString::number(rootRect.x()), QString::number(rootRect.y()),
+        QString::number(rootRect.width()), QString::number(rootRect.height()) };
+    if (stacking == Stacking::overrideRedirect) {
+        arguments << QStringLiteral("override-redirect");
+    }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(SCROLL_CLICK_WITNESS),
-        { QString::number(rootRect.x()), QString::number(rootRect.y()), QString::number(rootRect.width()),
-            QString::number(rootRect.height()) });
+    process_.start(QStringLiteral(SCROLL_CLICK_WITNESS), arguments);
 }
 
 ClickWitnessProcess::~ClickWitnessProcess()

@@ -10,7 +10,9 @@
 // button presses it receives: the application beneath or beside ours.
 class ClickWitnessProcess {
 public:
-    explicit ClickWitnessProcess(QRect rootRect);
+    enum class Stacking { managed, overrideRedirect };
+
+    ClickWitnessProcess(QRect rootRect, Stacking stacking);
     ~ClickWitnessProcess();
     ClickWitnessProcess(const ClickWitnessProcess&) = delete;
     ClickWitnessProcess& operator=(const ClickWitnessProcess&) = delete;

@@ -326,7 +326,7 @@ TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplic
     ASSERT_TRUE(TestSupport::waitUntil([&] { return stop->isVisible(); }));
 
     // The user turned to another application meanwhile.
-    ClickWitnessProcess other(QRect(20, 20, 200, 120));
+    ClickWitnessProcess other(QRect(20, 20, 200, 120), ClickWitnessProcess::Stacking::managed);
     ASSERT_TRUE(other.waitUntilShown());
     const std::unique_ptr<ForegroundWindows> foreground = ForegroundWindowsFactory::make();
     foreground->activate(other.window());
@@ -343,10 +343,9 @@ TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplic
 TEST_F(EditorScrollCaptureX11, ClicksOnTheHintAndThePreviewReachTheWindowBeneath)
 {
     showList(100);
-    // Another application's window under where hint and preview will stand.
-    // Made once the list is up: the window manager, just started, manages a
-    // window mapped at once only much later.
-    ClickWitnessProcess beneath(QRect(0, 0, 1400, 1000));
+    // Another program's window under where hint and preview will stand, above
+    // the list and below the overlay that comes next.
+    ClickWitnessProcess beneath(QRect(0, 0, 1400, 1000), ClickWitnessProcess::Stacking::overrideRedirect);
     ASSERT_TRUE(beneath.waitUntilShown());
     selectList();
     chooseMode(Mode::manual);
@@ -368,7 +367,9 @@ TEST_F(EditorScrollCaptureX11, ClicksOnTheHintAndThePreviewReachTheWindowBeneath
         SCOPED_TRACE(place);
         const size_t before = beneath.presses().size();
         clickAt(point);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return beneath.presses().size() > before; }, 30000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return beneath.presses().size() > before; }, 30000))
+            << "hint " << scroll->hintWindow()->isVisible() << " preview " << scroll->previewWindow()->isVisible()
+            << " capturing " << editor->isScrollCapturing();
         EXPECT_EQ(beneath.presses().back(), point);
     }
     EXPECT_TRUE(editor->isScrollCapturing());

@@ -1,8 +1,9 @@
-// Usage: scroll_click_witness <x> <y> <width> <height>
-// Shows an ordinary window at root coordinates, prints "ready <window id>"
-// once the window manager mapped it, then "press <root x> <root y>" for every
-// button press it gets. Ends when its connection closes or stdin reaches its
-// end.
+// Usage: scroll_click_witness <x> <y> <width> <height> [override-redirect]
+// Shows a window at root coordinates, prints "ready <window id>" once it is
+// mapped, then "press <root x> <root y>" for every button press it gets. An
+// ordinary window is mapped by the window manager; an override-redirect one
+// at once, on top, left alone by the window manager. Ends when its connection
+// closes or stdin reaches its end.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -10,14 +11,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s x y width height\n", argv[0]);
+        std::fprintf(stderr, "usage: %s x y width height [override-redirect]\n", argv[0]);
         return 2;
     }
+    const bool overrideRedirect = argc > 5 && std::strcmp(argv[5], "override-redirect") == 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no X server\n");
@@ -25,10 +28,12 @@ int main(int argc, char** argv)
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = { 0x3c6e8cu, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    const uint32_t values[]
+        = { 0x3c6e8cu, overrideRedirect ? 1u : 0u, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY };
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(std::atoi(argv[1])),
         int16_t(std::atoi(argv[2])), uint16_t(std::atoi(argv[3])), uint16_t(std::atoi(argv[4])), 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     const char title[] = "click witness";
     xcb_change_property(
         c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
