@@ -53,6 +53,7 @@ private:
 
     Environment environment_;
     std::unique_ptr<ColorSampling> activeColorSampler_;
+    std::unique_ptr<ColorSampling> finishedColorSampler_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QElapsedTimer lastEnd_;
 };
