@@ -14,6 +14,7 @@
 #include "UI/ToastWindow.h"
 #include "UI/X11/X11WindowHints.h"
 #include "support/TestSupport.h"
+#include "support/overlay/LiveOverlaySessionServices.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/X11DesktopTest.h"
@@ -73,14 +74,7 @@ protected:
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
-            [this](const QScreen* screen) {
-                return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
-                    .displayID;
-            },
-            [] { return QGuiApplication::screens(); },
-            5000,
-        });
+        pool = TestSupport::liveOverlayPanelPool(backend);
         input = GlobalInputMonitorFactory::make();
     }
     void TearDown() override

@@ -125,14 +125,7 @@ protected:
     void openRecordOverlay()
     {
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
-            [this](const QScreen* screen) {
-                return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
-                    .displayID;
-            },
-            [] { return QGuiApplication::screens(); },
-            5000,
-        });
+        pool = TestSupport::liveOverlayPanelPool(backend);
         OverlaySessionServices services
             = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
         services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);

@@ -89,14 +89,7 @@ protected:
         xdotool({ "mousemove", "10", "10" });
         backend = ScreenCaptureBackendFactory::make();
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
-            [this](const QScreen* screen) {
-                return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
-                    .displayID;
-            },
-            [] { return QGuiApplication::screens(); },
-            5000,
-        });
+        pool = TestSupport::liveOverlayPanelPool(backend);
         input = GlobalInputMonitorFactory::make();
         ASSERT_TRUE(input->isAvailable());
     }

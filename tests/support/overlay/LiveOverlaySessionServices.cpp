@@ -1,6 +1,7 @@
 #include "support/overlay/LiveOverlaySessionServices.h"
 
 #include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Overlay/SnapshotUnderPanel.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/WindowCaptureSource.h"
@@ -11,6 +12,18 @@
 #include <QWidget>
 
 namespace TestSupport {
+
+std::unique_ptr<OverlayPanelPool> liveOverlayPanelPool(const std::shared_ptr<ScreenCaptureBackend>& backend)
+{
+    return std::make_unique<OverlayPanelPool>(OverlayPanelPool::Options {
+        [backend](const QScreen* screen) {
+            return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
+                .displayID;
+        },
+        [] { return QGuiApplication::screens(); },
+        5000,
+    });
+}
 
 OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
     const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input)

@@ -16,4 +16,7 @@ namespace TestSupport {
 OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
     const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input);
 
+// A panel pool over the real screens, naming each display as the backend lists it.
+std::unique_ptr<OverlayPanelPool> liveOverlayPanelPool(const std::shared_ptr<ScreenCaptureBackend>& backend);
+
 } // namespace TestSupport
