@@ -95,6 +95,8 @@ private:
     std::unique_ptr<KeyMonitor> keyMonitor_;
     QPointer<StatusBarController> statusBarController_;
     std::unique_ptr<CaptureSession> overlayController_;
+    // Sessions that ended and wait for a pass of the event loop to go.
+    std::vector<std::unique_ptr<CaptureSession>> endingSessions_;
     bool countdownActive_ = false;
     bool appInitialized_ = false;
     bool startupDialogShown_ = false;

@@ -43,7 +43,9 @@ SelectionChromeHandle* SelectionChromeOverlay::handle(SelectionView::HandlePosit
 
 bool SelectionChromeOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == selectionView_ && event->type() == QEvent::Resize) {
+    // The type first: the view's own destruction sends events here while the
+    // pointer to it no longer points at a whole view.
+    if (event->type() == QEvent::Resize && watched == selectionView_) {
         setGeometry(selectionView_->rect());
         placeHandles();
     }

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 #include "support/historypanel/QRCodeReading.h"
+#include "support/x11/ScreenshotAppearance.h"
 #include "support/x11/X11DesktopTest.h"
 
 #include <QApplication>
@@ -24,8 +25,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -37,20 +36,6 @@ void run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
     ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-}
-
-QPalette appearance(bool dark)
-{
-    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(40, 42, 46));
-        palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        palette.setColor(QPalette::Base, QColor(30, 31, 34));
-        palette.setColor(QPalette::Text, QColor(235, 235, 235));
-        palette.setColor(QPalette::Button, QColor(55, 57, 62));
-        palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    }
-    return palette;
 }
 
 // The preview under openbox on the private Xvfb, driven through XTest and read
@@ -68,7 +53,7 @@ protected:
         desktopInput = GlobalInputMonitorFactory::make();
         pointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
         previous = QApplication::palette();
-        QApplication::setPalette(appearance(GetParam()));
+        QApplication::setPalette(TestSupport::screenshotPalette(GetParam()));
         run("xdotool", { "mousemove", "5", "1070" });
     }
     void TearDown() override

@@ -67,6 +67,19 @@ public:
         }));
         ++drains;
     }
+    // Waits until the engine has written the given number of delivered
+    // buffers on both tracks: a switch drops what is still queued.
+    void waitForSound(size_t buffers)
+    {
+        const auto sounding = [](const std::vector<AudioSampleBuffer>& track) {
+            return size_t(std::count_if(track.begin(), track.end(), [](const auto& b) { return !isSilent(b); }));
+        };
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const auto w = written();
+            return w.audio.size() > size_t(std::max(systemTrack, microphoneTrack))
+                && sounding(w.audio[systemTrack]) >= buffers && sounding(w.audio[microphoneTrack]) >= buffers;
+        }));
+    }
     // Markers beyond the one each drain waited for: a switch still pending
     // mutes them, each adding at most a buffer of silence.
     qint64 mutedMarkerFrames() const { return (markerDeliveries - drains) * 1024; }
@@ -119,6 +132,7 @@ TEST_F(RecordingEngineAudioTest, BothTracksRunWithoutHolesThroughMutedStretches)
     ASSERT_TRUE(start({ true, true, std::nullopt }));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return audio->runningCount(Kind::systemAudio) == 1; }));
     playSecond();
+    waitForSound(43);
     engine().setSystemAudioEnabled(false);
     engine().setMicrophoneEnabled(false);
     for (int s = 0; s < 10; ++s) {

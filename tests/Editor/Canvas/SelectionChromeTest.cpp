@@ -42,6 +42,14 @@ QRectF resized(const AnnotationPtr& value)
     return value->boundingRect();
 }
 
+// The step's result as its concrete type; null when the drag gave nothing or another type.
+template <class T>
+std::shared_ptr<const T> stepped(const HandleDragState& state, QPointF mouse, const HandleDrag::Context& context)
+{
+    const std::optional<AnnotationPtr> result = HandleDrag::step(state, mouse, context);
+    return result ? std::dynamic_pointer_cast<const T>(*result) : nullptr;
+}
+
 } // namespace
 
 TEST(SelectionChromeTest, RotatedRectangleChromeSitsWhereTheFrameTurns)
@@ -154,26 +162,22 @@ TEST(HandleDragTest, BadgeTipMagnifierSourceAndCurveRules)
         = std::make_shared<NumberAnnotation>(QPointF(0, 0), QPointF(0, 60), QPointF(10, 30), 1, Qt::red, 5);
     const HandleDrag::Context context { QRectF(0, 0, 400, 300), false, {} };
     const auto tip = dragOf(badge, HandleDragState::Kind::of(HandleDragState::KindTag::tip));
-    const auto* removed = dynamic_cast<const NumberAnnotation*>(HandleDrag::step(tip, QPointF(0, 19), context)->get());
+    const auto removed = stepped<NumberAnnotation>(tip, QPointF(0, 19), context);
     ASSERT_NE(removed, nullptr);
     EXPECT_FALSE(removed->tip || removed->controlPoint);
-    const auto* back = dynamic_cast<const NumberAnnotation*>(HandleDrag::step(tip, QPointF(0, 80), context)->get());
+    const auto back = stepped<NumberAnnotation>(tip, QPointF(0, 80), context);
     EXPECT_EQ(back->controlPoint, QPointF(10, 30)) << "the bend of mouse-down comes back within the drag";
 
     const auto lens = std::make_shared<MagnifierAnnotation>(QPointF(100, 100), 30, Qt::red, 3, 2, PointImage());
     const auto source = dragOf(lens, HandleDragState::Kind::of(HandleDragState::KindTag::magnifierSource));
-    const auto* clamped
-        = dynamic_cast<const MagnifierAnnotation*>(HandleDrag::step(source, QPointF(500, -20), context)->get());
+    const auto clamped = stepped<MagnifierAnnotation>(source, QPointF(500, -20), context);
     EXPECT_EQ(clamped->sourceCenter, QPointF(400, 0));
-    const auto* attached
-        = dynamic_cast<const MagnifierAnnotation*>(HandleDrag::step(source, QPointF(105, 100), context)->get());
+    const auto attached = stepped<MagnifierAnnotation>(source, QPointF(105, 100), context);
     EXPECT_FALSE(attached->sourceCenter.has_value());
 
     const auto resize = dragOf(lens, HandleDragState::Kind::resize(ResizeAnchor::topLeft));
     EXPECT_FALSE(HandleDrag::step(resize, QPointF(110, 100), context).has_value());
-    EXPECT_DOUBLE_EQ(
-        dynamic_cast<const MagnifierAnnotation*>(HandleDrag::step(resize, QPointF(140, 100), context)->get())->radius,
-        40);
+    EXPECT_DOUBLE_EQ(stepped<MagnifierAnnotation>(resize, QPointF(140, 100), context)->radius, 40);
 }
 
 TEST(HandleDragTest, ArrowEndWithShiftAtFortyFiveDegreesBecomesHorizontal)
@@ -181,7 +185,7 @@ TEST(HandleDragTest, ArrowEndWithShiftAtFortyFiveDegreesBecomesHorizontal)
     const auto line = std::make_shared<LineAnnotation>(QPointF(0, 0), QPointF(50, 0), Qt::red, 4);
     const auto state = dragOf(line, HandleDragState::Kind::of(HandleDragState::KindTag::arrowEnd));
     const HandleDrag::Context shift { QRectF(0, 0, 400, 300), true, {} };
-    const auto* moved = dynamic_cast<const LineAnnotation*>(HandleDrag::step(state, QPointF(30, 30), shift)->get());
+    const auto moved = stepped<LineAnnotation>(state, QPointF(30, 30), shift);
     EXPECT_EQ(moved->endPoint, QPointF(30, 0));
 }
 

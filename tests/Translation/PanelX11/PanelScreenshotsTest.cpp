@@ -6,6 +6,7 @@
 #include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationServiceError.h"
 #include "support/TestSupport.h"
+#include "support/x11/ScreenshotAppearance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QScreen>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -70,17 +69,10 @@ Document sampleDocument(const QColor& paper, const QColor& ink)
 
 QPalette appearance(bool dark)
 {
-    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    if (!dark) {
-        return palette;
+    QPalette palette = TestSupport::screenshotPalette(dark);
+    if (dark) {
+        palette.setColor(QPalette::Highlight, QColor(38, 110, 220));
     }
-    palette.setColor(QPalette::Window, QColor(40, 42, 46));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(30, 31, 34));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(55, 57, 62));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(38, 110, 220));
     return palette;
 }
 
