@@ -13,6 +13,7 @@
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 #include "UI/X11/X11WindowHints.h"
+#include "support/ForeignLeaksIgnored.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 #include "support/historypanel/QRCodeReading.h"
@@ -264,6 +265,7 @@ TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)
     const std::optional<VideoTrackInfo> track = services().videoTrack(path);
     ASSERT_TRUE(track);
     EXPECT_EQ(VideoAssetMetadata::pixelSize(*track), QSizeF(1080, 1920));
+    const TestSupport::ForeignLeaksIgnored playback;
     auto& preview = open(HistoryEntryKind::Type::video);
     // The window manager answers the resize a moment later.
     EXPECT_TRUE(TestSupport::waitUntil(
