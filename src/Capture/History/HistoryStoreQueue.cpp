@@ -11,7 +11,8 @@ HistoryStoreQueue::HistoryStoreQueue(const QString& label)
 HistoryStoreQueue::~HistoryStoreQueue()
 {
     stop();
-    queue_.reset();
+    // Work in flight may still check or use the queue: it ends before the queue goes.
+    queue_->waitUntilIdle();
 }
 
 void HistoryStoreQueue::async(std::function<void()> work)

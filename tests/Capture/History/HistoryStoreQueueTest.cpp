@@ -52,3 +52,33 @@ TEST(HistoryStoreQueueTest, StoppingWaitsForWorkThatHoldsTheStoreAlive)
     queue->whileAlive([&] { ranAfterStop = true; })();
     EXPECT_FALSE(ranAfterStop);
 }
+
+TEST(HistoryStoreQueueTest, WorkInFlightStillReachesTheQueueWhileTheStoreGoes)
+{
+    auto queue = std::make_unique<HistoryStoreQueue>(QStringLiteral("vistel.history-test"));
+    HistoryStoreQueue* store = queue.get();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    std::atomic<bool> queuedLater { false };
+    std::atomic<bool> finished { false };
+    store->async([&, released] {
+        entered.set_value();
+        released.wait();
+        store->check("in flight");
+        store->async([&] { queuedLater = true; });
+        finished = true;
+    });
+    entered.get_future().wait();
+    std::thread destroying([&] { queue.reset(); });
+    // The destructor has begun once work held alive no longer runs.
+    bool stillAlive = true;
+    while (stillAlive) {
+        stillAlive = false;
+        store->whileAlive([&] { stillAlive = true; })();
+    }
+    release.set_value();
+    destroying.join();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(queuedLater) << "work queued while the store goes never runs";
+}
