@@ -74,7 +74,8 @@ protected:
         return engine;
     }
 
-    // Records the field for about two seconds while the square moves.
+    // Records the field for about four seconds while the square moves: the
+    // sink's monitor can take a second or two to deliver its first sound.
     void record(const RecordingAudioOptions& options)
     {
         auto engine = makeEngine();
@@ -90,7 +91,7 @@ protected:
             x.sync();
         });
         move.start(30);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return progress.size() >= 3 || completed; }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return progress.size() >= 5 || completed; }, 15000));
         engine->stopRecording();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return completed; }, 30000));
         ASSERT_TRUE(result) << failure.toStdString();
