@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kReopenSettingsDelayMs = 600;
@@ -226,19 +224,6 @@ void AppDelegate::setSession(std::unique_ptr<CaptureSession> session)
 
 void AppDelegate::clearSession()
 {
-    // The session is usually calling us from inside itself: it goes on a later
-    // pass, or with the delegate when no pass comes.
-    if (!overlayController_) {
-        return;
-    }
-    CaptureSession* ending = overlayController_.get();
-    endingSessions_.push_back(std::move(overlayController_));
-    QTimer::singleShot(0, this, [this, ending] {
-        const auto found = std::ranges::find_if(endingSessions_,
-            [ending](const std::unique_ptr<CaptureSession>& session) { return session.get() == ending; });
-        if (found != endingSessions_.end()) {
-            const std::unique_ptr<CaptureSession> done = std::move(*found);
-            endingSessions_.erase(found);
-        }
-    });
+    // The session is usually calling us from inside itself.
+    endingSessions_.deleteLater(std::move(overlayController_));
 }

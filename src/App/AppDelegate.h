@@ -4,6 +4,7 @@
 #include "App/CaptureSession.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/StatusBarController.h"
+#include "Utilities/DeferredDeletes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -95,8 +96,7 @@ private:
     std::unique_ptr<KeyMonitor> keyMonitor_;
     QPointer<StatusBarController> statusBarController_;
     std::unique_ptr<CaptureSession> overlayController_;
-    // Sessions that ended and wait for a pass of the event loop to go.
-    std::vector<std::unique_ptr<CaptureSession>> endingSessions_;
+    DeferredDeletes<CaptureSession> endingSessions_;
     bool countdownActive_ = false;
     bool appInitialized_ = false;
     bool startupDialogShown_ = false;

@@ -113,16 +113,8 @@ void ColorPickerRunner::handleResult(ColorSampling* sampler, std::optional<QColo
     }
     // The sampler reports from inside its own event handling: it goes once
     // control is back in the event loop, or with the runner when that never comes.
-    finishedColorSampler_ = std::move(activeColorSampler_);
+    finishedColorSamplers_.deleteLater(std::move(activeColorSampler_));
     lastEnd_.start();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (const std::shared_ptr<bool> runner = alive.lock(); runner && *runner) {
-                finishedColorSampler_.reset();
-            }
-        },
-        Qt::QueuedConnection);
 
     if (!color) {
         if (onFinished) {

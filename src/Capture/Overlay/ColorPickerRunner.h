@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/Overlay/ColorSampling.h"
+#include "Utilities/DeferredDeletes.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ private:
 
     Environment environment_;
     std::unique_ptr<ColorSampling> activeColorSampler_;
-    std::unique_ptr<ColorSampling> finishedColorSampler_;
+    DeferredDeletes<ColorSampling> finishedColorSamplers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QElapsedTimer lastEnd_;
 };
