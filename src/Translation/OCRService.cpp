@@ -1,8 +1,8 @@
 #include "Translation/OCRService.h"
 
+#include "Platform/AsyncDeadline.h"
 #include "Platform/CancellationError.h"
 #include "Platform/NetworkError.h"
-#include "Translation/AsyncDeadline.h"
 #include "Translation/NetworkOCRProvider.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/ReadingOrder.h"

@@ -2,8 +2,8 @@
 
 #include "Capture/Effects/WindowEffects.h"
 #include "Capture/Screen/ScreenCapturer.h"
+#include "Platform/AsyncDeadline.h"
 #include "Platform/MainThread.h"
-#include "Translation/AsyncDeadline.h"
 
 #include <cmath>
 #include <condition_variable>

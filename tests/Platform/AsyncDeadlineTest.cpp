@@ -1,4 +1,4 @@
-#include "Translation/AsyncDeadline.h"
+#include "Platform/AsyncDeadline.h"
 
 #include <gtest/gtest.h>
 
