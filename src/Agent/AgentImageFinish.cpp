@@ -5,10 +5,10 @@
 #include "Agent/AgentJsonReader.h"
 #include "Agent/AgentSpecDecoding.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Editor/Beautify/BeautifyRenderer.h"
 #include "Graphics/LargeImage.h"
+#include "Graphics/WindowEffects.h"
 #include "ImageOutput/ImageHelpers.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "Capture/Overlay/OverlayWindowController.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/ScreenCapturer.h"
+#include "Graphics/WindowEffects.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/MainRunLoopScheduler.h"

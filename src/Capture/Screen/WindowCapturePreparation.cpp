@@ -1,7 +1,7 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Capture/Screen/ScreenCapturer.h"
+#include "Graphics/WindowEffects.h"
 #include "Platform/AsyncDeadline.h"
 #include "Platform/MainThread.h"
 

@@ -1,8 +1,8 @@
 #include "Editor/Beautify/BeautifyRenderer.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
 #include "Graphics/LargeImage.h"
+#include "Graphics/WindowEffects.h"
 #include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Editor/Beautify/BeautifyPreset.h"
+#include "Graphics/WindowEffects.h"
 #include "Utilities/ImageRotation.h"
 #include "Utilities/PointImage.h"
 

@@ -1,6 +1,5 @@
 #include "Editor/Canvas/EditCanvasView.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/EllipseAnnotation.h"
 #include "Editor/Annotations/EmojiAnnotation.h"
@@ -17,6 +16,7 @@
 #include "Editor/Canvas/EditableTextField.h"
 #include "Editor/Canvas/SelectionChrome.h"
 #include "Graphics/LargeImage.h"
+#include "Graphics/WindowEffects.h"
 
 #include <QGuiApplication>
 #include <QPainter>

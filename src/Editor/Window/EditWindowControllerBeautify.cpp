@@ -1,6 +1,5 @@
 #include "Editor/Window/EditWindowController.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/DesktopWallpaper.h"
@@ -13,6 +12,7 @@
 #include "Editor/Window/MoreOptionsButton.h"
 #include "Editor/Window/PopoverWindow.h"
 #include "Editor/Window/ToolbarView.h"
+#include "Graphics/WindowEffects.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
 

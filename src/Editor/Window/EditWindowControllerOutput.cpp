@@ -1,6 +1,5 @@
 #include "Editor/Window/EditWindowController.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
@@ -8,6 +7,7 @@
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/ToolbarView.h"
+#include "Graphics/WindowEffects.h"
 #include "Platform/Workspace.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Defaults.h"

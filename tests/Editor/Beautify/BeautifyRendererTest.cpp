@@ -1,7 +1,7 @@
 #include "Editor/Beautify/BeautifyRenderer.h"
 
-#include "Capture/Effects/WindowEffects.h"
 #include "Editor/Annotations/YUpSurface.h"
+#include "Graphics/WindowEffects.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

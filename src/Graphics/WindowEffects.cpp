@@ -1,4 +1,4 @@
-#include "Capture/Effects/WindowEffects.h"
+#include "Graphics/WindowEffects.h"
 
 #include "Graphics/GaussianBlur.h"
 #include "Graphics/LargeImage.h"
