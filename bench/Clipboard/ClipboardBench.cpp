@@ -2,8 +2,8 @@
 // program, so a poll that finds nothing new must cost next to nothing; an
 // image header that claims a huge size must be refused before any decoding;
 // and a large capture must reach the clipboard at original quality quickly.
-#include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
+#include "Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "support/DesktopPictures.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "ImageOutput/UntrustedImageInput.h"

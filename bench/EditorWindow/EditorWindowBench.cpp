@@ -1,7 +1,7 @@
 // The editor over a 5K capture: opening it to its first painted frame, and
 // confirming it with 50 annotations (flatten, original-quality PNG and TIFF,
 // clipboard write). Goals, on 8 cores: open under 150 ms, confirm under 1 s.
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/RectAnnotation.h"

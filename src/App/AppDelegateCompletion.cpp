@@ -1,6 +1,6 @@
 #include "App/AppDelegate.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardManager.h"
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"

@@ -10,7 +10,7 @@
 #include "Capture/HistoryPanel/HistoryPanelController.h"
 #include "Capture/HistoryPanel/HotkeyManagerHistoryPreviewKey.h"
 #include "Capture/HistoryPanel/QtHistoryPanelPointer.h"
-#include "Capture/Clipboard/FinderSelection.h"
+#include "Clipboard/FinderSelection.h"
 #include "Capture/HistoryPreview/HistoryPreviewServices.h"
 #include "Capture/HistoryPreview/HistoryPreviewWindowPresenter.h"
 #include "ImageMerge/ImageMergeLauncher.h"

@@ -1,6 +1,6 @@
 #include "ImageMerge/ImageMergeDocument.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Clipboard/ClipboardImageSource.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"

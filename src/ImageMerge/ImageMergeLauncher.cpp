@@ -1,7 +1,7 @@
 #include "ImageMerge/ImageMergeLauncher.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
-#include "Capture/Clipboard/FinderSelection.h"
+#include "Clipboard/ClipboardImageSource.h"
+#include "Clipboard/FinderSelection.h"
 #include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeWindowController.h"
 

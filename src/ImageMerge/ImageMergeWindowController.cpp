@@ -1,7 +1,7 @@
 #include "ImageMerge/ImageMergeWindowController.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardImageSource.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Editor/Controls/HUDSlider.h"
 #include "ImageMerge/ImageMergeCanvasView.h"
 #include "ImageMerge/ImageMergeChipButton.h"

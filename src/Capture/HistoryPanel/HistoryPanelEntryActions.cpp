@@ -1,10 +1,10 @@
 #include "Capture/HistoryPanel/HistoryPanelEntryActions.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
 #include "Capture/History/HistoryFileReferences.h"
 #include "Capture/History/HistoryManager.h"
 #include "Capture/History/HistoryTextContent.h"
+#include "Clipboard/ClipboardManager.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "Platform/Pasteboard.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"

@@ -1,7 +1,7 @@
 #include "Capture/Overlay/ColorPickerRunner.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/OverlayWindowController.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UsageChecks.h"

@@ -1,8 +1,8 @@
 #include "Capture/Overlay/OverlayWindowController.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/MagnifierLensPanelSampler.h"
 #include "Capture/Overlay/OverlayScreens.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Platform/Pasteboard.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"

@@ -1,8 +1,8 @@
 // Copying and dragging out a pinned image: always the full image, whatever the zoom.
 #include "Capture/Pins/PinContentView.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Pins/PinImageDragPayload.h"
+#include "Clipboard/ClipboardManager.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"

@@ -1,8 +1,8 @@
 #include "Capture/Pins/PinWindow.h"
 
-#include "Capture/Clipboard/FinderSelection.h"
 #include "Capture/Pins/PinWindowManager.h"
 #include "Capture/Pins/TextPinContentView.h"
+#include "Clipboard/FinderSelection.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/Pasteboard.h"
 #include "UI/X11/X11WindowHints.h"

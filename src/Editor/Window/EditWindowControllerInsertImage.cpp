@@ -1,7 +1,7 @@
 #include "Editor/Window/EditWindowController.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
 #include "Capture/Overlay/SelectionView.h"
+#include "Clipboard/ClipboardImageSource.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/ClosureMenuItem.h"
 #include "Editor/Window/ToolbarView.h"

@@ -1,6 +1,6 @@
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/History/HistoryFileReferences.h"
 #include "Capture/HistoryPanel/HistoryPanelEntryActions.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"

@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"

@@ -1,8 +1,8 @@
 #include "OverlaySessionFixture.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/CursorChipWindow.h"
 #include "Capture/Overlay/MagnifierLensPanelWindow.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Utilities/Defaults.h"
 
 #include <QTest>

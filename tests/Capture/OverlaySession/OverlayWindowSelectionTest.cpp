@@ -1,7 +1,7 @@
 #include "OverlaySessionFixture.h"
 
-#include "Capture/Clipboard/ClipboardManager.h"
 #include "Capture/Screen/WindowCapturePreparation.h"
+#include "Clipboard/ClipboardManager.h"
 #include "Platform/ScreenCaptureBackend.h"
 #include "Translation/OCRProviderError.h"
 #include "UI/ToastWindow.h"

@@ -4,7 +4,7 @@
 #include "Capture/Pins/TextPinContentView.h"
 #include "Capture/Pins/TextPinLayout.h"
 #include "Capture/Pins/PinTestFixture.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 

@@ -6,7 +6,7 @@
 #include "Capture/Pins/PinWindow.h"
 #include "Capture/Pins/PinWindowManager.h"
 #include "Capture/Pins/TextPinContentView.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/ToastWindow.h"

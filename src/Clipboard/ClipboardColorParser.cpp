@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/ClipboardColorParser.h"
+#include "Clipboard/ClipboardColorParser.h"
 
 namespace {
 

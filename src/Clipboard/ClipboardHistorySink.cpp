@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/ClipboardHistorySink.h"
+#include "Clipboard/ClipboardHistorySink.h"
 
 #include "Utilities/Defaults.h"
 

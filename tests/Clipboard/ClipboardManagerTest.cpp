@@ -1,6 +1,6 @@
-#include "Capture/Clipboard/ClipboardColorParser.h"
-#include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/ClipboardTextSource.h"
+#include "Clipboard/ClipboardColorParser.h"
+#include "Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardTextSource.h"
 #include "ImageOutput/EncodedClipboardImageOutput.h"
 #include "Platform/FakePasteboard.h"
 

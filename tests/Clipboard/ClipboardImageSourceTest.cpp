@@ -1,7 +1,7 @@
 #include "support/ClipboardTestImages.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardImageSource.h"
+#include "Clipboard/ClipboardManager.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/FakePasteboard.h"
 

@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/PasteboardFileURLs.h"
 
 namespace {
 

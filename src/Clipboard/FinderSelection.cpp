@@ -1,7 +1,7 @@
-#include "Capture/Clipboard/FinderSelection.h"
+#include "Clipboard/FinderSelection.h"
 
-#include "Capture/Clipboard/ClipboardImageSource.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/ClipboardImageSource.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
 
 namespace {

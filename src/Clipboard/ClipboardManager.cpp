@@ -1,7 +1,7 @@
-#include "Capture/Clipboard/ClipboardManager.h"
+#include "Clipboard/ClipboardManager.h"
 
-#include "Capture/Clipboard/ClipboardColorParser.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/ClipboardColorParser.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/EncodedClipboardImageOutput.h"
 #include "ImageOutput/ImageHelpers.h"
 

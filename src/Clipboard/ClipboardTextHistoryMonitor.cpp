@@ -1,8 +1,8 @@
-#include "Capture/Clipboard/ClipboardTextHistoryMonitor.h"
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 
-#include "Capture/Clipboard/ClipboardColorParser.h"
-#include "Capture/Clipboard/ClipboardManager.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/ClipboardColorParser.h"
+#include "Clipboard/ClipboardManager.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "Platform/MainThread.h"
 #include "Platform/Pasteboard.h"
 #include "Utilities/NotificationNames.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Clipboard/ClipboardHistorySink.h"
+#include "Clipboard/ClipboardHistorySink.h"
 #include "Platform/NotificationCenter.h"
 
 #include <memory>

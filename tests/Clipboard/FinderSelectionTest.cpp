@@ -1,5 +1,5 @@
-#include "Capture/Clipboard/FinderSelection.h"
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/FinderSelection.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "Platform/FakePasteboard.h"
 
 #include <QDir>

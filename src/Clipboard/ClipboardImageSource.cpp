@@ -1,6 +1,6 @@
-#include "Capture/Clipboard/ClipboardImageSource.h"
+#include "Clipboard/ClipboardImageSource.h"
 
-#include "Capture/Clipboard/PasteboardFileURLs.h"
+#include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
 
 #include <QMimeDatabase>

@@ -1,4 +1,4 @@
-#include "Capture/Clipboard/ClipboardTextSource.h"
+#include "Clipboard/ClipboardTextSource.h"
 
 std::optional<QString> ClipboardTextSource::currentText(const Pasteboard& pasteboard)
 {
