@@ -1,8 +1,8 @@
 #include "App/SharedHistoryStore.h"
 
 #include "App/PlatformServices.h"
-#include "Capture/History/DefaultsHistorySettings.h"
-#include "Capture/History/HistoryManager.h"
+#include "History/Store/DefaultsHistorySettings.h"
+#include "History/Store/HistoryManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Trash.h"
 

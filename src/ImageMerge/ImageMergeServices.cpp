@@ -1,6 +1,6 @@
 #include "ImageMerge/ImageMergeServices.h"
 
-#include "Capture/History/HistoryManager.h"
+#include "History/Store/HistoryManager.h"
 #include "Platform/Pasteboard.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"

@@ -1,6 +1,6 @@
 #include "Settings/AppSettingsServices.h"
 
-#include "Capture/History/HistoryManager.h"
+#include "History/Store/HistoryManager.h"
 #include "Settings/CrashLogReaderSource.h"
 #include "Settings/UpdateCheckerStatusSource.h"
 #include "Update/UpdateChecker.h"

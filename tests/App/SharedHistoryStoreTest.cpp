@@ -1,6 +1,6 @@
 #include "App/PlatformServices.h"
 #include "App/SharedHistoryStore.h"
-#include "Capture/History/HistoryManager.h"
+#include "History/Store/HistoryManager.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/Trash.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
 #include "Fuzz/FuzzTargets.h"
 
 #include "Agent/AgentAnnotationDocument.h"
-#include "Capture/History/HistoryFileReferences.h"
-#include "Capture/History/HistoryManager.h"
-#include "Capture/History/HistoryPropertyList.h"
+#include "History/Store/HistoryFileReferences.h"
+#include "History/Store/HistoryManager.h"
+#include "History/Store/HistoryPropertyList.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/JsonFileUserDefaults.h"
 

@@ -1,6 +1,6 @@
-#include "Capture/History/HistoryManager.h"
-#include "Capture/History/HistorySettings.h"
 #include "Editor/Controls/HUDSlider.h"
+#include "History/Store/HistoryManager.h"
+#include "History/Store/HistorySettings.h"
 #include "ImageMerge/ImageMergeCanvasView.h"
 #include "ImageMerge/ImageMergeColorWell.h"
 #include "ImageMerge/ImageMergeDocument.h"

@@ -1,6 +1,6 @@
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
 
-#include "Capture/History/HistoryManager.h"
+#include "History/Store/HistoryManager.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/SnapshotUnderPanel.h"

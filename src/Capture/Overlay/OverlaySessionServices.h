@@ -5,7 +5,7 @@
 #include "Capture/Screen/ScreenSnapshotTarget.h"
 #include "Capture/Screen/WindowDetector.h"
 #include "Capture/Screen/WindowImageLoader.h"
-#include "Capture/History/HistoryEntry.h"
+#include "History/Store/HistoryEntry.h"
 
 #include "Platform/CancellationToken.h"
 

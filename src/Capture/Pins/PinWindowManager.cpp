@@ -1,7 +1,7 @@
 #include "Capture/Pins/PinWindowManager.h"
 
-#include "Capture/History/HistoryManager.h"
 #include "Capture/Pins/PinWindow.h"
+#include "History/Store/HistoryManager.h"
 #include "Platform/MainThread.h"
 #include "Translation/OCRService.h"
 #include "Translation/Panel/OCRTranslatePanel.h"

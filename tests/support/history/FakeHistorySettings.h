@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/History/HistorySettings.h"
+#include "History/Store/HistorySettings.h"
 
 #include <QString>
 

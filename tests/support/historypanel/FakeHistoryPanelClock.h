@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/HistoryPanel/HistoryPanelClock.h"
+#include "History/Panel/HistoryPanelClock.h"
 
 #include <QtGlobal>
 

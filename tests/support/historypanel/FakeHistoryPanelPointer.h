@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/HistoryPanel/HistoryPanelPointer.h"
+#include "History/Panel/HistoryPanelPointer.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/HistoryPanel/HistoryPreviewHotkey.h"
+#include "History/Panel/HistoryPreviewHotkey.h"
 
 // Records whether the panel holds the preview key.
 class FakeHistoryPreviewHotkey final : public HistoryPreviewHotkey {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/HistoryPanel/HistoryPreviewPresenter.h"
+#include "History/Panel/HistoryPreviewPresenter.h"
 
 #include <utility>
 #include <vector>

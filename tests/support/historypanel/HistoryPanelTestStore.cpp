@@ -1,6 +1,6 @@
 #include "support/historypanel/HistoryPanelTestStore.h"
 
-#include "Capture/History/HistoryFileSystem.h"
+#include "History/Store/HistoryFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Capture/History/HistoryImagePreviewLoader.h"
-#include "Capture/History/HistoryManager.h"
-#include "Capture/HistoryPanel/HistoryPanelServices.h"
+#include "History/Panel/HistoryPanelServices.h"
+#include "History/Store/HistoryImagePreviewLoader.h"
+#include "History/Store/HistoryManager.h"
 #include "Platform/FakeExtendedAttributes.h"
 #include "Platform/FakePasteboard.h"
 #include "Platform/FreedesktopTrash.h"

@@ -1,0 +1,88 @@
+#include "History/Preview/HistoryPreviewImage.h"
+
+#include "History/Preview/PngScaledReader.h"
+#include "History/Store/HistoryImagePreview.h"
+
+#include <QImageReader>
+
+namespace {
+
+// Frames shown faster than this are slowed down, as browsers do.
+constexpr int minimumDelayMs = 20;
+constexpr int defaultDelayMs = 100;
+
+} // namespace
+
+QSize HistoryPreviewImage::fittedPixels(QSize pixelSize, QSize displayPixels)
+{
+    if (pixelSize.isEmpty() || displayPixels.isEmpty()) {
+        return pixelSize;
+    }
+    const QSize fitted
+        = QSizeF(pixelSize).scaled(QSizeF(displayPixels), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    return fitted.width() < pixelSize.width() ? fitted : pixelSize;
+}
+
+QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
+{
+    QImage png = PngScaledReader::read(path, displayPixels, HistoryImagePreview::allocationLimitMB);
+    if (!png.isNull()) {
+        return png;
+    }
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty()) {
+        return {};
+    }
+    const QSize fitted = fittedPixels(declared, displayPixels);
+    if (fitted != declared) {
+        reader.setScaledSize(fitted);
+    }
+    return reader.read();
+}
+
+HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated, QSize displayPixels)
+{
+    HistoryPreviewImage result;
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (declared.isValid() && (declared.width() < 1 || declared.height() < 1)) {
+        return result;
+    }
+    qsizetype budget = animationBudgetMB * 1024 * 1024;
+    do {
+        QImage frame = reader.read();
+        if (frame.isNull()) {
+            break;
+        }
+        budget -= frame.sizeInBytes();
+        if (!result.frames.empty() && budget < 0) {
+            break;
+        }
+        const int delay = reader.nextImageDelay();
+        result.delaysMs.push_back(delay >= minimumDelayMs ? delay : (delay > 0 ? minimumDelayMs : defaultDelayMs));
+        result.frames.push_back(std::move(frame));
+    } while (animated && reader.supportsAnimation() && reader.canRead());
+    if (!result.isAnimated() && !result.isNull() && !displayPixels.isEmpty()) {
+        const QImage& frame = result.frames.front();
+        const QSize fitted = fittedPixels(frame.size(), displayPixels);
+        if (fitted != frame.size()) {
+            result.displayFrame = frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    return result;
+}
+
+QSizeF HistoryPreviewImage::pixelSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    const QSize declared = reader.size();
+    if (declared.isValid() && declared.width() > 0 && declared.height() > 0) {
+        return QSizeF(declared);
+    }
+    const QImage image = reader.read();
+    return image.isNull() ? QSizeF(0, 0) : QSizeF(image.size());
+}

@@ -1,0 +1,105 @@
+#include "History/Store/HistoryImagePreview.h"
+
+#include "Platform/VideoReader.h"
+#include "Platform/VideoReaderFactory.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// The image file as the decoder reads it: once the decode is no longer
+// wanted, reads fail, and the decoder stops at its next read.
+class CancellableFile final : public QFile {
+public:
+    CancellableFile(const QString& path, const HistoryImagePreview::CancelCheck& cancelled)
+        : QFile(path)
+        , cancelled_(cancelled)
+    {
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (cancelled_ && cancelled_()) {
+            return -1;
+        }
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const HistoryImagePreview::CancelCheck& cancelled_;
+};
+
+} // namespace
+
+HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize, const CancelCheck& cancelled)
+{
+    HistoryImagePreview preview;
+    CancellableFile file(path, cancelled);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return preview;
+    }
+    QImageReader reader(&file);
+    reader.setAllocationLimit(allocationLimitMB);
+    reader.setAutoTransform(true);
+    // The size of the stored pixels; scaling applies to them before the turn upright.
+    const QSize stored = reader.size();
+    if (!stored.isValid()) {
+        if (!reader.canRead()) {
+            return preview;
+        }
+    } else {
+        preview.pixelWidth = stored.width();
+        preview.pixelHeight = stored.height();
+    }
+    const int longer = std::max(stored.width(), stored.height());
+    if (stored.isValid() && pixelSize > 0 && longer > pixelSize) {
+        const double scale = double(pixelSize) / longer;
+        reader.setScaledSize(
+            QSize(std::max(1, qRound(stored.width() * scale)), std::max(1, qRound(stored.height() * scale))));
+    }
+    QImage image = reader.read();
+    if (image.isNull() || (cancelled && cancelled())) {
+        return preview;
+    }
+    if (pixelSize > 0 && std::max(image.width(), image.height()) > pixelSize) {
+        image = image.scaled(pixelSize, pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!stored.isValid()) {
+        preview.pixelWidth = image.width();
+        preview.pixelHeight = image.height();
+    }
+    preview.image = std::move(image);
+    return preview;
+}
+
+HistoryImagePreview HistoryImagePreview::loadVideoFrame(
+    const QString& path, int pixelSize, std::chrono::milliseconds timeLimit, const CancelCheck& cancelled)
+{
+    const VideoReader::Frame frame = VideoReaderFactory::make()->firstFrame(path, pixelSize, timeLimit, cancelled);
+    HistoryImagePreview preview;
+    preview.image = frame.image;
+    preview.pixelWidth = frame.pixelWidth;
+    preview.pixelHeight = frame.pixelHeight;
+    return preview;
+}
+
+QString HistoryImagePreview::metadata(int pixelWidth, int pixelHeight, const QDateTime& date)
+{
+    static const QString dateFormat = [] {
+        // Month, day, hour and minute in the order of the user's locale: the
+        // short date format without its year, then the short time format.
+        const QLocale locale = QLocale::system();
+        QString format = locale.dateFormat(QLocale::ShortFormat);
+        format.remove(QRegularExpression(QStringLiteral("[^dM]*y+[^dM]*$")));
+        format.remove(QRegularExpression(QStringLiteral("^y+[^dM]*")));
+        format.remove(QRegularExpression(QStringLiteral("[^dM]*y+")));
+        return format + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    }();
+    QString size = pixelWidth >= 1 && pixelHeight >= 1 ? QStringLiteral("%1 x %2").arg(pixelWidth).arg(pixelHeight)
+                                                       : QStringLiteral("Image");
+    return size + QStringLiteral("  \u00B7  ") + QLocale::system().toString(date, dateFormat);
+}

@@ -1,0 +1,276 @@
+#include "History/Panel/HistoryPanelCenteredTextView.h"
+#include "History/Panel/HistoryPanelContentView.h"
+#include "History/Panel/HistoryPanelEntryID.h"
+#include "History/Panel/HistoryPanelShortcutGuideView.h"
+#include "History/Panel/HistoryPanelTileView.h"
+#include "History/Store/HistoryFileReferences.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HistoryEntry entry(const QString& path, HistoryEntryKind kind)
+{
+    return { QUrl::fromLocalFile(path), historyDistantPast(), std::move(kind), std::nullopt };
+}
+
+void send(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+class HistoryPanelTileTest : public ::testing::Test {
+protected:
+    std::unique_ptr<HistoryPanelTileView> makeTile(
+        const HistoryEntry& shown, HistoryPanelTileView::Callbacks callbacks = {})
+    {
+        auto tile = std::make_unique<HistoryPanelTileView>(
+            shown, HistoryPanelPresentation::dialog, *env.previews, std::move(callbacks));
+        tile->resize(180, 146);
+        return tile;
+    }
+
+    HistoryPanelTestStore env;
+};
+
+} // namespace
+
+TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
+{
+    const auto gif = makeTile(entry("/h/anim.GIF", HistoryEntryKind::image()));
+    EXPECT_EQ(gif->caption(), "GIF");
+    ASSERT_TRUE(HistoryPanelTileView::mediaBadge(gif->entry()));
+    EXPECT_EQ(HistoryPanelTileView::mediaBadge(gif->entry())->label, "GIF");
+    EXPECT_FALSE(HistoryPanelTileView::mediaBadge(entry("/h/a.png", HistoryEntryKind::image())));
+    EXPECT_EQ(HistoryPanelTileView::mediaBadge(entry("/h/a.mov", HistoryEntryKind::video()))->label, "MP4");
+
+    const HistoryPanelTileView::MediaBadge plain { "GIF", false };
+    const HistoryPanelTileView::MediaBadge files { "PDF", true };
+    const double gifText = HistoryPanelTileView::mediaBadgeWidth(plain) - 14;
+    EXPECT_EQ(gifText, std::ceil(gifText));
+    EXPECT_GT(gifText, 0);
+    EXPECT_EQ(std::fmod(HistoryPanelTileView::mediaBadgeWidth(files) - 29, 1.0), 0.0);
+    EXPECT_DOUBLE_EQ(gif->frames().mediaBadge.width(), HistoryPanelTileView::mediaBadgeWidth(plain));
+
+    const struct {
+        const char* text;
+        std::optional<QColor> colour;
+    } colours[] = { { "#a1b2c3", QColor(0xa1, 0xb2, 0xc3) }, { "A1B2C3", QColor(0xa1, 0xb2, 0xc3) },
+        { " #a1b2c3\n", QColor(0xa1, 0xb2, 0xc3) }, { "#a1b2c", std::nullopt }, { "#a1b2c3d", std::nullopt },
+        { "#zzzzzz", std::nullopt } };
+    for (const auto& c : colours) {
+        EXPECT_EQ(HistoryPanelTileView::colorFromHex(c.text), c.colour) << c.text;
+    }
+    const auto colour = makeTile(entry("/h/c.color", HistoryEntryKind::color("#a1b2c3")));
+    EXPECT_EQ(colour->caption(), "#A1B2C3");
+    EXPECT_EQ(colour->hint(), "Click to copy");
+    EXPECT_EQ(gif->hint(), "Click to copy\nDrag into another app");
+}
+
+TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
+{
+    HistoryEntry uploaded = entry("/h/up.png", HistoryEntryKind::image());
+    uploaded.cloudURL = QUrl("https://files.example.com/up.png");
+    std::vector<HistoryPanelTileView::CloudAction> actions;
+    int clicks = 0;
+    HistoryPanelTileView::Callbacks callbacks;
+    callbacks.onCloudAction
+        = [&](HistoryPanelTileView&, HistoryPanelTileView::CloudAction action) { actions.push_back(action); };
+    callbacks.onPrimaryClick = [&](HistoryPanelTileView&, Qt::KeyboardModifiers) { ++clicks; };
+    const auto tile = makeTile(uploaded, std::move(callbacks));
+    tile->show();
+    EXPECT_TRUE(tile->markdownLabel()->isHidden()) << "the bar shows only while hovered";
+    tile->setHovered(true);
+    ASSERT_FALSE(tile->markdownLabel()->isHidden());
+    EXPECT_EQ(tile->markdownLabel()->stringValue(), "MD");
+    const QRectF bar = tile->frames().cloudActionBar;
+    const QPointF markdown(bar.left() + 12, bar.center().y());
+    const QPointF link(bar.left() + 40, bar.center().y());
+    EXPECT_EQ(tile->markdownLabel()->geometry(), QRect(35, 7, 24, 22));
+
+    send(*tile, QEvent::MouseButtonPress, markdown, Qt::LeftButton);
+    EXPECT_EQ(tile->markdownLabel()->textColor(), QColor(Qt::black)) << "pressed";
+    send(*tile, QEvent::MouseMove, link, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, link, Qt::NoButton);
+    EXPECT_TRUE(actions.empty()) << "released over the other button";
+    EXPECT_EQ(tile->markdownLabel()->textColor(), QColor(Qt::white));
+
+    send(*tile, QEvent::MouseButtonPress, markdown, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, markdown, Qt::NoButton);
+    send(*tile, QEvent::MouseButtonPress, link, Qt::LeftButton);
+    send(*tile, QEvent::MouseButtonRelease, link, Qt::NoButton);
+    EXPECT_EQ(actions,
+        (std::vector { HistoryPanelTileView::CloudAction::markdown, HistoryPanelTileView::CloudAction::plainLink }));
+    EXPECT_EQ(clicks, 0) << "the bar's presses are not clicks on the tile";
+}
+
+TEST_F(HistoryPanelTileTest, SeveralFilesDragAsAStackWithACount)
+{
+    QImage base(200, 100, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::red);
+    const QImage stacked = HistoryPanelTileView::multiDragImage(base, 3);
+    EXPECT_EQ(stacked.size(), QSize(212, 112));
+    // The bubble's origin is at (182, 82) y-up: its centre at (196, 96) y-up, (196, 16) in the image;
+    // 12 points above the centre it is clear of the cards.
+    const QColor bubble = stacked.pixelColor(196, 16 - 12);
+    EXPECT_NEAR(bubble.green(), 212, 2) << "the green bubble";
+    EXPECT_LT(bubble.red(), 10);
+    EXPECT_EQ(stacked.pixelColor(205, 2).alpha(), 0) << "outside the bubble";
+    EXPECT_EQ(HistoryPanelTileView::multiDragImage(QImage(), 2).size(), QSize(132, 92));
+}
+
+TEST_F(HistoryPanelTileTest, AReusedTileNeverShowsTheOldThumbnail)
+{
+    const QString first = env.addImage("first.png", QSize(400, 300), 1, Qt::red);
+    const QString second = env.addImage("second.png", QSize(400, 300), 2, Qt::blue);
+    const auto tile = makeTile(entry(first, HistoryEntryKind::image()));
+    tile->setPreviewLoadState(HistoryPanelTileView::PreviewLoadState::loading);
+    tile->loadEntryPreview(tile->advancePreviewLoadGeneration());
+    tile->reconfigure(entry(second, HistoryEntryKind::image()));
+    env.previews->waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tile->previewImage().isNull()) << "the first load finished after the reuse";
+    EXPECT_EQ(tile->previewLoadState(), HistoryPanelTileView::PreviewLoadState::idle);
+    tile->setPreviewLoadState(HistoryPanelTileView::PreviewLoadState::loading);
+    tile->loadEntryPreview(tile->advancePreviewLoadGeneration());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !tile->previewImage().isNull(); }));
+    EXPECT_EQ(QColor(tile->previewImage().pixel(5, 5)), QColor(Qt::blue));
+    EXPECT_EQ(tile->caption().left(9), "400 x 300");
+}
+
+TEST_F(HistoryPanelTileTest, AFileListWithADeletedFileIsDimmed)
+{
+    QStringList sources;
+    std::vector<HistoryFileReferences::Reference> references;
+    for (int i = 0; i < 2; ++i) {
+        sources << env.addFile(QStringLiteral("doc-%1.pdf.keep").arg(i), "%PDF", 10);
+        references.emplace_back(QUrl::fromLocalFile(sources.back()));
+    }
+    auto files = std::make_shared<HistoryFileReferences>(references);
+    QFile::remove(sources[1]);
+    files->resolve();
+    const auto tile = makeTile(entry("/h/list.fileref", HistoryEntryKind::fileList(files)));
+    EXPECT_FALSE(tile->isSourceAvailable());
+    EXPECT_DOUBLE_EQ(tile->previewAlpha(), 0.3);
+    EXPECT_TRUE(tile->showsUnavailableNotice());
+    EXPECT_FALSE(tile->textPreviewLabel()->isHidden());
+    EXPECT_EQ(tile->textPreviewLabel()->stringValue(), "The original file is no longer available");
+    EXPECT_EQ(tile->hint(), "The copied file was moved, deleted or is not reachable");
+    EXPECT_EQ(tile->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingMiddle);
+    tile->setHovered(true);
+    EXPECT_FALSE(tile->showsUnavailableNotice()) << "the hover hint replaces the notice";
+    EXPECT_TRUE(tile->textPreviewLabel()->isHidden());
+    EXPECT_FALSE(tile->overlayLabel()->isHidden());
+    EXPECT_EQ(tile->overlayLabel()->stringValue(), tile->hint());
+}
+
+TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
+{
+    const auto text = makeTile(entry("/h/note.txt", HistoryEntryKind::textContent(nullptr)));
+    text->show();
+    text->configureTextPreview(QString("word ").repeated(200));
+    EXPECT_FALSE(text->textPreviewLabel()->isHidden());
+    EXPECT_EQ(text->textPreviewLabel()->stringValue().size(), 600) << "cut to 600 characters";
+    EXPECT_EQ(text->textPreviewLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::wordWrapping);
+    EXPECT_EQ(text->metaLabel()->stringValue(), text->caption());
+    EXPECT_TRUE(text->overlayLabel()->isHidden());
+    text->setHovered(true);
+    EXPECT_FALSE(text->overlayLabel()->isHidden());
+    EXPECT_EQ(text->overlayLabel()->stringValue(), "Click to copy");
+    EXPECT_EQ(text->childAt(90, 60), nullptr) << "a click on the text reaches the tile";
+    // A clipboard text may hold markup: its tool tip shows it as written.
+    const QString markup = "<b>bold</b> & <a href='x'>link</a>\nsecond line";
+    text->configureTextPreview(markup);
+    QTextDocument shown;
+    shown.setHtml(text->toolTip());
+    EXPECT_EQ(shown.toPlainText(), markup);
+    text->setHovered(false);
+    EXPECT_TRUE(text->overlayLabel()->isHidden());
+
+    // Reused for a GIF: no text, the GIF caption cut at its end.
+    text->reconfigure(entry("/h/anim.gif", HistoryEntryKind::image()));
+    EXPECT_TRUE(text->textPreviewLabel()->isHidden());
+    EXPECT_EQ(text->metaLabel()->stringValue(), "GIF");
+    EXPECT_EQ(text->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingTail);
+    EXPECT_EQ(text->metaLabel()->geometry(), QRect(12, 119, 156, 18));
+
+    // Two tiles with one caption measure it once.
+    HistoryPanelTextLayoutCache::shared().clear();
+    const auto other = makeTile(entry("/h/other.gif", HistoryEntryKind::image()));
+    other->show();
+    ASSERT_TRUE(text->metaLabel()->textLayout());
+    ASSERT_TRUE(other->metaLabel()->textLayout());
+    EXPECT_EQ(HistoryPanelTextLayoutCache::shared().count(), 1);
+}
+
+TEST_F(HistoryPanelTileTest, FourPointsStartNoDragAndMoreDo)
+{
+    int asked = 0;
+    HistoryPanelTileView::Callbacks callbacks;
+    callbacks.dragEntriesProvider = [&](const HistoryPanelTileView&) {
+        ++asked;
+        return std::vector<HistoryEntry> {}; // nothing to drag: no session starts
+    };
+    int clicks = 0;
+    callbacks.onPrimaryClick = [&](HistoryPanelTileView&, Qt::KeyboardModifiers) { ++clicks; };
+    const auto tile = makeTile(entry("/h/c.color", HistoryEntryKind::color("#ffffff")), std::move(callbacks));
+    tile->show();
+    const QPointF start(60, 60);
+    send(*tile, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(*tile, QEvent::MouseMove, start + QPointF(4.0, 0), Qt::LeftButton);
+    EXPECT_EQ(asked, 0);
+    send(*tile, QEvent::MouseButtonRelease, start + QPointF(4.0, 0), Qt::NoButton);
+    EXPECT_EQ(clicks, 1);
+
+    send(*tile, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(*tile, QEvent::MouseMove, start + QPointF(4.1, 0), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    send(*tile, QEvent::MouseButtonRelease, start + QPointF(4.1, 0), Qt::NoButton);
+    EXPECT_EQ(clicks, 1) << "a drag is no click";
+}
+
+TEST_F(HistoryPanelTileTest, TheGuideHasSixCardsAndScrollsWhenNarrow)
+{
+    const auto groups = HistoryPanelShortcutGuideView::itemGroups();
+    std::vector<size_t> sizes;
+    for (const auto& group : groups) {
+        sizes.push_back(group.size());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t> { 4, 3, 3, 3, 3, 3 }));
+    EXPECT_EQ(groups[1][1].shortcut, "\u21E7 Click");
+
+    HistoryPanelShortcutGuideView island(HistoryPanelPresentation::notch);
+    island.resize(800, 150);
+    island.show();
+    EXPECT_DOUBLE_EQ(island.documentWidth(), 948);
+    // Every row is a key label in its capsule and a description label; they scroll with the cards.
+    ASSERT_EQ(island.rowLabels().size(), 6u);
+    ASSERT_EQ(island.rowLabels()[0].size(), 4u);
+    const auto& search = island.rowLabels()[0][0];
+    EXPECT_EQ(search.shortcut->stringValue(), "Ctrl K");
+    EXPECT_EQ(search.description->stringValue(), groups[0][0].description);
+    EXPECT_EQ(island.childAt(search.description->geometry().center()), nullptr);
+    EXPECT_EQ(island.rowLabels()[3][2].shortcut->stringValue(), "C");
+    EXPECT_EQ(island.rowLabels()[3][2].shortcut->width(), 38) << "a one-letter key gets the narrowest capsule";
+    const int left = search.description->x();
+    island.scrollToX(100);
+    EXPECT_EQ(search.description->x(), left - 100);
+    island.reload();
+    EXPECT_EQ(island.offsetX(), 0);
+    EXPECT_EQ(island.rowLabels()[0][0].description->x(), left);
+    HistoryPanelShortcutGuideView dialog(HistoryPanelPresentation::dialog);
+    dialog.resize(1200, 160);
+    EXPECT_DOUBLE_EQ(dialog.cardFrame(0).width(), (1200.0 - 24) / 3);
+    EXPECT_DOUBLE_EQ(dialog.cardFrame(4).x(), dialog.cardFrame(1).x());
+    EXPECT_DOUBLE_EQ(HistoryPanelShortcutGuideView::capsuleFrame("C", QSizeF(200, 30)).width(), 38);
+    EXPECT_LE(HistoryPanelShortcutGuideView::capsuleFrame(groups[0][2].shortcut, QSizeF(200, 30)).width(), 88);
+}

@@ -1,0 +1,304 @@
+#include "History/Panel/QtHistoryPanelPointer.h"
+#include "History/Preview/HistoryPreviewPanel.h"
+#include "History/Preview/HistoryPreviewVideoView.h"
+#include "History/Preview/HistoryPreviewWindowController.h"
+#include "History/Preview/TextQRCodeWindowController.h"
+#include "Capture/Recording/VideoAssetMetadata.h"
+#include "Platform/CancellationToken.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "Platform/X11/X11CaptureBackend.h"
+#include "Platform/Pasteboard.h"
+#include "Translation/Panel/OCRLineSelectionOverlayView.h"
+#include "Translation/Panel/OCRPreviewView.h"
+#include "UI/YUpGeometry.h"
+#include "Utilities/Localizer.h"
+#include "UI/X11/X11WindowHints.h"
+#include "support/ForeignLeaksIgnored.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+#include "support/historypanel/QRCodeReading.h"
+#include "support/x11/ScreenshotAppearance.h"
+#include "support/x11/X11DesktopTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+}
+
+// The preview under openbox on the private Xvfb, driven through XTest and read
+// back from the root window as a screenshot tool would.
+class HistoryPreviewX11Test : public TestSupport::X11DesktopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(startWindowManager());
+        backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
+        desktopInput = GlobalInputMonitorFactory::make();
+        pointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
+        previous = QApplication::palette();
+        QApplication::setPalette(TestSupport::screenshotPalette(GetParam()));
+        run("xdotool", { "mousemove", "5", "1070" });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        if (TextQRCodeWindowController* qr = TextQRCodeWindowController::current()) {
+            qr->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (server) {
+            QApplication::setPalette(previous);
+        }
+        X11DesktopTest::TearDown();
+    }
+
+    HistoryPreviewServices services()
+    {
+        HistoryPreviewServices s = HistoryPreviewServices::standard(env.store(), pointer.get());
+        s.pasteboard = &env.pasteboard;
+        s.toast = [this](const QString& key, double) { toasts.push_back(key); };
+        s.recognizeText = [](const PointImage&, const CancellationToken&) {
+            RecognizedTextLine first;
+            first.text = QStringLiteral("Quarterly numbers");
+            first.boundingBox = QRectF(0.1, 0.64, 0.71, 0.17);
+            RecognizedTextLine second;
+            second.text = QStringLiteral("ship on Friday");
+            second.boundingBox = QRectF(0.1, 0.34, 0.52, 0.17);
+            return OCRResult(
+                QStringLiteral("Quarterly numbers\nship on Friday"), { first, second }, OCRProviderKind::apple);
+        };
+        s.presentQRCode = [this](const QString& text, QScreen*) { qrTexts.push_back(text); };
+        return s;
+    }
+
+    enum class Keys { fromTheServer, notNeeded };
+    HistoryPreviewWindowController& open(HistoryEntryKind::Type type, Keys keys = Keys::fromTheServer)
+    {
+        std::vector<HistoryEntry> entries;
+        for (const HistoryEntry& entry : env.store().displayEntries()) {
+            if (entry.kind.type == type) {
+                entries.push_back(entry);
+            }
+        }
+        controller = std::make_unique<HistoryPreviewWindowController>(
+            entries, entries.front(), [](const HistoryEntry&) {}, services());
+        controller->show(QGuiApplication::primaryScreen());
+        if (keys == Keys::notNeeded) {
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->window()->isVisible(); }));
+            return *controller;
+        }
+        // Keys go where the server has its focus.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                return X11WindowHints::inputFocusWindow() == quint32(controller->window()->winId())
+                    && QGuiApplication::focusWindow() == controller->window()->windowHandle();
+            },
+            10000));
+        return *controller;
+    }
+
+    // The window as the screen shows it, once drawn (more than one colour)
+    // and no longer changing.
+    QImage settledGrab(const QWidget& window)
+    {
+        QImage previousGrab;
+        QImage current;
+        TestSupport::waitUntil([&] {
+            previousGrab = current;
+            TestSupport::waitUntil([] { return false; }, 100);
+            current = backend->grabRoot(window.frameGeometry()).convertToFormat(QImage::Format_RGB32);
+            return !current.isNull() && current == previousGrab && isDrawn(current);
+        });
+        return current;
+    }
+
+    static bool isDrawn(const QImage& image)
+    {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 16) {
+            for (int x = 0; x < image.width(); x += 16) {
+                if (image.pixel(x, y) != first) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void keep(const QWidget& window, const QString& name)
+    {
+        const QImage image = settledGrab(window);
+        if (const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            image.save(QDir(dir).filePath(name + (GetParam() ? "-dark.png" : "-light.png")));
+        }
+    }
+
+    QString addPoster()
+    {
+        QImage image(1200, 700, QImage::Format_RGB32);
+        image.fill(QColor(246, 244, 238));
+        QPainter painter(&image);
+        painter.setPen(QColor(30, 30, 30));
+        QFont font = painter.font();
+        font.setPixelSize(90);
+        painter.setFont(font);
+        painter.drawText(QRect(120, 120, 1000, 160), Qt::AlignLeft, QStringLiteral("Quarterly numbers"));
+        painter.drawText(QRect(120, 330, 1000, 160), Qt::AlignLeft, QStringLiteral("ship on Friday"));
+        painter.end();
+        const QString path = env.historyDir + "/poster.png";
+        image.save(path);
+        return path;
+    }
+
+    TestSupport::ScopedDefaults defaults;
+    std::shared_ptr<X11CaptureBackend> backend;
+    std::unique_ptr<GlobalInputMonitor> desktopInput;
+    std::unique_ptr<QtHistoryPanelPointer> pointer;
+    QPalette previous;
+    HistoryPanelTestStore env;
+    std::unique_ptr<HistoryPreviewWindowController> controller;
+    std::vector<QString> qrTexts;
+    std::vector<QString> toasts;
+};
+
+} // namespace
+
+TEST_P(HistoryPreviewX11Test, KeysByPositionUnderAnotherLayout)
+{
+    env.addText("bonjour", 10);
+    auto& preview = open(HistoryEntryKind::Type::text);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.isTextLoaded(); }));
+    // AZERTY: the key at the Q position types "a".
+    run("setxkbmap", { "fr" });
+    // The program reloads its keymap when the layout changes; a key pressed
+    // in the middle of that can be lost, so press again while nothing came.
+    for (int attempt = 0; attempt < 3 && qrTexts.empty(); ++attempt) {
+        run("xdotool", { "key", "a" });
+        TestSupport::waitUntil([&] { return !qrTexts.empty(); }, 1500);
+    }
+    run("setxkbmap", { "us" });
+    ASSERT_EQ(qrTexts.size(), 1u);
+    EXPECT_EQ(qrTexts.front(), "bonjour");
+    EXPECT_TRUE(preview.isClosed());
+}
+
+TEST_P(HistoryPreviewX11Test, ImageTextAndOverlayAsTheUserSeesThem)
+{
+    addPoster();
+    env.addText("Shopping list\n- coffee\n- oat milk\n- batteries (AA)", 10);
+    auto& image = open(HistoryEntryKind::Type::image, Keys::notNeeded);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return image.imageView() && image.ocrButton()->isEnabled(); }));
+    keep(*image.window(), "preview-image");
+    image.recognizeCurrent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return image.ocrPreviewView() != nullptr; }));
+    keep(*image.window(), "preview-overlay");
+    image.close();
+    ASSERT_TRUE(image.isClosed());
+
+    // Keys from the server are the other tests' part; here only the look counts.
+    auto& text = open(HistoryEntryKind::Type::text, Keys::notNeeded);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return text.isTextLoaded(); }));
+    text.editCurrent();
+    text.textView()->insertPlainText(QStringLiteral(" and tea"));
+    keep(*text.window(), "preview-text-editing");
+    text.close();
+    ASSERT_TRUE(text.isClosed());
+}
+
+TEST_P(HistoryPreviewX11Test, ARealDragOverTwoRecognisedLinesCopiesBoth)
+{
+    addPoster();
+    auto& preview = open(HistoryEntryKind::Type::image, Keys::notNeeded);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.ocrButton()->isEnabled(); }));
+    preview.recognizeCurrent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.ocrPreviewView() != nullptr; }));
+    OCRLineSelectionOverlayView* overlay = preview.ocrPreviewView()->lineOverlay();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlay->isVisible() && !overlay->lines().isEmpty(); }));
+    settledGrab(*preview.window());
+
+    // From the start of the first line to the end of the second, on screen.
+    const QRectF image = overlay->fittedImageRect();
+    const auto onScreen = [&](QPointF unit) {
+        const QPointF view(image.x() + unit.x() * image.width(), image.y() + unit.y() * image.height());
+        const QPoint global = overlay->mapToGlobal(YUpGeometry::viewToWidget(view, overlay->height()).toPoint());
+        return QStringList { QString::number(global.x()), QString::number(global.y()) };
+    };
+    run("xdotool", QStringList { "mousemove" } + onScreen({ 0.12, 0.72 }));
+    run("xdotool", { "mousedown", "1" });
+    for (const double x : { 0.2, 0.35, 0.5 }) {
+        run("xdotool", QStringList { "mousemove" } + onScreen({ x, 0.42 }));
+    }
+    run("xdotool", { "mouseup", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts, std::vector<QString> { Localizer::string(QStringLiteral("ocrCopied")) });
+    EXPECT_EQ(overlay->selectedLineIndices(), (QList<int> { 0, 1 }));
+    EXPECT_EQ(Pasteboard::general().string(), QStringLiteral("Quarterly numbers\nship on Friday"));
+}
+
+TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)
+{
+    const QString path = env.historyDir + "/turned.mp4";
+    // The turn is written when the stream is copied, as a phone's recording carries it.
+    const QString upright = env.historyDir + "/../upright.mp4";
+    run("ffmpeg",
+        { "-v", "error", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10", "-t", "2", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", upright });
+    run("ffmpeg", { "-v", "error", "-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90", path });
+    const std::optional<VideoTrackInfo> track = services().videoTrack(path);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(VideoAssetMetadata::pixelSize(*track), QSizeF(1080, 1920));
+    const TestSupport::ForeignLeaksIgnored playback;
+    auto& preview = open(HistoryEntryKind::Type::video);
+    // The window manager answers the resize a moment later.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return !preview.hasPendingSizing() && preview.window()->height() > preview.window()->width(); }, 10000))
+        << preview.window()->width() << " x " << preview.window()->height();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !preview.videoView()->currentFrame().isNull(); }, 10000));
+    EXPECT_GT(preview.videoView()->currentFrame().height(), preview.videoView()->currentFrame().width());
+    keep(*preview.window(), "preview-recording");
+}
+
+TEST_P(HistoryPreviewX11Test, TheQRWindowReadsBackAndClosesOnOutsideClicks)
+{
+    const QString text = QStringLiteral("https://example.org/notes?id=42 \u2014 caf\u00e9");
+    TextQRCodeWindowController::present(text, QGuiApplication::primaryScreen(), pointer.get());
+    TextQRCodeWindowController* qr = TextQRCodeWindowController::current();
+    ASSERT_NE(qr, nullptr);
+    // Read back from the screen as a phone would, once the window is drawn.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return qr->window()->isVisible() && readQRCode(settledGrab(*qr->window())) == text.toStdString(); }));
+    keep(*qr->window(), "qr-window");
+
+    const QPoint inside = qr->codeView()->mapToGlobal(QPoint(10, 10));
+    run("xdotool", { "mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1" });
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        TestSupport::waitUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(TextQRCodeWindowController::current(), qr) << "a click on the window keeps it";
+    const QRect frame = qr->window()->frameGeometry();
+    run("xdotool",
+        { "mousemove", QString::number(frame.right() + 60), QString::number(frame.center().y()), "click", "1" });
+    EXPECT_TRUE(TestSupport::waitUntil([] { return TextQRCodeWindowController::current() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, HistoryPreviewX11Test, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "dark" : "light"; });
