@@ -1,10 +1,10 @@
 #include "History/Preview/HistoryPreviewServices.h"
 
-#include "Capture/Pins/PinLauncher.h"
 #include "Capture/Recording/VideoAssetMetadata.h"
 #include "History/Panel/HistoryPanelClock.h"
 #include "History/Panel/HistoryPanelPointer.h"
 #include "History/Preview/TextQRCodeWindowController.h"
+#include "Pins/PinLauncher.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/VideoReaderFactory.h"
 #include "Translation/OCRConfigStore.h"
