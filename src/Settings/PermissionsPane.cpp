@@ -1,6 +1,6 @@
 #include "Settings/PermissionsPane.h"
 
-#include "Capture/Recording/AudioInputDevices.h"
+#include "Recording/Engine/AudioInputDevices.h"
 #include "Settings/HoverButton.h"
 #include "Settings/PermissionGuidePanel.h"
 #include "Settings/SettingsStyle.h"

@@ -1,7 +1,7 @@
 #include "Settings/RecordingPane.h"
 
-#include "Capture/Recording/AudioInputDevices.h"
 #include "Platform/UserDefaults.h"
+#include "Recording/Engine/AudioInputDevices.h"
 #include "Settings/SettingsStyle.h"
 #include "Settings/SettingsSwitch.h"
 #include "Utilities/Defaults.h"

@@ -1,12 +1,12 @@
 #include "History/Preview/HistoryPreviewServices.h"
 
-#include "Capture/Recording/VideoAssetMetadata.h"
 #include "History/Panel/HistoryPanelClock.h"
 #include "History/Panel/HistoryPanelPointer.h"
 #include "History/Preview/TextQRCodeWindowController.h"
 #include "Pins/PinLauncher.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/VideoReaderFactory.h"
+#include "Recording/Engine/VideoAssetMetadata.h"
 #include "Translation/OCRConfigStore.h"
 #include "Translation/OCRService.h"
 #include "Translation/Panel/OCRTranslatePanel.h"

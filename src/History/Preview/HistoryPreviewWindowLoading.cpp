@@ -1,7 +1,6 @@
 // Showing the current entry: its content, the title row and the window's size.
 #include "History/Preview/HistoryPreviewWindowController.h"
 
-#include "Capture/Recording/VideoAssetMetadata.h"
 #include "History/Preview/HistoryPreviewActionButton.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
@@ -10,6 +9,7 @@
 #include "History/Preview/HistoryPreviewWindowSizing.h"
 #include "History/Preview/TextQRCodeWindowController.h"
 #include "History/Store/HistoryTextContent.h"
+#include "Recording/Engine/VideoAssetMetadata.h"
 #include "Utilities/Localizer.h"
 
 #include <QFileInfo>

@@ -15,7 +15,7 @@ public:
     struct Options {
         QByteArray preset = defaultPreset;
     };
-    // Chosen with bench/Capture/Recording: on 8 loaded cores it records a
+    // Chosen with bench/Recording/Engine: on 8 loaded cores it records a
     // moving 1920x1080 region at 60 fps without a dropped frame at about 1.6
     // cores, like ffmpeg's own x11grab with the same settings; superfast saves
     // little CPU here for a larger file, and ultrafast would turn CABAC off.

@@ -3,7 +3,7 @@
 #include "History/Preview/HistoryPreviewVideoView.h"
 #include "History/Preview/HistoryPreviewWindowController.h"
 #include "History/Preview/TextQRCodeWindowController.h"
-#include "Capture/Recording/VideoAssetMetadata.h"
+#include "Recording/Engine/VideoAssetMetadata.h"
 #include "Platform/CancellationToken.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/X11/X11CaptureBackend.h"

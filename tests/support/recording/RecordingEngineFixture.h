@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Capture/Recording/RecordingEngine.h"
 #include "Platform/FakeAudioCapture.h"
 #include "Platform/FakeAudioDevices.h"
 #include "Platform/FakeCaptureBackend.h"
 #include "Platform/FakeScreenFrameStreamFactory.h"
 #include "Platform/FakeVideoWriter.h"
+#include "Recording/Engine/RecordingEngine.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,0 +1,248 @@
+// The recording queue's sample paths and the live switching of system audio.
+
+#include "Platform/MediaError.h"
+#include "Recording/Engine/AudioSampleClock.h"
+#include "Recording/Engine/RecordingAudioSettings.h"
+#include "Recording/Engine/RecordingEngine.h"
+
+#include <cmath>
+
+qint64 RecordingEngine::withoutPausedTime(qint64 timeNs) const
+{
+    const double paused = pausedDuration_.value();
+    return paused > 0 ? timeNs - std::llround(paused * 1e9) : timeNs;
+}
+
+void RecordingEngine::startSessionIfNeeded(qint64 timeNs)
+{
+    if (!sessionStarted_ && writer_) {
+        writer_->startSession(timeNs);
+        referenceAnchorNs_ = timeNs;
+        sessionStarted_ = true;
+    }
+}
+
+void RecordingEngine::handleFrame(const QImage& frame, qint64 presentationTimeNs)
+{
+    if (!captureActive_.value() || capturePaused_.value() || !writer_) {
+        return;
+    }
+    const qint64 timeNs = withoutPausedTime(presentationTimeNs);
+    if (!writer_->isVideoReadyForMoreMediaData()) {
+        ++droppedFrames_;
+        return;
+    }
+    startSessionIfNeeded(timeNs);
+    if (writer_->appendVideoFrame(frame, timeNs)) {
+        hasWrittenFrame_ = true;
+        ++writtenFrames_;
+        lastVideoEndNs_ = timeNs + 1000000000 / std::max(fps_, 1);
+    }
+}
+
+// A track that got no sound at the end (switched off, muted, or off all
+// along) is silent up to the end of the picture: both tracks exist in the file
+// and last as long as the video.
+void RecordingEngine::fillAudioTracksToTheEnd()
+{
+    if (!writer_ || !lastVideoEndNs_) {
+        return;
+    }
+    const struct {
+        int track;
+        int channels;
+        std::optional<qint64>& lastEnd;
+    } tracks[] = { { RecordingAudioSettings::systemAudioTrack, 2, lastSystemAudioEndNs_ },
+        { RecordingAudioSettings::microphoneTrack, 1, lastMicrophoneEndNs_ } };
+    for (const auto& t : tracks) {
+        AudioSampleBuffer like;
+        like.sampleRate = RecordingAudioSettings::sampleRate;
+        like.channelCount = t.channels;
+        like.data = QByteArray(1024 * like.bytesPerFrame(), '\0');
+        const std::optional<qint64> from = t.lastEnd ? t.lastEnd : referenceAnchorNs_;
+        if (from && *from < *lastVideoEndNs_) {
+            t.lastEnd = appendSilence(*writer_, t.track, like, from, lastVideoEndNs_).filledToNs;
+        }
+    }
+}
+
+void RecordingEngine::handleSystemAudioSampleBuffer(const AudioSampleBuffer& sample)
+{
+    if (!captureActive_.value() || capturePaused_.value() || systemAudioMuted_.value()) {
+        return;
+    }
+    handleAudioSample(RecordingAudioSettings::systemAudioTrack, sample, lastSystemAudioEndNs_);
+}
+
+void RecordingEngine::handleMicrophoneSampleBuffer(const AudioSampleBuffer& sample)
+{
+    if (!captureActive_.value() || capturePaused_.value() || !microphoneEnabled_.value()) {
+        return;
+    }
+    handleAudioSample(RecordingAudioSettings::microphoneTrack, sample, lastMicrophoneEndNs_);
+}
+
+void RecordingEngine::handleAudioSample(int track, const AudioSampleBuffer& sample, std::optional<qint64>& lastEndTime)
+{
+    if (!writer_) {
+        return;
+    }
+    qint64 timeNs = withoutPausedTime(sample.presentationTimeNs);
+    startSessionIfNeeded(timeNs);
+    if (!writer_->isAudioReadyForMoreMediaData(track)) {
+        return;
+    }
+    // A new anchor (a resume, another device) never reaches back over what the
+    // track already holds.
+    if (lastEndTime && timeNs < *lastEndTime) {
+        timeNs = *lastEndTime;
+    }
+    const std::optional<qint64> gapStart = lastEndTime ? lastEndTime : referenceAnchorNs_;
+    if (gapStart && *gapStart < timeNs) {
+        const SilenceAppendResult filled = appendSilence(*writer_, track, sample, gapStart, timeNs);
+        lastEndTime = filled.filledToNs;
+        if (!filled.complete) {
+            return;
+        }
+    }
+    const AudioSampleBuffer stamped = restamp(sample, timeNs);
+    if (!writer_->appendAudio(track, stamped)) {
+        return;
+    }
+    lastEndTime = sampleEndTime(timeNs, stamped);
+}
+
+SilenceAppendResult RecordingEngine::appendSilence(VideoWriter& writer, int track, const AudioSampleBuffer& like,
+    std::optional<qint64> fromNs, std::optional<qint64> toNs)
+{
+    if (!fromNs) {
+        return { 0, true };
+    }
+    const qint64 from = *fromNs;
+    if (!toNs || from >= *toNs || like.sampleRate <= 0 || like.channelCount < 1) {
+        return { from, true };
+    }
+    const qint64 rate = like.sampleRate;
+    const qint64 frames = (*toNs - from) * rate / 1000000000;
+    const qint64 pieceSize = std::max(1, like.frameCount());
+    qint64 written = 0;
+    const auto cursor = [&] { return from + written * 1000000000 / rate; };
+    while (written < frames) {
+        const qint64 count = std::min(pieceSize, frames - written);
+        if (!writer.isAudioReadyForMoreMediaData(track) || like.frameCount() < 1) {
+            return { cursor(), false };
+        }
+        AudioSampleBuffer silence;
+        silence.sampleRate = like.sampleRate;
+        silence.channelCount = like.channelCount;
+        silence.data = QByteArray(qsizetype(count) * like.bytesPerFrame(), '\0');
+        silence.presentationTimeNs = cursor();
+        if (!writer.appendAudio(track, silence)) {
+            return { cursor(), false };
+        }
+        written += count;
+    }
+    return { cursor(), true };
+}
+
+AudioSampleBuffer RecordingEngine::restamp(const AudioSampleBuffer& sample, qint64 timeNs)
+{
+    AudioSampleBuffer copy = sample;
+    copy.presentationTimeNs = timeNs;
+    return copy;
+}
+
+qint64 RecordingEngine::sampleEndTime(qint64 presentationTimeNs, const AudioSampleBuffer& sample)
+{
+    return presentationTimeNs + sample.durationNs();
+}
+
+std::shared_ptr<AudioCaptureStream> RecordingEngine::startSystemAudioStream()
+{
+    if (!services_.audioCapture) {
+        throw MediaError(QStringLiteral("No audio capture"));
+    }
+    auto clock = std::make_shared<AudioSampleClock>(RecordingAudioSettings::sampleRate);
+    return services_.audioCapture->start(AudioCaptureSource::systemAudio(), { RecordingAudioSettings::sampleRate, 2 },
+        [this, clock](const AudioSampleBuffer& buffer, qint64 arrivalNs) {
+            if (buffer.frameCount() < 1) {
+                return;
+            }
+            AudioSampleBuffer sample = buffer;
+            sample.presentationTimeNs = clock->stamp(buffer.frameCount(), arrivalNs);
+            recordingQueue_.async([this, sample] { handleSystemAudioSampleBuffer(sample); });
+        });
+}
+
+void RecordingEngine::setSystemAudioEnabled(bool enabled)
+{
+    audioOptions_.systemAudio = enabled;
+    auto& state = systemAudioCaptureState_;
+    state.desiredEnabled = enabled;
+    systemAudioMuted_.setValue(!enabled || !state.appliedEnabled || state.updateInFlight);
+    scheduleSystemAudioConfigurationUpdate();
+}
+
+void RecordingEngine::scheduleSystemAudioConfigurationUpdate()
+{
+    auto& state = systemAudioCaptureState_;
+    if (!captureActive_.value() || !stream_) {
+        systemAudioMuted_.setValue(!state.desiredEnabled || !state.appliedEnabled || state.updateInFlight);
+        return;
+    }
+    if (state.updateInFlight) {
+        systemAudioMuted_.setValue(true);
+        return; // the pending change reconciles again when it completes
+    }
+    if (state.desiredEnabled == state.appliedEnabled) {
+        systemAudioMuted_.setValue(!(state.desiredEnabled && state.appliedEnabled));
+        return;
+    }
+    state.updateInFlight = true;
+    systemAudioMuted_.setValue(true);
+    const qint64 generation = streamConfigurationGeneration_;
+    const bool requested = state.desiredEnabled;
+    const ScreenFrameStream* stream = stream_.get();
+    // Switching opens or closes the monitor stream; the answer is applied
+    // later, as a reconfiguration of a running capture would be.
+    std::shared_ptr<AudioCaptureStream> opened;
+    std::optional<QString> failure;
+    if (requested) {
+        try {
+            opened = startSystemAudioStream();
+        } catch (const MediaError& error) {
+            failure = error.message();
+        }
+    } else {
+        systemAudioStream_.reset();
+    }
+    postToMain([this, generation, requested, stream, opened, failure] {
+        if (generation != streamConfigurationGeneration_ || stream_.get() != stream) {
+            return; // stopped meanwhile: the opened stream closes with this block
+        }
+        auto& state = systemAudioCaptureState_;
+        state.updateInFlight = false;
+        if (failure) {
+            state.desiredEnabled = state.appliedEnabled;
+            audioOptions_.systemAudio = state.appliedEnabled;
+            systemAudioMuted_.setValue(!state.appliedEnabled);
+            if (onSystemAudioConfigurationFailed) {
+                onSystemAudioConfigurationFailed(state.appliedEnabled);
+            }
+            return;
+        }
+        if (requested) {
+            systemAudioStream_ = opened;
+        }
+        state.appliedEnabled = requested;
+        systemAudioMuted_.setValue(!(requested && state.desiredEnabled));
+        scheduleSystemAudioConfigurationUpdate();
+    });
+}
+
+void RecordingEngine::invalidateSystemAudioConfigurationUpdates()
+{
+    ++streamConfigurationGeneration_;
+    systemAudioCaptureState_ = {};
+    systemAudioMuted_.setValue(true);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Platform/GlobalInputMonitor.h"
+#include "Recording/Session/RecordingBorderPanel.h"
+#include "Recording/Session/RecordingHUDPanel.h"
+#include "Recording/Session/RecordingSessionServices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+class QScreen;
+class RecordingError;
+class RecordingSaver;
+
+// At most one screen recording: a red border around the rectangle, the
+// control bar beside it, Escape to cancel, the engine wired to both, and the
+// finished file handed to saving. The shell asks whether a recording runs
+// (its hot keys then only stop it) and hears when that changes. Main thread only.
+class RecordingSession final : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingSession(RecordingSessionServices services, QObject* parent = nullptr);
+    ~RecordingSession() override;
+
+    // rect: global screen coordinates (y-up) on the screen given. Does
+    // nothing while a recording runs.
+    void beginRecording(const QRectF& rect, QScreen* screen);
+    bool isRecording() const { return engine_ != nullptr; }
+    // The screenshot hot key and the tray during a recording.
+    void stopRecording();
+
+    // A recording began or ended: the shell re-applies its hot keys.
+    std::function<void()> onRecordingStateChanged;
+
+    // The parts of the running session (none between sessions), for tests.
+    RecordingEngine* engine() const { return engine_.get(); }
+    RecordingHUDPanel* hudPanel() const { return hudPanel_; }
+    RecordingBorderPanel* borderPanel() const { return borderPanel_; }
+    RecordingSaver& saver() const { return *saver_; }
+    QRectF recordingScreenRect() const { return recordingScreenRect_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void installBarCallbacks();
+    void installEngineCallbacks();
+    void handleMicrophoneToggle(bool enabled);
+    void presentMicrophoneDeniedAlert();
+    void openMicrophoneSystemSettings();
+    void updateRecordingHUD(int seconds);
+    void placeHUD();
+    void finishRecording(const std::optional<QString>& path, const std::optional<RecordingError>& error);
+    void stopRecordingUI();
+    void installRecordingCancelMonitors();
+    void removeRecordingCancelMonitors();
+    void handleEscape(quint32 modifiers);
+    bool microphonePermissionGranted() const;
+    void showToast(const QString& text, double durationS);
+
+    RecordingSessionServices services_;
+    std::unique_ptr<RecordingSaver> saver_;
+    std::unique_ptr<RecordingEngine> engine_;
+    QPointer<RecordingHUDPanel> hudPanel_;
+    QPointer<RecordingBorderPanel> borderPanel_;
+    QRectF recordingScreenRect_;
+    QPointer<QScreen> recordingScreen_;
+    std::unique_ptr<GlobalInputMonitor::Subscription> recordingCancelGlobalMonitor_;
+    bool recordingCancelLocalMonitor_ = false;
+    bool recordingCancelRequested_ = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Recording/Session/RecordingHUDPanel.h"
+#include "Recording/Session/RecordingSaverServices.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GlobalInputMonitor;
+class MicrophonePermission;
+class QScreen;
+class RecordingEngine;
+
+// What a recording session works with, made once by the composition root;
+// tests hand in fakes.
+struct RecordingSessionServices {
+    // A new engine for one recording, at 30 frames per second.
+    std::function<std::unique_ptr<RecordingEngine>()> makeEngine;
+    // Watches for Escape anywhere on the desktop.
+    GlobalInputMonitor* inputMonitor = nullptr;
+    MicrophonePermission* microphonePermission = nullptr;
+    // The microphone inputs for the bar's device menu, sorted for display.
+    RecordingHUDPanel::DeviceList availableDevices;
+    // A screen's display identifier; nothing for a screen without one.
+    std::function<std::optional<quint32>(const QScreen*)> displayID;
+    // Opens the sound settings; pavucontrol when installed, when unset.
+    std::function<void()> openMicrophoneSettings;
+    // The alert for a microphone that may not be used; a message box when unset.
+    std::function<void()> presentMicrophoneDeniedAlert;
+    // A toast with a localised text for a time; the floating toast, kept out
+    // of the recorded rectangle, when unset.
+    std::function<void(const QString& text, double durationS)> showToast;
+    RecordingSaverServices saving;
+};

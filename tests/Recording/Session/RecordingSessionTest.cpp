@@ -1,0 +1,312 @@
+#include "Recording/Session/AudioDeviceMenuButton.h"
+#include "Recording/Session/RecordingBorderPanel.h"
+#include "Recording/Session/RecordingHUDPanel.h"
+#include "Recording/Session/RecordingSessionFixture.h"
+#include "UI/FloatingControlChrome.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+using Status = MicrophonePermission::Status;
+
+TEST(RecordingBarPlacementTest, SitsAboveTheAreaRightAligned)
+{
+    EXPECT_EQ(FloatingControlChrome::origin(QSizeF(216, 32), QRectF(100, 100, 400, 300), QRectF(0, 0, 1440, 875)),
+        QPointF(276, 408));
+}
+
+class RecordingSessionTest : public RecordingSessionFixture { };
+
+TEST_F(RecordingSessionTest, BeginsWithBorderBarEngineAndNarrowedHotKeysOnce)
+{
+    Defaults::setRecordingSystemAudioEnabled(true);
+    Defaults::setRecordingMicrophoneEnabled(true);
+    permission.current = Status::denied;
+    Defaults::setRecordingMicrophoneDeviceUID(QStringLiteral("desk-mic"));
+    ASSERT_TRUE(begin());
+
+    EXPECT_TRUE(session->isRecording());
+    EXPECT_EQ(stateChanges, std::vector<bool> { true });
+    RecordingHUDPanel* bar = session->hudPanel();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->size(), QSize(216, 32));
+    EXPECT_EQ(bar->screenOrigin(), QPointF(276, 408));
+    EXPECT_EQ(bar->timeLabel()->text(), QStringLiteral("00:00"));
+    RecordingBorderPanel* border = session->borderPanel();
+    ASSERT_TRUE(border && border->isVisible());
+    EXPECT_EQ(border->selectionRect(), QRectF(100, 100, 400, 300));
+
+    // A microphone setting without the permission: recorded without it, the
+    // setting left on.
+    EXPECT_TRUE(bar->systemAudioEnabled());
+    EXPECT_FALSE(bar->microphoneEnabled());
+    EXPECT_TRUE(Defaults::recordingMicrophoneEnabled());
+    const RecordingAudioOptions& options = session->engine()->audioOptions();
+    EXPECT_TRUE(options.systemAudio);
+    EXPECT_FALSE(options.microphone);
+    EXPECT_EQ(options.microphoneDeviceUID, std::optional<QString>(QStringLiteral("desk-mic")));
+
+    RecordingEngine* first = session->engine();
+    session->beginRecording(QRectF(0, 0, 50, 50), screen());
+    EXPECT_EQ(session->engine(), first);
+    EXPECT_EQ(session->recordingScreenRect(), QRectF(100, 100, 400, 300));
+    EXPECT_EQ(stateChanges.size(), 1u);
+}
+
+TEST_F(RecordingSessionTest, StopSavesAndEveryPanelAndMonitorGoes)
+{
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    ASSERT_TRUE(begin());
+    frame();
+    EXPECT_EQ(input.monitorCount(), 1u);
+    QPointer<RecordingHUDPanel> bar = session->hudPanel();
+    QPointer<RecordingBorderPanel> border = session->borderPanel();
+    bar->stopButton()->click();
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(stateChanges, (std::vector<bool> { true, false }));
+    EXPECT_EQ(input.monitorCount(), 0u);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !bar && !border; }));
+    // The file is moved into place once the writer has finished, after the session ended;
+    // a loaded machine takes its time.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000))
+        << (toasts.empty() ? std::string("no toast") : toasts.back().text.toStdString());
+    ASSERT_EQ(savedFiles().size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(savedFiles().front()).hasMatch())
+        << savedFiles().front().toStdString();
+    ASSERT_EQ(history.size(), 1u);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(
+        toasts.back().text, Localizer::string(QStringLiteral("recordingSaved")).arg(QStringLiteral("~/Videos/rec")));
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+struct EscapeCase {
+    const char* name;
+    std::vector<quint32> presses;
+    bool stopFirst;
+    bool cancelled;
+};
+
+TEST_F(RecordingSessionTest, OnlyAPlainEscapeWhileRecordingCancelsAndOnlyOnce)
+{
+    using M = GlobalInputMonitor::Modifier;
+    const std::vector<EscapeCase> cases {
+        { "plain", { 0 }, false, true },
+        { "twice", { 0, 0 }, false, true },
+        { "shift", { M::shift }, false, false },
+        { "ctrl", { M::command }, false, false },
+        { "alt", { M::option }, false, false },
+        { "super", { M::control }, false, false },
+        { "after stop", { 0 }, true, false },
+    };
+    for (const EscapeCase& c : cases) {
+        RecordingSessionScenario scenario;
+        scenario.SetUp();
+        Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+        ASSERT_TRUE(scenario.begin()) << c.name;
+        scenario.frame();
+        if (c.stopFirst) {
+            scenario.session->stopRecording();
+        }
+        for (quint32 modifiers : c.presses) {
+            scenario.input.pressEscape(modifiers);
+        }
+        if (!c.cancelled && !c.stopFirst) {
+            EXPECT_TRUE(scenario.session->isRecording()) << c.name;
+            scenario.session->stopRecording();
+        }
+        ASSERT_TRUE(scenario.waitUntilEnded()) << c.name;
+        if (!c.cancelled) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !scenario.history.empty(); })) << c.name;
+        }
+        const bool cancelledToast = !scenario.toasts.empty()
+            && scenario.toasts.back().text == Localizer::string(QStringLiteral("recordingCancelled"));
+        EXPECT_EQ(cancelledToast, c.cancelled) << c.name;
+        const long cancelToasts = std::count_if(scenario.toasts.begin(), scenario.toasts.end(),
+            [](const Toast& t) { return t.text == Localizer::string(QStringLiteral("recordingCancelled")); });
+        EXPECT_LE(cancelToasts, 1) << c.name;
+        EXPECT_EQ(scenario.savedFiles().size(), c.cancelled ? 0 : 1) << c.name;
+        EXPECT_TRUE(scenario.filesLeft().isEmpty()) << c.name;
+        scenario.TearDown();
+    }
+}
+
+TEST_F(RecordingSessionTest, APlainEscapeReachesNothingElseOfOursDuringARecording)
+{
+    QWidget other;
+    other.show();
+    int escapesSeen = 0;
+    struct Counter : QObject {
+        int* seen;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                ++*seen;
+            }
+            return false;
+        }
+    } counter;
+    counter.seen = &escapesSeen;
+    other.installEventFilter(&counter);
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+        QCoreApplication::sendEvent(&other, &event);
+    };
+
+    press(Qt::NoModifier);
+    EXPECT_EQ(escapesSeen, 1);
+    ASSERT_TRUE(begin());
+    frame();
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(escapesSeen, 2);
+    press(Qt::NoModifier);
+    EXPECT_EQ(escapesSeen, 2);
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(toasts.back().text, Localizer::string(QStringLiteral("recordingCancelled")));
+    press(Qt::NoModifier);
+    EXPECT_EQ(escapesSeen, 3);
+}
+
+TEST_F(RecordingSessionTest, ProgressUpdatesTheTimeAndFollowsTheAreaUntilTheBarIsDragged)
+{
+    ASSERT_TRUE(begin());
+    RecordingHUDPanel* bar = session->hudPanel();
+    bar->move(10, 10);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->screenOrigin() == QPointF(276, 408); }));
+    bar->markDragged();
+    bar->move(10, 10);
+    clockNs += 3 * second;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->timeLabel()->text() == QStringLiteral("00:03"); }));
+    EXPECT_EQ(bar->pos(), QPoint(10, 10));
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
+}
+
+TEST_F(RecordingSessionTest, TheDeviceMenuChecksTheStoredDeviceAndItsDefaultEntryRemovesTheKey)
+{
+    ASSERT_TRUE(begin());
+    RecordingHUDPanel* bar = session->hudPanel();
+    const auto checked = [&] {
+        std::unique_ptr<QMenu> menu(bar->makeMicrophoneDeviceMenu());
+        QStringList titles;
+        for (QAction* action : menu->actions()) {
+            if (action->isChecked()) {
+                titles << action->text();
+            }
+        }
+        return titles;
+    };
+    const QString byDefault = Localizer::string(QStringLiteral("recordingMicrophoneDeviceDefault"));
+    EXPECT_EQ(checked(), QStringList { byDefault });
+
+    std::unique_ptr<QMenu> menu(bar->makeMicrophoneDeviceMenu());
+    // Default, separator, then the devices sorted by name.
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Desk microphone"));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(Defaults::recordingMicrophoneDeviceUID(), std::optional<QString>(QStringLiteral("desk-mic")));
+    EXPECT_EQ(
+        session->engine()->audioOptions().microphoneDeviceUID, std::optional<QString>(QStringLiteral("desk-mic")));
+    EXPECT_EQ(checked(), QStringList { QStringLiteral("Desk microphone") });
+
+    Defaults::setRecordingMicrophoneDeviceUID(QStringLiteral("unplugged"));
+    EXPECT_TRUE(checked().isEmpty());
+
+    std::unique_ptr<QMenu> again(bar->makeMicrophoneDeviceMenu());
+    again->actions()[0]->trigger();
+    EXPECT_FALSE(Defaults::recordingMicrophoneDeviceUID().has_value());
+    EXPECT_EQ(checked(), QStringList { byDefault });
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
+}
+
+TEST_F(RecordingSessionTest, TheMicrophoneToggleFollowsThePermission)
+{
+    struct Case {
+        const char* name;
+        Status status;
+        std::optional<bool> answer;
+        bool setting;
+        bool barShowsOn;
+        int alerts;
+    };
+    for (const Case& c : { Case { "granted", Status::granted, std::nullopt, true, true, 0 },
+             Case { "denied", Status::denied, std::nullopt, false, false, 1 },
+             Case { "asked, yes", Status::undetermined, true, true, true, 0 },
+             Case { "asked, no", Status::undetermined, false, false, false, 0 } }) {
+        RecordingSessionScenario scenario;
+        scenario.SetUp();
+        scenario.permission.current = c.status;
+        ASSERT_TRUE(scenario.begin()) << c.name;
+        RecordingHUDPanel* bar = scenario.session->hudPanel();
+        bar->microphoneButton()->click();
+        if (c.answer) {
+            // Until the answer the bar shows it on and the setting is untouched.
+            EXPECT_TRUE(bar->microphoneEnabled()) << c.name;
+            EXPECT_FALSE(Defaults::recordingMicrophoneEnabled()) << c.name;
+            ASSERT_TRUE(scenario.permission.pending) << c.name;
+            scenario.permission.pending(*c.answer);
+        }
+        EXPECT_EQ(Defaults::recordingMicrophoneEnabled(), c.setting) << c.name;
+        EXPECT_EQ(bar->microphoneEnabled(), c.barShowsOn) << c.name;
+        EXPECT_EQ(scenario.deniedAlerts, c.alerts) << c.name;
+        bar->microphoneButton()->click();
+        EXPECT_FALSE(Defaults::recordingMicrophoneEnabled()) << c.name;
+        scenario.session->stopRecording();
+        ASSERT_TRUE(scenario.waitUntilEnded()) << c.name;
+        scenario.TearDown();
+    }
+}
+
+TEST_F(RecordingSessionTest, AudioFailuresRestoreTheBarAndTheSettingsWithAToast)
+{
+    Defaults::setRecordingSystemAudioEnabled(true);
+    Defaults::setRecordingMicrophoneEnabled(true);
+    ASSERT_TRUE(begin());
+    RecordingHUDPanel* bar = session->hudPanel();
+    session->engine()->onMicrophoneCaptureFailed();
+    EXPECT_FALSE(Defaults::recordingMicrophoneEnabled());
+    EXPECT_FALSE(bar->microphoneEnabled());
+    EXPECT_TRUE(bar->systemAudioEnabled());
+    EXPECT_EQ(toasts.back().text, Localizer::string(QStringLiteral("recordingMicrophoneStartFailed")));
+    EXPECT_EQ(toasts.back().durationS, 1.5);
+    session->engine()->onSystemAudioConfigurationFailed(false);
+    EXPECT_FALSE(Defaults::recordingSystemAudioEnabled());
+    EXPECT_FALSE(bar->systemAudioEnabled());
+    EXPECT_EQ(toasts.back().text, Localizer::string(QStringLiteral("recordingSystemAudioChangeFailed")));
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
+}
+
+TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
+{
+    behaviour.finishFailure = QStringLiteral("disk full");
+    ASSERT_TRUE(begin());
+    frame();
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(
+        toasts.back().text, Localizer::string(QStringLiteral("recordingFailed")).arg(QStringLiteral("disk full")));
+    EXPECT_EQ(toasts.back().durationS, 3.5);
+    EXPECT_TRUE(savedFiles().isEmpty());
+
+    // Stopped before any frame: neither file nor error comes back.
+    behaviour.finishFailure.reset();
+    ASSERT_TRUE(begin());
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(toasts.back().text,
+        Localizer::string(QStringLiteral("recordingFailed"))
+            .arg(RecordingError(RecordingError::Kind::noFrames).message()));
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+} // namespace

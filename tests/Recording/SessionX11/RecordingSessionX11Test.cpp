@@ -1,0 +1,333 @@
+#include "Capture/Overlay/OverlayPanel.h"
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/OverlayWindowController.h"
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
+#include "Platform/FFmpeg/FFmpegVideoWriter.h"
+#include "Platform/FakeAudioCapture.h"
+#include "Platform/FakeAudioDevices.h"
+#include "Platform/FakeWorkspace.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "Platform/X11/X11CaptureBackend.h"
+#include "Platform/X11/X11ScreenFrameStreamFactory.h"
+#include "Recording/Engine/AudioInputDevices.h"
+#include "Recording/Engine/RecordingEngine.h"
+#include "Recording/Session/MicrophonePermission.h"
+#include "Recording/Session/RecordingBorderPanel.h"
+#include "Recording/Session/RecordingFormatPrompt.h"
+#include "Recording/Session/RecordingHUDPanel.h"
+#include "Recording/Session/RecordingSaver.h"
+#include "Recording/Session/RecordingSession.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/ToastWindow.h"
+#include "UI/X11/X11WindowHints.h"
+#include "UI/YUpGeometry.h"
+#include "Utilities/Defaults.h"
+#include "Utilities/Localizer.h"
+#include "support/TestSupport.h"
+#include "support/overlay/LiveOverlaySessionServices.h"
+#include "support/overlay/RecordingEditWindowController.h"
+#include "support/x11/RootScreenshot.h"
+#include "support/x11/X11TestServer.h"
+#include "support/x11/XdoTool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint32 kField = 0x2a7fd4;
+
+void clickAt(QPoint global)
+{
+    xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()) });
+    xdotool({ "click", "1" });
+}
+
+QPoint centerOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+class GrantedMicrophone final : public MicrophonePermission {
+public:
+    Status status() override { return Status::granted; }
+    void request(QObject*, std::function<void(bool)> completion) override { completion(true); }
+};
+
+class RecordingSessionX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
+            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        }
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        Defaults::setRecordingSaveDirectory(home.filePath(QStringLiteral("Videos/rec")));
+        server = std::make_unique<TestSupport::X11TestServer>();
+        ASSERT_TRUE(server->isConnected());
+        server->warpPointer(3000, 1000);
+        server->createWindow(QRect(500, 250, 700, 450), kField);
+        server->sync();
+
+        backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
+        input = GlobalInputMonitorFactory::make();
+        devices->setDevices({ { 1, QStringLiteral("mic"), QStringLiteral("Built-in microphone") } });
+
+        RecordingEngine::Services engine;
+        engine.captureBackend = backend;
+        engine.streams = std::make_shared<X11ScreenFrameStreamFactory>();
+        engine.makeWriter = [] { return std::make_unique<FFmpegVideoWriter>(); };
+        engine.audioCapture = std::make_shared<FakeAudioCapture>();
+        engine.audioDevices = devices;
+        RecordingSessionServices services;
+        services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(30, engine); };
+        services.inputMonitor = input.get();
+        services.microphonePermission = &microphone;
+        services.availableDevices = [this] { return AudioInputDevices::available(*devices); };
+        services.displayID = [this](const QScreen* screen) {
+            return CaptureScreen::from(screen, backend->shareableContent(ContentListingOptions { true, true }))
+                .displayID;
+        };
+        services.saving.workspace = &workspace;
+        services.saving.addToHistory = [this](const QString& path) { history.push_back(path); };
+        services.saving.makeFrameReader = [] { return std::make_unique<FFmpegVideoFrameReader>(); };
+        recording = std::make_unique<RecordingSession>(services);
+    }
+    void TearDown() override
+    {
+        recording.reset();
+        overlay.reset();
+        ToastWindow::dismissForCaptureIfNeeded();
+        pool.reset();
+        server.reset();
+        qputenv("HOME", savedHome);
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The overlay in its record mode, as the tray's record item opens it.
+    void openRecordOverlay()
+    {
+        provider = std::make_unique<ScreenSnapshotProvider>(backend);
+        pool = TestSupport::liveOverlayPanelPool(backend);
+        OverlaySessionServices services
+            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
+        services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
+        OverlayWindowController::Callbacks callbacks;
+        callbacks.onComplete = [](std::optional<PointImage>) {};
+        callbacks.onFirstFramePresented = [this] { ++firstFrames; };
+        callbacks.onRecordingSelection
+            = [this](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
+        overlay = std::make_unique<OverlayWindowController>(
+            std::move(services), OverlayWindowController::PostCaptureAction::record, std::nullopt, callbacks);
+        overlay->activate();
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return firstFrames == 1 && !overlay->windows().empty()
+                && std::all_of(overlay->windows().begin(), overlay->windows().end(),
+                    [](const auto& panel) { return panel && panel->isVisible(); });
+        }));
+    }
+
+    bool waitForTicks(int seconds)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                return recording->hudPanel()
+                    && recording->hudPanel()->timeLabel()->text() == RecordingHUDPanel::timeText(seconds);
+            },
+            15000);
+    }
+    QStringList savedFiles() const
+    {
+        return QDir(home.filePath(QStringLiteral("Videos/rec"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QByteArray savedHome;
+    TestSupport::ScopedDefaults defaults;
+    std::unique_ptr<TestSupport::X11TestServer> server;
+    std::shared_ptr<X11CaptureBackend> backend;
+    std::unique_ptr<GlobalInputMonitor> input;
+    std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
+    GrantedMicrophone microphone;
+    FakeWorkspace workspace;
+    std::vector<QString> history;
+    std::unique_ptr<RecordingSession> recording;
+    std::unique_ptr<ScreenSnapshotProvider> provider;
+    std::unique_ptr<OverlayPanelPool> pool;
+    std::shared_ptr<TestSupport::RecordingEditWindowController::Log> editors
+        = std::make_shared<TestSupport::RecordingEditWindowController::Log>();
+    std::unique_ptr<OverlayWindowController> overlay;
+    int firstFrames = 0;
+};
+
+TEST_F(RecordingSessionX11, RecordDragStopSavesAnMP4WithoutOurWindowsInIt)
+{
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    xdotool({ "mousemove", "650", "350" });
+    openRecordOverlay();
+    xdotool({ "mousedown", "1" });
+    xdotool({ "mousemove", "800", "450" });
+    xdotool({ "mousemove", "1000", "600" });
+    xdotool({ "mouseup", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recording->isRecording(); }));
+    // The pointer leaves the area, as a user's hand does after the drag.
+    xdotool({ "mousemove", "1500", "900" });
+    ASSERT_TRUE(waitForTicks(1));
+
+    RecordingHUDPanel* bar = recording->hudPanel();
+    RecordingBorderPanel* border = recording->borderPanel();
+    ASSERT_TRUE(bar && border);
+    // Right-aligned 8 points above the area's top edge.
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 216 - 8, 350 - 8 - 32, 216, 32));
+    // A toast while recording goes where the recording cannot see it.
+    recording->engine()->onMicrophoneCaptureFailed();
+    ASSERT_TRUE(ToastWindow::current());
+    const QRect toast = ToastWindow::current()->geometry();
+    EXPECT_FALSE(toast.intersects(QRect(646, 346, 358, 258))) << toast.x() << "," << toast.y();
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-bar-running-border"), QRect(600, 280, 460, 360));
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-desktop-with-toast"));
+
+    clickAt(centerOf(bar->pauseButton()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->isPaused(); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("recording-bar-paused"), QRect(760, 300, 260, 60));
+    clickAt(centerOf(bar->pauseButton()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !bar->isPaused(); }));
+    xdotool({ "mousemove", "1500", "900" });
+    ASSERT_TRUE(waitForTicks(2));
+    clickAt(centerOf(bar->stopButton()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 15000));
+
+    const QString name = savedFiles().front();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(name).hasMatch())
+        << name.toStdString();
+    const QString path = home.filePath(QStringLiteral("Videos/rec/") + name);
+    EXPECT_EQ(history, std::vector<QString> { path });
+    ASSERT_TRUE(ToastWindow::current());
+    EXPECT_EQ(ToastWindow::current()->message(),
+        Localizer::string(QStringLiteral("recordingSaved")).arg(QStringLiteral("~/Videos/rec")));
+    EXPECT_EQ(workspace.revealed, QStringList { path });
+
+    // Every pixel of every frame is the field: no border, bar or toast.
+    FFmpegVideoFrameReader reader;
+    const auto track = reader.open(path);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->width, 350);
+    EXPECT_EQ(track->height, 250);
+    const QColor field = QColor::fromRgb(kField);
+    int frames = 0;
+    while (reader.nextFrame()) {
+        const QImage image = reader.currentImage();
+        ASSERT_FALSE(image.isNull());
+        int foreign = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - field.red()) > 12 || std::abs(c.green() - field.green()) > 12
+                    || std::abs(c.blue() - field.blue()) > 12) {
+                    ++foreign;
+                }
+            }
+        }
+        // The pointer may still be at the drag's end in the first frames.
+        EXPECT_LE(foreign, frames < 10 ? 400 : 0) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_GE(frames, 30);
+}
+
+TEST_F(RecordingSessionX11, EscapeFromTheKeyboardCancelsButNotWithShift)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRectF area = YUpGeometry::globalToScreen(QRectF(600, 300, 300, 200));
+    recording->beginRecording(area, screen);
+    ASSERT_TRUE(waitForTicks(1));
+    // Our own watcher hears each key after the session's.
+    int escapes = 0;
+    const auto watch = input->addMonitor([&](const GlobalInputMonitor::Event& event) {
+        escapes += event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape ? 1 : 0;
+    });
+    xdotool({ "key", "shift+Escape" });
+    xdotool({ "key", "ctrl+Escape" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return escapes == 2; }));
+    EXPECT_TRUE(recording->isRecording());
+    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+    ASSERT_TRUE(ToastWindow::current());
+    EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("recordingCancelled")));
+    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_TRUE(QDir(runtime.filePath(QStringLiteral("vistel"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RecordingSessionX11, ThePromptSavesTheChosenFormatFromAClick)
+{
+    Defaults::setRecordingSavePreference(RecordingSavePreference::manual);
+    Defaults::setRecordingSaveFormat(ScreenRecordingFormat::gif);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    recording->beginRecording(YUpGeometry::globalToScreen(QRectF(600, 300, 300, 200)), screen);
+    ASSERT_TRUE(waitForTicks(1));
+    bool answered = false;
+    QTimer probe;
+    probe.setInterval(100);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* prompt = qobject_cast<RecordingFormatPrompt*>(QApplication::activeModalWidget());
+        if (!prompt || answered || !prompt->isVisible()) {
+            return;
+        }
+        answered = true;
+        probe.stop();
+        EXPECT_EQ(prompt->chosenFormat(), ScreenRecordingFormat::gif);
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("recording-format-prompt"), prompt->frameGeometry().adjusted(-8, -8, 8, 8));
+        clickAt(centerOf(prompt->saveButton()));
+    });
+    probe.start();
+    recording->stopRecording();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answered && recording->saver().pendingExports() == 0; }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 30000));
+    EXPECT_TRUE(savedFiles().front().endsWith(QStringLiteral(".gif")));
+    EXPECT_EQ(Defaults::recordingSaveFormat(), ScreenRecordingFormat::gif);
+}
+
+TEST_F(RecordingSessionX11, BarScreenshotsInLightAndDark)
+{
+    for (const bool dark : { false, true }) {
+        RecordingHUDPanel bar({});
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(240, 240, 240));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        bar.setPalette(palette);
+        bar.updateElapsedSeconds(4503);
+        bar.configureAudioButtons(true, false);
+        bar.move(1200, 700);
+        FloatingWindowStack::shared().orderFront(&bar);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        const QImage shot = bar.grab().toImage();
+        // The background between the microphone and the grip follows the appearance.
+        const int lightness = shot.pixelColor(180, 16).lightness();
+        EXPECT_TRUE(dark ? lightness < 100 : lightness > 150) << lightness;
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("recording-bar-") + (dark ? "dark" : "light"), QRect(1190, 690, 236, 52));
+        bar.close();
+    }
+}
+
+} // namespace
