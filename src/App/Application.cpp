@@ -31,7 +31,7 @@
 #include "Recording/Session/DefaultRecordingSession.h"
 #include "Recording/Session/RecordingSession.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Editor/ScrollCapture/ScrollCaptureServices.h"
+#include "ScrollCapture/Window/ScrollCaptureServices.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/ImageUploading.h"
 #include "Editor/Window/HotkeyManagerShortcutNames.h"

@@ -2,11 +2,11 @@
 
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
-#include "Editor/ScrollCapture/ScrollControlPanel.h"
-#include "Editor/ScrollCapture/ScrollCropView.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/ToolButton.h"
+#include "ScrollCapture/Window/ScrollControlPanel.h"
+#include "ScrollCapture/Window/ScrollCropView.h"
 #include "UI/SymbolImage.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Editor/ScrollCapture/ScrollCaptureHintWindow.h"
-#include "Editor/ScrollCapture/ScrollCaptureKeyState.h"
-#include "Editor/ScrollCapture/ScrollControlPanel.h"
-#include "Editor/ScrollCapture/ScrollCropView.h"
-#include "Editor/ScrollCapture/ScrollPreviewWindow.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "ScrollCapture/Window/ScrollCaptureHintWindow.h"
+#include "ScrollCapture/Window/ScrollCaptureKeyState.h"
+#include "ScrollCapture/Window/ScrollControlPanel.h"
+#include "ScrollCapture/Window/ScrollCropView.h"
+#include "ScrollCapture/Window/ScrollPreviewWindow.h"
 #include "Utilities/PointImage.h"
 
 #include <QMenu>

@@ -1,4 +1,3 @@
-#include "Editor/ScrollCapture/ScrollCaptureServices.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
@@ -6,6 +5,7 @@
 #include "Platform/FakeGlobalInputMonitor.h"
 #include "Platform/FakeKeyboardGrab.h"
 #include "Platform/FakeSyntheticInput.h"
+#include "ScrollCapture/Window/ScrollCaptureServices.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
 

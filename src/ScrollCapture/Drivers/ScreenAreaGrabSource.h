@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/Screen/ScreenCapturer.h"
+#include "ScrollCapture/Drivers/ScrollGrabSource.h"
+
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+// Grabs a rectangle of a display through the capture backend, with one
+// listing of the screen's content shared by all grabs of the capture.
+class ScreenAreaGrabSource final : public ScrollGrabSource {
+public:
+    // Our own windows stay outside the area during a scrolling capture, so the
+    // grabs neither hide them nor ask the main thread for anything: a grab
+    // never waits on the main thread.
+    ScreenAreaGrabSource(std::shared_ptr<ScreenCaptureBackend> backend, QRectF rect, CaptureScreen screen,
+        std::vector<quint32> excludedWindowNumbers);
+
+    std::optional<PointImage> grab(double timeoutSeconds) override;
+    void end() override;
+
+private:
+    ScreenCapturer::Environment environment_;
+    QRectF rect_;
+    CaptureScreen screen_;
+    std::vector<quint32> excludedWindowNumbers_;
+    std::shared_ptr<ScreenCapturer::ContentSession> contentSession_;
+};
