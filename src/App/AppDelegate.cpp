@@ -1,10 +1,10 @@
 #include "App/AppDelegate.h"
 
+#include "App/StatusBarController.h"
 #include "Platform/ActiveWindowChanges.h"
 #include "Platform/SerialQueue.h"
 #include "Trigger/HotkeyManager.h"
 #include "Trigger/KeyMonitor.h"
-#include "UI/StatusBarController.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"

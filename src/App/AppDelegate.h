@@ -2,8 +2,8 @@
 
 #include "App/AppDelegateServices.h"
 #include "App/CaptureSession.h"
+#include "App/StatusBarController.h"
 #include "Platform/NotificationCenter.h"
-#include "UI/StatusBarController.h"
 #include "Utilities/DeferredDeletes.h"
 
 #include <QObject>

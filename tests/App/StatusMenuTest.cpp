@@ -1,4 +1,4 @@
-#include "UI/StatusBarController.h"
+#include "App/StatusBarController.h"
 
 #include "Utilities/Defaults.h"
 #include "Utilities/DefaultsLanguage.h"

@@ -1,4 +1,4 @@
-#include "UI/StatusBarIcon.h"
+#include "App/StatusBarIcon.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "UI/StatusBarController.h"
+#include "App/StatusBarController.h"
 
+#include "App/StatusBarIcon.h"
 #include "Trigger/HotkeyManager.h"
-#include "UI/StatusBarIcon.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
