@@ -1,7 +1,7 @@
 #include "Update/UpdatePresenter.h"
 
 #include "Update/UpdateChecker.h"
-#include "UI/UpdateProgressWindow.h"
+#include "Update/UpdateProgressWindow.h"
 #include "Utilities/Localizer.h"
 
 #include <QMessageBox>

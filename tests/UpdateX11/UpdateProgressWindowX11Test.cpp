@@ -1,5 +1,5 @@
 #include "Platform/X11/X11CaptureBackend.h"
-#include "UI/UpdateProgressWindow.h"
+#include "Update/UpdateProgressWindow.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 

@@ -1,4 +1,4 @@
-#include "UI/UpdateProgressWindow.h"
+#include "Update/UpdateProgressWindow.h"
 
 #include "Platform/MainThread.h"
 #include "UI/AdaptiveChrome.h"
