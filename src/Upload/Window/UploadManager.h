@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Upload/UploadEnvironment.h"
+#include "Upload/Window/UploadEnvironment.h"
 #include "Utilities/PointImage.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Upload/FinderUploadWindowController.h"
+#include "Upload/Window/FinderUploadWindowController.h"
 
 #include "ImageOutput/UntrustedImageInput.h"
 #include "UI/AdaptiveChrome.h"
@@ -6,11 +6,11 @@
 #include "UI/ChromeText.h"
 #include "UI/AdaptiveSeparatorView.h"
 #include "UI/BusySpinner.h"
-#include "Upload/FinderUploadFileRowView.h"
-#include "Upload/FinderUploadItem.h"
-#include "Upload/FinderUploadWindow.h"
+#include "Upload/Window/FinderUploadFileRowView.h"
+#include "Upload/Window/FinderUploadItem.h"
+#include "Upload/Window/FinderUploadWindow.h"
 #include "Upload/ProviderConfigStore.h"
-#include "Upload/UploadManager.h"
+#include "Upload/Window/UploadManager.h"
 #include "Upload/UploaderProtocol.h"
 #include "Utilities/Localizer.h"
 

@@ -1,4 +1,4 @@
-#include "Upload/ProgressBarView.h"
+#include "Upload/Window/ProgressBarView.h"
 
 #include "UI/AdaptiveChrome.h"
 

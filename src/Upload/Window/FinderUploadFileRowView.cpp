@@ -1,7 +1,7 @@
-#include "Upload/FinderUploadFileRowView.h"
+#include "Upload/Window/FinderUploadFileRowView.h"
 
 #include "UI/ChromeText.h"
-#include "Upload/FinderUploadItem.h"
+#include "Upload/Window/FinderUploadItem.h"
 #include "Utilities/Localizer.h"
 
 #include <QCheckBox>

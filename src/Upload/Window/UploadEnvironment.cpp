@@ -1,4 +1,4 @@
-#include "Upload/UploadEnvironment.h"
+#include "Upload/Window/UploadEnvironment.h"
 
 #include "History/Store/HistoryManager.h"
 #include "Platform/Pasteboard.h"

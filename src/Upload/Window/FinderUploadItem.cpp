@@ -1,4 +1,4 @@
-#include "Upload/FinderUploadItem.h"
+#include "Upload/Window/FinderUploadItem.h"
 
 #include "Utilities/Localizer.h"
 

@@ -1,4 +1,4 @@
-#include "Upload/FinderUploadWindow.h"
+#include "Upload/Window/FinderUploadWindow.h"
 
 #include <QCloseEvent>
 #include <QShortcut>

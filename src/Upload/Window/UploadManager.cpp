@@ -1,10 +1,10 @@
-#include "Upload/UploadManager.h"
+#include "Upload/Window/UploadManager.h"
 
 #include "ImageOutput/ImageOutputEncoder.h"
 #include "Platform/MainThread.h"
 #include "Upload/ProviderConfigStore.h"
-#include "Upload/UploadProgressWindow.h"
 #include "Upload/UploaderProtocol.h"
+#include "Upload/Window/UploadProgressWindow.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/FilenameTemplate.h"
 #include "Utilities/Localizer.h"

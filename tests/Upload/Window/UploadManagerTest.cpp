@@ -1,10 +1,10 @@
-#include "Upload/UploadManager.h"
+#include "Upload/Window/UploadManager.h"
 
 #include "Platform/FakePasteboard.h"
 #include "Platform/InMemoryKeychain.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
-#include "Upload/UploadProgressWindow.h"
+#include "Upload/Window/UploadProgressWindow.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"

@@ -1,10 +1,10 @@
-#include "Upload/UploadProgressWindow.h"
+#include "Upload/Window/UploadProgressWindow.h"
 
 #include "UI/AdaptiveChrome.h"
 #include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
-#include "Upload/ChipBackgroundView.h"
-#include "Upload/ProgressBarView.h"
+#include "Upload/Window/ChipBackgroundView.h"
+#include "Upload/Window/ProgressBarView.h"
 #include "Utilities/Localizer.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Upload/UploadProgressWindow.h"
+#include "Upload/Window/UploadProgressWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>

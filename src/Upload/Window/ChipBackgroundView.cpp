@@ -1,4 +1,4 @@
-#include "Upload/ChipBackgroundView.h"
+#include "Upload/Window/ChipBackgroundView.h"
 
 #include "UI/AdaptiveChrome.h"
 

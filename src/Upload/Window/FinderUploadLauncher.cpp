@@ -1,8 +1,8 @@
-#include "Upload/FinderUploadLauncher.h"
+#include "Upload/Window/FinderUploadLauncher.h"
 
 #include "ImageOutput/UntrustedImageInput.h"
-#include "Upload/FinderUploadWindow.h"
-#include "Upload/FinderUploadWindowController.h"
+#include "Upload/Window/FinderUploadWindow.h"
+#include "Upload/Window/FinderUploadWindowController.h"
 #include "Utilities/Localizer.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Upload/ProviderConfig.h"
-#include "Upload/UploadEnvironment.h"
+#include "Upload/Window/UploadEnvironment.h"
 
 #include <QObject>
 #include <QStringList>
