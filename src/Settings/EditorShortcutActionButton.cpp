@@ -1,7 +1,7 @@
 #include "Settings/EditorShortcutActionButton.h"
 
-#include "Editor/Window/EditorShortcutRegistry.h"
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Settings/LocalizedTexts.h"
 #include "Settings/SettingsStyle.h"
 

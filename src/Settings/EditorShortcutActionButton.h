@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutAction.h"
+#include "Editor/Toolbar/EditorShortcutAction.h"
 
 #include <QPushButton>
 

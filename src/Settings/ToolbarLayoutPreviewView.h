@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Settings/ToolbarSettingsPane.h"
 
-#include "Editor/Window/EditorDefaults.h"
-#include "Editor/Window/EditorShortcutRegistry.h"
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Toolbar/EditorDefaults.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Platform/KeyMapping.h"
 #include "Settings/EditorShortcutActionButton.h"
 #include "Settings/RecordingKeyMonitor.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutAction.h"
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/EditorShortcutAction.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 #include "Platform/NotificationCenter.h"
 #include "Settings/SettingsPane.h"
 

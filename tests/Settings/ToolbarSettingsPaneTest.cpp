@@ -1,5 +1,5 @@
-#include "Editor/Window/EditorDefaults.h"
-#include "Editor/Window/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/EditorDefaults.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
 #include "Settings/EditorShortcutActionButton.h"
 #include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarLayoutPreviewView.h"

@@ -1,8 +1,8 @@
 #include "SettingsWindowX11Fixture.h"
 
-#include "Editor/Window/EditorDefaults.h"
-#include "Editor/Window/EditorShortcutRegistry.h"
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Toolbar/EditorDefaults.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Platform/NotificationCenter.h"
 #include "Settings/EditorShortcutActionButton.h"
 #include "Settings/SettingsView.h"

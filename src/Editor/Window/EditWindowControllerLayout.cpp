@@ -3,7 +3,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
-#include "Editor/Window/EditorDefaults.h"
+#include "Editor/Toolbar/EditorDefaults.h"
 #include "Editor/Window/EditorLayout.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"

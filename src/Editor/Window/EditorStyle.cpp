@@ -1,6 +1,6 @@
 #include "Editor/Window/EditorStyle.h"
 
-#include "Editor/Window/EditorDefaults.h"
+#include "Editor/Toolbar/EditorDefaults.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/EditorStyleDefaults.h"

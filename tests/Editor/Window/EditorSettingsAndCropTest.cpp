@@ -1,4 +1,4 @@
-#include "Editor/Window/EditorDefaults.h"
+#include "Editor/Toolbar/EditorDefaults.h"
 #include "Editor/Window/EditorColorHex.h"
 #include "Editor/Window/FixedImageCropRenderer.h"
 #include "support/TestSupport.h"

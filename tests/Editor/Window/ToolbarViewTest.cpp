@@ -1,6 +1,6 @@
 #include "Editor/Window/MoveSelectionDragHandle.h"
 #include "Editor/Window/ToolButton.h"
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 #include "Editor/Window/ToolbarView.h"
 #include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "UI/AccentGreen.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Capture/Overlay/SelectionView.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
 #include "Platform/FakeWorkspace.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Editor/Window/EditorShortcutRegistry.h"
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

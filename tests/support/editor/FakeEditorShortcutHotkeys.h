@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutBinding.h"
-#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "Editor/Toolbar/EditorShortcutBinding.h"
+#include "Editor/Toolbar/EditorShortcutHotkeys.h"
 
 #include <map>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Editor/Window/EditorShortcutConfiguration.h"
+#include "Editor/Toolbar/EditorShortcutConfiguration.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

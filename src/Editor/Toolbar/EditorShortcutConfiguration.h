@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutBinding.h"
+#include "Editor/Toolbar/EditorShortcutBinding.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "Editor/Window/EditorDefaults.h"
+#include "Editor/Toolbar/EditorDefaults.h"
 
 #include "Platform/UserDefaults.h"
 

@@ -1,7 +1,7 @@
-#include "Editor/Window/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
 
-#include "Editor/Window/EditorDefaults.h"
-#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "Editor/Toolbar/EditorDefaults.h"
+#include "Editor/Toolbar/EditorShortcutHotkeys.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Window/ToolbarItemID.h"
+#include "Editor/Toolbar/ToolbarItemID.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Editor/Window/ToolbarItemID.h"
+#include "Editor/Toolbar/ToolbarItemID.h"
 
-#include "Editor/Window/EditorShortcutAction.h"
-#include "Editor/Window/EditorShortcutRegistry.h"
+#include "Editor/Toolbar/EditorShortcutAction.h"
+#include "Editor/Toolbar/EditorShortcutRegistry.h"
 #include "Utilities/Localizer.h"
 
 #include <QPainter>

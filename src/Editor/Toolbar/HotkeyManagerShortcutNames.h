@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutHotkeys.h"
+#include "Editor/Toolbar/EditorShortcutHotkeys.h"
 
 // The editor's view of the global hot keys, answered by the hot-key manager's
 // stored shortcuts, names and conflict check.

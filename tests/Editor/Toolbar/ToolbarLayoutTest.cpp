@@ -1,5 +1,5 @@
-#include "Editor/Window/EditorDefaults.h"
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/EditorDefaults.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 #include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "support/TestSupport.h"
 #include "Utilities/Localizer.h"

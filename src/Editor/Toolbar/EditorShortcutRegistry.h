@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutAction.h"
-#include "Editor/Window/EditorShortcutBinding.h"
+#include "Editor/Toolbar/EditorShortcutAction.h"
+#include "Editor/Toolbar/EditorShortcutBinding.h"
 
 #include <QString>
 

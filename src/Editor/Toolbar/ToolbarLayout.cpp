@@ -1,4 +1,4 @@
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 
 #include <algorithm>
 #include <array>

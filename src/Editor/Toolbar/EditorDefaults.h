@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/Window/EditorShortcutConfiguration.h"
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/EditorShortcutConfiguration.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 
 // The editor's own settings, beside the shared ones of Utilities/Defaults.h.
 namespace Defaults {

@@ -1,4 +1,4 @@
-#include "Editor/Window/HotkeyManagerShortcutNames.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 
 #include "Trigger/HotkeyManager.h"
 

@@ -1,6 +1,6 @@
-#include "Editor/Window/EditorShortcutAction.h"
+#include "Editor/Toolbar/EditorShortcutAction.h"
 
-#include "Editor/Window/ToolbarLayout.h"
+#include "Editor/Toolbar/ToolbarLayout.h"
 
 const std::vector<EditorShortcutAction>& EditorShortcutAction::allCases()
 {
