@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/PinLaunching.h"
+#include "Handoffs/PinLaunching.h"
 
 // The capture session's and the editor's pins, made by the pin launcher.
 class LivePinLaunching final : public PinLaunching {

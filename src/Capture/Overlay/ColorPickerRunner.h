@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/ColorSampling.h"
+#include "Handoffs/ColorSampling.h"
 #include "Utilities/DeferredDeletes.h"
 
 #include <QColor>

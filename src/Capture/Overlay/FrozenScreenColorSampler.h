@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Capture/Overlay/ColorSampling.h"
 #include "Capture/Overlay/OverlayScreens.h"
 #include "Capture/Screen/ScreenSnapshotEvent.h"
+#include "Handoffs/ColorSampling.h"
 #include "Utilities/PointImage.h"
 
 #include <QObject>

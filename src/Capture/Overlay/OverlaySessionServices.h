@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowControlling.h"
 #include "Capture/Screen/DetectedWindow.h"
 #include "Capture/Screen/ScreenSnapshotTarget.h"
 #include "Capture/Screen/WindowDetector.h"
 #include "Capture/Screen/WindowImageLoader.h"
+#include "Handoffs/EditWindowControlling.h"
 #include "History/Store/HistoryEntry.h"
 
 #include "Platform/CancellationToken.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowControlling.h"
 #include "Capture/Overlay/MagnifierLensPanelWindow.h"
 #include "Capture/Overlay/OverlaySessionServices.h"
 #include "Capture/Overlay/SelectionViewDelegate.h"
 #include "Capture/Screen/ScreenSnapshotEvent.h"
 #include "Capture/Screen/WindowCapturePreparation.h"
+#include "Handoffs/EditWindowControlling.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Utilities/CaptureTriggerContext.h"
 #include "Utilities/PointImage.h"

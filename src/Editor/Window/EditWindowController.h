@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowControlling.h"
 #include "Editor/Annotations/Annotation.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
@@ -14,6 +13,7 @@
 #include "Editor/Window/EditorStyle.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Editor/Window/WindowCaptureWaitPanel.h"
+#include "Handoffs/EditWindowControlling.h"
 #include "Utilities/PointImage.h"
 #include "Utilities/ScreenshotImageQuality.h"
 

@@ -1,9 +1,9 @@
 #include "Editor/Window/EditWindowController.h"
 
-#include "Capture/Overlay/OCRTranslatePanelPresenting.h"
-#include "Capture/Overlay/PinLaunching.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/ImageUploading.h"
+#include "Handoffs/OCRTranslatePanelPresenting.h"
+#include "Handoffs/PinLaunching.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Localizer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowRestorableState.h"
 #include "Editor/Canvas/EditCanvasRestorableState.h"
+#include "Handoffs/EditWindowRestorableState.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Capture/Overlay/OCRTranslatePanelPresenting.h"
-#include "Capture/Overlay/PinLaunching.h"
 #include "Editor/Window/ImageUploading.h"
 #include "EditorFixture.h"
+#include "Handoffs/OCRTranslatePanelPresenting.h"
+#include "Handoffs/PinLaunching.h"
 #include "Platform/BarcodeDetector.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowControlling.h"
+#include "Handoffs/EditWindowControlling.h"
 
 #include <memory>
 #include <optional>

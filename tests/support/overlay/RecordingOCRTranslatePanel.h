@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/OCRTranslatePanelPresenting.h"
+#include "Handoffs/OCRTranslatePanelPresenting.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/PinLaunching.h"
+#include "Handoffs/PinLaunching.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Capture/Overlay/ColorSampling.h"
+#include "Handoffs/ColorSampling.h"
 
 // A colour sampler the test answers for the user: the completion it was
 // shown with waits in a slot, which is emptied when the sampler closes.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/Overlay/EditWindowControllerSetup.h"
-#include "Capture/Overlay/EditWindowRestorableState.h"
+#include "Handoffs/EditWindowControllerSetup.h"
+#include "Handoffs/EditWindowRestorableState.h"
 
 #include <functional>
 #include <memory>
