@@ -10,7 +10,7 @@
 #include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "Editor/Window/QRCodeDetector.h"
 #include "Platform/BarcodeDetector.h"
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "support/DesktopPictures.h"
 #include "support/RunBenchmarks.h"
 

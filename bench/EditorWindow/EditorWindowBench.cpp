@@ -10,9 +10,9 @@
 #include "Editor/Window/EditWindowController.h"
 #include "support/editor/FakeEditorShortcutHotkeys.h"
 #include "ImageOutput/ImageOutputEncoder.h"
-#include "Platform/FakePasteboard.h"
-#include "Platform/FakeWorkspace.h"
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/Fakes/FakeWorkspace.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 
 #include <QApplication>
 #include <QPainter>

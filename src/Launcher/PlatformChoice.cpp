@@ -1,6 +1,6 @@
 #include "Launcher/PlatformChoice.h"
 
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 
 namespace PlatformChoice {
 

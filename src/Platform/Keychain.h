@@ -28,8 +28,7 @@ public:
     // Deletes the item; a missing item counts as removed. False on an error.
     [[nodiscard]] virtual bool remove(const QString& account) = 0;
 
-    // The process-wide keychain: the Secret Service, or the in-memory one when
-    // VISTEL_KEYCHAIN=memory (tests) is set.
+    // The process-wide keychain: the Secret Service, until another is installed.
     static Keychain& shared();
     // Replaces the process-wide keychain (tests).
     static void setShared(std::unique_ptr<Keychain> keychain);

@@ -1,6 +1,5 @@
 #include "Platform/Pasteboard.h"
 
-#include "Platform/FakePasteboard.h"
 #include "Platform/QtPasteboard.h"
 
 namespace {
@@ -17,12 +16,7 @@ Pasteboard& Pasteboard::general()
 {
     auto& instance = generalInstance();
     if (!instance) {
-        // VISTEL_PASTEBOARD=fake keeps a run away from the user's clipboard.
-        if (qEnvironmentVariable("VISTEL_PASTEBOARD") == QLatin1String("fake")) {
-            instance = std::make_unique<FakePasteboard>();
-        } else {
-            instance = std::make_unique<QtPasteboard>();
-        }
+        instance = std::make_unique<QtPasteboard>();
     }
     return *instance;
 }

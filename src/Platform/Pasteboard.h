@@ -53,8 +53,7 @@ public:
     bool hasType(const QString& type) const { return types().contains(type); }
 
     // The process-wide clipboard; until one is installed, the first call
-    // creates the Qt one (which needs a QGuiApplication), or an in-memory one
-    // when VISTEL_PASTEBOARD=fake.
+    // creates the Qt one (which needs a QGuiApplication).
     static Pasteboard& general();
     // Installs the process-wide clipboard (tests install a fake).
     static void setGeneral(std::unique_ptr<Pasteboard> pasteboard);

@@ -16,7 +16,7 @@ public:
     virtual void stop() = 0;
     virtual void speak(const QString& text) = 0;
 
-    // A synthesizer of its own for the caller: the system's engine, or the
-    // fake when VISTEL_SPEECH=fake. Main thread only.
+    // A synthesizer of its own for the caller: the system's engine. Main
+    // thread only.
     static std::unique_ptr<SpeechSynthesizer> make();
 };

@@ -35,7 +35,7 @@ public:
     virtual QList<Line> recognize(const QImage& image, const CancellationToken& token) = 0;
 
     // The process-wide recognizer (the engine stays loaded once it has been
-    // used): Tesseract, or the fake when VISTEL_TEXT_RECOGNIZER=fake. A caller
+    // used): Tesseract, until another is installed. A caller
     // keeps it alive while it runs, even if it is replaced meanwhile.
     static std::shared_ptr<TextRecognizer> shared();
     // Replaces the process-wide recognizer (tests).

@@ -2,9 +2,9 @@
 
 #include "App/AppDelegate.h"
 #include "App/FakeCaptureSessions.h"
-#include "Platform/FakeGlobalHotKeys.h"
-#include "Platform/FakeGlobalInputMonitor.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakeGlobalHotKeys.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "Trigger/HotkeyManager.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"

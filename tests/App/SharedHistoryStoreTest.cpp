@@ -1,7 +1,7 @@
 #include "App/PlatformServices.h"
 #include "App/SharedHistoryStore.h"
 #include "History/Store/HistoryManager.h"
-#include "Platform/FakeExtendedAttributes.h"
+#include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Trash.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "Clipboard/ClipboardImageSource.h"
 #include "Clipboard/ClipboardManager.h"
 #include "ImageOutput/UntrustedImageInput.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 
 #include <QDir>
 #include <QFile>

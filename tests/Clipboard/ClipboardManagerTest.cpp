@@ -2,7 +2,7 @@
 #include "Clipboard/ClipboardManager.h"
 #include "Clipboard/ClipboardTextSource.h"
 #include "ImageOutput/EncodedClipboardImageOutput.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Clipboard/ClipboardManager.h"
 #include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Clipboard/PasteboardFileURLs.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Clipboard/FinderSelection.h"
 #include "Clipboard/PasteboardFileURLs.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "UI/ToastWindow.h"
 #include "support/TestSupport.h"
 

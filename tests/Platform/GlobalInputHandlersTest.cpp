@@ -1,4 +1,4 @@
-#include "Platform/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/MainThread.h"
 
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/UsageChecks.h"
 #include "support/TestSupport.h"

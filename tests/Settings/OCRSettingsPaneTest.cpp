@@ -1,4 +1,4 @@
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Platform/Keychain.h"
 #include "Settings/OCRSettingsPane.h"
 #include "Settings/PasteableTextField.h"

@@ -1,4 +1,4 @@
-#include "Platform/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/RecordingPane.h"
 #include "Settings/SettingsSwitch.h"

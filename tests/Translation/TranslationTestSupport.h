@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "support/TestSupport.h"
 
 // A fresh settings database and in-memory keychain for one test.

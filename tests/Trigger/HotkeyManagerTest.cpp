@@ -1,6 +1,6 @@
 #include "Trigger/HotkeyManager.h"
 
-#include "Platform/FakeGlobalHotKeys.h"
+#include "Platform/Fakes/FakeGlobalHotKeys.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"

@@ -1,6 +1,6 @@
 #include "Trigger/KeyMonitor.h"
 
-#include "Platform/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "UI/CountdownWindow.h"
 
-#include "Platform/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
 #include "UI/CountdownPlateView.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Update/UpdateChecker.h"
 
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/InstallLocation.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PrivateRuntimeFolder.h"

@@ -1,6 +1,6 @@
 #include "Update/UpdatePresenter.h"
 
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Update/UpdateChecker.h"
 #include "Utilities/Localizer.h"
 

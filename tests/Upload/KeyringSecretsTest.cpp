@@ -1,6 +1,6 @@
 #include "Upload/ProviderConfigStore.h"
 
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Platform/Linux/LibsecretKeychain.h"
 #include "support/TestSupport.h"
 #include "support/dbus/KeyringSession.h"

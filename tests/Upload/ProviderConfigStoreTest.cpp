@@ -1,6 +1,6 @@
 #include "Upload/ProviderConfigStore.h"
 
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Platform/NotificationCenter.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "Utilities/LaunchAtLogin.h"
 
-#include "Platform/FakeLoginItem.h"
+#include "Platform/Fakes/FakeLoginItem.h"
 #include "Platform/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>

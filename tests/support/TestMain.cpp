@@ -1,4 +1,4 @@
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/UserDefaults.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>

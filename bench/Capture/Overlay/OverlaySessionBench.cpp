@@ -2,7 +2,7 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"

@@ -8,7 +8,7 @@
 #include "History/Panel/HistoryPanelController.h"
 #include "History/Panel/HistoryPanelScrollView.h"
 #include "History/Panel/HistoryPanelTileView.h"
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
 #include "support/historypanel/HistoryPanelTestStore.h"

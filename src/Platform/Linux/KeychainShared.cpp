@@ -1,8 +1,5 @@
-#include "Platform/InMemoryKeychain.h"
 #include "Platform/Keychain.h"
 #include "Platform/Linux/LibsecretKeychain.h"
-
-#include <QtGlobal>
 
 #include <mutex>
 
@@ -27,11 +24,7 @@ Keychain& Keychain::shared()
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
     if (!instance) {
-        if (qEnvironmentVariable("VISTEL_KEYCHAIN") == QLatin1String("memory")) {
-            instance = std::make_unique<InMemoryKeychain>();
-        } else {
-            instance = std::make_unique<LibsecretKeychain>();
-        }
+        instance = std::make_unique<LibsecretKeychain>();
     }
     return *instance;
 }

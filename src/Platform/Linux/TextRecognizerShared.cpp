@@ -1,4 +1,3 @@
-#include "Platform/FakeTextRecognizer.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/TextRecognizer.h"
 
@@ -25,11 +24,7 @@ std::shared_ptr<TextRecognizer> TextRecognizer::shared()
     std::lock_guard lock(sharedMutex());
     auto& instance = sharedInstance();
     if (!instance) {
-        if (qEnvironmentVariable("VISTEL_TEXT_RECOGNIZER") == QLatin1String("fake")) {
-            instance = std::make_shared<FakeTextRecognizer>();
-        } else {
-            instance = std::make_shared<TesseractTextRecognizer>();
-        }
+        instance = std::make_shared<TesseractTextRecognizer>();
     }
     return instance;
 }

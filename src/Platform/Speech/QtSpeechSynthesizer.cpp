@@ -1,7 +1,5 @@
 #include "Platform/Speech/QtSpeechSynthesizer.h"
 
-#include "Platform/FakeSpeechSynthesizer.h"
-
 #include <QTextToSpeech>
 
 QtSpeechSynthesizer::QtSpeechSynthesizer()
@@ -39,8 +37,5 @@ void QtSpeechSynthesizer::speak(const QString& text)
 
 std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::make()
 {
-    if (qEnvironmentVariable("VISTEL_SPEECH") == QLatin1String("fake")) {
-        return std::make_unique<FakeSpeechSynthesizer>();
-    }
     return std::make_unique<QtSpeechSynthesizer>();
 }

@@ -2,7 +2,7 @@
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"

@@ -1,5 +1,5 @@
 #include "Capture/Screen/ScreenCapturer.h"
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/ScreenSnapshotProviderError.h"
 #include "Platform/CancellationError.h"
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 #include "Platform/ScreenCaptureError.h"
 
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Capture/Screen/WindowCaptureSource.h"
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "Capture/Screen/WindowDetector.h"
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Editor/Annotations/TextAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/TextSubToolbar.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "ToolsFixture.h"
 #include "support/overlay/ScriptedColorSampler.h"
 

@@ -3,7 +3,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
-#include "Platform/FakeWorkspace.h"
+#include "Platform/Fakes/FakeWorkspace.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>

@@ -19,7 +19,7 @@
 #include "Pins/LivePinLaunching.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "ToolsFixture.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"

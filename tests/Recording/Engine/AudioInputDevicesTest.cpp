@@ -1,4 +1,4 @@
-#include "Platform/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
 #include "Recording/Engine/AudioInputDevices.h"
 
 #include <gtest/gtest.h>

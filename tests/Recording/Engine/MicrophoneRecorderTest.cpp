@@ -1,5 +1,5 @@
-#include "Platform/FakeAudioCapture.h"
-#include "Platform/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeAudioCapture.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
 #include "Platform/MediaError.h"
 #include "Recording/Engine/MicrophoneRecorder.h"
 

@@ -2,7 +2,7 @@
 #include "Recording/Session/RecordingFormatPrompt.h"
 #include "Recording/Session/RecordingSaveAccessoryView.h"
 #include "Recording/Session/RecordingSaver.h"
-#include "Platform/FakeWorkspace.h"
+#include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"

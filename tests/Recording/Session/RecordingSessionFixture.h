@@ -4,8 +4,8 @@
 #include "support/recording/RecordingEngineFixture.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingSession.h"
-#include "Platform/FakeGlobalInputMonitor.h"
-#include "Platform/FakeWorkspace.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakeWorkspace.h"
 #include "Utilities/Defaults.h"
 
 #include <QGuiApplication>

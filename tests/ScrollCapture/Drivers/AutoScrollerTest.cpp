@@ -1,7 +1,7 @@
 #include "ScrollCapture/Drivers/AutoScroller.h"
 
-#include "Platform/FakeKeyboardGrab.h"
-#include "Platform/FakeSyntheticInput.h"
+#include "Platform/Fakes/FakeKeyboardGrab.h"
+#include "Platform/Fakes/FakeSyntheticInput.h"
 
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
-#include "Platform/FakeWorkspace.h"
+#include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/ForegroundWindows.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/ScreenCaptureBackendFactory.h"

@@ -1,7 +1,7 @@
 #include "Upload/Window/UploadManager.h"
 
-#include "Platform/FakePasteboard.h"
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
 #include "Upload/Window/UploadProgressWindow.h"

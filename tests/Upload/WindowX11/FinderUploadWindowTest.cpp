@@ -1,5 +1,5 @@
-#include "Platform/FakePasteboard.h"
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
 #include "Upload/Window/FinderUploadFileRowView.h"

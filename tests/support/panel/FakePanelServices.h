@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FakeSpeechSynthesizer.h"
+#include "Platform/Fakes/FakeSpeechSynthesizer.h"
 #include "Translation/Panel/OCRTranslatePanelServices.h"
 
 #include <QMutex>

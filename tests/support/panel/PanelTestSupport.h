@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 #include "Translation/RecognizedText.h"
 
 #include <QImage>

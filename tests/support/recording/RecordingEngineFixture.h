@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/FakeAudioCapture.h"
-#include "Platform/FakeAudioDevices.h"
-#include "Platform/FakeCaptureBackend.h"
-#include "Platform/FakeScreenFrameStreamFactory.h"
-#include "Platform/FakeVideoWriter.h"
+#include "Platform/Fakes/FakeAudioCapture.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeScreenFrameStreamFactory.h"
+#include "Platform/Fakes/FakeVideoWriter.h"
 #include "Recording/Engine/RecordingEngine.h"
 #include "support/TestSupport.h"
 

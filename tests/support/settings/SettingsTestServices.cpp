@@ -1,6 +1,6 @@
 #include "support/settings/SettingsTestServices.h"
 
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 #include "Platform/Keychain.h"
 
 namespace TestSupport {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/FakeAudioDevices.h"
-#include "Platform/FakeLoginItem.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeLoginItem.h"
 #include "Settings/SettingsServices.h"
 
 #include <memory>

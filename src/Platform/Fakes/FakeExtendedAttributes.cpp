@@ -1,4 +1,4 @@
-#include "Platform/FakeExtendedAttributes.h"
+#include "Platform/Fakes/FakeExtendedAttributes.h"
 
 #include <QFileInfo>
 

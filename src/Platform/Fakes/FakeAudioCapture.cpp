@@ -1,4 +1,4 @@
-#include "Platform/FakeAudioCapture.h"
+#include "Platform/Fakes/FakeAudioCapture.h"
 
 #include "Platform/MediaError.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/FakeScreenFrameStreamFactory.h"
+#include "Platform/Fakes/FakeScreenFrameStreamFactory.h"
 
 #include "Platform/ScreenCaptureError.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/FakeLoginItem.h"
+#include "Platform/Fakes/FakeLoginItem.h"
 
 bool FakeLoginItem::registerItem()
 {

@@ -1,4 +1,4 @@
-#include "Platform/FakeGlobalHotKeys.h"
+#include "Platform/Fakes/FakeGlobalHotKeys.h"
 
 GlobalHotKeys::Status FakeGlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 carbonModifiers)
 {

@@ -1,4 +1,4 @@
-#include "Platform/InMemoryKeychain.h"
+#include "Platform/Fakes/InMemoryKeychain.h"
 
 Keychain::ReadResult InMemoryKeychain::read(const QString& account)
 {

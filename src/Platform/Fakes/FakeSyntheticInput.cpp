@@ -1,4 +1,4 @@
-#include "Platform/FakeSyntheticInput.h"
+#include "Platform/Fakes/FakeSyntheticInput.h"
 
 bool FakeSyntheticInput::scrollWheel(QPoint rootPixel, int clicks)
 {

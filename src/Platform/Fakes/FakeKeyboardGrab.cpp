@@ -1,4 +1,4 @@
-#include "Platform/FakeKeyboardGrab.h"
+#include "Platform/Fakes/FakeKeyboardGrab.h"
 
 bool FakeKeyboardGrab::grab(std::function<void()> onKeyDown)
 {

@@ -1,4 +1,4 @@
-#include "Platform/FakeCaptureBackend.h"
+#include "Platform/Fakes/FakeCaptureBackend.h"
 
 #include "Platform/ScreenCaptureError.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/FakeGlobalInputMonitor.h"
 
 std::unique_ptr<GlobalInputMonitor::Subscription> FakeGlobalInputMonitor::addMonitor(Handler handler)
 {

@@ -1,4 +1,4 @@
-#include "Platform/FakeForegroundWindows.h"
+#include "Platform/Fakes/FakeForegroundWindows.h"
 
 void FakeForegroundWindows::activate(quint32 window)
 {

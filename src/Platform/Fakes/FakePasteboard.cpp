@@ -1,4 +1,4 @@
-#include "Platform/FakePasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
 
 QStringList FakePasteboard::types() const
 {

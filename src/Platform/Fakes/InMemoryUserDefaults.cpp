@@ -1,4 +1,4 @@
-#include "Platform/InMemoryUserDefaults.h"
+#include "Platform/Fakes/InMemoryUserDefaults.h"
 
 std::optional<UserDefaults::Value> InMemoryUserDefaults::object(const QString& key) const
 {

@@ -1,4 +1,4 @@
-#include "Platform/FakeAudioDevices.h"
+#include "Platform/Fakes/FakeAudioDevices.h"
 
 void FakeAudioDevices::setDevices(std::vector<AudioInputDevice> devices)
 {

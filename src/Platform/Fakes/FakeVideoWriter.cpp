@@ -1,4 +1,4 @@
-#include "Platform/FakeVideoWriter.h"
+#include "Platform/Fakes/FakeVideoWriter.h"
 
 #include "Platform/MediaError.h"
 
