@@ -1,23 +1,21 @@
 #pragma once
 
+#include "Handoffs/CaptureSessionHandoff.h"
 #include "Utilities/CaptureTriggerContext.h"
 #include "Utilities/PointImage.h"
 
 #include <QRectF>
 
-#include <functional>
 #include <memory>
 #include <optional>
-
-class QScreen;
 
 // What the shell needs of one capture or edit session (the overlay and its
 // in-place editor): it starts it, tells it about display changes and the
 // double tap, and hears back through the callbacks. Main thread only.
 class CaptureSession {
 public:
-    enum class PostCaptureAction { edit, quickPin, textRecognition, copyImageText, screenshotTranslation, record };
-    enum class PresetSource { finder, clipboard, pin, merge, fullScreen };
+    using PostCaptureAction = ::PostCaptureAction;
+    using PresetSource = ::PresetSource;
 
     // A parked in-place edit. The shell reads where it was and otherwise
     // only hands it back.
@@ -27,14 +25,7 @@ public:
         std::shared_ptr<const void> state;
     };
 
-    struct Callbacks {
-        // The finished image; nothing when the session was cancelled.
-        std::function<void(std::optional<PointImage>)> onComplete;
-        std::function<void(SuspendedEditDraft)> onSuspend;
-        std::function<void(QRectF rect, QScreen* screen)> onRecordingSelection;
-        std::function<void()> onRequestFocusReturn;
-        std::function<void()> onFirstFramePresented;
-    };
+    using Callbacks = CaptureSessionCallbacks<SuspendedEditDraft>;
 
     virtual ~CaptureSession() = default;
 

@@ -30,6 +30,7 @@ OverlayWindowController::Callbacks overlayCallbacks(CaptureSession::Callbacks ca
     overlay.onRecordingSelection = std::move(callbacks.onRecordingSelection);
     overlay.onRequestFocusReturn = std::move(callbacks.onRequestFocusReturn);
     overlay.onFirstFramePresented = std::move(callbacks.onFirstFramePresented);
+    // The shell's parked edit wraps the overlay's whole draft.
     if (callbacks.onSuspend) {
         overlay.onSuspend
             = [onSuspend = std::move(callbacks.onSuspend)](const OverlayWindowController::SuspendedEditDraft& draft) {
@@ -50,9 +51,8 @@ OverlayCaptureSessionFactory::OverlayCaptureSessionFactory(ServicesMaker makeSer
 std::unique_ptr<CaptureSession> OverlayCaptureSessionFactory::makeCapture(
     CaptureSession::PostCaptureAction action, const CaptureTriggerContext& context, CaptureSession::Callbacks callbacks)
 {
-    return std::make_unique<OverlayCaptureSession>(std::make_unique<OverlayWindowController>(makeServices_(),
-        static_cast<OverlayWindowController::PostCaptureAction>(action), context,
-        overlayCallbacks(std::move(callbacks))));
+    return std::make_unique<OverlayCaptureSession>(std::make_unique<OverlayWindowController>(
+        makeServices_(), action, context, overlayCallbacks(std::move(callbacks))));
 }
 
 std::unique_ptr<CaptureSession> OverlayCaptureSessionFactory::resume(
@@ -69,9 +69,8 @@ std::unique_ptr<CaptureSession> OverlayCaptureSessionFactory::resume(
 std::unique_ptr<CaptureSession> OverlayCaptureSessionFactory::present(const PointImage& image,
     CaptureSession::PresetSource source, bool keepsEditorAcrossSpaces, CaptureSession::Callbacks callbacks)
 {
-    auto controller
-        = ImageEditLauncher::present(makeServices_(), image, static_cast<OverlayWindowController::PresetSource>(source),
-            keepsEditorAcrossSpaces, overlayCallbacks(std::move(callbacks)));
+    auto controller = ImageEditLauncher::present(
+        makeServices_(), image, source, keepsEditorAcrossSpaces, overlayCallbacks(std::move(callbacks)));
     if (!controller) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "Capture/Overlay/SelectionViewDelegate.h"
 #include "Capture/Screen/ScreenSnapshotEvent.h"
 #include "Capture/Screen/WindowCapturePreparation.h"
+#include "Handoffs/CaptureSessionHandoff.h"
 #include "Handoffs/EditWindowControlling.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Utilities/CaptureTriggerContext.h"
@@ -41,8 +42,8 @@ class SelectionView;
 class OverlayWindowController final : public QObject, public SelectionViewDelegate {
     Q_OBJECT
 public:
-    enum class PostCaptureAction { edit, quickPin, textRecognition, copyImageText, screenshotTranslation, record };
-    enum class PresetSource { finder, clipboard, pin, merge, fullScreen };
+    using PostCaptureAction = ::PostCaptureAction;
+    using PresetSource = ::PresetSource;
 
     // A parked in-place edit, handed to the owner and later given back.
     struct SuspendedEditDraft {
@@ -63,17 +64,7 @@ public:
         bool keepsEditorAcrossSpaces = false;
     };
 
-    // What the owner hears back: exactly one of onComplete (an image or
-    // nothing), onComplete(nothing) then onRecordingSelection, or onSuspend.
-    // Focus return follows a cancellation, a failure and a suspension.
-    struct Callbacks {
-        std::function<void(std::optional<PointImage>)> onComplete;
-        std::function<void(const QRectF& screenRect, QScreen* screen)> onRecordingSelection;
-        std::function<void()> onRequestFocusReturn;
-        std::function<void(const SuspendedEditDraft&)> onSuspend;
-        // Once, when the pointer's display shows its first overlay frame.
-        std::function<void()> onFirstFramePresented;
-    };
+    using Callbacks = CaptureSessionCallbacks<SuspendedEditDraft>;
 
     static constexpr double defaultSnapshotTimeoutS = 8;
     static constexpr double defaultWindowCaptureTimeoutS = 2;
