@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include <chrono>
-#include <future>
 #include <thread>
 #include <sys/stat.h>
 
@@ -238,22 +237,15 @@ TEST_F(RecordingEngineFixture, APauseDuringAPendingStartKeepsTheTimerOffUntilThe
 
 TEST_F(RecordingEngineFixture, TheGrabNeverWaitsForASlowEncoder)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> first { true };
-    behaviour.beforeVideoAppend = [released, &first] {
-        if (first.exchange(false)) {
-            released.wait();
-        }
-    };
+    holdFirstAppend();
     ASSERT_TRUE(start());
     deliverFrame();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !first; })); // the encoder holds the first frame
+    ASSERT_TRUE(appendHold.waitUntilHeld()); // the encoder holds the first frame
     for (int i = 0; i < 10; ++i) {
         deliverFrame(); // returns at once although the encoder is stuck
     }
     EXPECT_EQ(engine().droppedFrameCount(), quint64(10 - RecordingEngine::maximumQueuedFrames + 1));
-    release.set_value();
+    appendHold.release();
     ASSERT_TRUE(waitForFrames(RecordingEngine::maximumQueuedFrames));
     engine().stopRecording();
     ASSERT_TRUE(waitForCompletion());
