@@ -1,7 +1,9 @@
 // The engine's side of the microphone: one recorder at a time, each with its
-// own generation so that samples of an earlier one are never written.
+// own generation, so that an earlier one's samples are not taken once it has
+// been stopped.
 
 #include "Capture/Recording/MicrophoneRecorder.h"
+#include "Capture/Recording/RecordingAudioSettings.h"
 #include "Capture/Recording/RecordingEngine.h"
 #include "Platform/MediaError.h"
 
@@ -18,11 +20,9 @@ void RecordingEngine::startMicrophoneRecording()
     microphoneRecorder_ = std::make_unique<MicrophoneRecorder>(
         *services_.audioCapture, *services_.audioDevices, audioOptions_.microphoneDeviceUID);
     microphoneRecorder_->onSampleBuffer = [this, generation](const AudioSampleBuffer& sample) {
-        recordingQueue_.async([this, generation, sample] {
-            if (microphoneGeneration_.value() == generation) {
-                handleMicrophoneSampleBuffer(sample);
-            }
-        });
+        if (microphoneEnabled_.value() && microphoneGeneration_.value() == generation) {
+            admitAudioSample(RecordingAudioSettings::microphoneTrack, sample);
+        }
     };
     try {
         microphoneRecorder_->start();
