@@ -39,7 +39,7 @@ protected:
         }
         ASSERT_TRUE(bus.isRunning());
         // The test process itself talks on the private bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        bus.becomeSessionBus();
         const QDir root(home.path());
         ASSERT_TRUE(root.mkpath(QStringLiteral("run")) && root.mkpath(QStringLiteral("config"))
             && root.mkpath(QStringLiteral("data")));

@@ -312,8 +312,11 @@ TEST_F(PinsOnTheDesktop, DraggingOutDropsAPngFileIntoAnotherClient)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }));
     PinToolbarDragButton* button = view->toolbar()->dragButton();
     const QPoint handle = button->mapToGlobal(button->rect().center());
-    // The drag runs its own loop until the drop, so the pointer moves in one detached script.
-    QProcess::startDetached(QStringLiteral("xdotool"),
+    // The drag runs its own loop until the drop, so the pointer moves in one
+    // script started beforehand; it ends with the test at the latest, never
+    // to press a button in a later one.
+    QProcess pointer;
+    pointer.start(QStringLiteral("xdotool"),
         { "mousemove", QString::number(handle.x()), QString::number(handle.y()), "sleep", "0.2", "mousedown", "1",
             "sleep", "0.2", "mousemove_relative", "--", "6", "0", "sleep", "0.3", "mousemove",
             QString::number(drop.x() - 20), QString::number(drop.y()), "sleep", "0.3", "mousemove",
@@ -329,4 +332,5 @@ TEST_F(PinsOnTheDesktop, DraggingOutDropsAPngFileIntoAnotherClient)
     EXPECT_EQ(info.dir().dirName(), PinImageDragPayload::directoryName);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(file); }, 10000));
     target.waitForFinished(5000);
+    pointer.waitForFinished(5000);
 }
