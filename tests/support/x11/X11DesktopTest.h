@@ -25,9 +25,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts openbox and waits until it owns WM_S0 and has announced itself on
-    // the root: while it starts it holds the keyboard, and windows mapped then
-    // are managed late, without focus. Windows that must stay where they are
+    // Starts openbox and waits until it owns WM_S0, has announced itself on
+    // the root and answers requests: while it starts it holds the keyboard,
+    // and may take in a window mapped then and sleep on it until more events
+    // come, leaving it unmapped. Windows that must stay where they are
     // are made before: it takes those over as they stand, and frames and
     // places those mapped later.
     [[nodiscard]] bool startWindowManager();
