@@ -4,12 +4,29 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace TestSupport {
 
 bool onPrivateXvfb()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB");
+}
+
+bool qtScreensAreTheMonitors(const X11TestServer& server)
+{
+    std::vector<QRect> monitors = server.monitorRects();
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back(screen->geometry());
+    }
+    const auto byPosition
+        = [](const QRect& a, const QRect& b) { return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y()); };
+    std::sort(monitors.begin(), monitors.end(), byPosition);
+    std::sort(screens.begin(), screens.end(), byPosition);
+    return screens == monitors;
 }
 
 void X11DesktopTest::SetUp()
@@ -19,6 +36,7 @@ void X11DesktopTest::SetUp()
     }
     server = std::make_unique<X11TestServer>();
     ASSERT_TRUE(server->isConnected());
+    ASSERT_TRUE(waitUntil([&] { return qtScreensAreTheMonitors(*server); }));
 }
 
 void X11DesktopTest::TearDown()

@@ -13,10 +13,15 @@ namespace TestSupport {
 // xcb platform, never on the developer's own display.
 bool onPrivateXvfb();
 
+// Whether Qt's screens are the server's monitors. Qt learns of a change a
+// moment later: a test that comes after one that changed them waits for this.
+bool qtScreensAreTheMonitors(const X11TestServer& server);
+
 // A test on the private Xvfb, skipped anywhere else, with a connection of its
-// own and the desktop programs it asks for. Derived fixtures return from their
-// SetUp when IsSkipped() or HasFatalFailure(). The programs stop, compositor
-// first, before the connection closes.
+// own and the desktop programs it asks for; it starts once Qt's screens are
+// the server's monitors. Derived fixtures return from their SetUp when
+// IsSkipped() or HasFatalFailure(). The programs stop, compositor first,
+// before the connection closes.
 class X11DesktopTest : public ::testing::Test {
 protected:
     // Desktop programs start slowly on a busy machine.
