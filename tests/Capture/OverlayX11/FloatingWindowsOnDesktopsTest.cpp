@@ -25,6 +25,9 @@ QRgb rgb(quint32 colour)
 // read back through the root window as a screenshot tool would.
 class FloatingWindowsOnDesktops : public TestSupport::X11DesktopTest {
 protected:
+    // What the screen shows can take a while on a busy machine.
+    static constexpr int kScreenMs = 20000;
+
     void SetUp() override
     {
         X11DesktopTest::SetUp();
@@ -50,12 +53,14 @@ protected:
     {
         QImage previous;
         QImage current;
-        TestSupport::waitUntil([&] {
-            previous = current;
-            TestSupport::waitUntil([] { return false; }, 60);
-            current = grab(window.geometry());
-            return current == previous && current.pixel(current.width() / 2, current.height() / 2) != rgb(backdrop);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previous = current;
+                TestSupport::waitUntil([] { return false; }, 60);
+                current = grab(window.geometry());
+                return current == previous && current.pixel(current.width() / 2, current.height() / 2) != rgb(backdrop);
+            },
+            kScreenMs);
         return current;
     }
 
