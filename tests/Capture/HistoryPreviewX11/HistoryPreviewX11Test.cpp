@@ -43,9 +43,6 @@ void run(const QString& program, const QStringList& arguments)
 // back from the root window as a screenshot tool would.
 class HistoryPreviewX11Test : public TestSupport::X11DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
-    // What the screen shows can take a while on a busy machine.
-    static constexpr int kScreenMs = 20000;
-
     void SetUp() override
     {
         X11DesktopTest::SetUp();

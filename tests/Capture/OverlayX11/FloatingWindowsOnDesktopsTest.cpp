@@ -25,9 +25,6 @@ QRgb rgb(quint32 colour)
 // read back through the root window as a screenshot tool would.
 class FloatingWindowsOnDesktops : public TestSupport::X11DesktopTest {
 protected:
-    // What the screen shows can take a while on a busy machine.
-    static constexpr int kScreenMs = 20000;
-
     void SetUp() override
     {
         X11DesktopTest::SetUp();

@@ -24,8 +24,10 @@ bool qtScreensAreTheMonitors(const X11TestServer& server);
 // before the connection closes.
 class X11DesktopTest : public ::testing::Test {
 protected:
-    // Desktop programs start slowly on a busy machine.
+    // Desktop programs start slowly on a busy machine, and what the screen
+    // shows there can take as long to settle.
     static constexpr int kDesktopStartMs = 20000;
+    static constexpr int kScreenMs = 20000;
 
     void SetUp() override;
     void TearDown() override;
