@@ -105,13 +105,15 @@ protected:
         QImage previous;
         QImage current;
         const QRect rect = window.geometry().adjusted(-margin, -margin, margin, margin);
-        TestSupport::waitUntil([&] {
-            previous = current;
-            TestSupport::waitUntil([] { return false; }, 80);
-            current = grab(rect);
-            const QPoint at = probe.value_or(QPoint(current.width() / 2, current.height() / 2));
-            return window.isVisible() && current == previous && current.pixel(at) != rgb(backdrop);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previous = current;
+                TestSupport::waitUntil([] { return false; }, 80);
+                current = grab(rect);
+                const QPoint at = probe.value_or(QPoint(current.width() / 2, current.height() / 2));
+                return window.isVisible() && current == previous && current.pixel(at) != rgb(backdrop);
+            },
+            kScreenMs);
         return current;
     }
 
