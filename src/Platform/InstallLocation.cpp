@@ -40,8 +40,12 @@ QString InstallLocation::desktopEntryPath(const QString& prefix)
 bool InstallLocation::isSystemWide() const
 {
     const QString canonical = QFileInfo(prefix).canonicalFilePath();
-    return canonical.isEmpty() || canonical == QLatin1String("/") || canonical == QLatin1String("/usr")
-        || canonical.startsWith(QLatin1String("/usr/"));
+    const QString root = QFileInfo(systemRoot).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty()) {
+        return true;
+    }
+    const QString usr = QDir(root).filePath(QStringLiteral("usr"));
+    return canonical == root || canonical == usr || canonical.startsWith(usr + QLatin1Char('/'));
 }
 
 bool InstallLocation::isWritable() const

@@ -9,6 +9,8 @@
 // system's package manager and is never replaced.
 struct InstallLocation {
     QString prefix;
+    // The folder the system's own folders (/usr) are found under.
+    QString systemRoot = QStringLiteral("/");
 
     // The prefix of the running executable; empty when it lives neither in a
     // folder named "bin" nor in "libexec/vistel".

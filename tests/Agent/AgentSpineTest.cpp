@@ -147,7 +147,7 @@ TEST(AgentSpine, AClosedStandardOutputEndsWithExitOneNotASignal)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     ASSERT_TRUE(process.waitForStarted());
-    process.waitForFinished();
+    ASSERT_TRUE(process.waitForFinished());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 

@@ -83,11 +83,25 @@ TEST_F(EditCompletionTest, ASecondParkedEditReplacesTheFirst)
     AppDelegate& app = launched();
     app.handleTrigger(true, std::nullopt);
     sessions_.last().suspend({ 1, QRectF(), nullptr });
-    app.handleTrigger(true, std::nullopt); // resumes it
+    // A pinned image's editor does not resume the parked edit; it can be parked itself.
+    ASSERT_TRUE(app.handlePinnedImageEditRequest(image(), nullptr));
+    ASSERT_EQ(sessions_.made.back().kind, Kind::present);
+    ASSERT_TRUE(app.hasSuspendedEditDraft());
     sessions_.last().suspend({ 2, QRectF(), nullptr });
-    EXPECT_TRUE(app.hasSuspendedEditDraft());
+
     app.handleTrigger(true, std::nullopt);
-    EXPECT_EQ(sessions_.made.back().kind, Kind::resume);
+    ASSERT_EQ(sessions_.made.back().kind, Kind::resume);
+    ASSERT_TRUE(sessions_.made.back().draft);
+    EXPECT_EQ(sessions_.made.back().draft->screenDisplayID, 2U);
+    // The resumed edit can be parked again, and comes back as it was parked.
+    sessions_.last().suspend({ 3, QRectF(), nullptr });
     app.handleTrigger(true, std::nullopt);
-    EXPECT_EQ(sessions_.made.size(), 3U);
+    ASSERT_EQ(sessions_.made.back().kind, Kind::resume);
+    EXPECT_EQ(sessions_.made.back().draft->screenDisplayID, 3U);
+    sessions_.last().cancel();
+
+    // The first draft is gone: the next screenshot is a new capture.
+    EXPECT_FALSE(app.hasSuspendedEditDraft());
+    app.handleTrigger(true, std::nullopt);
+    EXPECT_EQ(sessions_.made.back().kind, Kind::capture);
 }

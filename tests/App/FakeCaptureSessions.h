@@ -61,6 +61,8 @@ public:
         std::optional<CaptureSession::PostCaptureAction> action;
         std::optional<CaptureSession::PresetSource> source;
         PointImage image;
+        // resume: the parked edit it was given.
+        std::optional<CaptureSession::SuspendedEditDraft> draft;
         FakeCaptureSession* session = nullptr;
         std::shared_ptr<FakeCaptureSession::Log> log;
     };
@@ -68,13 +70,14 @@ public:
     std::unique_ptr<CaptureSession> makeCapture(CaptureSession::PostCaptureAction action, const CaptureTriggerContext&,
         CaptureSession::Callbacks callbacks) override
     {
-        return make({ Made::Kind::capture, action, std::nullopt, {}, nullptr, nullptr }, std::move(callbacks), false);
+        return make({ Made::Kind::capture, action, std::nullopt, {}, std::nullopt, nullptr, nullptr },
+            std::move(callbacks), false);
     }
     std::unique_ptr<CaptureSession> resume(
-        const CaptureSession::SuspendedEditDraft&, CaptureSession::Callbacks callbacks) override
+        const CaptureSession::SuspendedEditDraft& draft, CaptureSession::Callbacks callbacks) override
     {
-        return make(
-            { Made::Kind::resume, std::nullopt, std::nullopt, {}, nullptr, nullptr }, std::move(callbacks), true);
+        return make({ Made::Kind::resume, std::nullopt, std::nullopt, {}, draft, nullptr, nullptr },
+            std::move(callbacks), true);
     }
     std::unique_ptr<CaptureSession> present(const PointImage& image, CaptureSession::PresetSource source, bool,
         CaptureSession::Callbacks callbacks) override
@@ -82,8 +85,8 @@ public:
         if (refusePresent) {
             return nullptr;
         }
-        auto session
-            = make({ Made::Kind::present, std::nullopt, source, image, nullptr, nullptr }, std::move(callbacks), true);
+        auto session = make({ Made::Kind::present, std::nullopt, source, image, std::nullopt, nullptr, nullptr },
+            std::move(callbacks), true);
         session->activate();
         return session;
     }

@@ -1,5 +1,6 @@
 #include "Platform/SessionBus.h"
 #include "support/TestSupport.h"
+#include "support/dbus/PrivateSessionBus.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,30 +11,6 @@
 #include <optional>
 
 namespace {
-
-// A private session bus for the test process and the programs it starts.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000)) {
-            address_ = daemon_.readLine().trimmed();
-            qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
-        }
-    }
-    ~PrivateBus()
-    {
-        daemon_.terminate();
-        daemon_.waitForFinished();
-    }
-    bool isRunning() const { return !address_.isEmpty(); }
-
-private:
-    QProcess daemon_;
-    QByteArray address_;
-};
 
 struct Launch {
     int exitCode = -1;
@@ -65,8 +42,10 @@ Launch launch(const QStringList& arguments, const QString& workingDirectory)
 
 TEST(SingleInstance, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEnds)
 {
-    PrivateBus bus;
+    TestSupport::PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning());
+    // For the test process and the programs it starts.
+    bus.becomeSessionBus();
     std::vector<QStringList> opened;
     std::vector<QString> handoffs;
     const std::unique_ptr<SessionBus> instance = SessionBusFactory::make();

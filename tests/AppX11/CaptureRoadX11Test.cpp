@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -97,6 +96,7 @@ protected:
         program.start(qEnvironmentVariable("VISTEL_BINARY"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         historyFolder = QDir(root.filePath(QStringLiteral("data/vistel/History")));
+        ASSERT_TRUE(waitForPanelAt());
     }
 
     void TearDown() override
@@ -153,7 +153,12 @@ protected:
     }
 
     // The mapped monitor-sized panels of the program: the capture overlay.
-    std::vector<Panel> overlayPanels() const
+    std::vector<Panel> overlayPanels() const { return panels(Mapped::only); }
+
+    enum class Mapped { only, orNot };
+
+    // The program's override-redirect windows of a monitor's size or more.
+    std::vector<Panel> panels(Mapped mapped) const
     {
         std::vector<Panel> panels;
         xcb_connection_t* c = server->connection();
@@ -166,7 +171,8 @@ protected:
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-            if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            if (!attributes || !attributes->override_redirect
+                || (mapped == Mapped::only && attributes->map_state != XCB_MAP_STATE_VIEWABLE)) {
                 continue;
             }
             TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
@@ -237,20 +243,48 @@ protected:
         server->sync();
     }
 
-    // Gives the trigger until the overlay shows (a trigger sent before the
-    // program has set up its key monitor and hot keys is simply lost), then
-    // waits until it has claimed the keyboard, when it also takes the pointer.
-    // With a panel geometry given, a session begun before the program saw
-    // the monitors change (and so cancelled by it) does not count.
-    bool triggerUntilOverlayShows(const std::function<void()>& trigger, std::optional<QRect> panel = {}) const
+    // Waits until the overlay shows, then until it has claimed the keyboard,
+    // when it also takes the pointer. Triggers are typed once: the double tap
+    // comes on a connection of its own and a hot key is handled on a later
+    // pass, so a busy program may act on a second one after keys typed later,
+    // even after the session those keys ended, and start another.
+    bool overlayShowsWithKeyboard(std::optional<QRect> panel = {}) const
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            trigger();
-            if (TestSupport::waitUntil([&] { return panel ? overlayShowsAt(*panel) : overlayShows(); }, 1500)) {
-                return TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); });
-            }
-        }
-        return false;
+        return TestSupport::waitUntil([&] { return panel ? overlayShowsAt(*panel) : overlayShows(); }, 30000)
+            && TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); });
+    }
+
+    // The program makes its overlay panels, unmapped, as it starts, just
+    // before it listens for the double tap, and before it reads any input:
+    // a double tap from then on is heard. After a change of monitors it
+    // makes a panel for a new monitor.
+    bool waitForPanelAt(std::optional<QRect> place = {}) const
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                const std::vector<Panel> made = panels(Mapped::orNot);
+                return std::any_of(
+                    made.begin(), made.end(), [&](const Panel& panel) { return !place || panel.geometry == *place; });
+            },
+            60000);
+    }
+
+    // Types Ctrl+Shift and the key until the program takes it as its hot
+    // key: until it has grabbed the key, the key goes to a window of the
+    // test's own that has the keyboard.
+    bool hotKeyTaken(xcb_keycode_t key)
+    {
+        const xcb_window_t witness = server->createWindow(
+            QRect(3839, 1079, 1, 1), kDesktopColour, TestSupport::X11TestServer::WindowOptions { true, false, true });
+        const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_change_window_attributes(server->connection(), witness, XCB_CW_EVENT_MASK, &mask);
+        return TestSupport::waitUntil(
+            [&] {
+                xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, witness, XCB_CURRENT_TIME);
+                controlShift(key);
+                return !received(XCB_KEY_PRESS, witness, key);
+            },
+            60000);
     }
 
     void doubleTapControl() const
@@ -309,12 +343,13 @@ protected:
         return window;
     }
 
-    bool receivedButtonPress(xcb_window_t window) const
+    // Whether a press of the key or button came to the window since the last look.
+    bool received(uint8_t type, xcb_window_t window, uint8_t detail) const
     {
         bool pressed = false;
         while (auto* event = xcb_poll_for_event(server->connection())) {
-            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS
-                && reinterpret_cast<xcb_button_press_event_t*>(event)->event == window) {
+            const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            if ((event->response_type & 0x7f) == type && press->event == window && press->detail == detail) {
                 pressed = true;
             }
             std::free(event);
@@ -351,7 +386,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     // Double tap of Ctrl, drag, rectangle, Return.
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     const QRect selection(300, 300, 400, 300);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     tap(kR);
@@ -373,7 +409,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     EXPECT_EQ(entry.readAll(), copied);
 
     // Escape: nothing is copied or kept.
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(600, 200, 250, 250)));
     tap(kEscape);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
@@ -381,7 +418,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     EXPECT_EQ(historyFiles().size(), 1);
 
     // And the next capture after both works the same.
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     const QRect second(100, 500, 200, 120);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(second));
     tap(kReturn);
@@ -394,7 +432,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
 TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
 {
     ASSERT_NO_FATAL_FAILURE(launch(kScreenshotKey));
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { screenshotHotKey(); }));
+    ASSERT_TRUE(hotKeyTaken(kA));
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     const QRect selection(500, 400, 320, 180);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     tap(kReturn);
@@ -406,14 +445,19 @@ TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
 TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     ASSERT_TRUE(server->setUpTwoMonitors());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+    // A session begun before the program saw the change would be cancelled
+    // by it; the left monitor is the last to come.
+    ASSERT_TRUE(waitForPanelAt(QRect(0, 0, 1920, 1080)));
 
     // The pointer on the left monitor: its panel takes the keyboard first.
     fake(XCB_MOTION_NOTIFY, 0, 900, 500);
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { doubleTapControl(); }, QRect(1920, 0, 1920, 1080)));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard(QRect(1920, 0, 1920, 1080)));
     const QRect selection(2200, 300, 300, 200);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     // The left monitor goes away; the change has reached the desktop's
@@ -446,7 +490,8 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
     // A window of another program lies under the left edge of the area.
     const QRect area(400, 300, 400, 300);
     const xcb_window_t target = clickTarget(QRect(area.x() - 40, area.y() + 100, 80, 80));
-    ASSERT_TRUE(triggerUntilOverlayShows([&] { controlShift(kR); }));
+    ASSERT_TRUE(hotKeyTaken(kR));
+    ASSERT_TRUE(overlayShowsWithKeyboard());
     EXPECT_TRUE(heldByAnotherClient(kP, kControlShift));
     drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
 
@@ -458,12 +503,12 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
     EXPECT_FALSE(heldByAnotherClient(kP, kControlShift));
 
     // A click on the ring reaches the window under it.
-    receivedButtonPress(target);
+    received(XCB_BUTTON_PRESS, target, 1);
     fake(XCB_MOTION_NOTIFY, 0, ring.x(), ring.y());
     fake(XCB_BUTTON_PRESS, 1);
     fake(XCB_BUTTON_RELEASE, 1);
     server->sync();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return receivedButtonPress(target); }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return received(XCB_BUTTON_PRESS, target, 1); }));
     EXPECT_TRUE(isRed(rootPixel(ring)));
 
     screenshotHotKey();

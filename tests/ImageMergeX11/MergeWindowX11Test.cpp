@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,6 +48,27 @@ public:
     int clipboardTextHistoryLimit() const override { return 50; }
     QString recordingSaveDirectory() const override { return {}; }
     QString defaultRecordingDirectory() const override { return {}; }
+};
+
+// Counts the releases of a key that reach the program.
+class KeyReleases final : public QObject {
+public:
+    explicit KeyReleases(int key)
+        : key_(key)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == key_;
+        return false;
+    }
+
+private:
+    int key_;
 };
 
 // Another client's read of the clipboard; our event loop keeps running to serve it.
@@ -331,8 +353,10 @@ TEST_F(MergeWindowX11Test, CtrlWClosesTheWindowButCtrlShiftWDoesNot)
 {
     open({ imageFile("a.png", { 40, 30 }, Qt::red) });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == controller->window(); }));
+    // The key's release comes after its press was handled, as a shortcut or not.
+    const KeyReleases releasesOfW(Qt::Key_W);
     xdotool({ "key", "ctrl+shift+w" });
-    QTest::qWait(200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return releasesOfW.count > 0; }));
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_EQ(closes, 0);
     xdotool({ "key", "ctrl+w" });

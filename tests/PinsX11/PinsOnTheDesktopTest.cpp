@@ -105,13 +105,15 @@ protected:
         QImage previous;
         QImage current;
         const QRect rect = window.geometry().adjusted(-margin, -margin, margin, margin);
-        TestSupport::waitUntil([&] {
-            previous = current;
-            TestSupport::waitUntil([] { return false; }, 80);
-            current = grab(rect);
-            const QPoint at = probe.value_or(QPoint(current.width() / 2, current.height() / 2));
-            return window.isVisible() && current == previous && current.pixel(at) != rgb(backdrop);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previous = current;
+                TestSupport::waitUntil([] { return false; }, 80);
+                current = grab(rect);
+                const QPoint at = probe.value_or(QPoint(current.width() / 2, current.height() / 2));
+                return window.isVisible() && current == previous && current.pixel(at) != rgb(backdrop);
+            },
+            kScreenMs);
         return current;
     }
 
@@ -312,8 +314,11 @@ TEST_F(PinsOnTheDesktop, DraggingOutDropsAPngFileIntoAnotherClient)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }));
     PinToolbarDragButton* button = view->toolbar()->dragButton();
     const QPoint handle = button->mapToGlobal(button->rect().center());
-    // The drag runs its own loop until the drop, so the pointer moves in one detached script.
-    QProcess::startDetached(QStringLiteral("xdotool"),
+    // The drag runs its own loop until the drop, so the pointer moves in one
+    // script started beforehand; it ends with the test at the latest, never
+    // to press a button in a later one.
+    QProcess pointer;
+    pointer.start(QStringLiteral("xdotool"),
         { "mousemove", QString::number(handle.x()), QString::number(handle.y()), "sleep", "0.2", "mousedown", "1",
             "sleep", "0.2", "mousemove_relative", "--", "6", "0", "sleep", "0.3", "mousemove",
             QString::number(drop.x() - 20), QString::number(drop.y()), "sleep", "0.3", "mousemove",
@@ -329,4 +334,5 @@ TEST_F(PinsOnTheDesktop, DraggingOutDropsAPngFileIntoAnotherClient)
     EXPECT_EQ(info.dir().dirName(), PinImageDragPayload::directoryName);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(file); }, 10000));
     target.waitForFinished(5000);
+    pointer.waitForFinished(5000);
 }

@@ -40,22 +40,31 @@ TEST(DoubleTapX11, OneDoubleTapOfCtrlTriggersOnceAndShiftBetweenCancels)
     int countdowns = 0;
     KeyMonitor monitor(
         *input, [&](const CaptureTriggerContext&) { ++triggers; }, [&] { ++countdowns; });
+    // The key monitor has had every tap once this later subscriber saw its
+    // release (down and up are one modifier change each); what it triggers
+    // then is already posted.
+    size_t changes = 0;
+    const auto watch = input->addMonitor([&](const GlobalInputMonitor::Event&) { ++changes; });
+    const auto tapsSeen = [&](size_t taps) {
+        const bool seen = TestSupport::waitUntil([&] { return changes >= 2 * taps; });
+        QCoreApplication::processEvents();
+        return seen;
+    };
 
     tap(server, kControl);
     tap(server, kControl);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return triggers > 0; }));
     // A third tap starts a new gesture; its partner never comes.
     tap(server, kControl);
-    server.sync();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(tapsSeen(3));
     EXPECT_EQ(triggers, 1);
 
     monitor.resetSequence();
     tap(server, kControl);
     tap(server, kShift);
     tap(server, kControl);
-    server.sync();
-    EXPECT_FALSE(TestSupport::waitUntil([&] { return triggers > 1; }, 500));
+    ASSERT_TRUE(tapsSeen(6));
+    EXPECT_EQ(triggers, 1);
     EXPECT_EQ(countdowns, 0);
 }
 

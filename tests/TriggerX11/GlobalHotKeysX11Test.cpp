@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "support/x11/X11TestServer.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
@@ -57,12 +59,15 @@ protected:
     }
 
     // Waits for the count to reach the expected value and checks that no
-    // second delivery follows the X server's round trip.
+    // second delivery follows. The server has made its events of the keys
+    // typed so far once the test's connection made a round trip, and sent
+    // them to the program once the program's own connection made one: all
+    // of them are handled here, none is left for a later test.
     void expectCount(const int& count, int expected)
     {
         EXPECT_TRUE(TestSupport::waitUntil([&] { return count >= expected; }, 3000));
         server_.sync();
-        QCoreApplication::processEvents();
+        QGuiApplication::sync();
         EXPECT_EQ(count, expected);
     }
 

@@ -262,7 +262,42 @@ TEST_F(UpdateInstallTest, AnInstallThatMayNotBeReplacedOpensTheReleasePage)
     EXPECT_EQ(opened_.size(), 1);
     EXPECT_EQ(checker_->state().kind, Kind::available);
     EXPECT_TRUE(loopback_->server().requests().size() == 1) << "nothing downloaded";
-    EXPECT_FALSE(InstallLocation { QStringLiteral("/usr") }.canSelfUpdate());
+}
+
+TEST(InstallLocationSelfUpdate, OnlyAFinishedInstallOutsideTheSystemFoldersIsReplaced)
+{
+    // Complete, writable installs under a stand-in for "/", so that only the
+    // place decides.
+    QTemporaryDir root;
+    const auto at = [&](const char* relative) { return root.filePath(QLatin1String(relative)); };
+    for (const char* prefix : { "usr", "usr/local", "home/u/.local", "home/u/unfinished" }) {
+        ASSERT_TRUE(ReleaseArchive::makeInstall(at(prefix), "installed", at("marker")));
+    }
+    ASSERT_TRUE(ReleaseArchive::makeInstall(root.path(), "installed", at("marker")));
+    ASSERT_TRUE(QFile::remove(InstallLocation::desktopEntryPath(at("home/u/unfinished"))));
+    ASSERT_TRUE(QFile::link(at("usr"), at("home/u/packaged")));
+
+    struct Case {
+        QString prefix;
+        bool replaceable;
+    };
+    const Case cases[] = {
+        { at("home/u/.local"), true },
+        { at("home/u/unfinished"), false },
+        { at("usr"), false },
+        { at("usr/local"), false },
+        { at("home/u/packaged"), false },
+        { root.path(), false },
+        { QString(), false },
+    };
+    for (const Case& c : cases) {
+        const InstallLocation location { c.prefix, root.path() };
+        EXPECT_TRUE(location.isWritable() || c.prefix.isEmpty()) << c.prefix.toStdString();
+        EXPECT_EQ(location.canSelfUpdate(), c.replaceable) << c.prefix.toStdString();
+    }
+    EXPECT_TRUE(InstallLocation { QStringLiteral("/usr") }.isSystemWide());
+    EXPECT_TRUE(InstallLocation { QStringLiteral("/usr/local") }.isSystemWide());
+    EXPECT_FALSE(InstallLocation { root.path() }.isSystemWide());
 }
 
 TEST(InstallLocationOf, FindsThePrefixFromTheLauncherOrTheApplication)

@@ -1,9 +1,10 @@
-#include "Platform/SessionBus.h"
+#include "Platform/Linux/DBusSessionBus.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "support/TestSupport.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/X11DesktopTest.h"
 
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +41,6 @@ protected:
             return;
         }
         ASSERT_TRUE(bus.isRunning());
-        // The test process itself talks on the private bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         const QDir root(home.path());
         ASSERT_TRUE(root.mkpath(QStringLiteral("run")) && root.mkpath(QStringLiteral("config"))
             && root.mkpath(QStringLiteral("data")));
@@ -103,6 +104,25 @@ protected:
     }
     QString arguments() const { return QDir(home.path()).filePath(QStringLiteral("launched-with")); }
 
+    static QString serviceName() { return QLatin1String(SessionBus::serviceName); }
+
+    // A program the share program started holds the instance's name on the
+    // bus; it ends with the test, before the desktop does. Its name goes with
+    // its connections, when it exits.
+    void TearDown() override
+    {
+        if (bus.isRunning()) {
+            const QDBusConnection query = bus.connect(QStringLiteral("query"));
+            const QDBusReply<uint> pid = query.interface()->servicePid(serviceName());
+            if (pid.isValid() && pid.value() != uint(::getpid())) {
+                ::kill(pid_t(pid.value()), SIGTERM);
+                EXPECT_TRUE(TestSupport::waitUntil(
+                    [&] { return !query.interface()->isServiceRegistered(serviceName()); }, 30000));
+            }
+        }
+        X11DesktopTest::TearDown();
+    }
+
     TestSupport::PrivateSessionBus bus;
     QTemporaryDir home;
     QString handoffFolder;
@@ -112,8 +132,10 @@ protected:
 TEST_F(ShareProgramX11, TheRunningInstanceGetsAPrivateCopyOverTheBus)
 {
     std::vector<QString> handoffs;
-    const std::unique_ptr<SessionBus> instance = SessionBusFactory::make();
-    ASSERT_EQ(instance->claim({ [](const QStringList&) {}, [&](const QString& file) { handoffs.push_back(file); } }),
+    // Its own connection: the process-wide session bus is whichever bus Qt
+    // first reached, maybe for an earlier test.
+    DBusSessionBus instance(bus.connect(QStringLiteral("instance")));
+    ASSERT_EQ(instance.claim({ [](const QStringList&) {}, [&](const QString& file) { handoffs.push_back(file); } }),
         SessionBus::Claim::owner);
 
     const ShareRun run = share(QStringLiteral(VISTEL_SHARE_BINARY), { photo });
@@ -211,17 +233,7 @@ TEST_F(ShareProgramX11, TheStartedProgramOpensTheImage)
         backend->grabRoot(screens).save(QDir(dir).filePath(QStringLiteral("share-opens-editor.png")));
     }
     EXPECT_TRUE(shown);
-    // The started program owns the bus name; end it.
-    QProcess pidQuery;
-    pidQuery.start(QStringLiteral("dbus-send"),
-        { QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("--print-reply"),
-            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
-            QStringLiteral("string:local.morvek.vistel") });
-    pidQuery.waitForFinished();
-    const QRegularExpressionMatch pid = QRegularExpression(QStringLiteral("uint32 (\\d+)"))
-                                            .match(QString::fromUtf8(pidQuery.readAllStandardOutput()));
-    ASSERT_TRUE(pid.hasMatch());
-    QProcess::execute(QStringLiteral("kill"), { pid.captured(1) });
+    EXPECT_TRUE(bus.connect(QStringLiteral("query")).interface()->isServiceRegistered(serviceName()));
 }
 
 } // namespace

@@ -41,8 +41,12 @@ protected:
     }
     void TearDown() override
     {
+        const QPointer<UpdateProgressWindow> window = UpdateProgressWindow::current();
         UpdateProgressWindow::dismiss();
-        TestSupport::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !window;
+        }));
         QApplication::setPalette(saved);
         X11DesktopTest::TearDown();
     }

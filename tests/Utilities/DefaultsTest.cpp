@@ -754,11 +754,10 @@ TEST(Defaults, TextFontCountsOnlyWhileTheFamilyIsInstalled)
     EXPECT_EQ(defaults.db().stringForKey(u"textFontName"_qs), u"No Such Family 4711"_qs);
     EXPECT_FALSE(Defaults::textFontName().has_value());
 
-    if (!FontCatalog::families().isEmpty()) {
-        const QString installed = FontCatalog::families().first();
-        Defaults::setTextFontName(installed);
-        EXPECT_EQ(Defaults::textFontName(), installed);
-    }
+    ASSERT_FALSE(FontCatalog::families().isEmpty());
+    const QString installed = FontCatalog::families().first();
+    Defaults::setTextFontName(installed);
+    EXPECT_EQ(Defaults::textFontName(), installed);
     Defaults::setTextFontName(QString());
     EXPECT_FALSE(defaults.db().contains(u"textFontName"_qs));
     Defaults::setTextFontName(u"x"_qs);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(FontCatalogTest, SortsLikeAFileManagerAndHidesDotNames)
@@ -35,10 +37,11 @@ TEST(FontCatalogTest, InstalledMeansExactlyOneOfTheFamilies)
         EXPECT_FALSE(family.startsWith(QLatin1Char('.')));
         EXPECT_TRUE(FontCatalog::isInstalled(family));
     }
-    const QString first = families.front();
-    if (first.toUpper() != first) {
-        EXPECT_FALSE(FontCatalog::isInstalled(first.toUpper()));
-    }
+    // Case counts: a family with small letters is not installed in capitals.
+    const auto mixed = std::find_if(
+        families.begin(), families.end(), [](const QString& family) { return family.toUpper() != family; });
+    ASSERT_NE(mixed, families.end());
+    EXPECT_FALSE(FontCatalog::isInstalled(mixed->toUpper()));
     EXPECT_FALSE(FontCatalog::isInstalled(QStringLiteral("No Such Family 4711")));
     EXPECT_FALSE(FontCatalog::isInstalled(QString()));
 }

@@ -21,6 +21,11 @@ PulseAudioTestServer::PulseAudioTestServer()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir);
     environment.insert(QStringLiteral("HOME"), dir);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir);
+    // Every daemon claims the same names on its session bus: one shared by
+    // two tests lets only the first start. It needs none.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.remove(QStringLiteral("PULSE_SERVER"));
     daemon_.setProcessEnvironment(environment);
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -44,8 +44,8 @@ bool FakeVideoWriter::isVideoReadyForMoreMediaData() const
 
 bool FakeVideoWriter::appendVideoFrame(const QImage& frame, qint64 timeNs)
 {
-    if (behaviour_.beforeVideoAppend) {
-        behaviour_.beforeVideoAppend();
+    if (behaviour_.beforeAppend) {
+        behaviour_.beforeAppend();
     }
     std::lock_guard lock(log_->mutex);
     Record& record = log_->record;
@@ -66,6 +66,9 @@ bool FakeVideoWriter::isAudioReadyForMoreMediaData(int track) const
 
 bool FakeVideoWriter::appendAudio(int track, const AudioSampleBuffer& sample)
 {
+    if (behaviour_.beforeAppend) {
+        behaviour_.beforeAppend();
+    }
     std::lock_guard lock(log_->mutex);
     Record& record = log_->record;
     if (!record.opened || !record.sessionStartNs || track < 0 || size_t(track) >= record.audio.size()) {

@@ -40,8 +40,9 @@ public:
         std::optional<QString> finishFailure;
         bool videoReady = true;
         bool audioReady = true;
-        // Runs before every video append, outside the lock (a slow encoder).
-        std::function<void()> beforeVideoAppend;
+        // Runs before every video and audio append, outside the lock (a slow
+        // encoder, or one the test holds).
+        std::function<void()> beforeAppend;
     };
 
     FakeVideoWriter() = default;

@@ -14,19 +14,6 @@ const QString kObjectPath = QStringLiteral("/local/morvek/vistel");
 const QString kInterface = QStringLiteral("local.morvek.vistel");
 constexpr int kForwardTimeoutMs = 5000;
 
-bool call(const QString& method, const QVariantList& arguments)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return false;
-    }
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(QLatin1String(SessionBus::serviceName), kObjectPath, kInterface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kForwardTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
 } // namespace
 
 DBusSessionBusObject::DBusSessionBusObject(SessionBus::Handlers handlers)
@@ -58,36 +45,49 @@ void DBusSessionBusObject::ShareHandoff(const QString& file)
     }
 }
 
-DBusSessionBus::DBusSessionBus() = default;
+DBusSessionBus::DBusSessionBus(QDBusConnection bus)
+    : bus_(std::move(bus))
+{
+}
 
 DBusSessionBus::~DBusSessionBus()
 {
     if (object_) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterObject(kObjectPath);
-        bus.unregisterService(QLatin1String(serviceName));
+        bus_.unregisterObject(kObjectPath);
+        bus_.unregisterService(QLatin1String(serviceName));
     }
 }
 
 SessionBus::Claim DBusSessionBus::claim(Handlers handlers)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) {
+    if (!bus_.isConnected() || !bus_.interface()) {
         return Claim::unavailable;
     }
     auto object = std::make_unique<DBusSessionBusObject>(std::move(handlers));
-    if (!bus.registerObject(kObjectPath, object.get(), QDBusConnection::ExportScriptableSlots)) {
+    if (!bus_.registerObject(kObjectPath, object.get(), QDBusConnection::ExportScriptableSlots)) {
         return Claim::unavailable;
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
-        = bus.interface()->registerService(QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
+        = bus_.interface()->registerService(QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
             QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        bus.unregisterObject(kObjectPath);
+        bus_.unregisterObject(kObjectPath);
         return reply.isValid() ? Claim::anotherInstanceRuns : Claim::unavailable;
     }
     object_ = std::move(object);
     return Claim::owner;
+}
+
+bool DBusSessionBus::call(const QString& method, const QVariantList& arguments)
+{
+    if (!bus_.isConnected()) {
+        return false;
+    }
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(QLatin1String(SessionBus::serviceName), kObjectPath, kInterface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, kForwardTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 bool DBusSessionBus::forwardOpen(const QStringList& arguments)

@@ -2,6 +2,8 @@
 
 #include "Platform/SessionBus.h"
 
+#include <QDBusConnection>
+
 #include <memory>
 
 class DBusSessionBusObject;
@@ -11,7 +13,7 @@ class DBusSessionBusObject;
 // ShareHandoff(s).
 class DBusSessionBus final : public SessionBus {
 public:
-    DBusSessionBus();
+    explicit DBusSessionBus(QDBusConnection bus = QDBusConnection::sessionBus());
     ~DBusSessionBus() override;
 
     Claim claim(Handlers handlers) override;
@@ -19,5 +21,8 @@ public:
     bool forwardShareHandoff(const QString& file) override;
 
 private:
+    bool call(const QString& method, const QVariantList& arguments);
+
+    QDBusConnection bus_;
     std::unique_ptr<DBusSessionBusObject> object_;
 };

@@ -50,7 +50,7 @@ RecordingEngine::RecordingEngine(int fps, Services services, QObject* parent)
 
 RecordingEngine::~RecordingEngine()
 {
-    captureActive_.setValue(false);
+    closeAdmission();
     // Background work refers to this engine: let it end first.
     if (startTask_ && startTask_->waitFor(backgroundWorkLimit)) {
         try {
@@ -171,21 +171,7 @@ void RecordingEngine::beginCapture(const RecordingScreen& screen, const std::vec
 
     std::shared_ptr<ScreenFrameStream> stream = services_.streams->makeStream(configuration);
     const bool systemAudio = audioOptions_.systemAudio;
-    auto onFrame = [this](const QImage& frame, qint64 timeNs) {
-        if (!captureActive_.value() || capturePaused_.value()) {
-            return;
-        }
-        // The grab never waits for the encoder: with the queue full the frame is dropped.
-        if (queuedFrames_.fetch_add(1) >= maximumQueuedFrames) {
-            queuedFrames_.fetch_sub(1);
-            ++droppedFrames_;
-            return;
-        }
-        recordingQueue_.async([this, frame, timeNs] {
-            handleFrame(frame, timeNs);
-            queuedFrames_.fetch_sub(1);
-        });
-    };
+    auto onFrame = [this](const QImage& frame, qint64 timeNs) { admitFrame(frame, timeNs); };
     // A stream that ends by itself ends the recording as a stop does.
     auto onStopped = [this] { postToMain([this] { stopRecording(); }); };
     startTask_ = BackgroundTask<std::shared_ptr<StartedCapture>>::start(
@@ -299,8 +285,7 @@ void RecordingEngine::stopCapture(bool discard)
         return;
     }
     state_ = State::stopping;
-    captureActive_.setValue(false);
-    capturePaused_.setValue(false);
+    closeAdmission();
     invalidateSystemAudioConfigurationUpdates();
     postToMain([this] { stopProgressTimer(); });
     if (startPending_) {
@@ -377,8 +362,7 @@ void RecordingEngine::succeed()
     const QString path = output_ ? output_->path() : QString();
     output_.reset(); // closes the descriptor; the file is the owner's now
     postToMain([this, path] {
-        captureActive_.setValue(false);
-        capturePaused_.setValue(false);
+        closeAdmission();
         state_ = State::idle;
         if (onCompletion) {
             onCompletion(path, std::nullopt);
@@ -389,8 +373,7 @@ void RecordingEngine::succeed()
 void RecordingEngine::fail(const RecordingError& error)
 {
     startPending_ = false;
-    captureActive_.setValue(false);
-    capturePaused_.setValue(false);
+    closeAdmission();
     invalidateSystemAudioConfigurationUpdates();
     releaseCapture();
     recordingQueue_.waitUntilIdle();
@@ -425,7 +408,10 @@ void RecordingEngine::pauseRecording()
     }
     state_ = State::paused;
     pauseStartNs_ = now();
-    capturePaused_.setValue(true);
+    {
+        const std::lock_guard admission(admissionMutex_);
+        capturePaused_.setValue(true);
+    }
     pauseMicrophone();
     postToMain([this] {
         stopProgressTimer();
@@ -442,11 +428,14 @@ void RecordingEngine::resumeRecording()
     }
     if (pauseStartNs_) {
         totalPausedDuration_ += double(now() - *pauseStartNs_) / 1e9;
-        pausedDuration_.setValue(totalPausedDuration_);
         pauseStartNs_.reset();
     }
     state_ = State::recording;
-    capturePaused_.setValue(false);
+    {
+        const std::lock_guard admission(admissionMutex_);
+        pausedDuration_.setValue(totalPausedDuration_);
+        capturePaused_.setValue(false);
+    }
     resumeMicrophone();
     postToMain([this] {
         // While the start is pending, its completion starts the timer.

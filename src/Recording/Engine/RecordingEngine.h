@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class MicrophoneRecorder;
@@ -111,13 +112,20 @@ private:
     void stopProgressTimer();
     void postToMain(std::function<void()> work);
 
-    // Recording queue.
-    void handleFrame(const QImage& frame, qint64 presentationTimeNs);
-    void handleSystemAudioSampleBuffer(const AudioSampleBuffer& sample);
-    void handleMicrophoneSampleBuffer(const AudioSampleBuffer& sample);
-    void handleAudioSample(int track, const AudioSampleBuffer& sample, std::optional<qint64>& lastEndTime);
+    // Admission, on the threads that capture: what is captured while the
+    // recording runs and is not paused goes onto the recording queue, stamped
+    // on the file's timeline. Stopping and pausing change the state under the
+    // same lock, so whatever was admitted before them is on the queue ahead
+    // of the stop's drain and is written.
+    std::optional<qint64> admittedPausedTimeNs() const;
+    void closeAdmission();
+    void admitFrame(const QImage& frame, qint64 presentationTimeNs);
+    void admitAudioSample(int track, AudioSampleBuffer sample);
+
+    // Recording queue; times are on the file's timeline.
+    void handleFrame(const QImage& frame, qint64 timeNs);
+    void handleAudioSample(int track, const AudioSampleBuffer& sample);
     void fillAudioTracksToTheEnd();
-    qint64 withoutPausedTime(qint64 timeNs) const;
     void startSessionIfNeeded(qint64 timeNs);
 
     // System audio.
@@ -163,6 +171,9 @@ private:
     LockedFlag microphoneEnabled_;
     LockedInteger microphoneGeneration_;
     LockedFlag systemAudioMuted_;
+    // Held while a frame or sample is admitted, and while the main thread
+    // changes what admission looks at.
+    mutable std::mutex admissionMutex_;
     LockedFlag captureActive_;
     LockedFlag capturePaused_;
     LockedTimeInterval pausedDuration_;

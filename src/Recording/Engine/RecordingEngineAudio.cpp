@@ -1,4 +1,5 @@
-// The recording queue's sample paths and the live switching of system audio.
+// The sample paths, from the capture threads through the recording queue into
+// the writer, and the live switching of system audio.
 
 #include "Platform/MediaError.h"
 #include "Recording/Engine/AudioSampleClock.h"
@@ -7,10 +8,55 @@
 
 #include <cmath>
 
-qint64 RecordingEngine::withoutPausedTime(qint64 timeNs) const
+// Called with the admission lock held.
+std::optional<qint64> RecordingEngine::admittedPausedTimeNs() const
 {
+    if (!captureActive_.value() || capturePaused_.value()) {
+        return std::nullopt;
+    }
     const double paused = pausedDuration_.value();
-    return paused > 0 ? timeNs - std::llround(paused * 1e9) : timeNs;
+    return paused > 0 ? std::llround(paused * 1e9) : 0;
+}
+
+void RecordingEngine::closeAdmission()
+{
+    const std::lock_guard admission(admissionMutex_);
+    captureActive_.setValue(false);
+    capturePaused_.setValue(false);
+}
+
+// On the grab's thread. The decision is taken here, once: a frame checked
+// again on the queue would be lost whenever a stop or pause came while the
+// encoder was still busy with something earlier.
+void RecordingEngine::admitFrame(const QImage& frame, qint64 presentationTimeNs)
+{
+    const std::lock_guard admission(admissionMutex_);
+    const std::optional<qint64> pausedNs = admittedPausedTimeNs();
+    if (!pausedNs) {
+        return;
+    }
+    // The grab never waits for the encoder: with the queue full the frame is dropped.
+    if (queuedFrames_.fetch_add(1) >= maximumQueuedFrames) {
+        queuedFrames_.fetch_sub(1);
+        ++droppedFrames_;
+        return;
+    }
+    recordingQueue_.async([this, frame, timeNs = presentationTimeNs - *pausedNs] {
+        handleFrame(frame, timeNs);
+        queuedFrames_.fetch_sub(1);
+    });
+}
+
+// On the audio capture's thread, for a sample its track wants.
+void RecordingEngine::admitAudioSample(int track, AudioSampleBuffer sample)
+{
+    const std::lock_guard admission(admissionMutex_);
+    const std::optional<qint64> pausedNs = admittedPausedTimeNs();
+    if (!pausedNs) {
+        return;
+    }
+    sample.presentationTimeNs -= *pausedNs;
+    recordingQueue_.async([this, track, sample] { handleAudioSample(track, sample); });
 }
 
 void RecordingEngine::startSessionIfNeeded(qint64 timeNs)
@@ -22,12 +68,11 @@ void RecordingEngine::startSessionIfNeeded(qint64 timeNs)
     }
 }
 
-void RecordingEngine::handleFrame(const QImage& frame, qint64 presentationTimeNs)
+void RecordingEngine::handleFrame(const QImage& frame, qint64 timeNs)
 {
-    if (!captureActive_.value() || capturePaused_.value() || !writer_) {
+    if (!writer_) {
         return;
     }
-    const qint64 timeNs = withoutPausedTime(presentationTimeNs);
     if (!writer_->isVideoReadyForMoreMediaData()) {
         ++droppedFrames_;
         return;
@@ -66,28 +111,14 @@ void RecordingEngine::fillAudioTracksToTheEnd()
     }
 }
 
-void RecordingEngine::handleSystemAudioSampleBuffer(const AudioSampleBuffer& sample)
-{
-    if (!captureActive_.value() || capturePaused_.value() || systemAudioMuted_.value()) {
-        return;
-    }
-    handleAudioSample(RecordingAudioSettings::systemAudioTrack, sample, lastSystemAudioEndNs_);
-}
-
-void RecordingEngine::handleMicrophoneSampleBuffer(const AudioSampleBuffer& sample)
-{
-    if (!captureActive_.value() || capturePaused_.value() || !microphoneEnabled_.value()) {
-        return;
-    }
-    handleAudioSample(RecordingAudioSettings::microphoneTrack, sample, lastMicrophoneEndNs_);
-}
-
-void RecordingEngine::handleAudioSample(int track, const AudioSampleBuffer& sample, std::optional<qint64>& lastEndTime)
+void RecordingEngine::handleAudioSample(int track, const AudioSampleBuffer& sample)
 {
     if (!writer_) {
         return;
     }
-    qint64 timeNs = withoutPausedTime(sample.presentationTimeNs);
+    std::optional<qint64>& lastEndTime
+        = track == RecordingAudioSettings::systemAudioTrack ? lastSystemAudioEndNs_ : lastMicrophoneEndNs_;
+    qint64 timeNs = sample.presentationTimeNs;
     startSessionIfNeeded(timeNs);
     if (!writer_->isAudioReadyForMoreMediaData(track)) {
         return;
@@ -170,7 +201,9 @@ std::shared_ptr<AudioCaptureStream> RecordingEngine::startSystemAudioStream()
             }
             AudioSampleBuffer sample = buffer;
             sample.presentationTimeNs = clock->stamp(buffer.frameCount(), arrivalNs);
-            recordingQueue_.async([this, sample] { handleSystemAudioSampleBuffer(sample); });
+            if (!systemAudioMuted_.value()) {
+                admitAudioSample(RecordingAudioSettings::systemAudioTrack, sample);
+            }
         });
 }
 

@@ -1,8 +1,10 @@
 // The engine's side of the microphone: one recorder at a time, each with its
-// own generation so that samples of an earlier one are never written.
+// own generation, so that an earlier one's samples are not taken once it has
+// been stopped.
 
 #include "Platform/MediaError.h"
 #include "Recording/Engine/MicrophoneRecorder.h"
+#include "Recording/Engine/RecordingAudioSettings.h"
 #include "Recording/Engine/RecordingEngine.h"
 
 void RecordingEngine::startMicrophoneRecording()
@@ -18,11 +20,9 @@ void RecordingEngine::startMicrophoneRecording()
     microphoneRecorder_ = std::make_unique<MicrophoneRecorder>(
         *services_.audioCapture, *services_.audioDevices, audioOptions_.microphoneDeviceUID);
     microphoneRecorder_->onSampleBuffer = [this, generation](const AudioSampleBuffer& sample) {
-        recordingQueue_.async([this, generation, sample] {
-            if (microphoneGeneration_.value() == generation) {
-                handleMicrophoneSampleBuffer(sample);
-            }
-        });
+        if (microphoneEnabled_.value() && microphoneGeneration_.value() == generation) {
+            admitAudioSample(RecordingAudioSettings::microphoneTrack, sample);
+        }
     };
     try {
         microphoneRecorder_->start();

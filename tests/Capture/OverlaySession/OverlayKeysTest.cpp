@@ -63,14 +63,29 @@ TEST_F(Keys, WithTheHistoryOffAColourCopyRecordsNothing)
     EXPECT_TRUE(historyColors.empty());
 }
 
-TEST_F(Keys, CBeforeAnySnapshotFallsThrough)
+TEST_F(Keys, CWithTheLoupeShownButNoSnapshotUnderThePointerFallsThrough)
 {
+    Defaults::setLastPickedColorHex(std::nullopt);
     start(Action::edit);
-    // The loupe waits for every panel; with one snapshot it is not there.
+    // The loupe comes once every display is frozen or given up: display 2
+    // never gets its snapshot.
     snapshots.sendImage(1, Qt::red);
+    snapshots.sendFailure(2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session->isMagnifierLensPanelPresented(); }));
+    pointAt(2, { 300, 300 });
+    ASSERT_FALSE(session->magnifierLensPanel()->lensView()->currentSample);
+
     sendKey(Qt::Key_C);
+    sendKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(pasteboard.string());
+    EXPECT_TRUE(historyColors.empty());
+    EXPECT_FALSE(Defaults::lastPickedColorHex());
     EXPECT_FALSE(session->isCaptureSessionEnded());
+
+    // Over the frozen display the same key copies.
+    pointAt(1, { 300, 300 });
+    sendKey(Qt::Key_C);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("#FF0000"));
 }
 
 TEST_F(Keys, RWalksTheAspectRatiosAndBackToFree)

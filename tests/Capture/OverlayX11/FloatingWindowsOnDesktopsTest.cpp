@@ -50,12 +50,14 @@ protected:
     {
         QImage previous;
         QImage current;
-        TestSupport::waitUntil([&] {
-            previous = current;
-            TestSupport::waitUntil([] { return false; }, 60);
-            current = grab(window.geometry());
-            return current == previous && current.pixel(current.width() / 2, current.height() / 2) != rgb(backdrop);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previous = current;
+                TestSupport::waitUntil([] { return false; }, 60);
+                current = grab(window.geometry());
+                return current == previous && current.pixel(current.width() / 2, current.height() / 2) != rgb(backdrop);
+            },
+            kScreenMs);
         return current;
     }
 

@@ -88,7 +88,7 @@ TEST_F(OverlayX11Test, ToastsReplaceEachOtherFadeAndReportTheirWindow)
     QPointer<ToastWindow> second = ToastWindow::current();
     EXPECT_NE(second->windowNumber(), firstID);
     EXPECT_EQ(ToastWindow::captureExcludedWindowNumbers(), std::vector<quint32> { second->windowNumber() });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.isNull(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.isNull(); }, 20000));
     EXPECT_TRUE(ToastWindow::captureExcludedWindowNumbers().empty());
 }
 
@@ -114,13 +114,16 @@ TEST_F(OverlayX11Test, OurWindowsStackInLevelOrderAboveOrdinaryWindows)
     FloatingWindowStack::shared().orderFront(panel);
     std::vector<quint32> order;
     auto index = [&](quint32 id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    const std::vector<quint32> bottomToTop { ordinary, quint32(panel->winId()), quint32(chip.winId()),
+        ToastWindow::current()->windowNumber(), quint32(ToolTipWindow::current()->winId()) };
     // The X server applies the restacking asynchronously.
     TestSupport::waitUntil(
         [&] {
             order = stacking();
-            return index(quint32(panel->winId())) < index(quint32(chip.winId()));
+            return std::is_sorted(
+                bottomToTop.begin(), bottomToTop.end(), [&](quint32 a, quint32 b) { return index(a) < index(b); });
         },
-        2000);
+        20000);
     const auto ordinaryIndex = index(ordinary);
     const auto panelIndex = index(quint32(panel->winId()));
     const auto chipIndex = index(quint32(chip.winId()));

@@ -72,11 +72,11 @@ TEST(TextAnnotation, FontRule)
     EXPECT_EQ(system.weight(), QFont::Bold);
     EXPECT_EQ(TextAnnotation::textFont(20, QString()), system) << "empty name is the system font";
     EXPECT_EQ(TextAnnotation::textFont(20, QStringLiteral("No Such Family 123")), system);
-    if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif"))) {
-        const QFont serif = TextAnnotation::textFont(20, QStringLiteral("DejaVu Serif"));
-        EXPECT_EQ(QFontInfo(serif).family(), QStringLiteral("DejaVu Serif"));
-        EXPECT_EQ(serif.weight(), QFont::Bold);
-    }
+    // The family comes with fonts-dejavu-core (scripts/install-deps).
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")));
+    const QFont serif = TextAnnotation::textFont(20, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(QFontInfo(serif).family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(serif.weight(), QFont::Bold);
 }
 
 TEST(TextAnnotation, StrokeColourContrastsWithTheTextColour)

@@ -233,7 +233,8 @@ TEST(TextSubToolbarTest, WidthSizesCheckboxesAndFontMenu)
 
     auto menu = bar.makeFontMenu();
     const auto actions = menu->actions();
-    ASSERT_GE(actions.size(), 2);
+    // The system default, a separator and the installed families.
+    ASSERT_GT(actions.size(), 2);
     EXPECT_TRUE(actions[0]->isChecked());
     for (int i = 2; i < actions.size(); ++i) {
         EXPECT_FALSE(actions[i]->isChecked());
@@ -241,13 +242,11 @@ TEST(TextSubToolbarTest, WidthSizesCheckboxesAndFontMenu)
     // Choosing the chosen family again reports it again.
     std::vector<std::optional<QString>> names;
     bar.onFontNameChanged = [&names](const std::optional<QString>& n) { names.push_back(n); };
-    if (actions.size() > 2) {
-        actions[2]->trigger();
-        actions[2]->trigger();
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_EQ(names[0], names[1]);
-        EXPECT_EQ(bar.makeFontMenu()->actions()[2]->isChecked(), true);
-    }
+    actions[2]->trigger();
+    actions[2]->trigger();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_EQ(bar.makeFontMenu()->actions()[2]->isChecked(), true);
     actions[0]->trigger();
     EXPECT_FALSE(names.back().has_value());
 }

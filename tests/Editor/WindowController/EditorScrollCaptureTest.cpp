@@ -59,14 +59,19 @@ struct ScrollCaptureFixture : EditorFixture {
     static QString text(const char* key) { return Localizer::string(QString::fromLatin1(key)); }
 };
 
-ToolButton* scrollButton(EditWindowController& editor)
+ToolButton* itemButton(EditWindowController& editor, Item item)
 {
     for (ToolbarView* strip : editor.toolbars()) {
-        if (ToolButton* button = strip->button(Item::scrollCapture)) {
+        if (ToolButton* button = strip->button(item)) {
             return button;
         }
     }
     return nullptr;
+}
+
+ToolButton* scrollButton(EditWindowController& editor)
+{
+    return itemButton(editor, Item::scrollCapture);
 }
 
 // Starts a capture and waits until frames are being taken.
@@ -157,11 +162,13 @@ TEST(EditorScrollCaptureTest, ModifiersPressedFinishTheCaptureReleasedOnesDoNot)
     EXPECT_TRUE(editor->isScrollCapturing());
     f.monitor.changeModifiers(GlobalInputMonitor::command);
     EXPECT_FALSE(editor->isScrollCapturing());
-    // A key while stitching is swallowed and changes nothing.
+    // A key while stitching is swallowed and changes nothing: the stitched
+    // image reaches the editor only through its event loop.
     const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-    if (editor->isScrollCaptureFinalizing()) {
-        EXPECT_TRUE(editor->handleScrollCaptureKeyEvent(key));
-    }
+    ASSERT_TRUE(editor->isScrollCaptureFinalizing());
+    EXPECT_TRUE(editor->handleScrollCaptureKeyEvent(key));
+    EXPECT_TRUE(editor->isScrollCaptureFinalizing());
+    EXPECT_FALSE(editor->isScrollCapturing());
     ASSERT_TRUE(waitForCrop(*editor));
     EXPECT_FALSE(editor->handleScrollCaptureKeyEvent(key));
     // The key watch ended with the capture.
@@ -205,11 +212,9 @@ TEST(EditorScrollCaptureTest, EscapeKeepsTheFramesAndTheCropLoadsTheLongImage)
     EXPECT_LT(scrollButton(*editor)->viewAlpha(), 1.0);
     editor->performToolbarItem(Item::scrollCapture, false);
     EXPECT_EQ(session->modeMenu(), nullptr);
-    for (ToolbarView* strip : editor->toolbars()) {
-        if (ToolButton* record = strip->button(Item::record)) {
-            EXPECT_EQ(record->viewAlpha(), 1.0);
-        }
-    }
+    ToolButton* record = itemButton(*editor, Item::record);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->viewAlpha(), 1.0);
     editor->tearDown();
 }
 

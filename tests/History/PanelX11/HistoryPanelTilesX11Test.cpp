@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,9 @@ TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
     DropTarget target;
     target.setGeometry(100, 500, 400, 300);
     target.show();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return target.isVisible() && panel.isVisible(); }));
-    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return target.windowHandle()->isExposed() && panel.windowHandle() && panel.windowHandle()->isExposed();
+    }));
 
     HistoryPanelTileView* tile = panel.visibleTiles().front();
     const QPoint from = tile->mapToGlobal(tile->rect().center());

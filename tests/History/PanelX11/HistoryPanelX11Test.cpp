@@ -74,6 +74,21 @@ protected:
         return services;
     }
 
+    // Clicks and tells whether the dialog has decided about the press: a
+    // watcher added now hears it after the dialog's own, and what it posts
+    // then runs after what the dialog posted.
+    [[nodiscard]] bool clickAndLetTheDialogDecide(QPoint rootPoint)
+    {
+        QObject context;
+        bool decided = false;
+        const auto watch = desktopPointer->monitorPresses([&](HistoryPanelPointer::Button, QPointF) {
+            QMetaObject::invokeMethod(
+                &context, [&] { decided = true; }, Qt::QueuedConnection);
+        });
+        clickAt(rootPoint);
+        return TestSupport::waitUntil([&] { return decided; }, 20000);
+    }
+
     // Whether a press reaches the window (made by the test's own client).
     bool receivesPresses(xcb_window_t window)
     {
@@ -170,13 +185,11 @@ TEST_F(HistoryPanelX11Test, ClicksInAnotherClientCloseOnlyAnUnlockedDialog)
     const QRect dialog = controller->dialogPanel()->geometry();
 
     // A click inside, on an empty spot of the panel, keeps it.
-    clickAt(QPoint(dialog.center().x(), dialog.bottom() - 4));
-    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(clickAndLetTheDialogDecide(QPoint(dialog.center().x(), dialog.bottom() - 4)));
     ASSERT_NE(controller->dialogPanel(), nullptr);
 
     controller->dialogContentView()->toggleLockClicked();
-    clickAt(QPoint(300, 700));
-    TestSupport::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(clickAndLetTheDialogDecide(QPoint(300, 700)));
     ASSERT_NE(controller->dialogPanel(), nullptr) << "locked";
     EXPECT_TRUE(controller->dialogPanel()->isVisible());
 

@@ -121,12 +121,14 @@ protected:
     {
         QImage previousGrab;
         QImage current;
-        TestSupport::waitUntil([&] {
-            previousGrab = current;
-            TestSupport::waitUntil([] { return false; }, 100);
-            current = backend->grabRoot(window.frameGeometry()).convertToFormat(QImage::Format_RGB32);
-            return !current.isNull() && current == previousGrab && isDrawn(current);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previousGrab = current;
+                TestSupport::waitUntil([] { return false; }, 100);
+                current = backend->grabRoot(window.frameGeometry()).convertToFormat(QImage::Format_RGB32);
+                return !current.isNull() && current == previousGrab && isDrawn(current);
+            },
+            kScreenMs);
         return current;
     }
 
@@ -186,14 +188,11 @@ TEST_P(HistoryPreviewX11Test, KeysByPositionUnderAnotherLayout)
     env.addText("bonjour", 10);
     auto& preview = open(HistoryEntryKind::Type::text);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.isTextLoaded(); }));
-    // AZERTY: the key at the Q position types "a".
+    // AZERTY: the key at the Q position types "a". The server tells the
+    // program of the new layout before it delivers the key.
     run("setxkbmap", { "fr" });
-    // The program reloads its keymap when the layout changes; a key pressed
-    // in the middle of that can be lost, so press again while nothing came.
-    for (int attempt = 0; attempt < 3 && qrTexts.empty(); ++attempt) {
-        run("xdotool", { "key", "a" });
-        TestSupport::waitUntil([&] { return !qrTexts.empty(); }, 1500);
-    }
+    run("xdotool", { "key", "a" });
+    TestSupport::waitUntil([&] { return !qrTexts.empty(); }, kScreenMs);
     run("setxkbmap", { "us" });
     ASSERT_EQ(qrTexts.size(), 1u);
     EXPECT_EQ(qrTexts.front(), "bonjour");
@@ -284,20 +283,22 @@ TEST_P(HistoryPreviewX11Test, TheQRWindowReadsBackAndClosesOnOutsideClicks)
     ASSERT_NE(qr, nullptr);
     // Read back from the screen as a phone would, once the window is drawn.
     EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return qr->window()->isVisible() && readQRCode(settledGrab(*qr->window())) == text.toStdString(); }));
+        [&] { return qr->window()->isVisible() && readQRCode(settledGrab(*qr->window())) == text.toStdString(); },
+        kScreenMs));
     keep(*qr->window(), "qr-window");
 
+    // Presses reach this watcher after the window's own.
+    int presses = 0;
+    const auto watch = pointer->monitorPresses([&](HistoryPanelPointer::Button, QPointF) { ++presses; });
     const QPoint inside = qr->codeView()->mapToGlobal(QPoint(10, 10));
     run("xdotool", { "mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1" });
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        TestSupport::waitUntil([] { return false; }, 20);
-    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presses == 1; }, kScreenMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(TextQRCodeWindowController::current(), qr) << "a click on the window keeps it";
     const QRect frame = qr->window()->frameGeometry();
     run("xdotool",
         { "mousemove", QString::number(frame.right() + 60), QString::number(frame.center().y()), "click", "1" });
-    EXPECT_TRUE(TestSupport::waitUntil([] { return TextQRCodeWindowController::current() == nullptr; }));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return TextQRCodeWindowController::current() == nullptr; }, kScreenMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HistoryPreviewX11Test, ::testing::Values(false, true),

@@ -11,7 +11,11 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 
+#include <cstdlib>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,24 @@ HistoryFileReferences::Reference reference(const QString& path, bool directory =
     r.name = QFileInfo(path).fileName();
     r.isDirectory = directory;
     return r;
+}
+
+// Takes from this process for good the capabilities by which root reads
+// any file; false when they cannot be dropped.
+bool dropFileReadOverride()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH }) {
+        const quint32 bit = quint32(1) << capability;
+        data[0].effective &= ~bit;
+        data[0].permitted &= ~bit;
+        data[0].inheritable &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 HistoryDate modificationDate(const QString& path)
@@ -116,11 +138,14 @@ TEST_F(HistoryTest, ResolvesReferencesAndFollowsRenamesOnlyAfterCompleteResoluti
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files", "t.txt", "t");
     EXPECT_FALSE(reference(trashed).resolve());
     EXPECT_FALSE(reference(writeFile(rootPath() + "/.Trash-1000/files", "u.txt", "u")).resolve());
-    if (::geteuid() != 0) {
-        ::chmod(QFile::encodeName(a).constData(), 0);
-        EXPECT_FALSE(reference(a).resolve());
-        ::chmod(QFile::encodeName(a).constData(), 0600);
+    // Root reads every file: the check runs in a child without that power.
+    for (const auto& [mode, reachable] : { std::pair { 0600, true }, std::pair { 0, false } }) {
+        ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), mode), 0);
+        EXPECT_EXIT(std::_Exit(dropFileReadOverride() ? (reference(a).resolve() ? 0 : 1) : 2),
+            ::testing::ExitedWithCode(reachable ? 0 : 1), "")
+            << "mode " << mode;
     }
+    ::chmod(QFile::encodeName(a).constData(), 0600);
 
     QFile::remove(b);
     const auto partial = list.resolve();

@@ -68,7 +68,7 @@ public:
         ++drains;
     }
     // Waits until the engine has written the given number of delivered
-    // buffers on both tracks: a switch drops what is still queued.
+    // buffers on both tracks.
     void waitForSound(size_t buffers)
     {
         const auto sounding = [](const std::vector<AudioSampleBuffer>& track) {

@@ -79,8 +79,7 @@ TEST_F(RecordingEngineFixture, MicrophoneTimesFollowTheFramesAndNeverGoBack)
     clockNs += 3 * second;
     engine().resumeRecording();
     deliver(20);
-    // Written before the device changes: samples still queued for the old
-    // recorder are dropped by design.
+    // All written before the device changes.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return soundBuffers() == 40; }));
     // A new device anchors anew; its first buffer claims a time inside what was written.
     engine().setMicrophoneDeviceUID(QStringLiteral("desk-mic"));

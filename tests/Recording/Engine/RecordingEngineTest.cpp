@@ -1,10 +1,11 @@
 #include "support/recording/RecordingEngineFixture.h"
 
+#include "Recording/Engine/RecordingAudioSettings.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
 #include <chrono>
-#include <future>
 #include <thread>
 #include <sys/stat.h>
 
@@ -238,26 +239,76 @@ TEST_F(RecordingEngineFixture, APauseDuringAPendingStartKeepsTheTimerOffUntilThe
 
 TEST_F(RecordingEngineFixture, TheGrabNeverWaitsForASlowEncoder)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> first { true };
-    behaviour.beforeVideoAppend = [released, &first] {
-        if (first.exchange(false)) {
-            released.wait();
-        }
-    };
+    holdFirstAppend();
     ASSERT_TRUE(start());
     deliverFrame();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !first; })); // the encoder holds the first frame
+    ASSERT_TRUE(appendHold.waitUntilHeld()); // the encoder holds the first frame
     for (int i = 0; i < 10; ++i) {
         deliverFrame(); // returns at once although the encoder is stuck
     }
     EXPECT_EQ(engine().droppedFrameCount(), quint64(10 - RecordingEngine::maximumQueuedFrames + 1));
-    release.set_value();
+    appendHold.release();
     ASSERT_TRUE(waitForFrames(RecordingEngine::maximumQueuedFrames));
     engine().stopRecording();
     ASSERT_TRUE(waitForCompletion());
     EXPECT_EQ(engine().writtenFrameCount(), quint64(RecordingEngine::maximumQueuedFrames));
+}
+
+// The grab and the audio capture hand over what they captured before the
+// user stops or pauses, but the encoder may still be busy with something
+// earlier: what was handed over is the user's recording and is written, at
+// the time it was captured.
+TEST_F(RecordingEngineFixture, WhatWasHandedOverBeforeAStopOrAPauseIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecordingEngineFixture&)> act;
+    };
+    const Case cases[] = {
+        { "stop", [](RecordingEngineFixture& f) { f.engine().stopRecording(); } },
+        { "pause", [](RecordingEngineFixture& f) { f.engine().pauseRecording(); } },
+        { "pause and resume",
+            [](RecordingEngineFixture& f) {
+                f.engine().pauseRecording();
+                f.clockNs += 5 * second;
+                f.engine().resumeRecording();
+            } },
+    };
+    const auto sounds = [](const std::vector<AudioSampleBuffer>& track, int16_t value) {
+        return std::any_of(track.begin(), track.end(), [value](const AudioSampleBuffer& b) {
+            return !b.data.isEmpty() && reinterpret_cast<const int16_t*>(b.data.constData())[0] == value;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingEngineScenario f;
+        f.holdFirstAppend();
+        ASSERT_TRUE(f.start({ true, true, std::nullopt }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return f.audio->runningCount(Kind::systemAudio) == 1 && f.audio->runningCount(Kind::input) == 1; }));
+        // The first sound occupies the encoder; the first frame and the next
+        // sound of both tracks wait on the queue behind it.
+        f.audio->deliver(Kind::systemAudio, sound(2, 441, 1), f.clockNs);
+        ASSERT_TRUE(f.appendHold.waitUntilHeld());
+        const qint64 frameAt = f.clockNs;
+        f.deliverFrame();
+        f.audio->deliver(Kind::systemAudio, sound(2, 441, 2), f.clockNs);
+        f.audio->deliver(Kind::input, sound(1, 441, 3), f.clockNs);
+        c.act(f);
+        f.appendHold.release();
+        if (f.engine().state() != State::stopping) {
+            EXPECT_TRUE(f.waitForFrames(1));
+            f.engine().stopRecording();
+        }
+        ASSERT_TRUE(f.waitForCompletion());
+        const Completion& done = f.completions[0];
+        EXPECT_FALSE(done.error) << done.error->message().toStdString();
+        EXPECT_TRUE(done.path);
+        const auto w = f.written();
+        EXPECT_EQ(w.videoTimesNs, std::vector<qint64> { frameAt });
+        EXPECT_TRUE(sounds(w.audio[RecordingAudioSettings::systemAudioTrack], 2)) << "system audio";
+        EXPECT_TRUE(sounds(w.audio[RecordingAudioSettings::microphoneTrack], 3)) << "microphone";
+    }
 }
 
 } // namespace

@@ -105,6 +105,8 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
         files(), [&closed] { ++closed; }, environment_);
     controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    // Return and Ctrl+W are shortcuts of the window: they act once it is active.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
     EXPECT_EQ(controller.summaryText(), text("finderUploadSummary").arg(3).arg(text("providerCustomHTTP")));
     EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadAction").arg(3));
     EXPECT_EQ(controller.selectAllState(), Qt::Checked);

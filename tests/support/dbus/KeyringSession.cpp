@@ -46,7 +46,7 @@ void rerunInsideKeyringSession()
     session.start(QStringLiteral("dbus-run-session"),
         { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("printf secret | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 77; "
-                           "exec \"$0\" \"$1\""),
+                           "export VISTEL_TEST_SESSION_BUS=\"$DBUS_SESSION_BUS_ADDRESS\"; exec \"$0\" \"$1\""),
             QCoreApplication::applicationFilePath(), filter });
     ASSERT_TRUE(session.waitForFinished(120000));
     const QByteArray output = session.readAll();

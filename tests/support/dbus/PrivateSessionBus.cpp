@@ -20,9 +20,17 @@ PrivateSessionBus::PrivateSessionBus()
 
 PrivateSessionBus::~PrivateSessionBus()
 {
+    if (becameSessionBus_ && previousAddress_) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", *previousAddress_);
+    } else if (becameSessionBus_) {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
-        daemon_.waitForFinished(5000);
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
+        }
     }
 }
 
@@ -30,6 +38,17 @@ QDBusConnection PrivateSessionBus::connect(const QString& connectionName) const
 {
     // Qt keeps connections by name: one per bus, so that a new bus gets a new one.
     return QDBusConnection::connectToBus(address_, connectionName + QLatin1Char('@') + address_);
+}
+
+void PrivateSessionBus::becomeSessionBus()
+{
+    if (!becameSessionBus_) {
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+            previousAddress_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+        becameSessionBus_ = true;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
 }
 
 } // namespace TestSupport

@@ -46,12 +46,13 @@ OCRTranslatePanelServices FakePanelServices::services()
         streams.append(stream);
         return std::make_unique<TranslationStream>(
             [stream](const TranslationStream::Yield& yield, const CancellationToken& token) {
-                std::unique_lock lock(stream->mutex);
+                // Before the lock: a token already cancelled runs the handler at once.
                 CancellationHandlerScope wake(token, [stream] {
                     std::lock_guard inner(stream->mutex);
                     stream->cancelled = true;
                     stream->changed.notify_all();
                 });
+                std::unique_lock lock(stream->mutex);
                 qsizetype sent = 0;
                 while (true) {
                     stream->changed.wait(lock, [&] {

@@ -14,11 +14,57 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Holds the writer's first append until released: the recording queue stays
+// busy with it, and whatever is handed over meanwhile waits on the queue.
+class FirstAppendHold {
+public:
+    // For FakeVideoWriter::Behaviour::beforeAppend.
+    std::function<void()> hook() const
+    {
+        return [state = state_] {
+            std::unique_lock lock(state->mutex);
+            if (state->reached) {
+                return;
+            }
+            state->reached = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
+        };
+    }
+    // Waits, without running the event loop, until the first append is held.
+    bool waitUntilHeld() const
+    {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state_->reached; });
+    }
+    void release() const
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // An engine on fakes with a clock the test moves: frames and samples carry
 // times the test chooses, and the progress timer ticks every 20 ms.
 class RecordingEngineFixture : public ::testing::Test {
 public:
+    // A held append would keep the engine's queue from ever draining.
+    ~RecordingEngineFixture() override { appendHold.release(); }
+
     static constexpr qint64 second = 1000000000;
     static constexpr qint64 frameTime = second / 30;
     using Kind = AudioCaptureSource::Kind;
@@ -71,6 +117,9 @@ public:
         }
         return *engine_;
     }
+
+    // Call before the start: the writer's first append waits for appendHold.
+    void holdFirstAppend() { behaviour.beforeAppend = appendHold.hook(); }
 
     // Starts on display 7 and waits until the grab runs and progress 0 came.
     bool start(const RecordingAudioOptions& options = {}, QRectF rect = QRectF(100, 80, 640, 360))
@@ -126,6 +175,7 @@ public:
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
     std::shared_ptr<FakeVideoWriter::Log> log = std::make_shared<FakeVideoWriter::Log>();
     FakeVideoWriter::Behaviour behaviour;
+    FirstAppendHold appendHold;
 
     std::vector<Completion> completions;
     std::vector<int> progress;

@@ -19,7 +19,7 @@ protected:
             return;
         }
         ASSERT_TRUE(server->setUpTwoMonitors());
-        ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return qtScreensAreTheMonitors(*server); }));
     }
 };
 

@@ -13,21 +13,29 @@ namespace TestSupport {
 // xcb platform, never on the developer's own display.
 bool onPrivateXvfb();
 
+// Whether Qt's screens are the server's monitors. Qt learns of a change a
+// moment later: a test that comes after one that changed them waits for this.
+bool qtScreensAreTheMonitors(const X11TestServer& server);
+
 // A test on the private Xvfb, skipped anywhere else, with a connection of its
-// own and the desktop programs it asks for. Derived fixtures return from their
-// SetUp when IsSkipped() or HasFatalFailure(). The programs stop, compositor
-// first, before the connection closes.
+// own and the desktop programs it asks for; it starts once Qt's screens are
+// the server's monitors. Derived fixtures return from their SetUp when
+// IsSkipped() or HasFatalFailure(). The programs stop, compositor first,
+// before the connection closes.
 class X11DesktopTest : public ::testing::Test {
 protected:
-    // Desktop programs start slowly on a busy machine.
+    // Desktop programs start slowly on a busy machine, and what the screen
+    // shows there can take as long to settle.
     static constexpr int kDesktopStartMs = 20000;
+    static constexpr int kScreenMs = 20000;
 
     void SetUp() override;
     void TearDown() override;
 
-    // Starts openbox and waits until it owns WM_S0 and has announced itself on
-    // the root: while it starts it holds the keyboard, and windows mapped then
-    // are managed late, without focus. Windows that must stay where they are
+    // Starts openbox and waits until it owns WM_S0, has announced itself on
+    // the root and answers requests: while it starts it holds the keyboard,
+    // and may take in a window mapped then and sleep on it until more events
+    // come, leaving it unmapped. Windows that must stay where they are
     // are made before: it takes those over as they stand, and frames and
     // places those mapped later.
     [[nodiscard]] bool startWindowManager();

@@ -104,6 +104,20 @@ bool X11TestServer::setUpTwoMonitors()
         && setMonitor("VistelLeft", false, QRect(0, 0, 1920, 1080), 0);
 }
 
+std::vector<QRect> X11TestServer::monitorRects() const
+{
+    std::vector<QRect> rects;
+    XcbReply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr));
+    if (reply) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            rects.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+        }
+    }
+    return rects;
+}
+
 xcb_window_t X11TestServer::createWindow(QRect r, quint32 rgb, WindowOptions options)
 {
     const xcb_window_t w = xcb_generate_id(connection_);

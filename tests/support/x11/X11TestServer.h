@@ -41,6 +41,8 @@ public:
     // Two 1920x1080 monitors: the primary (with the output) at x=1920 and
     // one without an output left of it.
     bool setUpTwoMonitors();
+    // The monitors the server has now, in root coordinates.
+    std::vector<QRect> monitorRects() const;
 
     struct WindowOptions {
         bool overrideRedirect = false;
