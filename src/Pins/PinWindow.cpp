@@ -12,12 +12,6 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-namespace {
-
-constexpr quint32 kVK_X = 7;
-
-} // namespace
-
 PinWindow::PinWindow(const QRectF& contentRect, const Options& options)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -136,7 +130,7 @@ bool PinWindow::handlePinKey(QKeyEvent* event)
     }
     // Ctrl+X and friends are the user's shortcuts, not a request to empty the clipboard.
     const Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (key == kVK_X && !(event->modifiers() & chords)) {
+    if (key == KeyMapping::kVK_ANSI_X && !(event->modifiers() & chords)) {
         consumeSource();
         closePin();
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/KeyMapping.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -13,7 +15,12 @@ class GlobalInputMonitor {
 public:
     // The modifier bits shortcuts are stored with: Ctrl is Command, Alt is
     // Option, Super is Control.
-    enum Modifier : quint32 { command = 0x100, shift = 0x200, option = 0x800, control = 0x1000 };
+    enum Modifier : quint32 {
+        command = KeyMapping::cmdKey,
+        shift = KeyMapping::shiftKey,
+        option = KeyMapping::optionKey,
+        control = KeyMapping::controlKey,
+    };
 
     struct Event {
         enum class Kind { modifiersChanged, keyDown, buttonDown };

@@ -2,268 +2,160 @@
 
 #include <QKeyEvent>
 
-#include <array>
-#include <utility>
-
 namespace {
 
-// Apple key code, X11 keycode (Linux input code + 8) of the key in the same
-// place on a PC keyboard.
-constexpr std::pair<quint32, quint32> kPositions[] = {
-    // Letters.
-    { 0x00, 38 },
-    { 0x0B, 56 },
-    { 0x08, 54 },
-    { 0x02, 40 },
-    { 0x0E, 26 },
-    { 0x03, 41 },
-    { 0x05, 42 },
-    { 0x04, 43 },
-    { 0x22, 31 },
-    { 0x26, 44 },
-    { 0x28, 45 },
-    { 0x25, 46 },
-    { 0x2E, 58 },
-    { 0x2D, 57 },
-    { 0x1F, 32 },
-    { 0x23, 33 },
-    { 0x0C, 24 },
-    { 0x0F, 27 },
-    { 0x01, 39 },
-    { 0x11, 28 },
-    { 0x20, 30 },
-    { 0x09, 55 },
-    { 0x0D, 25 },
-    { 0x07, 53 },
-    { 0x10, 29 },
-    { 0x06, 52 },
-    // Digits 1 to 9, then 0.
-    { 0x12, 10 },
-    { 0x13, 11 },
-    { 0x14, 12 },
-    { 0x15, 13 },
-    { 0x17, 14 },
-    { 0x16, 15 },
-    { 0x1A, 16 },
-    { 0x1C, 17 },
-    { 0x19, 18 },
-    { 0x1D, 19 },
-    // - = [ ] \ ; ' , . / ` and the ISO key beside left Shift.
-    { 0x1B, 20 },
-    { 0x18, 21 },
-    { 0x21, 34 },
-    { 0x1E, 35 },
-    { 0x2A, 51 },
-    { 0x29, 47 },
-    { 0x27, 48 },
-    { 0x2B, 59 },
-    { 0x2F, 60 },
-    { 0x2C, 61 },
-    { 0x32, 49 },
-    { 0x0A, 94 },
-    // Return, Tab, Space, Backspace, Escape, Insert (Help), Delete, Home, End,
-    // Page Up, Page Down, arrows.
-    { 0x24, 36 },
-    { 0x30, 23 },
-    { 0x31, 65 },
-    { 0x33, 22 },
-    { 0x35, 9 },
-    { 0x72, 118 },
-    { 0x75, 119 },
-    { 0x73, 110 },
-    { 0x77, 115 },
-    { 0x74, 112 },
-    { 0x79, 117 },
-    { 0x7B, 113 },
-    { 0x7C, 114 },
-    { 0x7E, 111 },
-    { 0x7D, 116 },
-    // F1 to F20.
-    { 0x7A, 67 },
-    { 0x78, 68 },
-    { 0x63, 69 },
-    { 0x76, 70 },
-    { 0x60, 71 },
-    { 0x61, 72 },
-    { 0x62, 73 },
-    { 0x64, 74 },
-    { 0x65, 75 },
-    { 0x6D, 76 },
-    { 0x67, 95 },
-    { 0x6F, 96 },
-    { 0x69, 191 },
-    { 0x6B, 192 },
-    { 0x71, 193 },
-    { 0x6A, 194 },
-    { 0x40, 195 },
-    { 0x4F, 196 },
-    { 0x50, 197 },
-    { 0x5A, 198 },
-    // Keypad 0 to 9, decimal, multiply, plus, minus, divide, enter, equals,
-    // clear (Num Lock).
-    { 0x52, 90 },
-    { 0x53, 87 },
-    { 0x54, 88 },
-    { 0x55, 89 },
-    { 0x56, 83 },
-    { 0x57, 84 },
-    { 0x58, 85 },
-    { 0x59, 79 },
-    { 0x5B, 80 },
-    { 0x5C, 81 },
-    { 0x41, 91 },
-    { 0x43, 63 },
-    { 0x45, 86 },
-    { 0x4E, 82 },
-    { 0x4B, 106 },
-    { 0x4C, 104 },
-    { 0x51, 125 },
-    { 0x47, 77 },
+using namespace KeyMapping;
+
+enum class Pad { main, keypad };
+
+// Every key a shortcut can name, once: its code; the X11 keycode of the key
+// in the same place on a PC keyboard (evdev: Linux input code + 8); the Qt
+// keys a US layout gives it, unshifted and shifted (0 for none); the name
+// shortcuts show it with (none for keys a shortcut does not show); and
+// whether it is on the keypad.
+struct Key {
+    quint32 code;
+    quint32 x11Keycode;
+    int qtKey;
+    int shiftedQtKey;
+    const char* name;
+    Pad pad = Pad::main;
+};
+
+// Names are UTF-8.
+constexpr Key kKeys[] = {
+    { kVK_ANSI_A, 38, Qt::Key_A, 0, "A" },
+    { kVK_ANSI_B, 56, Qt::Key_B, 0, "B" },
+    { kVK_ANSI_C, 54, Qt::Key_C, 0, "C" },
+    { kVK_ANSI_D, 40, Qt::Key_D, 0, "D" },
+    { kVK_ANSI_E, 26, Qt::Key_E, 0, "E" },
+    { kVK_ANSI_F, 41, Qt::Key_F, 0, "F" },
+    { kVK_ANSI_G, 42, Qt::Key_G, 0, "G" },
+    { kVK_ANSI_H, 43, Qt::Key_H, 0, "H" },
+    { kVK_ANSI_I, 31, Qt::Key_I, 0, "I" },
+    { kVK_ANSI_J, 44, Qt::Key_J, 0, "J" },
+    { kVK_ANSI_K, 45, Qt::Key_K, 0, "K" },
+    { kVK_ANSI_L, 46, Qt::Key_L, 0, "L" },
+    { kVK_ANSI_M, 58, Qt::Key_M, 0, "M" },
+    { kVK_ANSI_N, 57, Qt::Key_N, 0, "N" },
+    { kVK_ANSI_O, 32, Qt::Key_O, 0, "O" },
+    { kVK_ANSI_P, 33, Qt::Key_P, 0, "P" },
+    { kVK_ANSI_Q, 24, Qt::Key_Q, 0, "Q" },
+    { kVK_ANSI_R, 27, Qt::Key_R, 0, "R" },
+    { kVK_ANSI_S, 39, Qt::Key_S, 0, "S" },
+    { kVK_ANSI_T, 28, Qt::Key_T, 0, "T" },
+    { kVK_ANSI_U, 30, Qt::Key_U, 0, "U" },
+    { kVK_ANSI_V, 55, Qt::Key_V, 0, "V" },
+    { kVK_ANSI_W, 25, Qt::Key_W, 0, "W" },
+    { kVK_ANSI_X, 53, Qt::Key_X, 0, "X" },
+    { kVK_ANSI_Y, 29, Qt::Key_Y, 0, "Y" },
+    { kVK_ANSI_Z, 52, Qt::Key_Z, 0, "Z" },
+    { kVK_ANSI_1, 10, Qt::Key_1, Qt::Key_Exclam, "1" },
+    { kVK_ANSI_2, 11, Qt::Key_2, Qt::Key_At, "2" },
+    { kVK_ANSI_3, 12, Qt::Key_3, Qt::Key_NumberSign, "3" },
+    { kVK_ANSI_4, 13, Qt::Key_4, Qt::Key_Dollar, "4" },
+    { kVK_ANSI_5, 14, Qt::Key_5, Qt::Key_Percent, "5" },
+    { kVK_ANSI_6, 15, Qt::Key_6, Qt::Key_AsciiCircum, "6" },
+    { kVK_ANSI_7, 16, Qt::Key_7, Qt::Key_Ampersand, "7" },
+    { kVK_ANSI_8, 17, Qt::Key_8, Qt::Key_Asterisk, "8" },
+    { kVK_ANSI_9, 18, Qt::Key_9, Qt::Key_ParenLeft, "9" },
+    { kVK_ANSI_0, 19, Qt::Key_0, Qt::Key_ParenRight, "0" },
+    { kVK_ANSI_Minus, 20, Qt::Key_Minus, Qt::Key_Underscore, "-" },
+    { kVK_ANSI_Equal, 21, Qt::Key_Equal, Qt::Key_Plus, "=" },
+    { kVK_ANSI_LeftBracket, 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft, "[" },
+    { kVK_ANSI_RightBracket, 35, Qt::Key_BracketRight, Qt::Key_BraceRight, "]" },
+    { kVK_ANSI_Backslash, 51, Qt::Key_Backslash, Qt::Key_Bar, "\\" },
+    { kVK_ANSI_Semicolon, 47, Qt::Key_Semicolon, Qt::Key_Colon, ";" },
+    { kVK_ANSI_Quote, 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl, "'" },
+    { kVK_ANSI_Comma, 59, Qt::Key_Comma, Qt::Key_Less, "," },
+    { kVK_ANSI_Period, 60, Qt::Key_Period, Qt::Key_Greater, "." },
+    { kVK_ANSI_Slash, 61, Qt::Key_Slash, Qt::Key_Question, "/" },
+    { kVK_ANSI_Grave, 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde, "`" },
+    { kVK_ISO_Section, 94, 0, 0, nullptr },
+    { kVK_Return, 36, Qt::Key_Return, 0, "Return" },
+    { kVK_Tab, 23, Qt::Key_Tab, Qt::Key_Backtab, "Tab" },
+    { kVK_Space, 65, Qt::Key_Space, 0, "Space" },
+    { kVK_Delete, 22, Qt::Key_Backspace, 0, "Delete" },
+    { kVK_Escape, 9, Qt::Key_Escape, 0, "Esc" },
+    { kVK_Help, 118, Qt::Key_Insert, 0, nullptr },
+    { kVK_ForwardDelete, 119, Qt::Key_Delete, 0, "Fwd Del" },
+    { kVK_Home, 110, Qt::Key_Home, 0, "Home" },
+    { kVK_End, 115, Qt::Key_End, 0, "End" },
+    { kVK_PageUp, 112, Qt::Key_PageUp, 0, "PgUp" },
+    { kVK_PageDown, 117, Qt::Key_PageDown, 0, "PgDn" },
+    { kVK_LeftArrow, 113, Qt::Key_Left, 0, "\u2190" },
+    { kVK_RightArrow, 114, Qt::Key_Right, 0, "\u2192" },
+    { kVK_UpArrow, 111, Qt::Key_Up, 0, "\u2191" },
+    { kVK_DownArrow, 116, Qt::Key_Down, 0, "\u2193" },
+    { kVK_F1, 67, Qt::Key_F1, 0, "F1" },
+    { kVK_F2, 68, Qt::Key_F2, 0, "F2" },
+    { kVK_F3, 69, Qt::Key_F3, 0, "F3" },
+    { kVK_F4, 70, Qt::Key_F4, 0, "F4" },
+    { kVK_F5, 71, Qt::Key_F5, 0, "F5" },
+    { kVK_F6, 72, Qt::Key_F6, 0, "F6" },
+    { kVK_F7, 73, Qt::Key_F7, 0, "F7" },
+    { kVK_F8, 74, Qt::Key_F8, 0, "F8" },
+    { kVK_F9, 75, Qt::Key_F9, 0, "F9" },
+    { kVK_F10, 76, Qt::Key_F10, 0, "F10" },
+    { kVK_F11, 95, Qt::Key_F11, 0, "F11" },
+    { kVK_F12, 96, Qt::Key_F12, 0, "F12" },
+    { kVK_F13, 191, Qt::Key_F13, 0, "F13" },
+    { kVK_F14, 192, Qt::Key_F14, 0, "F14" },
+    { kVK_F15, 193, Qt::Key_F15, 0, "F15" },
+    { kVK_F16, 194, Qt::Key_F16, 0, "F16" },
+    { kVK_F17, 195, Qt::Key_F17, 0, "F17" },
+    { kVK_F18, 196, Qt::Key_F18, 0, "F18" },
+    { kVK_F19, 197, Qt::Key_F19, 0, "F19" },
+    { kVK_F20, 198, Qt::Key_F20, 0, "F20" },
+    { kVK_ANSI_Keypad0, 90, Qt::Key_0, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad1, 87, Qt::Key_1, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad2, 88, Qt::Key_2, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad3, 89, Qt::Key_3, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad4, 83, Qt::Key_4, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad5, 84, Qt::Key_5, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad6, 85, Qt::Key_6, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad7, 79, Qt::Key_7, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad8, 80, Qt::Key_8, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_Keypad9, 81, Qt::Key_9, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadDecimal, 91, Qt::Key_Period, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadMultiply, 63, Qt::Key_Asterisk, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadPlus, 86, Qt::Key_Plus, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadMinus, 82, Qt::Key_Minus, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadDivide, 106, Qt::Key_Slash, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadEnter, 104, Qt::Key_Enter, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadEquals, 125, Qt::Key_Equal, 0, nullptr, Pad::keypad },
+    { kVK_ANSI_KeypadClear, 77, 0, 0, nullptr, Pad::keypad }, // Num Lock
     // Modifiers by role: Ctrl is Command, Alt is Option, Super is Control.
-    { 0x37, 37 },
-    { 0x36, 105 },
-    { 0x3A, 64 },
-    { 0x3D, 108 },
-    { 0x3B, 133 },
-    { 0x3E, 134 },
-    { 0x38, 50 },
-    { 0x3C, 62 },
-    { 0x39, 66 },
-    // Volume.
-    { 0x4A, 121 },
-    { 0x49, 122 },
-    { 0x48, 123 },
+    { kVK_Command, 37, 0, 0, nullptr },
+    { kVK_RightCommand, 105, 0, 0, nullptr },
+    { kVK_Option, 64, 0, 0, nullptr },
+    { kVK_RightOption, 108, 0, 0, nullptr },
+    { kVK_Control, 133, 0, 0, nullptr },
+    { kVK_RightControl, 134, 0, 0, nullptr },
+    { kVK_Shift, 50, 0, 0, nullptr },
+    { kVK_RightShift, 62, 0, 0, nullptr },
+    { kVK_CapsLock, 66, 0, 0, nullptr },
+    { kVK_Mute, 121, 0, 0, nullptr },
+    { kVK_VolumeDown, 122, 0, 0, nullptr },
+    { kVK_VolumeUp, 123, 0, 0, nullptr },
 };
 
-// Qt key of a US layout (unshifted and shifted), Apple key code.
-constexpr std::pair<int, quint32> kQtKeys[] = {
-    { Qt::Key_A, 0x00 },
-    { Qt::Key_B, 0x0B },
-    { Qt::Key_C, 0x08 },
-    { Qt::Key_D, 0x02 },
-    { Qt::Key_E, 0x0E },
-    { Qt::Key_F, 0x03 },
-    { Qt::Key_G, 0x05 },
-    { Qt::Key_H, 0x04 },
-    { Qt::Key_I, 0x22 },
-    { Qt::Key_J, 0x26 },
-    { Qt::Key_K, 0x28 },
-    { Qt::Key_L, 0x25 },
-    { Qt::Key_M, 0x2E },
-    { Qt::Key_N, 0x2D },
-    { Qt::Key_O, 0x1F },
-    { Qt::Key_P, 0x23 },
-    { Qt::Key_Q, 0x0C },
-    { Qt::Key_R, 0x0F },
-    { Qt::Key_S, 0x01 },
-    { Qt::Key_T, 0x11 },
-    { Qt::Key_U, 0x20 },
-    { Qt::Key_V, 0x09 },
-    { Qt::Key_W, 0x0D },
-    { Qt::Key_X, 0x07 },
-    { Qt::Key_Y, 0x10 },
-    { Qt::Key_Z, 0x06 },
-    { Qt::Key_1, 0x12 },
-    { Qt::Key_2, 0x13 },
-    { Qt::Key_3, 0x14 },
-    { Qt::Key_4, 0x15 },
-    { Qt::Key_5, 0x17 },
-    { Qt::Key_6, 0x16 },
-    { Qt::Key_7, 0x1A },
-    { Qt::Key_8, 0x1C },
-    { Qt::Key_9, 0x19 },
-    { Qt::Key_0, 0x1D },
-    { Qt::Key_Exclam, 0x12 },
-    { Qt::Key_At, 0x13 },
-    { Qt::Key_NumberSign, 0x14 },
-    { Qt::Key_Dollar, 0x15 },
-    { Qt::Key_Percent, 0x17 },
-    { Qt::Key_AsciiCircum, 0x16 },
-    { Qt::Key_Ampersand, 0x1A },
-    { Qt::Key_Asterisk, 0x1C },
-    { Qt::Key_ParenLeft, 0x19 },
-    { Qt::Key_ParenRight, 0x1D },
-    { Qt::Key_Minus, 0x1B },
-    { Qt::Key_Underscore, 0x1B },
-    { Qt::Key_Equal, 0x18 },
-    { Qt::Key_Plus, 0x18 },
-    { Qt::Key_BracketLeft, 0x21 },
-    { Qt::Key_BraceLeft, 0x21 },
-    { Qt::Key_BracketRight, 0x1E },
-    { Qt::Key_BraceRight, 0x1E },
-    { Qt::Key_Backslash, 0x2A },
-    { Qt::Key_Bar, 0x2A },
-    { Qt::Key_Semicolon, 0x29 },
-    { Qt::Key_Colon, 0x29 },
-    { Qt::Key_Apostrophe, 0x27 },
-    { Qt::Key_QuoteDbl, 0x27 },
-    { Qt::Key_Comma, 0x2B },
-    { Qt::Key_Less, 0x2B },
-    { Qt::Key_Period, 0x2F },
-    { Qt::Key_Greater, 0x2F },
-    { Qt::Key_Slash, 0x2C },
-    { Qt::Key_Question, 0x2C },
-    { Qt::Key_QuoteLeft, 0x32 },
-    { Qt::Key_AsciiTilde, 0x32 },
-    { Qt::Key_Return, 0x24 },
-    { Qt::Key_Enter, 0x4C },
-    { Qt::Key_Tab, 0x30 },
-    { Qt::Key_Backtab, 0x30 },
-    { Qt::Key_Space, 0x31 },
-    { Qt::Key_Backspace, 0x33 },
-    { Qt::Key_Escape, 0x35 },
-    { Qt::Key_Insert, 0x72 },
-    { Qt::Key_Delete, 0x75 },
-    { Qt::Key_Home, 0x73 },
-    { Qt::Key_End, 0x77 },
-    { Qt::Key_PageUp, 0x74 },
-    { Qt::Key_PageDown, 0x79 },
-    { Qt::Key_Left, 0x7B },
-    { Qt::Key_Right, 0x7C },
-    { Qt::Key_Up, 0x7E },
-    { Qt::Key_Down, 0x7D },
-    { Qt::Key_F1, 0x7A },
-    { Qt::Key_F2, 0x78 },
-    { Qt::Key_F3, 0x63 },
-    { Qt::Key_F4, 0x76 },
-    { Qt::Key_F5, 0x60 },
-    { Qt::Key_F6, 0x61 },
-    { Qt::Key_F7, 0x62 },
-    { Qt::Key_F8, 0x64 },
-    { Qt::Key_F9, 0x65 },
-    { Qt::Key_F10, 0x6D },
-    { Qt::Key_F11, 0x67 },
-    { Qt::Key_F12, 0x6F },
-    { Qt::Key_F13, 0x69 },
-    { Qt::Key_F14, 0x6B },
-};
-
-// Keys that Qt reports as themselves on the keypad, with the keypad flag.
-constexpr std::pair<int, quint32> kQtKeypadKeys[] = {
-    { Qt::Key_0, 0x52 },
-    { Qt::Key_1, 0x53 },
-    { Qt::Key_2, 0x54 },
-    { Qt::Key_3, 0x55 },
-    { Qt::Key_4, 0x56 },
-    { Qt::Key_5, 0x57 },
-    { Qt::Key_6, 0x58 },
-    { Qt::Key_7, 0x59 },
-    { Qt::Key_8, 0x5B },
-    { Qt::Key_9, 0x5C },
-    { Qt::Key_Period, 0x41 },
-    { Qt::Key_Asterisk, 0x43 },
-    { Qt::Key_Plus, 0x45 },
-    { Qt::Key_Minus, 0x4E },
-    { Qt::Key_Slash, 0x4B },
-    { Qt::Key_Enter, 0x4C },
-    { Qt::Key_Equal, 0x51 },
-};
-
-template <typename Table, typename Key> auto findSecond(const Table& table, Key key) -> std::optional<quint32>
+const Key* byCode(quint32 keyCode)
 {
-    for (const auto& [first, second] : table) {
-        if (first == key) {
-            return second;
+    for (const Key& key : kKeys) {
+        if (key.code == keyCode) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+// The key a Qt key names on one part of the keyboard.
+std::optional<quint32> byQtKey(int qtKey, Pad pad)
+{
+    for (const Key& key : kKeys) {
+        if (key.pad == pad && (key.qtKey == qtKey || key.shiftedQtKey == qtKey)) {
+            return key.code;
         }
     }
     return std::nullopt;
@@ -275,9 +167,9 @@ namespace KeyMapping {
 
 std::optional<quint32> keyCodeFromX11Keycode(quint32 x11Keycode)
 {
-    for (const auto& [keyCode, x11] : kPositions) {
-        if (x11 == x11Keycode) {
-            return keyCode;
+    for (const Key& key : kKeys) {
+        if (key.x11Keycode == x11Keycode) {
+            return key.code;
         }
     }
     return std::nullopt;
@@ -285,21 +177,40 @@ std::optional<quint32> keyCodeFromX11Keycode(quint32 x11Keycode)
 
 std::optional<quint32> x11KeycodeFromKeyCode(quint32 keyCode)
 {
-    return findSecond(kPositions, keyCode);
+    if (const Key* key = byCode(keyCode)) {
+        return key->x11Keycode;
+    }
+    return std::nullopt;
 }
 
 std::optional<quint32> keyCodeFromQtKey(int qtKey, bool keypad)
 {
-    if (keypad) {
-        if (const auto code = findSecond(kQtKeypadKeys, qtKey)) {
-            return code;
-        }
+    // Keypad keys other than Enter share their Qt key with a key of the main
+    // block; the keypad flag tells them apart.
+    if (qtKey == 0) {
+        return std::nullopt;
     }
-    if (qtKey >= Qt::Key_F15 && qtKey <= Qt::Key_F20) {
-        constexpr std::array<quint32, 6> upper { 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A };
-        return upper[static_cast<std::size_t>(qtKey - Qt::Key_F15)];
+    const Pad first = keypad ? Pad::keypad : Pad::main;
+    const Pad second = keypad ? Pad::main : Pad::keypad;
+    if (const auto code = byQtKey(qtKey, first)) {
+        return code;
     }
-    return findSecond(kQtKeys, qtKey);
+    return byQtKey(qtKey, second);
+}
+
+std::optional<QString> keyName(quint32 keyCode)
+{
+    const Key* key = byCode(keyCode);
+    if (!key || !key->name) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(key->name);
+}
+
+bool isFunctionKey(quint32 keyCode)
+{
+    const Key* key = byCode(keyCode);
+    return key && key->qtKey >= Qt::Key_F1 && key->qtKey <= Qt::Key_F20;
 }
 
 std::optional<quint32> keyCode(const QKeyEvent& event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/KeyCodes.h"
+
+#include <QString>
 #include <Qt>
 #include <QtGlobal>
 
@@ -21,14 +24,6 @@ inline constexpr quint32 optionKey = 0x800;
 inline constexpr quint32 controlKey = 0x1000;
 inline constexpr quint32 allModifiers = cmdKey | shiftKey | optionKey | controlKey;
 
-// Key codes other areas name.
-inline constexpr quint32 kVK_Space = 49;
-inline constexpr quint32 kVK_Escape = 53;
-inline constexpr quint32 kVK_Return = 36;
-inline constexpr quint32 kVK_Delete = 51;
-inline constexpr quint32 kVK_ForwardDelete = 117;
-inline constexpr quint32 kVK_ANSI_KeypadEnter = 76;
-
 // The key code of the key at an X11 keycode's position; nothing for keys the
 // Apple keyboard lacks.
 std::optional<quint32> keyCodeFromX11Keycode(quint32 x11Keycode);
@@ -37,6 +32,12 @@ std::optional<quint32> keyCodeFromX11Keycode(quint32 x11Keycode);
 std::optional<quint32> x11KeycodeFromKeyCode(quint32 keyCode);
 // The key code a US layout gives a Qt key; keypad keys need keypad true.
 std::optional<quint32> keyCodeFromQtKey(int qtKey, bool keypad);
+// The name shortcuts show a key with ("A", "F5", "Esc", "←"): letters,
+// digits, punctuation, F1 to F20 and fourteen special keys; nothing for the
+// others.
+std::optional<QString> keyName(quint32 keyCode);
+// F1 to F20, the keys a global shortcut may use without a modifier.
+bool isFunctionKey(quint32 keyCode);
 
 // The key code of a key event: by its keycode when the platform reports one,
 // by its Qt key otherwise.

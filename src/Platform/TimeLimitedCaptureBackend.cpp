@@ -106,7 +106,7 @@ template <class T> T TimeLimitedCaptureBackend::call(std::function<T(ScreenCaptu
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard lock(outcome->mutex);
+            std::lock_guard outcomeLock(outcome->mutex);
             outcome->value = std::move(value);
             outcome->error = error;
             outcome->finished = true;

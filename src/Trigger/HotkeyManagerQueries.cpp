@@ -1,7 +1,6 @@
 #include "Trigger/HotkeyManager.h"
 
 #include "Platform/KeyMapping.h"
-#include "Trigger/HotkeyKeyNames.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -97,17 +96,17 @@ std::optional<Hotkey> HotkeyManager::currentClipboardHotkey()
 
 Hotkey HotkeyManager::currentFileSaveHotkey()
 {
-    return storedOr("fileSave", { 1, KeyMapping::cmdKey });
+    return storedOr("fileSave", { KeyMapping::kVK_ANSI_S, KeyMapping::cmdKey });
 }
 
 Hotkey HotkeyManager::currentPreviousHistoryImageHotkey()
 {
-    return storedOr("previousHistoryImage", { 43, 0 });
+    return storedOr("previousHistoryImage", { KeyMapping::kVK_ANSI_Comma, 0 });
 }
 
 Hotkey HotkeyManager::currentNextHistoryImageHotkey()
 {
-    return storedOr("nextHistoryImage", { 47, 0 });
+    return storedOr("nextHistoryImage", { KeyMapping::kVK_ANSI_Period, 0 });
 }
 
 std::optional<QString> HotkeyManager::hotkeyConflictMessage(
@@ -177,7 +176,7 @@ QString HotkeyManager::modifierString(quint32 modifiers)
 
 QString HotkeyManager::keyString(quint32 keyCode)
 {
-    if (const auto name = HotkeyKeyNames::name(keyCode)) {
+    if (const auto name = KeyMapping::keyName(keyCode)) {
         return *name;
     }
     return QLatin1String("Key ") + QString::number(keyCode);
@@ -185,9 +184,7 @@ QString HotkeyManager::keyString(quint32 keyCode)
 
 bool HotkeyManager::isFunctionKey(quint32 keyCode)
 {
-    constexpr std::array<quint32, 20> functionKeys { 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107,
-        113, 106, 64, 79, 80, 90 };
-    return std::find(functionKeys.begin(), functionKeys.end(), keyCode) != functionKeys.end();
+    return KeyMapping::isFunctionKey(keyCode);
 }
 
 std::optional<QString> HotkeyManager::currentClipboardDisplayString()
@@ -212,7 +209,7 @@ bool HotkeyManager::eventMatchesClipboardHotkey(const QKeyEvent& event)
 void HotkeyManager::apply(quint32 keyCode, quint32 modifiers, QAction& item)
 {
     const QString title = item.text().section(QLatin1Char('\t'), 0, 0);
-    if (!HotkeyKeyNames::name(keyCode)) {
+    if (!KeyMapping::keyName(keyCode)) {
         item.setText(title);
         return;
     }

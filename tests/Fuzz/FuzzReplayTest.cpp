@@ -51,6 +51,6 @@ TEST_P(FuzzReplayTest, ReplaysSeedsAndFormerCrashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplayTest, ::testing::ValuesIn(targets),
-    [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Target>& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, OriginalPngFormats,
         FormatCase { "rgb888", QImage::Format_RGB888, false, 2, 0 },
         FormatCase { "rgba64", QImage::Format_RGBA64, true, 6, 0 },
         FormatCase { "grayscale8", QImage::Format_Grayscale8, false, 2, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(OriginalPng, RecordsThePointSizeAsPixelsPerMetre)
 {
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OriginalPngShapes,
         ShapeCase { "wide16384", TestImages::screenLike(16384, 70) },
         ShapeCase { "screenOfManyStrips", TestImages::screenLike(1500, 1700) },
         ShapeCase { "alphaOfManyStrips", TestImages::translucent(1000, 900) }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The strips depend on the image alone, so the bytes are the same on a
 // machine with one core as on one with many.

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, StripedStreams,
         StreamCase { "textOverStrips", 3000, 1201, Content::text },
         StreamCase { "fortyStripsOfOneRow", 40, (1u << 20) + 7, Content::mixed },
         StreamCase { "lastStripOfOneRow", StripedDeflate::rowsPerStrip(5000) * 2 + 1, 5000, Content::text }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(StripedDeflate, StripsHoldAtLeastAMebibyteOfWholeRows)
 {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TiffShapes,
         TiffCase { "straightAlpha", TestImages::translucent(120, 90), TestImages::translucent(120, 90) },
         TiffCase { "grayscale", TestImages::screenLike(50, 40, QImage::Format_Grayscale8),
             TestImages::screenLike(50, 40, QImage::Format_Grayscale8) }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(TiffWriter, ResolutionComesFromThePointSizeOrTheImage)
 {

@@ -140,6 +140,6 @@ TEST_P(UpdateProgressWindowX11, ShowsCentredAndChangesInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, UpdateProgressWindowX11, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
+    [](const ::testing::TestParamInfo<bool>& instance) { return instance.param ? "dark" : "light"; });
 
 } // namespace

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, LocalizerLookupTest,
         LookupCase { "LanguageWithNoTableUsesEnglish", QString("ko"), {}, "both", "Both (en)" },
         LookupCase { "DevelopmentTreeWhenNotBundled", QString("fr"), {}, "both", "Les deux" },
         LookupCase { "EnglishMissingKey", QString("en"), {}, "noSuchKey", "noSuchKey" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LocalizerLookupTest, MarkerSignalsAbsence)
 {

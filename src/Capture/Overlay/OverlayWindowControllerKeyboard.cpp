@@ -17,9 +17,9 @@
 namespace {
 
 // Key codes of the overlay's table, by physical position.
-constexpr quint32 keyF = 3;
-constexpr quint32 keyC = 8;
-constexpr quint32 keyR = 15;
+constexpr quint32 keyF = KeyMapping::kVK_ANSI_F;
+constexpr quint32 keyC = KeyMapping::kVK_ANSI_C;
+constexpr quint32 keyR = KeyMapping::kVK_ANSI_R;
 constexpr quint32 keyReturn = KeyMapping::kVK_Return;
 constexpr quint32 keyDelete = KeyMapping::kVK_Delete;
 constexpr quint32 keyEscape = KeyMapping::kVK_Escape;

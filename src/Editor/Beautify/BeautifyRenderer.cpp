@@ -340,8 +340,8 @@ void loadWallpaperImage(const std::optional<QString>& desktopPicturePath, QObjec
                 cache.waiting.erase(it);
             }
         }
-        for (auto& [receiver, completion] : waiting) {
-            deliver(receiver, std::move(completion), image);
+        for (auto& [waitingReceiver, waitingCompletion] : waiting) {
+            deliver(waitingReceiver, std::move(waitingCompletion), image);
         }
     });
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "Platform/KeyMapping.h"
+
 #include <QtGlobal>
 
 // A key and its modifiers as stored: the macOS virtual key code of the key's
 // physical position and Carbon modifier bits.
 struct EditorShortcutBinding {
-    static constexpr quint32 commandKey = 0x100; // Ctrl on Linux
-    static constexpr quint32 shiftKey = 0x200;
-    static constexpr quint32 optionKey = 0x800; // Alt
-    static constexpr quint32 controlKey = 0x1000; // Super
-    static constexpr quint32 allModifiers = commandKey | shiftKey | optionKey | controlKey;
+    static constexpr quint32 commandKey = KeyMapping::cmdKey; // Ctrl on Linux
+    static constexpr quint32 shiftKey = KeyMapping::shiftKey;
+    static constexpr quint32 optionKey = KeyMapping::optionKey; // Alt
+    static constexpr quint32 controlKey = KeyMapping::controlKey; // Super
+    static constexpr quint32 allModifiers = KeyMapping::allModifiers;
 
     quint32 keyCode = 0;
     quint32 modifiers = 0;

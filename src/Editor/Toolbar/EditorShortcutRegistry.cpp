@@ -20,16 +20,9 @@ using Item = ToolbarItemID;
 constexpr quint32 kCommand = Binding::commandKey;
 constexpr quint32 kShift = Binding::shiftKey;
 
-// macOS virtual key codes of the ANSI layout.
-constexpr quint32 kKeyA = 0;
-constexpr quint32 kKeyS = 1;
-constexpr quint32 kKeyC = 8;
-constexpr quint32 kKeyV = 9;
-constexpr quint32 kKeyX = 7;
-constexpr quint32 kDelete = KeyMapping::kVK_Delete;
-constexpr quint32 kEscape = KeyMapping::kVK_Escape;
-constexpr quint32 kForwardDelete = KeyMapping::kVK_ForwardDelete;
-constexpr std::array kArrowKeys { 123u, 124u, 125u, 126u };
+using namespace KeyMapping;
+
+constexpr std::array kArrowKeys { kVK_LeftArrow, kVK_RightArrow, kVK_DownArrow, kVK_UpArrow };
 
 struct DefaultEntry {
     Item item;
@@ -37,24 +30,24 @@ struct DefaultEntry {
 };
 
 constexpr std::array kToolbarDefaults {
-    DefaultEntry { Item::rectangle, { 15, 0 } },
-    DefaultEntry { Item::ellipse, { 31, 0 } },
-    DefaultEntry { Item::arrow, { 0, 0 } },
-    DefaultEntry { Item::line, { 37, 0 } },
-    DefaultEntry { Item::pen, { 2, 0 } },
-    DefaultEntry { Item::marker, { 4, 0 } },
-    DefaultEntry { Item::mosaic, { 46, 0 } },
-    DefaultEntry { Item::eraser, { 14, 0 } },
-    DefaultEntry { Item::numbered, { 45, 0 } },
-    DefaultEntry { Item::text, { 17, 0 } },
-    DefaultEntry { Item::undo, { 6, kCommand } },
-    DefaultEntry { Item::redo, { 6, 0 } },
-    DefaultEntry { Item::pin, { 35, 0 } },
-    DefaultEntry { Item::close, { 7, 0 } },
+    DefaultEntry { Item::rectangle, { kVK_ANSI_R, 0 } },
+    DefaultEntry { Item::ellipse, { kVK_ANSI_O, 0 } },
+    DefaultEntry { Item::arrow, { kVK_ANSI_A, 0 } },
+    DefaultEntry { Item::line, { kVK_ANSI_L, 0 } },
+    DefaultEntry { Item::pen, { kVK_ANSI_D, 0 } },
+    DefaultEntry { Item::marker, { kVK_ANSI_H, 0 } },
+    DefaultEntry { Item::mosaic, { kVK_ANSI_M, 0 } },
+    DefaultEntry { Item::eraser, { kVK_ANSI_E, 0 } },
+    DefaultEntry { Item::numbered, { kVK_ANSI_N, 0 } },
+    DefaultEntry { Item::text, { kVK_ANSI_T, 0 } },
+    DefaultEntry { Item::undo, { kVK_ANSI_Z, kCommand } },
+    DefaultEntry { Item::redo, { kVK_ANSI_Z, 0 } },
+    DefaultEntry { Item::pin, { kVK_ANSI_P, 0 } },
+    DefaultEntry { Item::close, { kVK_ANSI_X, 0 } },
 };
-constexpr Binding kSelectDefault { kKeyV, 0 };
-constexpr Binding kShapeFillDefault { 3, 0 };
-constexpr Binding kFileSaveDefault { kKeyS, kCommand };
+constexpr Binding kSelectDefault { kVK_ANSI_V, 0 };
+constexpr Binding kShapeFillDefault { kVK_ANSI_F, 0 };
+constexpr Binding kFileSaveDefault { kVK_ANSI_S, kCommand };
 
 // The pair of integer settings behind save or confirm.
 struct HotkeySetting {
@@ -244,7 +237,7 @@ void restoreAllDefaults()
 bool isReserved(const EditorShortcutBinding& candidate)
 {
     const quint32 key = candidate.keyCode;
-    if (key == kEscape || key == kDelete || key == kForwardDelete) {
+    if (key == kVK_Escape || key == kVK_Delete || key == kVK_ForwardDelete) {
         return true;
     }
     for (const quint32 arrow : kArrowKeys) {
@@ -253,7 +246,7 @@ bool isReserved(const EditorShortcutBinding& candidate)
         }
     }
     const bool commandOnly = candidate.modifiers == kCommand;
-    return commandOnly && (key == kKeyA || key == kKeyC || key == kKeyV || key == kKeyX);
+    return commandOnly && (key == kVK_ANSI_A || key == kVK_ANSI_C || key == kVK_ANSI_V || key == kVK_ANSI_X);
 }
 
 std::optional<QString> validationMessage(const EditorShortcutBinding& candidate,

@@ -361,12 +361,12 @@ void HistoryPanelContentView::updateHistoryPreviewHotkey()
     if (wanted && !previewHotkeyHeld_) {
         QPointer<HistoryPanelContentView> self(this);
         previewHotkeyHeld_ = services_.previewHotkey->registerHistoryPreview([self] {
-            HistoryPanelTileView* hovered = self ? self->activeHoverTile() : nullptr;
-            if (!self || !self->isActive_ || self->isSearchInputActive_ || !hovered
-                || hovered->entry().kind.type == HistoryEntryKind::Type::color) {
+            HistoryPanelTileView* tile = self ? self->activeHoverTile() : nullptr;
+            if (!self || !self->isActive_ || self->isSearchInputActive_ || !tile
+                || tile->entry().kind.type == HistoryEntryKind::Type::color) {
                 return;
             }
-            self->presentPreview(hovered->entry());
+            self->presentPreview(tile->entry());
         });
     } else if (!wanted) {
         releasePreviewHotkey();

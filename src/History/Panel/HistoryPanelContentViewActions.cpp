@@ -135,14 +135,14 @@ void HistoryPanelContentView::showRemovalToast(bool clearAll, int removed, int k
 
 bool HistoryPanelContentView::handleKeyPress(QKeyEvent* event)
 {
-    using namespace HistoryPanelKeys;
-    const Press press = read(*event);
-    const quint32 command = KeyMapping::cmdKey;
-    const quint32 shift = KeyMapping::shiftKey;
-    const bool arrow = press.keyCode == leftArrow || press.keyCode == rightArrow;
-    const bool forward = press.keyCode == rightArrow;
-    const bool isEscape = press.keyCode == escape;
-    const bool spacePressed = press.keyCode == space && press.noFlags;
+    using namespace KeyMapping;
+    const HistoryPanelKeys::Press press = HistoryPanelKeys::read(*event);
+    const quint32 command = cmdKey;
+    const quint32 shift = shiftKey;
+    const bool arrow = press.keyCode == kVK_LeftArrow || press.keyCode == kVK_RightArrow;
+    const bool forward = press.keyCode == kVK_RightArrow;
+    const bool isEscape = press.keyCode == kVK_Escape;
+    const bool spacePressed = press.keyCode == kVK_Space && press.noFlags;
     const bool previewable = activeHoverTile() && activeHoverTile()->entry().kind.type != HistoryEntryKind::Type::color;
 
     if (isActive_ && press.character == QLatin1Char('/') && (press.modifiers & ~shift) == command) {

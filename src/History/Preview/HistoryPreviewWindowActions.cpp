@@ -26,15 +26,6 @@ namespace {
 
 using Kind = HistoryPreviewWindowController::ContentKind;
 
-// Key codes of the US keyboard's positions.
-constexpr quint32 keyC = 8;
-constexpr quint32 keyQ = 12;
-constexpr quint32 keyE = 14;
-constexpr quint32 keyT = 17;
-constexpr quint32 keyO = 31;
-constexpr quint32 keyU = 32;
-constexpr quint32 keyP = 35;
-
 enum KindMask : unsigned { imageKind = 1, videoKind = 2, textKind = 4, allKinds = 7 };
 
 unsigned maskOf(Kind kind)
@@ -76,13 +67,13 @@ bool HistoryPreviewWindowController::handleKeyDown(QKeyEvent* event)
         return false;
     }
     static const KeyRow rows[] = {
-        { keyC, allKinds, &HistoryPreviewWindowController::copyCurrent },
-        { keyQ, textKind, &HistoryPreviewWindowController::showQRCodeCurrent },
-        { keyE, imageKind | textKind, &HistoryPreviewWindowController::editCurrent },
-        { keyT, textKind, &HistoryPreviewWindowController::translateCurrent },
-        { keyO, imageKind, &HistoryPreviewWindowController::recognizeCurrent },
-        { keyU, imageKind, &HistoryPreviewWindowController::uploadCurrent },
-        { keyP, imageKind, &HistoryPreviewWindowController::pinCurrent },
+        { KeyMapping::kVK_ANSI_C, allKinds, &HistoryPreviewWindowController::copyCurrent },
+        { KeyMapping::kVK_ANSI_Q, textKind, &HistoryPreviewWindowController::showQRCodeCurrent },
+        { KeyMapping::kVK_ANSI_E, imageKind | textKind, &HistoryPreviewWindowController::editCurrent },
+        { KeyMapping::kVK_ANSI_T, textKind, &HistoryPreviewWindowController::translateCurrent },
+        { KeyMapping::kVK_ANSI_O, imageKind, &HistoryPreviewWindowController::recognizeCurrent },
+        { KeyMapping::kVK_ANSI_U, imageKind, &HistoryPreviewWindowController::uploadCurrent },
+        { KeyMapping::kVK_ANSI_P, imageKind, &HistoryPreviewWindowController::pinCurrent },
         { KeyMapping::kVK_Space, allKinds, &HistoryPreviewWindowController::close },
         { KeyMapping::kVK_Escape, allKinds, &HistoryPreviewWindowController::close },
     };
@@ -95,8 +86,8 @@ bool HistoryPreviewWindowController::handleKeyDown(QKeyEvent* event)
             return true;
         }
     }
-    if (*press.keyCode == HistoryPanelKeys::leftArrow || *press.keyCode == HistoryPanelKeys::rightArrow) {
-        move(*press.keyCode == HistoryPanelKeys::leftArrow ? -1 : 1);
+    if (*press.keyCode == KeyMapping::kVK_LeftArrow || *press.keyCode == KeyMapping::kVK_RightArrow) {
+        move(*press.keyCode == KeyMapping::kVK_LeftArrow ? -1 : 1);
         return true;
     }
     return false;

@@ -82,8 +82,8 @@ std::optional<VideoFrameReader::Track> FFmpegVideoFrameReader::open(const QStrin
         fail(QStringLiteral("Could not decode the video track"), copied);
     }
     state_->decoder->thread_count = 0; // as many as the machine has
-    if (const int opened = avcodec_open2(state_->decoder.get(), codec, nullptr); opened < 0) {
-        fail(QStringLiteral("Could not decode the video track"), opened);
+    if (const int codecOpened = avcodec_open2(state_->decoder.get(), codec, nullptr); codecOpened < 0) {
+        fail(QStringLiteral("Could not decode the video track"), codecOpened);
     }
     state_->packet.reset(av_packet_alloc());
     state_->frame.reset(av_frame_alloc());

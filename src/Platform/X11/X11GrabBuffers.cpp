@@ -112,8 +112,8 @@ QImage X11GrabBuffers::image(const Buffer& buffer, QSize size, QImage::Format fo
     QImage image(
         buffer.data, size.width(), size.height(), bytesPerLine, format,
         [](void* info) {
-            const std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
-            lease->store->put(lease->buffer);
+            const std::unique_ptr<Lease> returned(static_cast<Lease*>(info));
+            returned->store->put(returned->buffer);
         },
         lease);
     if (image.isNull()) {

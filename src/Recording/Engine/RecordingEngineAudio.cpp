@@ -253,22 +253,22 @@ void RecordingEngine::scheduleSystemAudioConfigurationUpdate()
         if (generation != streamConfigurationGeneration_ || stream_.get() != stream) {
             return; // stopped meanwhile: the opened stream closes with this block
         }
-        auto& state = systemAudioCaptureState_;
-        state.updateInFlight = false;
+        auto& current = systemAudioCaptureState_;
+        current.updateInFlight = false;
         if (failure) {
-            state.desiredEnabled = state.appliedEnabled;
-            audioOptions_.systemAudio = state.appliedEnabled;
-            systemAudioMuted_.setValue(!state.appliedEnabled);
+            current.desiredEnabled = current.appliedEnabled;
+            audioOptions_.systemAudio = current.appliedEnabled;
+            systemAudioMuted_.setValue(!current.appliedEnabled);
             if (onSystemAudioConfigurationFailed) {
-                onSystemAudioConfigurationFailed(state.appliedEnabled);
+                onSystemAudioConfigurationFailed(current.appliedEnabled);
             }
             return;
         }
         if (requested) {
             systemAudioStream_ = opened;
         }
-        state.appliedEnabled = requested;
-        systemAudioMuted_.setValue(!(requested && state.desiredEnabled));
+        current.appliedEnabled = requested;
+        systemAudioMuted_.setValue(!(requested && current.desiredEnabled));
         scheduleSystemAudioConfigurationUpdate();
     });
 }

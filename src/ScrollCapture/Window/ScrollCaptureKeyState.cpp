@@ -1,41 +1,28 @@
 #include "ScrollCapture/Window/ScrollCaptureKeyState.h"
 
+#include "Platform/KeyMapping.h"
+
 #include <QKeyEvent>
 
 namespace {
-
-constexpr quint32 command = 0x100;
-constexpr quint32 shift = 0x200;
-constexpr quint32 option = 0x800;
-constexpr quint32 control = 0x1000;
 
 quint32 modifierBit(int key)
 {
     switch (key) {
     case Qt::Key_Control:
-        return command;
+        return KeyMapping::cmdKey;
     case Qt::Key_Shift:
-        return shift;
+        return KeyMapping::shiftKey;
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
-        return option;
+        return KeyMapping::optionKey;
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
-        return control;
+        return KeyMapping::controlKey;
     default:
         return 0;
     }
-}
-
-quint32 modifierBits(Qt::KeyboardModifiers modifiers)
-{
-    quint32 bits = 0;
-    bits |= modifiers & Qt::ControlModifier ? command : 0;
-    bits |= modifiers & Qt::ShiftModifier ? shift : 0;
-    bits |= modifiers & Qt::AltModifier ? option : 0;
-    bits |= modifiers & Qt::MetaModifier ? control : 0;
-    return bits;
 }
 
 } // namespace
@@ -66,7 +53,7 @@ bool ScrollCaptureKeyState::isFinishKey(const QKeyEvent& event)
         return isFinishKey(Change::other);
     }
     const int key = event.key();
-    const quint32 held = modifierBits(event.modifiers());
+    const quint32 held = KeyMapping::carbonModifiers(event.modifiers());
     if (key == Qt::Key_CapsLock) {
         return press ? isFinishKey(Change::capsLock, held) : isFinishKey(Change::other);
     }

@@ -220,8 +220,8 @@ void TranslationResultView::end(Ending ending)
     pendingFlush_->stop();
     ending_ = std::move(ending);
     updates_->run(this, [this] {
-        const Ending ending = *std::exchange(ending_, std::nullopt);
-        showEnding(ending);
+        const Ending pending = *std::exchange(ending_, std::nullopt);
+        showEnding(pending);
     });
 }
 

@@ -91,8 +91,8 @@ FinderUploadWindowController::FinderUploadWindowController(
         // After the close event: the owner may delete this controller.
         QTimer::singleShot(0, this, [this] {
             // A copy: the owner may delete this controller from inside.
-            if (const auto onClose = onClose_) {
-                onClose();
+            if (const auto handler = onClose_) {
+                handler();
             }
         });
     };

@@ -177,7 +177,7 @@ TEST_P(FloatingWindowsCompositing, ChipLoupeToastAndTooltipFollowTheCompositor)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompositor, FloatingWindowsCompositing, ::testing::Bool(),
-    [](const auto& info) { return info.param ? "composited" : "plain"; });
+    [](const auto& instance) { return instance.param ? "composited" : "plain"; });
 
 TEST(FloatingWindowsForCapture, OnlyWindowsAboveTheOverlayAreHiddenAndComeBack)
 {

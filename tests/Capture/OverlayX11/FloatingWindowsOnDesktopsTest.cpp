@@ -159,6 +159,6 @@ TEST_P(FloatingWindowsOnOpenbox, ToastChipAndLoupeHaveRoundedCornersAndNoBlack)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutPicom, FloatingWindowsOnOpenbox, ::testing::Bool(),
-    [](const auto& info) { return info.param ? "picom" : "plain"; });
+    [](const auto& instance) { return instance.param ? "picom" : "plain"; });
 
 } // namespace

@@ -248,6 +248,6 @@ TEST_P(OverlaySessionX11, EachLookInLightAndDark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OverlaySessionX11, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "picom" : "openbox"; });
+    [](const ::testing::TestParamInfo<bool>& instance) { return instance.param ? "picom" : "openbox"; });
 
 } // namespace

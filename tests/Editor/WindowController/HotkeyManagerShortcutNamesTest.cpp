@@ -20,4 +20,32 @@ TEST(HotkeyManagerShortcutNamesTest, AStoredGlobalShortcutRefusesThePlainKey)
         QStringLiteral("Ctrl+Z"));
 }
 
+TEST(HotkeyManagerShortcutNamesTest, DefaultEditorShortcutsShowTheirKeys)
+{
+    TestSupport::ScopedDefaults defaults;
+    const HotkeyManagerShortcutNames names;
+    using Item = ToolbarItemID;
+    const std::pair<EditorShortcutAction, const char*> shown[] = {
+        { EditorShortcutAction::select(), "V" },
+        { EditorShortcutAction::shapeFill(), "F" },
+        { EditorShortcutAction::toolbar(Item::rectangle), "R" },
+        { EditorShortcutAction::toolbar(Item::ellipse), "O" },
+        { EditorShortcutAction::toolbar(Item::arrow), "A" },
+        { EditorShortcutAction::toolbar(Item::line), "L" },
+        { EditorShortcutAction::toolbar(Item::pen), "D" },
+        { EditorShortcutAction::toolbar(Item::marker), "H" },
+        { EditorShortcutAction::toolbar(Item::mosaic), "M" },
+        { EditorShortcutAction::toolbar(Item::eraser), "E" },
+        { EditorShortcutAction::toolbar(Item::numbered), "N" },
+        { EditorShortcutAction::toolbar(Item::text), "T" },
+        { EditorShortcutAction::toolbar(Item::redo), "Z" },
+        { EditorShortcutAction::toolbar(Item::pin), "P" },
+        { EditorShortcutAction::toolbar(Item::close), "X" },
+        { EditorShortcutAction::toolbar(Item::save), "Ctrl+S" },
+    };
+    for (const auto& [action, text] : shown) {
+        EXPECT_EQ(EditorShortcutRegistry::displayString(action, names), QString::fromLatin1(text)) << text;
+    }
+}
+
 } // namespace

@@ -302,4 +302,4 @@ TEST_P(HistoryPreviewX11Test, TheQRWindowReadsBackAndClosesOnOutsideClicks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HistoryPreviewX11Test, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "dark" : "light"; });
+    [](const auto& instance) { return instance.param ? "dark" : "light"; });

@@ -97,7 +97,7 @@ TEST_P(GIFExportRateTest, KeepsEveryStrideFrameAndLastsAsLongAsTheRecording)
 INSTANTIATE_TEST_SUITE_P(Rates, GIFExportRateTest,
     ::testing::Values(RateCase { 60, 4 }, RateCase { 30, 2 }, RateCase { 45, 3 }, RateCase { 50, 3 },
         RateCase { 44, 2 }, RateCase { 25, 1 }, RateCase { 24, 1 }, RateCase { 10, 1 }),
-    [](const auto& info) { return std::to_string(info.param.sourceFPS) + "fps"; });
+    [](const auto& instance) { return std::to_string(instance.param.sourceFPS) + "fps"; });
 
 TEST(GIFEncoderTest, StrideAndGridFollowTheRequestedAndTheSourceRate)
 {

@@ -181,6 +181,6 @@ TEST_P(PanelScreenshots, DictionaryEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PanelScreenshots, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "dark" : "light"; });
+    [](const auto& instance) { return instance.param ? "dark" : "light"; });
 
 } // namespace
