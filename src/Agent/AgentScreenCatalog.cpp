@@ -1,6 +1,7 @@
 #include "Agent/AgentScreenCatalog.h"
 
 #include "Agent/AgentCLIError.h"
+#include "Agent/AgentExcerpt.h"
 #include "Agent/AgentJsonValues.h"
 #include "Platform/ScreenCaptureError.h"
 
@@ -12,8 +13,9 @@ AgentScreenCatalog::AgentScreenCatalog(std::shared_ptr<ScreenCaptureBackend> bac
     std::vector<CaptureDisplay> displays;
     try {
         displays = backend_->shareableContent({}).displays;
-    } catch (const ScreenCaptureError&) {
+    } catch (const ScreenCaptureError& error) {
         // No X server: no screens, and every look-up says so.
+        noDisplay_ = error.cause() == ScreenCaptureError::Cause::noDisplay;
     }
     std::stable_partition(displays.begin(), displays.end(), [](const CaptureDisplay& d) { return d.isPrimary; });
     for (const CaptureDisplay& display : displays) {
@@ -93,8 +95,20 @@ bool AgentScreenCatalog::canCaptureScreen() const
     }
 }
 
+void AgentScreenCatalog::requireDisplayServer() const
+{
+    if (!noDisplay_) {
+        return;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    throw AgentCLIError::failure(display.isEmpty()
+            ? QStringLiteral("No X display: DISPLAY is not set")
+            : QStringLiteral("Cannot open the X display ") + AgentExcerpt::of(display));
+}
+
 QJsonObject AgentScreenCatalog::metadata() const
 {
+    requireDisplayServer();
     QJsonArray displays;
     for (const AgentScreen& s : screens_) {
         QJsonObject d;

@@ -38,6 +38,9 @@ public:
 
     // Whether the root window's pixels can be read at all.
     bool canCaptureScreen() const;
+    // Throws a failure naming the display when there is no X server to ask:
+    // an empty list would read as a desktop without displays or windows.
+    void requireDisplayServer() const;
 
     ScreenCaptureBackend& backend() const { return *backend_; }
     const std::shared_ptr<ScreenCaptureBackend>& sharedBackend() const { return backend_; }
@@ -45,4 +48,5 @@ public:
 private:
     std::shared_ptr<ScreenCaptureBackend> backend_;
     std::vector<AgentScreen> screens_;
+    bool noDisplay_ = false;
 };

@@ -37,6 +37,7 @@ std::vector<AgentWindowInfo> AgentWindowsLister::filteredWindows(const AgentWind
 
 QJsonObject AgentWindowsLister::list(const AgentWindowsOptions& options) const
 {
+    capturer_.screens().requireDisplayServer();
     const auto frontmost = capturer_.frontmostApplication();
     std::vector<AgentWindowInfo> windows;
     if (options.frontmostOnly) {

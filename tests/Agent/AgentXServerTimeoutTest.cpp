@@ -1,5 +1,6 @@
 #include "support/AgentProcess.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <optional>
 
 using TestSupport::runAgent;
 
@@ -129,4 +131,45 @@ TEST(AgentXServerTimeout, AStoppedServerEndsTheCommand)
     QTemporaryDir dir;
     expectEachCommandGivesUp(xvfb.display(), dir.path());
     EXPECT_FALSE(QFile::exists(dir.filePath("shot.png")));
+}
+
+// An empty list would read as a desktop without displays or windows: with no
+// server to ask, both listings fail and say which display they tried.
+TEST(AgentXServerTimeout, ListingsWithoutAServerFailAndNameTheDisplay)
+{
+    // A display number whose socket does not exist: the connection fails at once.
+    QString missing;
+    for (int display = 4900; display < 5000 && missing.isEmpty(); ++display) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
+            missing = QStringLiteral(":%1").arg(display);
+        }
+    }
+    ASSERT_FALSE(missing.isEmpty());
+    struct Case {
+        std::optional<QString> display;
+        QString message;
+    };
+    const Case cases[] = {
+        { std::nullopt, QStringLiteral("No X display: DISPLAY is not set") },
+        { missing, QStringLiteral("Cannot open the X display ") + missing },
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("VISTEL_CAPTURE_BACKEND");
+        environment.remove("VISTEL_PLATFORM");
+        if (c.display) {
+            environment.insert("DISPLAY", *c.display);
+        }
+        for (const QString& command : { QStringLiteral("displays"), QStringLiteral("windows") }) {
+            SCOPED_TRACE((command + QLatin1Char(' ') + c.display.value_or(QStringLiteral("unset"))).toStdString());
+            const TestSupport::AgentRun run = runAgent({ command }, QString(), environment);
+            EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+            EXPECT_EQ(run.exitCode, 1) << run.out.constData();
+            EXPECT_EQ(run.errorMessage(), c.message) << run.err.constData();
+            EXPECT_FALSE(run.errJson().value("ok").toBool(true));
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+        }
+    }
 }
