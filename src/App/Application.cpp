@@ -120,9 +120,11 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     case CommandLine::Request::run:
         break;
     }
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen")) {
-        // Before Qt starts: without a display it would abort with its own message.
-        if (const QString problem = DisplayConnection::problem(); !problem.isEmpty()) {
+    // Before Qt starts: without a display it would abort with its own message,
+    // or run unseen on the offscreen platform and hold the instance's name.
+    // Only whole-program tests with the fake platform run without one.
+    if (implementations == PlatformChoice::Implementations::system) {
+        if (const QString problem = DisplayConnection::useForWindows(); !problem.isEmpty()) {
             printTo(stderr, QStringLiteral("vistel: %1\n").arg(problem));
             return 1;
         }

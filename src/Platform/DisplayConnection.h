@@ -10,4 +10,9 @@ namespace DisplayConnection {
 // Nothing when the server answers; otherwise one line saying why not.
 QString problem();
 
+// For a program that shows windows: when the server answers, makes Qt use it
+// (an inherited QT_QPA_PLATFORM=offscreen would run the program invisibly)
+// and returns nothing; otherwise returns the line saying why not.
+QString useForWindows();
+
 } // namespace DisplayConnection

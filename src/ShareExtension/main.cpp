@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include <cstdio>
 #include <syslog.h>
 
 // "Open With vistel": hands an image file to the running program, or starts
@@ -18,9 +19,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         arguments << FileNameBytes::decode(argv[i]);
     }
-    if (qEnvironmentVariable("QT_QPA_PLATFORM").isEmpty() && !DisplayConnection::problem().isEmpty()) {
-        // No display: the failures still reach standard error.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display nobody would see the window, and a program started
+    // from here would run unseen and take every later launch.
+    if (const QString problem = DisplayConnection::useForWindows(); !problem.isEmpty()) {
+        std::fprintf(stderr, "vistel-share: %s\n", problem.toLocal8Bit().constData());
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vistel-share"));

@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 #include "support/dbus/PrivateSessionBus.h"
 
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -17,13 +20,20 @@ struct Launch {
     QByteArray err;
 };
 
-// The real program as a second launch; waits for it while serving the bus.
-Launch launch(const QStringList& arguments, const QString& workingDirectory)
+// The real program in its test setting: offscreen, with the fake platform.
+QProcessEnvironment testEnvironment()
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VISTEL_PLATFORM"), QStringLiteral("fake"));
+    return environment;
+}
+
+// The real program as a second launch; waits for it while serving the bus.
+Launch launch(const QStringList& arguments, const QString& workingDirectory,
+    const QProcessEnvironment& environment = testEnvironment())
+{
+    QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingDirectory);
     process.start(qEnvironmentVariable("VISTEL_BINARY"), arguments);
@@ -80,4 +90,34 @@ TEST(SingleInstance, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEnds)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return send.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().constData();
     EXPECT_EQ(handoffs, std::vector<QString> { QStringLiteral("/tmp/x.png") });
+}
+
+// Outside tests the program never runs offscreen: without a display (even
+// with an inherited QT_QPA_PLATFORM=offscreen, as a share program without a
+// display used to pass on) it says so and ends, leaving the instance's name
+// free for a later launch that can show something.
+TEST(SingleInstance, WithoutADisplayTheProgramEndsWithAnErrorAndTakesNoName)
+{
+    TestSupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir root(home.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("run")));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = testEnvironment();
+    environment.remove(QStringLiteral("VISTEL_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    const Launch run = launch({}, home.path(), environment);
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("vistel: no X display: DISPLAY is not set")) << run.err.constData();
+    EXPECT_FALSE(
+        bus.connect(QStringLiteral("query")).interface()->isServiceRegistered(QLatin1String(SessionBus::serviceName)));
 }

@@ -69,8 +69,12 @@ protected:
     // Runs the share program to its end while this process serves the bus.
     ShareRun share(const QString& program, const QStringList& arguments) const
     {
+        return share(program, arguments, environment());
+    }
+    ShareRun share(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) const
+    {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(program, arguments);
         ShareRun run;
         if (!TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
@@ -194,6 +198,43 @@ TEST_F(ShareProgramX11, FailuresAreShownOnStandardErrorAndEndWithAnError)
         EXPECT_EQ(run.exitCode, 1) << c.message.constData();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
     }
+}
+
+// Without a display the window would never show, and the program it starts
+// would run unseen and take the instance's name from every later launch.
+TEST_F(ShareProgramX11, WithoutADisplayItEndsWithAnErrorAndStartsNothing)
+{
+    QString missing;
+    for (int display = 4900; display < 5000 && missing.isEmpty(); ++display) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
+            missing = QStringLiteral(":%1").arg(display);
+        }
+    }
+    ASSERT_FALSE(missing.isEmpty());
+    struct Case {
+        QString display; // empty: not set
+        QByteArray message;
+    };
+    const Case cases[] = {
+        { QString(), "vistel-share: no X display: DISPLAY is not set" },
+        { missing, "vistel-share: cannot open the X display " + missing.toLatin1() },
+    };
+    const QString program = programAlone(true);
+    for (const Case& c : cases) {
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (!c.display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), c.display);
+        }
+        const ShareRun run = share(program, { photo }, env);
+        EXPECT_EQ(run.exitCode, 1) << c.message.constData();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+    }
+    EXPECT_FALSE(QFile::exists(arguments())) << "nothing is started without a display";
+    EXPECT_FALSE(QDir(handoffFolder).exists() && !QDir(handoffFolder).isEmpty(QDir::Files | QDir::Hidden))
+        << "nothing is copied for a program that cannot show it";
 }
 
 // The real program, not running yet: started by the share program, it opens

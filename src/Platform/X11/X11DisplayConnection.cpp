@@ -20,4 +20,15 @@ QString problem()
     return {};
 }
 
+QString useForWindows()
+{
+    if (QString why = problem(); !why.isEmpty()) {
+        return why;
+    }
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("xcb"))) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    return {};
+}
+
 } // namespace DisplayConnection
