@@ -3,6 +3,7 @@
 #include "ImageOutput/ImageHelpers.h"
 #include "ImageOutput/OpaquePngDecoder.h"
 #include "ImageOutput/RasterImageFormat.h"
+#include "Platform/FileDescriptorIO.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/UniqueFd.h"
 #include "Utilities/HugePages.h"
@@ -80,28 +81,10 @@ std::optional<QByteArray> UntrustedImageInput::readRegularFile(const QString& pa
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(info.st_size));
     adviseHugePages(bytes.data(), size_t(bytes.size()));
-    qsizetype total = 0;
     // A file that grows while it is read is refused once it passes the cap.
-    while (true) {
-        if (total == bytes.size()) {
-            if (total > maxBytes) {
-                return std::nullopt;
-            }
-            bytes.resize(std::min<qsizetype>(total + 64 * 1024, maxBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        total += n;
+    if (!FileDescriptorIO::readAllUpTo(fd.get(), bytes, maxBytes)) {
+        return std::nullopt;
     }
-    bytes.truncate(total);
     return bytes;
 }
 

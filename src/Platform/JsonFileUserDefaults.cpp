@@ -1,5 +1,8 @@
 #include "Platform/JsonFileUserDefaults.h"
 
+#include "Platform/FileDescriptorIO.h"
+#include "Platform/FileNameBytes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -23,6 +28,8 @@ namespace {
 // How long a read trusts the cached document before it looks at the file's
 // identity again. Writes from this process update the cache directly.
 constexpr auto kRecheckInterval = std::chrono::milliseconds(50);
+// Settings are a few kilobytes; far more is no settings file.
+constexpr qint64 maxFileBytes = 16LL << 20;
 
 struct FileIdentity {
     bool exists = false;
@@ -70,7 +77,7 @@ bool acquire(QLockFile& lock, const QString& lockPath, std::chrono::milliseconds
 FileIdentity identityOf(const QString& path)
 {
     struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(FileNameBytes::encode(path).constData(), &st) != 0) {
         return {};
     }
     return { true, st.st_dev, st.st_ino, st.st_size,
@@ -202,7 +209,11 @@ struct JsonFileUserDefaults::State {
     // The file on disk is not a settings document; a write must first move it
     // out of the way.
     mutable bool unreadable = false;
+    // Not even a settings file: a FIFO, a device, a link to one, or far too
+    // large. Moved aside at once, so that the program starts with defaults.
+    mutable bool notAFile = false;
     mutable std::chrono::steady_clock::time_point lastCheck;
+    mutable QString keptAsidePath;
 
     // Keeps a file that cannot be read as settings under another name, so
     // that the next write starts afresh without destroying it. Only under the
@@ -215,7 +226,34 @@ struct JsonFileUserDefaults::State {
         for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
             target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
         }
-        return QFile::rename(path, target);
+        // rename(2) moves a link itself and never falls back to copying what
+        // a name leads to (a device would never end).
+        if (::rename(FileNameBytes::encode(path).constData(), FileNameBytes::encode(target).constData()) != 0) {
+            return false;
+        }
+        keptAsidePath = target;
+        return true;
+    }
+
+    // At start: what stands at the settings path but cannot be a settings
+    // file is moved aside under the lock, never deleted, and said so.
+    void setAsideWhatIsNoFile()
+    {
+        if (!notAFile) {
+            return;
+        }
+        const QString lockPath = path + QStringLiteral(".lock");
+        QLockFile lock(lockPath);
+        if (!acquire(lock, lockPath, lockWait)) {
+            return;
+        }
+        load();
+        if (notAFile && keepAside()) {
+            qWarning("vistel: the settings file %s is not a regular file of at most %lld bytes; it was moved to %s "
+                     "and the defaults are used",
+                qUtf8Printable(path), maxFileBytes, qUtf8Printable(keptAsidePath));
+            load();
+        }
     }
 
     // Reads the file into `values`. Must hold `mutex`.
@@ -224,18 +262,19 @@ struct JsonFileUserDefaults::State {
         values.clear();
         foreign = {};
         unreadable = false;
+        notAFile = false;
         loaded = identityOf(path);
         if (!loaded.exists) {
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const auto bytes = FileDescriptorIO::readRegularFile(FileNameBytes::encode(path), maxFileBytes);
+        if (!bytes) {
             unreadable = true;
+            notAFile = errno == EINVAL || errno == EFBIG;
             return;
         }
         QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         const QJsonValue root = doc.object().value(QStringLiteral("values"));
         if (error.error != QJsonParseError::NoError || !doc.isObject() || !root.isObject()) {
             unreadable = true;
@@ -353,6 +392,7 @@ JsonFileUserDefaults::JsonFileUserDefaults(const QString& path, std::chrono::mil
     state_->lockWait = lockWait;
     std::lock_guard guard(state_->mutex);
     state_->load();
+    state_->setAsideWhatIsNoFile();
     state_->lastCheck = std::chrono::steady_clock::now();
 }
 

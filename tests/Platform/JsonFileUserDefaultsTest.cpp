@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -31,7 +35,8 @@ protected:
     QStringList keptAside() const
     {
         return QDir(dir_.filePath(QStringLiteral("vistel")))
-            .entryList({ QStringLiteral("defaults.json.unreadable-*") }, QDir::Files | QDir::Dirs | QDir::Hidden);
+            .entryList({ QStringLiteral("defaults.json.unreadable-*") },
+                QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System);
     }
 
     void writeRaw(const QByteArray& bytes) const
@@ -169,6 +174,65 @@ TEST_F(JsonFileUserDefaultsTest, PathThatCannotBeOpenedIsKeptAside)
     EXPECT_TRUE(
         QFileInfo::exists(dir_.filePath(QStringLiteral("vistel/") + aside.front() + QStringLiteral("/inside"))));
     EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("flag")));
+}
+
+// A FIFO would hang the start, a link to /dev/zero would fill memory, a huge
+// file would be read whole: none is read as settings. Each is moved aside at
+// start (the link as a link), and the program starts with defaults.
+TEST_F(JsonFileUserDefaultsTest, WhatIsNoRegularFileOfSettingsSizeIsSetAsideAtStart)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray&)> make;
+        std::function<bool(const struct stat&)> isSame;
+    };
+    const Case cases[] = {
+        { "fifo", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600) == 0; },
+            [](const struct stat& st) { return S_ISFIFO(st.st_mode); } },
+        { "link to /dev/zero", [](const QByteArray& at) { return ::symlink("/dev/zero", at.constData()) == 0; },
+            [](const struct stat& st) { return S_ISLNK(st.st_mode); } },
+        { "sparse file of 17 MiB",
+            [](const QByteArray& at) {
+                const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                const bool made = fd >= 0 && ::ftruncate(fd, 17 << 20) == 0;
+                ::close(fd);
+                return made;
+            },
+            [](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size == 17 << 20; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& old : keptAside()) {
+            QFile::remove(dir_.filePath(QStringLiteral("vistel/") + old));
+        }
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        const QByteArray at = QFile::encodeName(path());
+        ASSERT_TRUE(c.make(at));
+        auto start = std::async(std::launch::async, [this] {
+            JsonFileUserDefaults defaults(path());
+            return defaults.contains(QStringLiteral("a"));
+        });
+        if (start.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Let a reader stuck on the FIFO go, then fail.
+            ::close(::open(at.constData(), O_WRONLY | O_NONBLOCK));
+            start.wait();
+            FAIL() << "the start waited on the settings path";
+        }
+        EXPECT_FALSE(start.get());
+        const QStringList aside = keptAside();
+        ASSERT_EQ(aside.size(), 1);
+        struct stat st { };
+        ASSERT_EQ(
+            ::lstat(QFile::encodeName(dir_.filePath(QStringLiteral("vistel/") + aside.front())).constData(), &st), 0);
+        EXPECT_TRUE(c.isSame(st)) << "moved aside as it was, not copied";
+        EXPECT_FALSE(QFileInfo::exists(path()) || QFileInfo(path()).isSymLink());
+
+        JsonFileUserDefaults defaults(path());
+        defaults.setInteger(QStringLiteral("fresh"), 7);
+        EXPECT_TRUE(QFileInfo(path()).isFile() && !QFileInfo(path()).isSymLink());
+        EXPECT_EQ(JsonFileUserDefaults(path()).integerForKey(QStringLiteral("fresh")), 7);
+        QFile::remove(path());
+    }
 }
 
 TEST_F(JsonFileUserDefaultsTest, EntriesOfUnknownKindsSurviveAWrite)
