@@ -15,7 +15,9 @@
 // (mode 0600 until published with the wanted mode); only once every byte is
 // written and the file closed is it given its name, so that no reader ever
 // sees half a file under it. A temporary file that was not published is
-// removed when the writer goes.
+// removed when the writer goes. The writer holds a lock on its temporary file
+// while it lives, so that one left by a killed writer (of this or another
+// process) is told from one in use and removed by the next writer there.
 class PrivateFileWriter {
 public:
     // `mode` is the permission the published file gets.
@@ -35,8 +37,10 @@ public:
 
     // Appends all of the bytes.
     bool write(const QByteArray& bytes);
-    // Appends everything that can be read from the descriptor.
-    bool writeFrom(int fd);
+    // Appends everything that can be read from the descriptor; with a cap,
+    // fails (EFBIG) once more than maxBytes arrived, which a file that reports
+    // no size (/proc) or keeps growing would otherwise never stop.
+    bool writeFrom(int fd, std::optional<qint64> maxBytes = std::nullopt);
     // Closes the file; a failed close fails the write.
     bool finish();
 
@@ -50,6 +54,11 @@ public:
     static std::optional<QString> writeNew(
         const QString& folder, mode_t mode, const QByteArray& bytes, const std::function<QString(int)>& nameForAttempt);
 
+    // Removes the temporary files of writers that were killed: files of this
+    // class's naming that no live writer holds and that were not just made.
+    // Returns how many went. Every writer does this for its folder.
+    static int removeStaleTemporaryFiles(const QString& folder);
+
 private:
     bool fail();
 
@@ -57,6 +66,8 @@ private:
     mode_t mode_;
     QByteArray temporary_;
     UniqueFd fd_;
+    // Holds the lock on the temporary file from creation until it is gone.
+    UniqueFd lock_;
     bool finished_ = false;
     bool published_ = false;
     int error_ = 0;

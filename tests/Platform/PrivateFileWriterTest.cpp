@@ -10,7 +10,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +102,75 @@ TEST(PrivateFileWriter, AnUnpublishedOrFailedWriteLeavesNoTrace)
     ASSERT_TRUE(unreadable.isValid());
     EXPECT_FALSE(copy.writeFrom(unreadable.get()));
     EXPECT_EQ(copy.error(), EISDIR);
+}
+
+// A writer in another process (the agent, say) that is killed mid-write
+// leaves its hidden temporary file; the next writer in that folder removes
+// it, but never one a live writer still holds, nor anything of another name.
+TEST(PrivateFileWriter, TheNextWriterRemovesWhatAKilledWriterLeftAndNothingElse)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto age = [](const QString& path) {
+        const timespec times[2] = { { 0, UTIME_OMIT }, { ::time(nullptr) - 3600, 0 } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const auto temporaries = [&] { return entries(folder.path()).filter(QStringLiteral(".vistel-write-")); };
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        PrivateFileWriter file(folder.path(), 0600);
+        const bool wrote = file.write(QByteArray(1 << 20, 'x'));
+        (void)!::write(ready[1], wrote ? "1" : "0", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char wrote = 0;
+    ASSERT_EQ(::read(ready[0], &wrote, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(wrote, '1');
+    const QStringList left = temporaries();
+    ASSERT_EQ(left.size(), 1);
+    const QString leftPath = folder.filePath(left.front());
+    ASSERT_TRUE(age(leftPath));
+
+    // Beside it: look-alikes and a fresh unheld file, none of them a leftover.
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precious"));
+    QFile(precious).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(age(precious));
+    ASSERT_TRUE(QFile::link(precious, folder.filePath(QStringLiteral(".vistel-write-link01"))));
+    ASSERT_TRUE(age(folder.filePath(QStringLiteral(".vistel-write-link01"))));
+    for (const char* name : { ".vistel-write-short", "vistel-write-abcdef", ".vistel-write-abcdefg", "shot.png" }) {
+        QFile(folder.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(age(folder.filePath(QLatin1String(name))));
+    }
+    QFile(folder.filePath(QStringLiteral(".vistel-write-fresh1"))).open(QIODevice::WriteOnly);
+    QStringList others = entries(folder.path());
+    others.removeAll(left.front());
+
+    // While its writer lives, its file stays, however old.
+    EXPECT_EQ(PrivateFileWriter::removeStaleTemporaryFiles(folder.path()), 0);
+    EXPECT_TRUE(QFile::exists(leftPath));
+
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(QFile::exists(leftPath)) << "the kill itself leaves it";
+
+    // The next write in the folder takes it away, and only it.
+    ASSERT_TRUE(PrivateFileWriter::writeNew(folder.path(), 0600, "new", numbered));
+    EXPECT_FALSE(QFile::exists(leftPath));
+    QStringList expected = others;
+    expected << numbered(0);
+    expected.sort();
+    EXPECT_EQ(entries(folder.path()), expected);
+    EXPECT_TRUE(QFile::exists(precious));
 }
 
 TEST(UniqueFd, ClosesWhatItOwnsAndHandsOverOnMove)
