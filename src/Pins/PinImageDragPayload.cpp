@@ -4,6 +4,7 @@
 #include "Platform/PrivateFileWriter.h"
 #include "Platform/PrivateRuntimeFolder.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,13 +70,13 @@ std::optional<PinImageDragPayload> PinImageDragPayload::make(const PointImage& i
 void PinImageDragPayload::removeTemporaryFile(const QString& path, int delayMs)
 {
     QTimer::singleShot(
-        delayMs, QCoreApplication::instance(), [bytes = QFile::encodeName(path)] { ::unlink(bytes.constData()); });
+        delayMs, QCoreApplication::instance(), [bytes = FileNameBytes::encode(path)] { ::unlink(bytes.constData()); });
 }
 
 int PinImageDragPayload::sweepLeftovers(const QString& directory)
 {
     const UniqueFd dirFd(
-        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ::open(FileNameBytes::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dirFd.isValid()) {
         return 0;
     }
@@ -90,7 +91,7 @@ int PinImageDragPayload::sweepLeftovers(const QString& directory)
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = FileNameBytes::decode(entry->d_name);
         struct stat st { };
         if (!isOurFileName(name) || ::fstatat(dirFd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(st.st_mode)) {

@@ -1,5 +1,8 @@
 #include "Platform/FileNameBytes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
@@ -90,6 +93,20 @@ QByteArray encode(const QString& name)
     }
     flush(name.size());
     return bytes;
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    // Without blocking: a FIFO in the file's place must not hang the reader.
+    const int fd = ::open(encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace FileNameBytes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // File names are bytes; most are UTF-8, some are not. Bytes that are no valid
@@ -10,5 +11,9 @@ namespace FileNameBytes {
 
 QString decode(const QByteArray& bytes);
 QByteArray encode(const QString& name);
+
+// Opens the file for reading by the name's exact bytes. QFile(path).open()
+// would turn bytes that are no UTF-8 into other characters and miss the file.
+bool openForReading(QFile& file, const QString& path);
 
 } // namespace FileNameBytes

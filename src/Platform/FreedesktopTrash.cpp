@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 
 bool makePrivateFolder(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes::encode(path);
     if (::mkdir(native.constData(), 0700) == 0) {
         return true;
     }
@@ -31,7 +32,7 @@ bool makePrivateFolder(const QString& path)
 bool makeOwnFolder(const QString& path)
 {
     struct stat st { };
-    return makePrivateFolder(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+    return makePrivateFolder(path) && ::lstat(FileNameBytes::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == ::geteuid();
 }
 
@@ -41,7 +42,7 @@ std::optional<dev_t> deviceOf(QString path)
 {
     for (;;) {
         struct stat st { };
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (::stat(FileNameBytes::encode(path).constData(), &st) == 0) {
             return st.st_dev;
         }
         const QString parent = QFileInfo(path).absolutePath();
@@ -60,7 +61,7 @@ QString mountPointOf(const QString& folder, dev_t device)
     while (top != QLatin1String("/")) {
         const QString parent = QFileInfo(top).absolutePath();
         struct stat st { };
-        if (::lstat(QFile::encodeName(parent).constData(), &st) != 0 || st.st_dev != device) {
+        if (::lstat(FileNameBytes::encode(parent).constData(), &st) != 0 || st.st_dev != device) {
             break;
         }
         top = parent;
@@ -77,7 +78,7 @@ QStringList volumeTrashes(const QString& topdir)
     // An administrator's shared .Trash counts only as a real folder with the sticky bit.
     struct stat st { };
     const QString shared = base + QStringLiteral("/.Trash");
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(FileNameBytes::encode(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         result << shared + QLatin1Char('/') + uid;
     }
     result << base + QStringLiteral("/.Trash-") + uid;
@@ -100,7 +101,7 @@ QString FreedesktopTrash::defaultTrashRoot()
 bool FreedesktopTrash::moveToTrash(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray source = QFile::encodeName(absolute);
+    const QByteArray source = FileNameBytes::encode(absolute);
     struct stat st { };
     if (::lstat(source.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
@@ -129,7 +130,7 @@ bool FreedesktopTrash::moveInto(const QString& trash, const QByteArray& source, 
         return false;
     }
 
-    const QFileInfo info(QFile::decodeName(source));
+    const QFileInfo info(FileNameBytes::decode(source));
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
     const QByteArray contents = QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(originalPath, "/")
@@ -140,8 +141,9 @@ bool FreedesktopTrash::moveInto(const QString& trash, const QByteArray& source, 
     for (int attempt = 0; attempt < 10000; ++attempt) {
         const QString name
             = attempt == 0 ? info.fileName() : QStringLiteral("%1.%2%3").arg(base).arg(attempt + 1).arg(suffix);
-        const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
-        const QByteArray target = QFile::encodeName(filesDir + QLatin1Char('/') + name);
+        const QByteArray infoPath
+            = FileNameBytes::encode(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
+        const QByteArray target = FileNameBytes::encode(filesDir + QLatin1Char('/') + name);
         UniqueFd fd(::open(infoPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd.isValid()) {
             if (errno == EEXIST) {

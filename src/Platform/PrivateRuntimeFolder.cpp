@@ -1,6 +1,7 @@
 #include "Platform/PrivateRuntimeFolder.h"
 
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -28,7 +29,7 @@ std::optional<QString> privateChild(const QString& base, const char* name)
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/'))) {
         return std::nullopt;
     }
-    const UniqueFd baseFd(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd baseFd(::open(FileNameBytes::encode(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!baseFd.isValid()) {
         return std::nullopt;
     }
@@ -77,7 +78,7 @@ std::optional<QString> childIn(const QString& parent, const QString& name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
         return std::nullopt;
     }
-    return privateChild(parent, QFile::encodeName(name).constData());
+    return privateChild(parent, FileNameBytes::encode(name).constData());
 }
 
 int createFile(const QString& folder, const QString& name)
@@ -90,12 +91,12 @@ int createFile(const QString& folder, const QString& name)
     int savedErrno = 0;
     {
         const UniqueFd dirFd(
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::open(FileNameBytes::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dirFd.isValid()) {
             return -1;
         }
-        fd = ::openat(
-            dirFd.get(), QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(dirFd.get(), FileNameBytes::encode(name).constData(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         savedErrno = errno;
     }
     // The folder's close must not hide why the file could not be made.

@@ -1,6 +1,7 @@
 #include "Platform/XattrExtendedAttributes.h"
 
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 
@@ -20,7 +21,7 @@ QByteArray systemName(const QString& name)
 
 std::optional<QByteArray> XattrExtendedAttributes::value(const QString& path, const QString& name) const
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNameBytes::encode(path);
     const QByteArray attr = systemName(name);
     // Most values (a favourite mark, a link) fit a small buffer: one call.
     char small[512];
@@ -52,13 +53,13 @@ std::optional<QByteArray> XattrExtendedAttributes::value(const QString& path, co
 
 bool XattrExtendedAttributes::setValue(const QString& path, const QString& name, const QByteArray& value)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNameBytes::encode(path);
     return ::lsetxattr(file.constData(), systemName(name).constData(), value.constData(), value.size(), 0) == 0;
 }
 
 ExtendedAttributes::RemoveResult XattrExtendedAttributes::remove(const QString& path, const QString& name)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNameBytes::encode(path);
     if (::lremovexattr(file.constData(), systemName(name).constData()) == 0) {
         return RemoveResult::removed;
     }
@@ -68,7 +69,7 @@ ExtendedAttributes::RemoveResult XattrExtendedAttributes::remove(const QString& 
 
 QList<QString> XattrExtendedAttributes::names(const QString& path) const
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNameBytes::encode(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const ssize_t size = ::llistxattr(file.constData(), nullptr, 0);
         if (size <= 0) {
@@ -95,12 +96,12 @@ QList<QString> XattrExtendedAttributes::names(const QString& path) const
 
 bool XattrExtendedAttributes::isSupported(const QString& folderPath)
 {
-    const QByteArray probe = QFile::encodeName(folderPath + QStringLiteral("/.vistel-xattr-probe"));
+    const QByteArray probe = FileNameBytes::encode(folderPath + QStringLiteral("/.vistel-xattr-probe"));
     if (!UniqueFd(::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600)).isValid()) {
         return false;
     }
     XattrExtendedAttributes attributes;
-    const QString path = QFile::decodeName(probe);
+    const QString path = FileNameBytes::decode(probe);
     const bool ok = attributes.setValue(path, QStringLiteral("com.vistel.probe"), QByteArrayLiteral("1"))
         && attributes.value(path, QStringLiteral("com.vistel.probe")) == QByteArrayLiteral("1");
     ::unlink(probe.constData());

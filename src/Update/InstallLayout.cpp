@@ -1,4 +1,5 @@
 #include "Update/InstallLayout.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ bool pointDesktopEntriesAt(const QString& root, const QString& prefix)
                 const qsizetype space = command.indexOf(' ');
                 const QByteArray program = space < 0 ? command : command.left(space);
                 const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
-                line = key + QFile::encodeName(prefix) + "/bin/" + name
+                line = key + FileNameBytes::encode(prefix) + "/bin/" + name
                     + (space < 0 ? QByteArray() : command.mid(space));
             }
         }

@@ -1,6 +1,7 @@
 #include "Upload/UploadBody.h"
 
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,7 +30,7 @@ std::variant<UploadBody, QString> UploadBody::openFile(const QString& path)
 {
     // Non-blocking, so that a pipe in place of the file cannot hang the open.
     auto fd = std::make_shared<UniqueFd>(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        ::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd->isValid()) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ bool exists(const QString& path)
 {
     struct stat info { };
     // A dangling symbolic link is a taken name too.
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(FileNameBytes::encode(path).constData(), &info) == 0;
 }
 
 QString joined(const QString& folder, const QString& name)
@@ -47,7 +48,8 @@ QString randomSuffix()
 [[noreturn]] void throwError(int code, const QString& what, const QString& path)
 {
     throw std::filesystem::filesystem_error(what.toStdString(),
-        std::filesystem::path(QFile::encodeName(path).toStdString()), std::error_code(code, std::generic_category()));
+        std::filesystem::path(FileNameBytes::encode(path).toStdString()),
+        std::error_code(code, std::generic_category()));
 }
 
 // Writes everything and syncs it, or reports errno.
@@ -64,10 +66,10 @@ int writeAll(int fd, const QByteArray& data)
 QString uniqueFile(const QString& folder, const QString& fileName)
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    std::filesystem::create_directories(std::filesystem::path(FileNameBytes::encode(folder).toStdString()), error);
     if (error) {
         throw std::filesystem::filesystem_error(
-            "cannot create the folder", std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+            "cannot create the folder", std::filesystem::path(FileNameBytes::encode(folder).toStdString()), error);
     }
     const QString direct = joined(folder, fileName);
     if (!exists(direct)) {
@@ -95,7 +97,7 @@ QString writeNewFile(const QString& path, const QByteArray& data)
     QString candidate = path;
     for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
         UniqueFd fd(::open(
-            QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            FileNameBytes::encode(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!fd.isValid()) {
             if (errno == EEXIST) {
                 candidate = uniqueFile(folder, name);
@@ -107,7 +109,7 @@ QString writeNewFile(const QString& path, const QByteArray& data)
         const int closeError = fd.close() ? 0 : errno;
         if (writeError != 0 || closeError != 0) {
             // The file is ours and incomplete: take it away again.
-            ::unlink(QFile::encodeName(candidate).constData());
+            ::unlink(FileNameBytes::encode(candidate).constData());
             throwError(writeError != 0 ? writeError : closeError, QStringLiteral("cannot write the file"), candidate);
         }
         return candidate;

@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ constexpr int kMaxMoveAttempts = 1100;
 
 [[noreturn]] void throwError(int code, const char* what, const QString& path)
 {
-    throw std::filesystem::filesystem_error(what, std::filesystem::path(QFile::encodeName(path).toStdString()),
+    throw std::filesystem::filesystem_error(what, std::filesystem::path(FileNameBytes::encode(path).toStdString()),
         std::error_code(code, std::generic_category()));
 }
 
@@ -63,13 +64,13 @@ Placed placeWithoutReplacing(const QByteArray& from, const QByteArray& to, const
 // A synced copy of source under a fresh hidden name in folder.
 QString copyBeside(const QString& source, const QString& folder)
 {
-    UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd in(::open(FileNameBytes::encode(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!in.isValid()) {
         throwError(errno, "cannot read the file", source);
     }
     const QString suffix = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)).left(12);
     const QString copy = folder + QStringLiteral("/.vistel-move-") + suffix + QStringLiteral(".part");
-    const QByteArray nativeCopy = QFile::encodeName(copy);
+    const QByteArray nativeCopy = FileNameBytes::encode(copy);
     UniqueFd out(::open(nativeCopy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out.isValid()) {
         throwError(errno, "cannot create the file", copy);
@@ -104,14 +105,14 @@ QString moveNewFile(const QString& source, const QString& path)
     const QFileInfo info(path);
     const QString folder = info.path();
     const QString name = info.fileName();
-    const QByteArray nativeSource = QFile::encodeName(source);
+    const QByteArray nativeSource = FileNameBytes::encode(source);
     QString from = source;
     QString candidate = path;
     for (int attempt = 0; attempt < kMaxMoveAttempts; ++attempt) {
-        const QByteArray nativeFrom = QFile::encodeName(from);
+        const QByteArray nativeFrom = FileNameBytes::encode(from);
         Placed placed = Placed::taken;
         try {
-            placed = placeWithoutReplacing(nativeFrom, QFile::encodeName(candidate), candidate);
+            placed = placeWithoutReplacing(nativeFrom, FileNameBytes::encode(candidate), candidate);
         } catch (...) {
             if (from != source) {
                 ::unlink(nativeFrom.constData());
@@ -137,7 +138,7 @@ QString moveNewFile(const QString& source, const QString& path)
         }
     }
     if (from != source) {
-        ::unlink(QFile::encodeName(from).constData());
+        ::unlink(FileNameBytes::encode(from).constData());
     }
     throwError(EEXIST, "no free file name", path);
 }

@@ -1,6 +1,7 @@
 #include "Capture/Overlay/ImageEditLauncher.h"
 
 #include "Platform/BackgroundTask.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/MainThread.h"
 #include "Platform/PrivateFileWriter.h"
 #include "Platform/PrivateRuntimeFolder.h"
@@ -27,7 +28,7 @@ std::optional<QString> ImageEditLauncher::tempDir()
         return std::nullopt;
     }
     const QString folder = *base + QLatin1Char('/') + folderName;
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = FileNameBytes::encode(folder);
     ::mkdir(encoded.constData(), 0700);
     // The folder must be our own directory, reached without a symlink and
     // closed to others.
@@ -45,7 +46,7 @@ std::optional<QString> ImageEditLauncher::tempDir()
 std::optional<QString> ImageEditLauncher::copyToTemp(const QString& path)
 {
     // Non-blocking open: a FIFO in the file's place must not hang us.
-    const UniqueFd source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd source(::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status { };
     if (!source.isValid() || ::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode)
         || status.st_size > maximumCopyBytes) {
@@ -58,7 +59,8 @@ std::optional<QString> ImageEditLauncher::copyToTemp(const QString& path)
     const QString name
         = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') + QFileInfo(path).fileName();
     PrivateFileWriter writer(*folder, 0600);
-    if (!writer.isOpen() || !writer.writeFrom(source.get())) {
+    // The size checked above says nothing for a file of /proc, which reports 0.
+    if (!writer.isOpen() || !writer.writeFrom(source.get(), maximumCopyBytes)) {
         return std::nullopt;
     }
     const QString fileName = QFileInfo(path).fileName();

@@ -5,6 +5,7 @@
 #include "Utilities/FilenameTemplate.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/SaveDestination.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,11 +36,11 @@ Outcome saved(const QString& path)
 Outcome writeChosen(const QString& path, const QByteArray& data)
 {
     std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
+    std::filesystem::create_directories(FileNameBytes::encode(QFileInfo(path).absolutePath()).toStdString(), error);
     if (error) {
         return failed(QString::fromLocal8Bit(error.message()));
     }
-    const AtomicFileWrite::Result result = AtomicFileWrite::replace(QFile::encodeName(path), data);
+    const AtomicFileWrite::Result result = AtomicFileWrite::replace(FileNameBytes::encode(path), data);
     switch (result.status) {
     case AtomicFileWrite::Status::written:
         return saved(path);

@@ -5,6 +5,7 @@
 #include "History/Store/HistoryFileReferences.h"
 #include "History/Store/HistoryManager.h"
 #include "History/Store/HistoryTextContent.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/Pasteboard.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
@@ -52,8 +53,8 @@ std::optional<QString> readableText(const HistoryEntry& entry)
     if (const auto cached = entry.kind.text->loadedValue()) {
         return cached;
     }
-    QFile file(entry.fileURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!FileNameBytes::openForReading(file, entry.fileURL.toLocalFile())) {
         return std::nullopt;
     }
     file.close();
@@ -62,7 +63,9 @@ std::optional<QString> readableText(const HistoryEntry& entry)
 
 std::optional<PointImage> readImage(const QUrl& url)
 {
-    QImageReader reader(url.toLocalFile());
+    QFile file;
+    FileNameBytes::openForReading(file, url.toLocalFile());
+    QImageReader reader(&file);
     reader.setAllocationLimit(imageAllocationLimitMB);
     reader.setAutoTransform(true);
     QImage image = reader.read();

@@ -2,7 +2,9 @@
 
 #include "History/Preview/PngScaledReader.h"
 #include "History/Store/HistoryImagePreview.h"
+#include "Platform/FileNameBytes.h"
 
+#include <QFile>
 #include <QImageReader>
 
 namespace {
@@ -10,6 +12,19 @@ namespace {
 // Frames shown faster than this are slowed down, as browsers do.
 constexpr int minimumDelayMs = 20;
 constexpr int defaultDelayMs = 100;
+
+// A reader over the file opened by its name's exact bytes; over a file that
+// could not be opened it reads nothing.
+struct FileImageReader {
+    explicit FileImageReader(const QString& path)
+    {
+        FileNameBytes::openForReading(file, path);
+        reader.setDevice(&file);
+        reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    }
+    QFile file;
+    QImageReader reader;
+};
 
 } // namespace
 
@@ -29,8 +44,8 @@ QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
     if (!png.isNull()) {
         return png;
     }
-    QImageReader reader(path);
-    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    FileImageReader opened(path);
+    QImageReader& reader = opened.reader;
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.isEmpty()) {
         return {};
@@ -45,8 +60,8 @@ QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
 HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated, QSize displayPixels)
 {
     HistoryPreviewImage result;
-    QImageReader reader(path);
-    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    FileImageReader opened(path);
+    QImageReader& reader = opened.reader;
     const QSize declared = reader.size();
     if (declared.isValid() && (declared.width() < 1 || declared.height() < 1)) {
         return result;
@@ -77,8 +92,8 @@ HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated
 
 QSizeF HistoryPreviewImage::pixelSize(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAllocationLimit(HistoryImagePreview::allocationLimitMB);
+    FileImageReader opened(path);
+    QImageReader& reader = opened.reader;
     const QSize declared = reader.size();
     if (declared.isValid() && declared.width() > 0 && declared.height() > 0) {
         return QSizeF(declared);

@@ -1,5 +1,7 @@
 #include "History/Preview/PngScaledReader.h"
 
+#include "Platform/FileNameBytes.h"
+
 #include <QFile>
 
 #include <png.h>
@@ -119,10 +121,10 @@ bool decodeRows(png_structp png, const Header& header, const Target& t)
 
 QImage PngScaledReader::read(const QString& path, QSize maxPixels, int allocationLimitMB)
 {
-    QFile file(path);
+    QFile file;
     png_byte signature[8];
-    if (maxPixels.isEmpty() || !file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(signature), 8) != 8
-        || png_sig_cmp(signature, 0, 8) != 0) {
+    if (maxPixels.isEmpty() || !FileNameBytes::openForReading(file, path)
+        || file.read(reinterpret_cast<char*>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
         return {};
     }
     ReadStruct read;

@@ -3,6 +3,7 @@
 #include "History/Store/HistoryImagePreview.h"
 #include "History/Store/HistoryOperationQueue.h"
 #include "History/Store/LruCostCache.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QIcon>
@@ -11,6 +12,16 @@
 #include <QSemaphore>
 
 #include <sys/stat.h>
+
+namespace {
+
+bool canReadImage(const QString& path)
+{
+    QFile file;
+    return FileNameBytes::openForReading(file, path) && QImageReader(&file).canRead();
+}
+
+} // namespace
 
 HistoryFilePreviewLoader::HistoryFilePreviewLoader(Generator generator, std::chrono::milliseconds timeLimit)
     : generator_(generator ? std::move(generator) : Generator(&HistoryFilePreviewLoader::systemThumbnail))
@@ -44,7 +55,7 @@ QImage HistoryFilePreviewLoader::systemThumbnail(
     // A generation that timed out or was cancelled stops decoding at once.
     const HistoryImagePreview::CancelCheck cancelled = [&token] { return token.isCancelled(); };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (type.name().startsWith(QLatin1String("image/")) && QImageReader(path).canRead()) {
+    if (type.name().startsWith(QLatin1String("image/")) && canReadImage(path)) {
         const QImage image = HistoryImagePreview::load(path, pixelSize, cancelled).image;
         if (!image.isNull()) {
             return image;
@@ -75,7 +86,7 @@ QString HistoryFilePreviewLoader::thumbnailKey(const QString& path, int pixelSiz
     struct stat st { };
     QString date = QStringLiteral("0.0");
     qint64 size = 0;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (::stat(FileNameBytes::encode(path).constData(), &st) == 0) {
         const double seconds = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
         date = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
         if (!date.contains(QLatin1Char('.'))) {

@@ -2,6 +2,7 @@
 
 #include "History/Store/HistoryFileSystem.h"
 #include "History/Store/HistoryOperationQueue.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/MainThread.h"
 #include "Platform/UniqueDir.h"
 #include "Utilities/Localizer.h"
@@ -97,7 +98,7 @@ bool isInTrash(const QString& path)
 // the file again after it was renamed inside its folder.
 QByteArray makeBookmark(const QString& canonicalPath)
 {
-    QByteArray bookmark = QFile::encodeName(canonicalPath);
+    QByteArray bookmark = FileNameBytes::encode(canonicalPath);
     struct stat st { };
     if (::stat(bookmark.constData(), &st) == 0) {
         bookmark += '\0' + QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
@@ -141,7 +142,7 @@ std::optional<QString> resolveBookmark(const QByteArray& bookmark)
         return std::nullopt;
     }
     if (separator < 0) {
-        return QFile::decodeName(nativePath);
+        return FileNameBytes::decode(nativePath);
     }
     const QList<QByteArray> parts = bookmark.mid(separator + 1).split(':');
     bool deviceOk = false;
@@ -149,18 +150,18 @@ std::optional<QString> resolveBookmark(const QByteArray& bookmark)
     const quint64 device = parts.size() == 2 ? parts[0].toULongLong(&deviceOk) : 0;
     const quint64 inode = parts.size() == 2 ? parts[1].toULongLong(&inodeOk) : 0;
     if (!deviceOk || !inodeOk || hasIdentity(nativePath, device, inode)) {
-        return QFile::decodeName(nativePath);
+        return FileNameBytes::decode(nativePath);
     }
     const qsizetype slash = nativePath.lastIndexOf('/');
     if (slash >= 0) {
         const QByteArray folder = slash == 0 ? QByteArray() : nativePath.left(slash);
         if (const auto renamed = findInFolder(folder.isEmpty() ? QByteArray("/") : folder, device, inode)) {
-            return QFile::decodeName(*renamed);
+            return FileNameBytes::decode(*renamed);
         }
     }
     struct stat st { };
     if (::stat(nativePath.constData(), &st) == 0) {
-        return QFile::decodeName(nativePath);
+        return FileNameBytes::decode(nativePath);
     }
     return std::nullopt;
 }
@@ -220,7 +221,7 @@ std::optional<QUrl> HistoryFileReferences::Reference::resolve() const
     if (candidate.isEmpty() || !QDir::isAbsolutePath(candidate) || isInTrash(candidate)) {
         return std::nullopt;
     }
-    const QByteArray native = QFile::encodeName(candidate);
+    const QByteArray native = FileNameBytes::encode(candidate);
     struct stat st { };
     if (::stat(native.constData(), &st) != 0) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "History/Store/HistoryImagePreview.h"
 
+#include "Platform/FileNameBytes.h"
 #include "Platform/VideoReader.h"
 #include "Platform/VideoReaderFactory.h"
 
@@ -14,9 +15,8 @@ namespace {
 // wanted, reads fail, and the decoder stops at its next read.
 class CancellableFile final : public QFile {
 public:
-    CancellableFile(const QString& path, const HistoryImagePreview::CancelCheck& cancelled)
-        : QFile(path)
-        , cancelled_(cancelled)
+    explicit CancellableFile(const HistoryImagePreview::CancelCheck& cancelled)
+        : cancelled_(cancelled)
     {
     }
 
@@ -38,8 +38,8 @@ private:
 HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize, const CancelCheck& cancelled)
 {
     HistoryImagePreview preview;
-    CancellableFile file(path, cancelled);
-    if (!file.open(QIODevice::ReadOnly)) {
+    CancellableFile file(cancelled);
+    if (!FileNameBytes::openForReading(file, path)) {
         return preview;
     }
     QImageReader reader(&file);

@@ -2,6 +2,7 @@
 
 #include "History/Store/HistoryFileSystem.h"
 #include "History/Store/LruCostCache.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/MainThread.h"
 #include "Platform/PrivateFileWriter.h"
@@ -198,7 +199,7 @@ void HistoryTextContent::save(const QString& text)
         throw HistoryTextSaveError(Reason::textTooLong, 0);
     }
     const QString path = cacheKey();
-    const QByteArray nativePath = QFile::encodeName(path);
+    const QByteArray nativePath = FileNameBytes::encode(path);
     struct stat original { };
     if (::lstat(nativePath.constData(), &original) != 0 || !S_ISREG(original.st_mode)) {
         throw HistoryTextSaveError(Reason::entryMissing, errno ? errno : ENOENT);

@@ -2,6 +2,7 @@
 
 #include "Platform/FFmpeg/FFmpegHandles.h"
 #include "Platform/MediaError.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 
@@ -27,7 +28,7 @@ QTransform displayTransform(const AVStream* stream)
 
 std::optional<VideoTrackInfo> FFmpegVideoAssetMetadataReader::firstVideoTrack(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes::encode(path);
     // A pipe or device could block the read: regular files only.
     struct stat st { };
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {

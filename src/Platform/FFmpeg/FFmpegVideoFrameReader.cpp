@@ -3,6 +3,7 @@
 #include "Platform/FFmpeg/FFmpegHandles.h"
 #include "Platform/FFmpeg/FFmpegScaleTarget.h"
 #include "Platform/MediaError.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 
@@ -48,7 +49,7 @@ FFmpegVideoFrameReader::~FFmpegVideoFrameReader() = default;
 std::optional<VideoFrameReader::Track> FFmpegVideoFrameReader::open(const QString& path)
 {
     state_ = std::make_unique<State>();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes::encode(path);
     // A pipe or device could block the read: regular files only.
     struct stat st { };
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -2,6 +2,7 @@
 
 #include "Platform/FFmpeg/FFmpegHandles.h"
 #include "Platform/FFmpeg/FFmpegScaleTarget.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 
@@ -61,7 +62,7 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
     const Interruption interruption { SteadyClock::now() + timeLimit, &cancelled };
     // A pipe or device could block a read beyond any deadline: regular files only.
     struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(FileNameBytes::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return result;
     }
 
@@ -71,7 +72,7 @@ VideoReader::Frame FFmpegVideoReader::firstFrame(
     }
     raw->interrupt_callback.callback = interruptWhenDue;
     raw->interrupt_callback.opaque = const_cast<Interruption*>(&interruption);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes::encode(path);
     if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0) {
         return result; // frees the context on failure
     }

@@ -1,4 +1,5 @@
 #include "Recording/Engine/GIFEncoder.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QThread>
@@ -108,7 +109,7 @@ GIFEncoder::GIFEncoder(const QString& path, int fps, int sourceFPS)
 {
     workers_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers));
     const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        = ::open(FileNameBytes::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         failed_ = true;
         return;

@@ -6,6 +6,7 @@
 #include "Recording/Engine/GIFEncoder.h"
 #include "Recording/Engine/RecordingExportError.h"
 #include "Utilities/SaveDestination.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ QString exportGIFNow(VideoFrameReader& reader, const QString& from, const QStrin
     }
     const int sourceFPS = estimatedSourceFPS(track->nominalFrameRate);
     const QString temporary = temporaryPathBeside(to);
-    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    const QByteArray nativeTemporary = FileNameBytes::encode(temporary);
     try {
         GIFEncoder encoder(temporary, fps, sourceFPS);
         int frames = 0;

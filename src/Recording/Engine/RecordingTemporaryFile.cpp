@@ -1,6 +1,7 @@
 #include "Recording/Engine/RecordingTemporaryFile.h"
 
 #include "Platform/PrivateRuntimeFolder.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QLocale>
@@ -36,6 +37,6 @@ void RecordingTemporaryFile::remove()
 {
     fd_.reset();
     if (!path_.isEmpty()) {
-        ::unlink(QFile::encodeName(path_).constData());
+        ::unlink(FileNameBytes::encode(path_).constData());
     }
 }

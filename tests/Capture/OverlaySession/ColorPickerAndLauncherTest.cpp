@@ -2,6 +2,8 @@
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
+#include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/Fakes/FakeForegroundWindows.h"
 #include "Platform/Fakes/FakePasteboard.h"
 #include "UI/ToastWindow.h"
@@ -12,13 +14,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +193,37 @@ TEST_F(EditLauncher, OnlyRegularFilesAreCopied)
     for (const QString& path : cases) {
         EXPECT_FALSE(ImageEditLauncher::copyToTemp(path)) << path.toStdString();
     }
+}
+
+// Files of /proc report a size of 0 whatever they hold; this one reads on for
+// hundreds of gigabytes. The copy stops at the cap and leaves nothing behind.
+TEST_F(EditLauncher, AFileThatReadsPastTheCapIsRefusedWithoutALeftover)
+{
+    const QString link = files.filePath(QStringLiteral("endless.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), link));
+    struct stat status { };
+    ASSERT_EQ(::stat("/proc/self/pagemap", &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode) && status.st_size == 0) << "the size check alone would pass it";
+    EXPECT_FALSE(ImageEditLauncher::copyToTemp(link));
+    const auto folder = ImageEditLauncher::tempDir();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(QDir(*folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A name that is no valid UTF-8 reaches the file it names.
+TEST_F(EditLauncher, ANameThatIsNoUtf8IsCopied)
+{
+    const QString source = files.filePath(FileNameBytes::decode("shot\xff.png"));
+    const QByteArray native = FileNameBytes::encode(source);
+    ASSERT_TRUE(native.endsWith("shot\xff.png"));
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "png bytes", 9), 9);
+    ::close(fd);
+    const auto copy = ImageEditLauncher::copyToTemp(QUrl::fromLocalFile(source).toLocalFile());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(FileNameBytes::encode(*copy).endsWith("-shot\xff.png"));
+    EXPECT_EQ(UntrustedImageInput::readRegularFile(*copy), QByteArray("png bytes"));
 }
 
 TEST_F(EditLauncher, AFolderReplacedByALinkIsNeitherFollowedNorEmptiedThroughIt)
