@@ -1,5 +1,6 @@
 #include "History/Store/HistoryFileSystem.h"
 
+#include "Platform/FileNameBytes.h"
 #include "Platform/PrivateFileWriter.h"
 #include "Platform/UniqueDir.h"
 #include "Platform/UniqueFd.h"
@@ -29,23 +30,39 @@ HistoryDate dateFromTimespec(const timespec& ts)
         std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
+// The folder itself, never through a symbolic link in its place.
+UniqueFd openRealFolder(const QString& folder)
+{
+    return UniqueFd(::open(FileNameBytes::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 } // namespace
+
+bool isLinkedFolder(const QString& folder)
+{
+    struct stat st { };
+    return ::lstat(FileNameBytes::encode(standardizedPath(folder)).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 std::vector<ListedFile> listFolder(const QString& folder)
 {
     std::vector<ListedFile> result;
-    const QByteArray native = QFile::encodeName(folder);
-    const UniqueDir dir(::opendir(native.constData()));
+    UniqueFd folderFd = openRealFolder(folder);
+    if (!folderFd.isValid()) {
+        return result;
+    }
+    const UniqueDir dir(::fdopendir(folderFd.get()));
     if (!dir.isValid()) {
         return result;
     }
+    folderFd.release(); // the listing owns it now
     const int dirFd = ::dirfd(dir.get());
     while (const dirent* item = ::readdir(dir.get())) {
         if (item->d_name[0] == '.') {
             continue; // hidden, and "." and ".."
         }
         ListedFile file;
-        file.name = QFile::decodeName(item->d_name);
+        file.name = FileNameBytes::decode(item->d_name);
         file.path = folder + QLatin1Char('/') + file.name;
         struct stat st { };
         if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -82,12 +99,12 @@ bool makePrivateFolder(const QString& path)
     QString current;
     for (const QString& part : parts) {
         current += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(current);
+        const QByteArray native = FileNameBytes::encode(current);
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
             return false;
         }
     }
-    const QByteArray native = QFile::encodeName(clean);
+    const QByteArray native = FileNameBytes::encode(clean);
     struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return false;
@@ -101,17 +118,23 @@ bool makePrivateFolder(const QString& path)
 std::optional<QString> writeNewFile(
     const QString& folder, const QByteArray& bytes, const std::function<QString(int)>& nameForAttempt)
 {
+    if (isLinkedFolder(folder)) {
+        return std::nullopt;
+    }
     return PrivateFileWriter::writeNew(folder, privateFileMode, bytes, nameForAttempt);
 }
 
 std::optional<QString> linkNewFile(
     const QString& source, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
-    const QByteArray src = QFile::encodeName(source);
+    if (isLinkedFolder(folder)) {
+        return std::nullopt;
+    }
+    const QByteArray src = FileNameBytes::encode(source);
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
         const QString target = folder + QLatin1Char('/') + nameForAttempt(attempt);
         // linkat without AT_SYMLINK_FOLLOW links the name itself, never a link's target.
-        if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, QFile::encodeName(target).constData(), 0) == 0) {
+        if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, FileNameBytes::encode(target).constData(), 0) == 0) {
             return target;
         }
         if (errno != EEXIST) {
@@ -124,7 +147,10 @@ std::optional<QString> linkNewFile(
 std::optional<QString> copyNewFile(
     const QString& source, const QString& folder, const std::function<QString(int)>& nameForAttempt)
 {
-    const UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (isLinkedFolder(folder)) {
+        return std::nullopt;
+    }
+    const UniqueFd in(::open(FileNameBytes::encode(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st { };
     if (!in.isValid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
@@ -138,25 +164,33 @@ std::optional<QString> copyNewFile(
 
 bool replaceFile(const QString& folder, const QString& name, const QByteArray& bytes)
 {
+    if (isLinkedFolder(folder)) {
+        return false;
+    }
     PrivateFileWriter writer(folder, privateFileMode);
     return writer.write(bytes) && writer.publishReplacing(name);
 }
 
 bool removeRegularFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st { };
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const QFileInfo info(path);
+    const UniqueFd folder = openRealFolder(info.path());
+    if (!folder.isValid()) {
         return false;
     }
-    // unlink never follows a link and refuses folders, should the name change meanwhile.
-    return ::unlink(native.constData()) == 0;
+    const QByteArray name = FileNameBytes::encode(info.fileName());
+    struct stat st { };
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    // unlinkat never follows a link and refuses folders, should the name change meanwhile.
+    return ::unlinkat(folder.get(), name.constData(), 0) == 0;
 }
 
 bool isRegularFile(const QString& path)
 {
     struct stat st { };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(FileNameBytes::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool setModificationDate(const QString& path, HistoryDate date)
@@ -168,14 +202,14 @@ bool setModificationDate(const QString& path, HistoryDate date)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = seconds.count();
     times[1].tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::utimensat(AT_FDCWD, FileNameBytes::encode(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 QString fileIdentity(const QString& path)
 {
     const QString standardized = standardizedPath(path);
     struct stat st { };
-    if (::lstat(QFile::encodeName(standardized).constData(), &st) == 0) {
+    if (::lstat(FileNameBytes::encode(standardized).constData(), &st) == 0) {
         return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
     }
     return QStringLiteral("path:") + standardized;
@@ -183,8 +217,8 @@ QString fileIdentity(const QString& path)
 
 std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile file(path);
-    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!isRegularFile(path) || !FileNameBytes::openForReading(file, path)) {
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();

@@ -26,8 +26,14 @@ struct ListedFile {
     qint64 changeTimeNs = 0; // status change time, to notice rewrites
 };
 
+// Whether a symbolic link stands in the folder's place. The history never
+// works through one: it lists nothing there, writes nothing and deletes
+// nothing, since pruning through it would delete the user's files elsewhere.
+bool isLinkedFolder(const QString& folder);
+
 // The immediate, non-hidden contents of a folder with their attributes (not
-// following links). Empty when the folder cannot be listed.
+// following links, nor a link in the folder's place). Empty when the folder
+// cannot be listed.
 std::vector<ListedFile> listFolder(const QString& folder);
 
 // "." and ".." removed, duplicate slashes folded, relative paths made absolute.
@@ -53,7 +59,8 @@ std::optional<QString> copyNewFile(
 // Atomically replaces (or creates) folder/name with the bytes (mode 0600).
 bool replaceFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
-// Unlinks the path only when it is a regular file; links and folders stay.
+// Unlinks the path only when it is a regular file in a folder reached
+// without a link in the folder's place; links and folders stay.
 bool removeRegularFile(const QString& path);
 // Whether the path is a regular file (not following links).
 bool isRegularFile(const QString& path);

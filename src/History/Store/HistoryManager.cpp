@@ -94,6 +94,12 @@ QUrl HistoryManager::cacheDirectoryURL() const
 
 void HistoryManager::start()
 {
+    if (HistoryFileSystem::isLinkedFolder(directoryPath_)) {
+        // Pruning through it would delete the user's own files where it leads.
+        qWarning("vistel: the history folder %s is a symbolic link; no history is kept there and nothing in it is "
+                 "removed until it is a real folder",
+            qUtf8Printable(directoryPath_));
+    }
     HistoryFileSystem::makePrivateFolder(directoryPath_);
     observeSettings();
     if (!settings_->historyCacheEnabled()) {

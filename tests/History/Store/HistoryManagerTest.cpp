@@ -2,14 +2,19 @@
 
 #include "History/Store/HistoryFileReferences.h"
 #include "History/Store/HistoryFileSystem.h"
+#include "History/Store/HistoryImagePreview.h"
 #include "History/Store/HistoryTextContent.h"
+#include "Platform/FileNameBytes.h"
 #include "Utilities/PointImage.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -383,4 +388,96 @@ TEST_F(HistoryTest, TextSizeBoundariesOnAdd)
     const QStringList files = historyFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(QFileInfo(historyDir + "/" + files.first()).size(), 1048576);
+}
+
+// A history folder moved elsewhere by a symbolic link (into ~/Pictures, say)
+// leads to the user's own files: the store neither lists, prunes, clears nor
+// writes through it, whatever the settings, and says so once at start.
+TEST_F(HistoryTest, AHistoryFolderThatIsALinkIsNeverWorkedThrough)
+{
+    const QString pictures = rootPath() + "/Pictures";
+    QDir().mkpath(pictures);
+    for (int i = 0; i < 15; ++i) {
+        writeFile(pictures, QString("%1.png").arg(i, 2, 10, QLatin1Char('0')), "photo", dateAt(i));
+    }
+    writeFile(pictures, "notes.txt", "mine");
+    writeFile(pictures, "list.fileref", "[]");
+    QDir().mkpath(QFileInfo(historyDir).path());
+    ASSERT_TRUE(QFile::link(pictures, historyDir));
+    const QStringList before = QDir(pictures).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(before.size(), 17);
+
+    struct Setting {
+        bool media;
+        bool text;
+    };
+    for (const Setting setting :
+        { Setting { true, true }, Setting { false, true }, Setting { true, false }, Setting { false, false } }) {
+        SCOPED_TRACE(testing::Message() << "media " << setting.media << ", text " << setting.text);
+        settings->cacheEnabled = setting.media;
+        settings->textEnabled = setting.text;
+        settings->cacheLimit = 5;
+        settings->textLimit = 0;
+        makeStore();
+        settle();
+        EXPECT_TRUE(store->entries().empty());
+        store->add(PointImage(QImage(4, 4, QImage::Format_ARGB32), QSizeF(4, 4)), std::nullopt, std::nullopt);
+        store->addColor("#112233");
+        store->addText("copied");
+        store->remove({ HistoryEntry {
+            QUrl::fromLocalFile(historyDir + "/00.png"), dateAt(0), HistoryEntryKind::image(), std::nullopt } });
+        store->clearAll();
+        settle();
+        EXPECT_EQ(QDir(pictures).entryList(QDir::Files | QDir::Hidden), before);
+        store.reset();
+    }
+    EXPECT_TRUE(QFileInfo(historyDir).isSymLink());
+}
+
+// File names are bytes: one that is no valid UTF-8 is listed, previewed,
+// read, marked and removed as the file it names.
+TEST_F(HistoryTest, NamesThatAreNoUtf8AreEntriesLikeAnyOther)
+{
+    QDir().mkpath(historyDir);
+    const auto writeNative = [&](const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(historyDir) + "/" + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        return path;
+    };
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray imagePath = writeNative("shot\xff.png", png);
+    const QByteArray textPath = writeNative("caf\xe9.txt", "copied text");
+    makeStore();
+
+    const std::vector<HistoryEntry> entries = store->entries();
+    ASSERT_EQ(entries.size(), 2U);
+    for (const HistoryEntry& entry : entries) {
+        const QString path = entry.fileURL.toLocalFile();
+        const QByteArray native = FileNameBytes::encode(path);
+        EXPECT_TRUE(native == imagePath || native == textPath) << native.toStdString();
+        if (entry.kind.type == HistoryEntryKind::Type::image) {
+            EXPECT_EQ(native, imagePath);
+            EXPECT_EQ(HistoryImagePreview::load(path, 100).image.size(), QSize(8, 6)) << "a blank card";
+            markFavorite(path);
+            EXPECT_TRUE(favorite(path));
+        } else {
+            ASSERT_EQ(entry.kind.type, HistoryEntryKind::Type::text);
+            EXPECT_EQ(entry.kind.text->value(), "copied text");
+        }
+    }
+    std::optional<std::pair<int, int>> result;
+    store->remove(entries, [&](int removed, int kept, int) { result = { removed, kept }; });
+    settle();
+    EXPECT_EQ(result, std::make_pair(1, 1));
+    struct stat st { };
+    EXPECT_EQ(::lstat(imagePath.constData(), &st), 0) << "the favourite stays";
+    EXPECT_NE(::lstat(textPath.constData(), &st), 0) << "the text went";
 }
