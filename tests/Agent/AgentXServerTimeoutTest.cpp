@@ -1,6 +1,6 @@
 #include "support/AgentProcess.h"
+#include "support/UnusedDisplay.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -137,13 +137,7 @@ TEST(AgentXServerTimeout, AStoppedServerEndsTheCommand)
 // server to ask, both listings fail and say which display they tried.
 TEST(AgentXServerTimeout, ListingsWithoutAServerFailAndNameTheDisplay)
 {
-    // A display number whose socket does not exist: the connection fails at once.
-    QString missing;
-    for (int display = 4900; display < 5000 && missing.isEmpty(); ++display) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-            missing = QStringLiteral(":%1").arg(display);
-        }
-    }
+    const QString missing = TestSupport::unusedLocalDisplay();
     ASSERT_FALSE(missing.isEmpty());
     struct Case {
         std::optional<QString> display;

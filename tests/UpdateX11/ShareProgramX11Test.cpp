@@ -1,6 +1,7 @@
 #include "Platform/Linux/DBusSessionBus.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "support/TestSupport.h"
+#include "support/UnusedDisplay.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/X11DesktopTest.h"
 
@@ -204,12 +205,7 @@ TEST_F(ShareProgramX11, FailuresAreShownOnStandardErrorAndEndWithAnError)
 // would run unseen and take the instance's name from every later launch.
 TEST_F(ShareProgramX11, WithoutADisplayItEndsWithAnErrorAndStartsNothing)
 {
-    QString missing;
-    for (int display = 4900; display < 5000 && missing.isEmpty(); ++display) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-            missing = QStringLiteral(":%1").arg(display);
-        }
-    }
+    const QString missing = TestSupport::unusedLocalDisplay();
     ASSERT_FALSE(missing.isEmpty());
     struct Case {
         QString display; // empty: not set

@@ -2,7 +2,7 @@
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
-#include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileDescriptorIO.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/Fakes/FakeForegroundWindows.h"
 #include "Platform/Fakes/FakePasteboard.h"
@@ -223,7 +223,7 @@ TEST_F(EditLauncher, ANameThatIsNoUtf8IsCopied)
     const auto copy = ImageEditLauncher::copyToTemp(QUrl::fromLocalFile(source).toLocalFile());
     ASSERT_TRUE(copy);
     EXPECT_TRUE(FileNameBytes::encode(*copy).endsWith("-shot\xff.png"));
-    EXPECT_EQ(UntrustedImageInput::readRegularFile(*copy), QByteArray("png bytes"));
+    EXPECT_EQ(FileDescriptorIO::readRegularFile(FileNameBytes::encode(*copy), 1024), QByteArray("png bytes"));
 }
 
 TEST_F(EditLauncher, AFolderReplacedByALinkIsNeitherFollowedNorEmptiedThroughIt)
