@@ -11,9 +11,11 @@
 #include "support/TestSupport.h"
 #include "support/upload/UploadTestServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -242,4 +244,39 @@ TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
     first->window()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+}
+
+TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChosenFileDoesNot)
+{
+    FinderUploadLauncher launcher;
+    int captures = 0;
+    int restores = 0;
+    launcher.captureFrontmostApplication = [&] {
+        ++captures;
+        return std::function<void()>([&] { ++restores; });
+    };
+    const auto openPanel = []() -> QFileDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget); panel && panel->isVisible()) {
+                return panel;
+            }
+        }
+        return nullptr;
+    };
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // A second trigger only brings the panel forward.
+    launcher.handleTrigger({});
+    EXPECT_EQ(captures, 1);
+    openPanel()->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }, 5000));
+
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    QFileDialog* panel = openPanel();
+    panel->selectFile(path("one.png"));
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
+    EXPECT_EQ(captures, 2);
+    EXPECT_EQ(restores, 1);
 }
