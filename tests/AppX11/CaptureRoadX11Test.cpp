@@ -450,10 +450,11 @@ protected:
         return int(std::count_if(pixels, pixels + width * height, [rgb](quint32 p) { return (p & 0xffffff) == rgb; }));
     }
 
-    // The editor is open over the whole image of that colour.
+    // The editor is open over the image of that colour (its selection frame
+    // and handles cover the edge).
     bool editorShowsImage(quint32 rgb, QSize size) const
     {
-        return overlayShows() && editorToolbarShows() && pixelsOnScreen(rgb) >= size.width() * size.height();
+        return overlayShows() && editorToolbarShows() && pixelsOnScreen(rgb) >= size.width() * size.height() * 95 / 100;
     }
 
     // A toast of the program: a small window that passes the window manager by.

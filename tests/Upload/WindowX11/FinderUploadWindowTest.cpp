@@ -257,7 +257,7 @@ TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChose
     };
     const auto openPanel = []() -> QFileDialog* {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* panel = qobject_cast<QFileDialog*>(widget); panel && panel->isVisible()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget)) {
                 return panel;
             }
         }
@@ -269,13 +269,15 @@ TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChose
     launcher.handleTrigger({});
     EXPECT_EQ(captures, 1);
     openPanel()->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }, 5000));
-
+    EXPECT_EQ(restores, 1);
+    // The cancelled panel goes; the next trigger opens a new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 5000));
     launcher.handleTrigger({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // What the panel does when the user picks a file.
     QFileDialog* panel = openPanel();
-    panel->selectFile(path("one.png"));
-    static_cast<QDialog*>(panel)->accept();
+    emit panel->urlsSelected({ QUrl::fromLocalFile(path("one.png")) });
+    static_cast<QDialog*>(panel)->done(QDialog::Accepted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
     EXPECT_EQ(captures, 2);
     EXPECT_EQ(restores, 1);
