@@ -209,23 +209,35 @@ protected:
         return panels;
     }
 
+    static constexpr int kDesktopWidth = 3840;
+    static constexpr int kDesktopHeight = 1080;
+
+    // What the whole desktop shows, row by row; empty when it cannot be read.
+    std::vector<quint32> desktopPixels() const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, kDesktopWidth, kDesktopHeight, ~0U),
+            nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < kDesktopWidth * kDesktopHeight * 4) {
+            return {};
+        }
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+        return std::vector<quint32>(pixels, pixels + kDesktopWidth * kDesktopHeight);
+    }
+
     // The editor's main toolbar: a long light strip (the frozen desktop has
     // nothing that light, the loupe's card is far shorter).
     bool editorToolbarShows() const
     {
-        constexpr int width = 3840;
-        constexpr int height = 1080;
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, width, height, ~0U), nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
+        const std::vector<quint32> pixels = desktopPixels();
+        if (pixels.empty()) {
             return false;
         }
-        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < kDesktopHeight; ++y) {
             int run = 0;
-            for (int x = 0; x < width; ++x) {
-                const quint32 p = pixels[y * width + x];
+            for (int x = 0; x < kDesktopWidth; ++x) {
+                const quint32 p = pixels[size_t(y * kDesktopWidth + x)];
                 const int r = (p >> 16) & 0xff;
                 const int g = (p >> 8) & 0xff;
                 const int b = p & 0xff;
@@ -438,16 +450,8 @@ protected:
     // Pixels of the colour on the whole desktop.
     int pixelsOnScreen(quint32 rgb) const
     {
-        constexpr int width = 3840;
-        constexpr int height = 1080;
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, width, height, ~0U), nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
-            return 0;
-        }
-        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
-        return int(std::count_if(pixels, pixels + width * height, [rgb](quint32 p) { return (p & 0xffffff) == rgb; }));
+        const std::vector<quint32> pixels = desktopPixels();
+        return int(std::count_if(pixels.begin(), pixels.end(), [rgb](quint32 p) { return (p & 0xffffff) == rgb; }));
     }
 
     // The editor is open over the image of that colour (its selection frame
