@@ -13,6 +13,7 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Clipboard/FinderSelection.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
@@ -197,6 +198,14 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     appServices.inputMonitor = services.inputMonitor.get();
     appServices.activeWindowChanges = activeWindowChanges.get();
     appServices.pasteboard = services.pasteboard.get();
+    ClipboardTextHistoryMonitor clipboardMonitor(*services.pasteboard,
+        ClipboardHistorySink {
+            [](const QString& text) { HistoryManager::shared().addText(text); },
+            [](const QString& hex) { HistoryManager::shared().addColor(hex); },
+            [](const QList<QUrl>& urls) { HistoryManager::shared().addFileReferences(urls); },
+        },
+        ClipboardHistorySettings::fromDefaults(), NotificationCenter::defaultCenter());
+    appServices.clipboardTextHistoryMonitor = &clipboardMonitor;
     appServices.launchGatePasses = [&services, &permissions] {
         return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
             && permissions->screenCaptureGranted();
@@ -341,16 +350,16 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     appServices.beginRecording
         = [&recording](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
 
+    // A cancelled open panel gives the focus back to the window it came over.
+    FinderUploadLauncher::shared().captureFrontmostApplication = appServices.captureFrontmostApplication;
     appServices.uploadFiles = [&services] {
         FinderUploadLauncher::shared().handleTrigger(FinderSelection::currentFileURLs(*services.pasteboard));
     };
     appServices.openImageMerge = [] { ImageMergeLauncher::shared().openEmpty(); };
     appServices.openImageMergeFromSelection = [] { ImageMergeLauncher::shared().openFromShortcutSources(); };
-    ImageMergeLauncher::shared().onContinueEditing = [&delegate](const PointImage& image) {
-        if (delegate) {
-            delegate->handlePinnedImageEditRequest(image, {});
-        }
-    };
+    appServices.isImageMergeWindowVisible = [] { return ImageMergeLauncher::shared().isWindowVisible(); };
+    ImageMergeLauncher::shared().onContinueEditing
+        = [&delegate](const PointImage& image) { return delegate && delegate->continueEditingMergedImage(image); };
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
@@ -390,8 +399,10 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         });
     QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate,
-        [&historyStore] { historyStore->waitUntilIdle(kHistoryFlushLimit); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate, &historyStore] {
+        appDelegate.applicationWillTerminate();
+        historyStore->waitUntilIdle(kHistoryFlushLimit);
+    });
 
     // Files given at launch open at once, without the launch gate.
     if (!line.openArguments.isEmpty()) {

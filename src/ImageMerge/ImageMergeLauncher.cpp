@@ -81,10 +81,9 @@ void ImageMergeLauncher::open(const QList<QUrl>& urls)
 void ImageMergeLauncher::present(std::shared_ptr<ImageMergeDocument> document)
 {
     QPointer<ImageMergeLauncher> self(this);
+    // Without a receiver the window closes and the image goes nowhere.
     auto onContinue = [self](const PointImage& image) {
-        if (self && self->onContinueEditing) {
-            self->onContinueEditing(image);
-        }
+        return !self || !self->onContinueEditing || self->onContinueEditing(image);
     };
     // Only the controller that is still current may clear the reference.
     auto closing = std::make_shared<QPointer<ImageMergeWindowController>>();

@@ -26,8 +26,9 @@ public:
     // The process's launcher over the standard services, made on first use.
     static ImageMergeLauncher& shared();
 
-    // Receives the merged image of Continue editing (after its window closed).
-    std::function<void(const PointImage&)> onContinueEditing;
+    // Receives the merged image of Continue editing while its window is
+    // hidden; false keeps the window, with its images.
+    std::function<bool(const PointImage&)> onContinueEditing;
 
     // The tray item.
     void openEmpty();

@@ -89,7 +89,7 @@ QScrollArea* plainScrollArea()
 } // namespace
 
 ImageMergeWindowController::ImageMergeWindowController(std::shared_ptr<ImageMergeDocument> document,
-    std::function<void(const PointImage&)> onContinueEditing, std::function<void()> onClose,
+    std::function<bool(const PointImage&)> onContinueEditing, std::function<void()> onClose,
     ImageMergeServices services)
     : document_(std::move(document))
     , onContinueEditing_(std::move(onContinueEditing))
@@ -577,12 +577,16 @@ void ImageMergeWindowController::continueEditingClicked()
     if (!image) {
         return;
     }
-    // The window goes first, so the editor opens over whatever was behind it.
+    // Hidden first, so that the editor opens over whatever was behind it;
+    // closed once the editor has the image, shown again with its images when
+    // the editor could not take it (the receiver tells the user why).
     const auto handOff = onContinueEditing_;
-    window_->close();
-    if (handOff) {
-        handOff(*image);
+    window_->hide();
+    if (handOff && !handOff(*image)) {
+        show();
+        return;
     }
+    window_->close();
 }
 
 void ImageMergeWindowController::toast(const QString& key) const

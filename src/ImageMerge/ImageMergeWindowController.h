@@ -36,7 +36,7 @@ class ImageMergeWindowController : public QObject {
     Q_OBJECT
 public:
     ImageMergeWindowController(std::shared_ptr<ImageMergeDocument> document,
-        std::function<void(const PointImage&)> onContinueEditing, std::function<void()> onClose,
+        std::function<bool(const PointImage&)> onContinueEditing, std::function<void()> onClose,
         ImageMergeServices services);
     ~ImageMergeWindowController() override;
 
@@ -96,7 +96,7 @@ private:
     void toast(const QString& key) const;
 
     std::shared_ptr<ImageMergeDocument> document_;
-    std::function<void(const PointImage&)> onContinueEditing_;
+    std::function<bool(const PointImage&)> onContinueEditing_;
     std::function<void()> onClose_;
     ImageMergeServices services_;
 

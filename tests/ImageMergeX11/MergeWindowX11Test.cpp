@@ -116,7 +116,7 @@ protected:
     ImageMergeWindowController& open(const QList<QUrl>& urls = {})
     {
         controller = std::make_unique<ImageMergeWindowController>(
-            std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { continued(image); },
+            std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { return continued(image); },
             [this] { ++closes; }, services);
         controller->appendImages(urls);
         controller->show();
@@ -153,7 +153,7 @@ protected:
     ImageMergeServices services;
     std::vector<PointImage> history;
     std::vector<QString> toasts;
-    std::function<void(const PointImage&)> continued = [](const PointImage&) {};
+    std::function<bool(const PointImage&)> continued = [](const PointImage&) { return true; };
     int closes = 0;
     std::unique_ptr<ImageMergeWindowController> controller;
 };
@@ -259,21 +259,35 @@ TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed", "imageMergeFailed" }));
 }
 
-TEST_F(MergeWindowX11Test, ContinueEditingClosesTheWindowBeforeTheEditorGetsTheImage)
+TEST_F(MergeWindowX11Test, ContinueEditingHidesTheWindowBeforeTheEditorGetsTheImageAndKeepsItWhenItCannot)
 {
     std::optional<bool> visibleAtHandOff;
     int closesAtHandOff = -1;
     std::optional<QSize> handedSize;
+    bool editorOpens = false;
     continued = [&](const PointImage& image) {
         visibleAtHandOff = controller->window()->isVisible();
         closesAtHandOff = closes;
         handedSize = image.pixelSize();
+        return editorOpens;
     };
     open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+
+    // The editor could not take it: the window comes back with its images.
     QTest::mouseClick(controller->continueButton(), Qt::LeftButton);
     EXPECT_EQ(visibleAtHandOff, false);
-    EXPECT_EQ(closesAtHandOff, 1);
     EXPECT_EQ(handedSize, QSize(120, 78));
+    EXPECT_TRUE(controller->isWindowVisible());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(controller->mergeDocument()->items.size(), 2u);
+
+    editorOpens = true;
+    visibleAtHandOff.reset();
+    QTest::mouseClick(controller->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(visibleAtHandOff, false);
+    EXPECT_EQ(closesAtHandOff, 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(controller->isWindowVisible());
 }
 
 TEST_F(MergeWindowX11Test, ControlsWriteTheDocumentAndTheSettings)
@@ -538,9 +552,19 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
     EXPECT_EQ(launcher->windowController()->mergeDocument()->layoutTemplate, ImageMergeTemplate::longStitch);
 
     std::optional<QSize> edited;
-    launcher->onContinueEditing = [&](const PointImage& image) { edited = image.pixelSize(); };
+    bool editorOpens = false;
+    launcher->onContinueEditing = [&](const PointImage& image) {
+        edited = image.pixelSize();
+        return editorOpens;
+    };
     launcher->windowController()->appendImages(
         { imageFile("c.png", { 10, 10 }, Qt::red), imageFile("d.png", { 10, 20 }, Qt::red) });
+    ImageMergeWindowController* kept = launcher->windowController();
+    launcher->windowController()->continueEditingClicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launcher->windowController(), kept) << "a refused hand-off keeps the merge";
+    EXPECT_TRUE(launcher->isWindowVisible());
+    editorOpens = true;
     launcher->windowController()->continueEditingClicked();
     EXPECT_EQ(edited, QSize(58, 90));
     QCoreApplication::processEvents();

@@ -69,6 +69,7 @@ void FinderUploadLauncher::showFileUploadOpenPanel()
         openPanel_->activateWindow();
         return;
     }
+    std::function<void()> restoreFocus = captureFrontmostApplication ? captureFrontmostApplication() : nullptr;
     auto* panel = new QFileDialog(nullptr, Localizer::string(QStringLiteral("uploadFilesMenu")));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
@@ -78,5 +79,8 @@ void FinderUploadLauncher::showFileUploadOpenPanel()
         // After the panel has gone.
         QTimer::singleShot(0, this, [this, urls] { showFileUploadDialog(urls); });
     });
+    if (restoreFocus) {
+        connect(panel, &QDialog::rejected, this, std::move(restoreFocus));
+    }
     panel->open();
 }

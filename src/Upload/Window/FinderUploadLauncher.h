@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class FinderUploadWindowController;
@@ -31,6 +32,10 @@ public:
     void showFileUploadOpenPanel();
 
     FinderUploadWindowController* controller() const { return controller_.get(); }
+
+    // Remembers the window that is active when the open panel comes up; the
+    // result gives it the focus back when the panel is cancelled.
+    std::function<std::function<void()>()> captureFrontmostApplication;
 
 private:
     std::unique_ptr<FinderUploadWindowController> controller_;

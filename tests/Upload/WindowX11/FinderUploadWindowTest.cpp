@@ -11,9 +11,11 @@
 #include "support/TestSupport.h"
 #include "support/upload/UploadTestServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -242,4 +244,41 @@ TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
     first->window()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+}
+
+TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChosenFileDoesNot)
+{
+    FinderUploadLauncher launcher;
+    int captures = 0;
+    int restores = 0;
+    launcher.captureFrontmostApplication = [&] {
+        ++captures;
+        return std::function<void()>([&] { ++restores; });
+    };
+    const auto openPanel = []() -> QFileDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget)) {
+                return panel;
+            }
+        }
+        return nullptr;
+    };
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // A second trigger only brings the panel forward.
+    launcher.handleTrigger({});
+    EXPECT_EQ(captures, 1);
+    openPanel()->reject();
+    EXPECT_EQ(restores, 1);
+    // The cancelled panel goes; the next trigger opens a new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 5000));
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // What the panel does when the user picks a file.
+    QFileDialog* panel = openPanel();
+    emit panel->urlsSelected({ QUrl::fromLocalFile(path("one.png")) });
+    static_cast<QDialog*>(panel)->done(QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
+    EXPECT_EQ(captures, 2);
+    EXPECT_EQ(restores, 1);
 }
