@@ -12,6 +12,7 @@
 #include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationConfigStore.h"
 #include "Translation/TranslationService.h"
+#include "UI/AlertText.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QApplication>
@@ -281,7 +282,7 @@ void TranslationProviderCard::showTestFailure(const QString& description)
         localized("translationTestFailedTitle"), QMessageBox::Ok, window());
     // What the service answered is shown as text, never as markup.
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(summary);
+    AlertText::setPlainInformativeText(*alert, summary);
     if (text != summary) {
         alert->setDetailedText(text);
     }

@@ -12,6 +12,7 @@
 #include "support/http/LocalHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -117,7 +118,7 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     LocalHttpServer server([](const LocalHttpServer::Request& request) {
         if (request.body.contains("fail")) {
             return LocalHttpServer::Reply { 500, { { "Content-Type", "text/plain" } },
-                { QByteArray("upstream\r\nbroke\x01 badly") }, false };
+                { QByteArray("upstream\r\n<b>broke</b>\x01 <a href=\"https://example.invalid/\">badly</a>") }, false };
         }
         return LocalHttpServer::Reply { 200, { { "Content-Type", "text/event-stream" } },
             { QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}}]}\n\n"),
@@ -149,6 +150,11 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     EXPECT_EQ(custom->failureAlert()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(custom->failureAlert()->informativeText().startsWith(QStringLiteral("HTTP 500")));
     EXPECT_FALSE(custom->failureAlert()->informativeText().contains(QLatin1Char('\r')));
+    // The server's markup is shown as the characters it sent, with no live link.
+    auto* informative = custom->failureAlert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(informative->text().contains(QStringLiteral("<a href=")));
     custom->failureAlert()->close();
 }
 
