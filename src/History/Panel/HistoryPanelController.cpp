@@ -183,6 +183,7 @@ void HistoryPanelController::showDialog()
         },
         onEditEntry_, services_, chrome);
     content->setGeometry(chrome->rect());
+    panel->onCancel = [this] { MainThread::post(context_.get(), [this] { closeDialog(); }); };
     content->setActive(true);
     dialogContent_ = content;
     dialogPanel_ = std::move(panel);
