@@ -288,6 +288,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         },
         std::move(panelServices));
     appServices.toggleHistoryPanel = [&historyPanel] { historyPanel.toggleFromUserRequest(true); };
+    appServices.hideHistoryForCapture = [&historyPanel] { return historyPanel.hideForCapture(); };
 
     DefaultOverlaySessionServices sessionServices;
     sessionServices.backend = services.captureBackend;
