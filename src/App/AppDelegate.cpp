@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int kReopenSettingsDelayMs = 600;
@@ -242,10 +244,17 @@ CaptureSession::Callbacks AppDelegate::sessionCallbacks(
 void AppDelegate::setSession(std::unique_ptr<CaptureSession> session)
 {
     overlayController_ = std::move(session);
+    if (overlayController_ && services_.hideHistoryForCapture && !restoreAfterSession_) {
+        restoreAfterSession_ = services_.hideHistoryForCapture();
+    }
 }
 
 void AppDelegate::clearSession()
 {
     // The session is usually calling us from inside itself.
     endingSessions_.deleteLater(std::move(overlayController_));
+    // Nothing comes back over a recording that starts now.
+    if (const auto restore = std::exchange(restoreAfterSession_, nullptr); restore && !isRecording()) {
+        restore();
+    }
 }

@@ -126,6 +126,8 @@ private:
     std::unique_ptr<KeyMonitor> keyMonitor_;
     QPointer<StatusBarController> statusBarController_;
     std::unique_ptr<CaptureSession> overlayController_;
+    // Brings back what was hidden for the session's grabs.
+    std::function<void()> restoreAfterSession_;
     DeferredDeletes<CaptureSession> endingSessions_;
     bool countdownActive_ = false;
     bool appInitialized_ = false;

@@ -54,6 +54,9 @@ struct AppDelegateServices {
     std::function<void(const PointImage&, const std::optional<QByteArray>& pngData)> addToHistory;
     std::function<bool()> hasFavoriteHistoryEntries;
     std::function<void()> toggleHistoryPanel;
+    // Takes the open history dialog off the screen for a capture session;
+    // the result brings it back when the session ends.
+    std::function<std::function<void()>()> hideHistoryForCapture;
 
     // A toast with a text (already localised) on a screen (nothing: the main
     // one) for a time; the default is the floating toast window.

@@ -282,7 +282,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     HotkeyManagerHistoryPreviewKey historyPreviewKey(HotkeyManager::shared());
     QtHistoryPanelPointer historyPointer(services.inputMonitor.get());
     HistoryPreviewServices previewServices
-        = HistoryPreviewServices::standard(HistoryManager::shared(), &historyPointer);
+        = HistoryPreviewServices::standard(HistoryManager::shared(), &historyPointer, services.inputMonitor.get());
     previewServices.uploadImage
         = [](const PointImage& image, QScreen* screen) { UploadManager::shared().upload(image, screen); };
     HistoryPreviewWindowPresenter historyPreview(std::move(previewServices));
@@ -297,6 +297,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         },
         std::move(panelServices));
     appServices.toggleHistoryPanel = [&historyPanel] { historyPanel.toggleFromUserRequest(true); };
+    appServices.hideHistoryForCapture = [&historyPanel] { return historyPanel.hideForCapture(); };
 
     DefaultOverlaySessionServices sessionServices;
     sessionServices.backend = services.captureBackend;

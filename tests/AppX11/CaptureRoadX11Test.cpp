@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -689,6 +690,173 @@ TEST_F(CaptureRoadX11, WithCopiedTextNotKeptNothingIsWritten)
     // Several polling rounds of the monitor, were it running.
     EXPECT_FALSE(TestSupport::waitUntil(
         [&] { return historyFolder.exists() && !historyFolder.entryList(QDir::Files).isEmpty(); }, 3000));
+}
+
+// The program's windows anywhere in the tree (the tray icon lives inside the
+// tray's window), mapped, with their place on the screen.
+struct ProgramWindow {
+    xcb_window_t window;
+    QRect geometry;
+    bool onRoot;
+};
+
+class HistoryPanelRoadX11 : public CaptureRoadX11 {
+protected:
+    std::vector<ProgramWindow> programWindows(xcb_window_t parent = 0) const
+    {
+        std::vector<ProgramWindow> found;
+        xcb_connection_t* c = server->connection();
+        parent = parent ? parent : server->root();
+        TestSupport::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree) {
+            return found;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t window = children[i];
+            if (!isViewable(window)) {
+                continue;
+            }
+            TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+            TestSupport::XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, window, server->root(), 0, 0), nullptr));
+            if (pid && geometry && origin && xcb_get_property_value_length(pid.get()) == 4
+                && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
+                found.push_back({ window, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                    parent == server->root() });
+            }
+            const std::vector<ProgramWindow> inside = programWindows(window);
+            found.insert(found.end(), inside.begin(), inside.end());
+        }
+        return found;
+    }
+
+    std::optional<ProgramWindow> programWindow(const std::function<bool(const ProgramWindow&)>& matches) const
+    {
+        for (const ProgramWindow& window : programWindows()) {
+            if (matches(window)) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The history dialog: 222 high, at the top of the screen.
+    std::optional<ProgramWindow> historyDialog() const
+    {
+        return programWindow([](const ProgramWindow& w) { return w.geometry.height() == 222 && w.onRoot; });
+    }
+
+    bool hasKeyboardFocus(xcb_window_t window) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return focus && focus->focus == window;
+    }
+
+    // Whether a client grabs the keyboard (an open menu does): our own grab fails.
+    bool keyboardGrabbed() const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(c,
+            xcb_grab_keyboard(c, 0, server->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            server->sync();
+            return false;
+        }
+        return true;
+    }
+
+    // As a user does: a click on the tray icon (once the tray holds it) opens
+    // the menu, the arrow keys go down to the history item and Return chooses it.
+    [[nodiscard]] std::optional<ProgramWindow> openHistoryFromTheTrayMenu()
+    {
+        const bool menuOpen = TestSupport::waitUntil(
+            [&] {
+                const std::optional<ProgramWindow> icon
+                    = programWindow([](const ProgramWindow& w) { return !w.onRoot && w.geometry.width() <= 64; });
+                if (!icon) {
+                    return false;
+                }
+                const QPoint centre = icon->geometry.center();
+                fake(XCB_MOTION_NOTIFY, 0, centre.x(), centre.y());
+                fake(XCB_BUTTON_PRESS, 1);
+                fake(XCB_BUTTON_RELEASE, 1);
+                server->sync();
+                return TestSupport::waitUntil(
+                    [&] {
+                        return programWindow([](const ProgramWindow& w) {
+                            return w.onRoot && w.geometry.height() > 150 && w.geometry.width() < 800;
+                        }) && keyboardGrabbed();
+                    },
+                    3000);
+            },
+            30000);
+        if (!menuOpen) {
+            ADD_FAILURE() << "no tray menu";
+            return std::nullopt;
+        }
+        // The history item is the seventh: six capture items, then a separator.
+        for (int i = 0; i < 7; ++i) {
+            tap(keyAt(KeyMapping::kVK_DownArrow));
+        }
+        tap(kReturn);
+        std::optional<ProgramWindow> dialog;
+        if (!TestSupport::waitUntil([&] { return (dialog = historyDialog()).has_value(); }, 15000)) {
+            ADD_FAILURE() << "no history dialog";
+        }
+        return dialog;
+    }
+
+    std::unique_ptr<TestSupport::DesktopProcess> tray;
+};
+
+TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOutOfACaptureThatConfirmsWithReturn)
+{
+    tray = std::make_unique<TestSupport::DesktopProcess>("trayer",
+        QStringList { "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "96", "--height", "24",
+            "--SetDockType", "true", "--SetPartialStrut", "true" });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xcb_connection_t* c = server->connection();
+            TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+                c, xcb_get_selection_owner(c, server->atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+            return owner && owner->owner != XCB_NONE;
+        },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(launch(R"("historyCacheEnabled": {"bool": true},)"));
+
+    // Escape closes it: it has the keyboard.
+    std::optional<ProgramWindow> dialog = openHistoryFromTheTrayMenu();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !historyDialog(); }));
+
+    // A capture while it is open: not in the frozen picture, and Return confirms.
+    dialog = openHistoryFromTheTrayMenu();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    EXPECT_FALSE(historyDialog()) << "taken off the screen for the grab";
+    const QRect selection(dialog->geometry.center().x() - 200, dialog->geometry.top() + 20, 400, 300);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    ASSERT_TRUE(overlayHasKeyboardFocus());
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    const QImage image = QImage::fromData(clipboardPng(), "PNG");
+    // Where the dialog was: the desktop.
+    EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);
+    EXPECT_EQ(image.pixel(20, 20) & 0xffffff, kDesktopColour);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
 }
 
 } // namespace
