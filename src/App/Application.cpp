@@ -346,6 +346,8 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     const std::unique_ptr<RecordingSession> recording
         = DefaultRecordingSession::make({ services.captureBackend, services.inputMonitor.get(), appServices.displayID,
             [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); } });
+    // Recordings a killed run left behind are saved once the loop runs.
+    QTimer::singleShot(0, recording.get(), [session = recording.get()] { session->recoverInterruptedRecordings(); });
     appServices.isRecording = [&recording] { return recording->isRecording(); };
     appServices.stopRecording = [&recording] { recording->stopRecording(); };
     appServices.beginRecording

@@ -311,6 +311,13 @@ void RecordingSession::finishRecording(const std::optional<QString>& path, const
         showToast(Localizer::string(QStringLiteral("recordingCancelled")), kConfirmationToastS);
         return;
     }
+    if (error && path) {
+        // Ended early (the disk full, a file-size limit): what reached the
+        // file is saved like any recording, and the toast says why it ended.
+        saver_->saveFinishedRecording(*path);
+        showToast(Localizer::string(QStringLiteral("recordingEndedEarly")).arg(error->message()), kFailureToastS);
+        return;
+    }
     if (error) {
         showToast(failureText(error->message()), kFailureToastS);
         return;
@@ -320,6 +327,16 @@ void RecordingSession::finishRecording(const std::optional<QString>& path, const
         return;
     }
     saver_->saveFinishedRecording(*path);
+}
+
+void RecordingSession::recoverInterruptedRecordings()
+{
+    if (!services_.interruptedRecordings) {
+        return;
+    }
+    for (const QString& path : services_.interruptedRecordings()) {
+        saver_->saveRecoveredRecording(path);
+    }
 }
 
 void RecordingSession::stopRecordingUI()

@@ -32,6 +32,9 @@ public:
     bool isRecording() const { return engine_ != nullptr; }
     // The screenshot hot key and the tray during a recording.
     void stopRecording();
+    // At start: recordings a killed program left in progress go where a
+    // finished recording goes, each with a toast.
+    void recoverInterruptedRecordings();
 
     // A recording began or ended: the shell re-applies its hot keys.
     std::function<void()> onRecordingStateChanged;

@@ -4,6 +4,7 @@
 #include "Recording/Session/RecordingSaverServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,5 +34,7 @@ struct RecordingSessionServices {
     // A toast with a localised text for a time; the floating toast, kept out
     // of the recorded rectangle, when unset.
     std::function<void(const QString& text, double durationS)> showToast;
+    // Recordings a killed program left in progress; none when unset.
+    std::function<QStringList()> interruptedRecordings;
     RecordingSaverServices saving;
 };

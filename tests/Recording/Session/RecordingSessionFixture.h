@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Recording/Engine/AudioInputDevices.h"
+#include "Recording/Engine/RecordingTemporaryFile.h"
 #include "support/recording/RecordingEngineFixture.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingSession.h"
@@ -50,6 +51,7 @@ public:
         services.openMicrophoneSettings = [this] { ++settingsOpened; };
         services.presentMicrophoneDeniedAlert = [this] { ++deniedAlerts; };
         services.showToast = [this](const QString& text, double durationS) { toasts.push_back({ text, durationS }); };
+        services.interruptedRecordings = [this] { return RecordingTemporaryFile::abandonedIn(folder.path()); };
         services.saving.workspace = &workspace;
         services.saving.addToHistory = [this](const QString& path) { history.push_back(path); };
         services.saving.showToast = services.showToast;

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <unistd.h>
+
 namespace {
 
 using Status = MicrophonePermission::Status;
@@ -288,18 +290,24 @@ TEST_F(RecordingSessionTest, AudioFailuresRestoreTheBarAndTheSettingsWithAToast)
 
 TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
 {
-    behaviour.finishFailure = QStringLiteral("disk full");
+    // The disk fills after two frames: the recording ends by itself, what was
+    // written is saved, and the toast says why it ended.
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    behaviour.fullAfterFrames = 2;
     ASSERT_TRUE(begin());
     frame();
-    session->stopRecording();
+    frame();
+    deliverFrame();
     ASSERT_TRUE(waitUntilEnded());
     EXPECT_EQ(
-        toasts.back().text, Localizer::string(QStringLiteral("recordingFailed")).arg(QStringLiteral("disk full")));
+        toasts.back().text, Localizer::string(QStringLiteral("recordingEndedEarly")).arg(behaviour.writeErrorText));
     EXPECT_EQ(toasts.back().durationS, 3.5);
-    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_EQ(savedFiles().size(), 1);
+    EXPECT_EQ(history.size(), 1u);
+    EXPECT_TRUE(filesLeft().isEmpty());
 
     // Stopped before any frame: neither file nor error comes back.
-    behaviour.finishFailure.reset();
+    behaviour.fullAfterFrames.reset();
     ASSERT_TRUE(begin());
     session->stopRecording();
     ASSERT_TRUE(waitUntilEnded());
@@ -307,6 +315,39 @@ TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
         Localizer::string(QStringLiteral("recordingFailed"))
             .arg(RecordingError(RecordingError::Kind::noFrames).message()));
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST_F(RecordingSessionTest, RecordingsLeftByAKilledRunAreSavedAtStart)
+{
+    // One left behind by a killed run, one still being written, and a file
+    // of another naming.
+    const QString left = folder.filePath(QStringLiteral("vistel-recording-20260101-101010-A.mp4"));
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("fragments");
+    file.close();
+    auto running = RecordingTemporaryFile::create(folder.path(), QDateTime::currentDateTime());
+    ASSERT_TRUE(running);
+    ASSERT_EQ(::write(running->fd(), "x", 1), 1);
+    QFile other(folder.filePath(QStringLiteral("notes.mp4")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("other");
+    other.close();
+
+    session->recoverInterruptedRecordings();
+
+    ASSERT_EQ(savedFiles().size(), 1);
+    EXPECT_TRUE(savedFiles().front().endsWith(QStringLiteral(".mp4")));
+    ASSERT_EQ(history.size(), 1u);
+    QFile saved(history.front());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("fragments"));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(running->path()));
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_TRUE(toasts.back().text.startsWith(
+        Localizer::string(QStringLiteral("recordingRecovered")).section(QStringLiteral("%1"), 0, 0)));
 }
 
 } // namespace
