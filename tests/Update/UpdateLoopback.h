@@ -34,6 +34,15 @@ public:
         QSslConfiguration::setDefaultConfiguration(saved_);
     }
 
+    // One more loopback HTTPS server under the same trusted authority.
+    std::unique_ptr<UploadTestServer> anotherServer(UploadTestServer::Handler handler) const
+    {
+        UploadTestServer::Options options;
+        options.certificate = authority_.serverCertificate();
+        options.key = authority_.serverKey();
+        return std::make_unique<UploadTestServer>(options, std::move(handler));
+    }
+
     bool isValid() const { return server_ != nullptr; }
     QString error() const { return authority_.error(); }
     UploadTestServer& server() { return *server_; }
