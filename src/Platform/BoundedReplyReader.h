@@ -5,10 +5,11 @@
 
 class QNetworkReply;
 
-// Reads a network reply's body against a byte cap. Qt is told to hold at most
-// readBufferBytes unread, so a server faster than the reader waits instead of
-// filling memory; a body that is announced or turns out larger than the cap
-// is refused, and nothing past the cap is ever kept.
+// Reads a network reply's body against a byte cap: a body that is announced
+// or turns out larger than the cap is refused, and nothing past the cap is
+// ever kept. Qt is asked to hold at most readBufferBytes unread; Qt 6.4 does
+// not always hold the server back, so a reader much slower than its network
+// (a download to a slow disk) can still let Qt queue data ahead of it.
 class BoundedReplyReader {
 public:
     static constexpr qint64 readBufferBytes = 256 * 1024;

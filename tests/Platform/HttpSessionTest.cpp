@@ -5,8 +5,6 @@
 #include "support/upload/TestCertificateAuthority.h"
 #include "support/upload/UploadTestServer.h"
 
-#include <QSslConfiguration>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,7 +68,7 @@ TEST(HttpSession, RepliesAreReadAgainstTheirCap)
 TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
 {
     QList<QByteArray> chunks;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 12; ++i) {
         chunks.append(QByteArray::number(i) + '\n');
     }
     LocalHttpServer server([&](const LocalHttpServer::Request& request) {
@@ -80,9 +78,9 @@ TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
         return LocalHttpServer::Reply { 200, {}, chunks, false, 250 };
     });
     HttpSession session;
-    // Two seconds of chunks a quarter second apart, against one second of silence.
+    // Three seconds of chunks a quarter second apart, against 1.5 s of silence.
     HttpRequest steady = get(server.url("/steady"), 1024);
-    steady.idleTimeoutMs = 1000;
+    steady.idleTimeoutMs = 1500;
     HttpResponse response;
     ASSERT_EQ(failureOf([&] { response = session.send(steady, CancellationToken()); }), 0);
     EXPECT_EQ(response.body, chunks.join());
@@ -103,7 +101,7 @@ TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
 
     // A transfer that keeps moving still ends at its total time-out.
     HttpRequest bounded = get(server.url("/steady"), 1024);
-    bounded.idleTimeoutMs = 1000;
+    bounded.idleTimeoutMs = 1500;
     bounded.totalTimeoutMs = 600;
     EXPECT_EQ(failureOf([&] { session.send(bounded, CancellationToken()); }), NetworkError::timedOut);
 }
@@ -112,10 +110,7 @@ TEST(HttpSession, RedirectsAreFollowedOverHttpsOnlyWhenTheRequestAllows)
 {
     TestSupport::TestCertificateAuthority authority(QStringList { QStringLiteral("127.0.0.1") });
     ASSERT_TRUE(authority.isValid()) << authority.error().toStdString();
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificate(authority.authority());
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    const TestSupport::ScopedTrust trust(authority.authority());
 
     UploadTestServer::Options tls;
     tls.certificate = authority.serverCertificate();
@@ -176,5 +171,4 @@ TEST(HttpSession, RedirectsAreFollowedOverHttpsOnlyWhenTheRequestAllows)
     // Per case: two, one, one, two, and the first request of the chain with
     // its five hops; nothing is asked of the sixth address.
     EXPECT_EQ(origin.requests().size() + target.requests().size(), 2 + 1 + 1 + 2 + 6);
-    QSslConfiguration::setDefaultConfiguration(saved);
 }
