@@ -3,6 +3,7 @@
 #include "Platform/BoundedReplyReader.h"
 #include "Platform/NetworkError.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -90,7 +92,10 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
 {
     QUrl url = request.url;
     QSet<QUrl> visited { url };
-    while (const auto target = exchange(request, url, token, onHead, onData)) {
+    // One total time for the request and its redirects.
+    const QDeadlineTimer deadline
+        = request.totalTimeoutMs > 0 ? QDeadlineTimer(request.totalTimeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (const auto target = exchange(request, url, deadline, token, onHead, onData)) {
         if (target->scheme() != QLatin1String("https")) {
             throw NetworkError(NetworkError::secureConnectionRequired);
         }
@@ -102,8 +107,9 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
     }
 }
 
-std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl& url, const CancellationToken& token,
-    const std::function<void(int, qint64)>& onHead, const std::function<bool(const QByteArray&)>& onData)
+std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl& url, const QDeadlineTimer& deadline,
+    const CancellationToken& token, const std::function<void(int, qint64)>& onHead,
+    const std::function<bool(const QByteArray&)>& onData)
 {
     if (token.isCancelled()) {
         throw NetworkError(NetworkError::cancelled);
@@ -187,8 +193,8 @@ std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     moved();
-    if (request.totalTimeoutMs > 0) {
-        total.start(request.totalTimeoutMs);
+    if (!deadline.isForever()) {
+        total.start(std::max<qint64>(0, deadline.remainingTime()));
     }
 
     auto target = std::make_shared<AbortTarget>();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+class QDeadlineTimer;
 class QNetworkAccessManager;
 
 struct HttpRequest {
@@ -20,7 +21,8 @@ struct HttpRequest {
     QByteArray body;
     // Fails the request once nothing was sent or received for this long.
     int idleTimeoutMs = 60000;
-    // Fails the request this long after it started, moving or not; 0: no limit.
+    // Fails the request this long after it started (redirects included),
+    // moving or not; 0: no limit.
     int totalTimeoutMs = 0;
     // A reply body announced or received past this size fails the request
     // (NetworkError::responseTooLarge); nothing past it is kept.
@@ -67,8 +69,8 @@ public:
 private:
     // One request and its answer; the address to go on to when the answer is
     // a redirect the request follows.
-    std::optional<QUrl> exchange(const HttpRequest& request, const QUrl& url, const CancellationToken& token,
-        const std::function<void(int status, qint64 expectedBytes)>& onHead,
+    std::optional<QUrl> exchange(const HttpRequest& request, const QUrl& url, const QDeadlineTimer& deadline,
+        const CancellationToken& token, const std::function<void(int status, qint64 expectedBytes)>& onHead,
         const std::function<bool(const QByteArray&)>& onData);
 
     std::unique_ptr<QNetworkAccessManager> manager_;
