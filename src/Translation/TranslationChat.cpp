@@ -190,11 +190,14 @@ std::optional<QString> TranslationService::parseClaudeDelta(const QByteArray& da
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-std::unique_ptr<TranslationStream> TranslationService::streamChat(
-    const QString& text, const QString& system, TranslationProviderKind kind, const TranslationConfig& config)
+std::unique_ptr<TranslationStream> TranslationService::streamChat(const QString& text, const QString& system,
+    TranslationProviderKind kind, const TranslationConfig& config, int idleTimeoutMs)
 {
     return std::make_unique<TranslationStream>(
-        [text, system, kind, config](const TranslationStream::Yield& yield, const CancellationToken& token) {
-            runChat(buildRequest(text, system, kind, config), kind, yield, token);
+        [text, system, kind, config, idleTimeoutMs](
+            const TranslationStream::Yield& yield, const CancellationToken& token) {
+            HttpRequest request = buildRequest(text, system, kind, config);
+            request.idleTimeoutMs = idleTimeoutMs;
+            runChat(request, kind, yield, token);
         });
 }

@@ -25,7 +25,8 @@ HttpRequest jsonPost(const QString& endpoint, bool carriesKey)
         }
     }
     request.method = "POST";
-    request.timeoutMs = 60000;
+    request.idleTimeoutMs = idleTimeoutMs;
+    request.maxResponseBytes = maxReplyBytes;
     request.setHeader("Content-Type", "application/json");
     return request;
 }

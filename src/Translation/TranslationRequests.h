@@ -8,6 +8,11 @@ namespace TranslationRequests {
 
 // The longest service text an error carries.
 constexpr qsizetype errorTextLimit = 600;
+// A request fails once its service sent nothing for this long; a stream that
+// keeps sending may take as long as it needs.
+constexpr int idleTimeoutMs = 60000;
+// The largest reply (a whole event stream included) read from a service.
+constexpr qint64 maxReplyBytes = 16 << 20;
 
 // A POST of JSON to the endpoint. Throws badEndpoint for a text that is no URL
 // with a scheme, and for an endpoint that would receive a key without https

@@ -3,7 +3,9 @@
 #include "Upload/CustomHTTPUploader.h"
 #include "Upload/UploadHTTPClient.h"
 #include "Upload/UploadProviderKind.h"
+#include "Platform/NetworkError.h"
 #include "Utilities/Localizer.h"
+#include "Utilities/NetworkErrorText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -214,4 +216,28 @@ TEST(UploadHTTPClient, StreamsAFileBodyAndTimesOutASilentServer)
     ASSERT_TRUE(timedOut.error());
     EXPECT_EQ(timedOut.error()->kind(), UploadError::Kind::network);
     EXPECT_EQ(timedOut.completions, 1);
+}
+
+TEST(UploadHTTPClient, AnAnswerPastItsCapFailsTheUpload)
+{
+    struct Case {
+        const char* name;
+        qint64 fillBytes;
+    };
+    // Endless, and announced as one byte more than is kept.
+    const Case cases[] = { { "endless", -1 }, { "one byte past the cap", UploadHTTPClient::maxResponseBytes + 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UploadTestServer server({}, [&](const UploadTestServer::Request&) {
+            return UploadTestServer::Reply { 200, {}, {}, "{\"url\":\"https://i.example/x\"}", c.fillBytes };
+        });
+        UploadRun run;
+        run.start(custom(), UploadBody::fromData("x"), QStringLiteral("a.png"),
+            customConfig(QStringLiteral("http://127.0.0.1:%1/u").arg(server.port())));
+        ASSERT_TRUE(run.wait());
+        ASSERT_TRUE(run.error());
+        EXPECT_EQ(run.error()->kind(), UploadError::Kind::network);
+        EXPECT_EQ(run.error()->detail(), NetworkErrorText::describe(NetworkError::responseTooLarge));
+        EXPECT_EQ(run.completions, 1);
+    }
 }
