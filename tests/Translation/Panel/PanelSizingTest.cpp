@@ -45,9 +45,11 @@ protected:
     {
         QScrollArea* scroll = panel->scrollArea();
         const int content = scroll->widget()->sizeHint().height();
-        const int limit = std::min(panel->screen()->availableGeometry().height() - 40, OCRTranslatePanel::maximumHeight);
+        const int limit
+            = std::min(panel->screen()->availableGeometry().height() - 40, OCRTranslatePanel::maximumHeight);
         if (content + 2 * OCRTranslatePanel::padding <= limit) {
-            EXPECT_EQ(panel->height(), std::max(content + 2 * OCRTranslatePanel::padding, OCRTranslatePanel::minimumHeight));
+            EXPECT_EQ(
+                panel->height(), std::max(content + 2 * OCRTranslatePanel::padding, OCRTranslatePanel::minimumHeight));
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
         } else {
             EXPECT_EQ(panel->height(), limit);
