@@ -46,7 +46,12 @@ void KeyboardFocusReturn::giveBack(QWidget* target, Hold hold)
         return;
     }
     QWidget* window = target->window();
-    auto* request = window->findChild<KeyboardFocusReturn*>(QString(), Qt::FindDirectChildrenOnly);
+    KeyboardFocusReturn* request = nullptr;
+    for (QObject* child : window->children()) {
+        if ((request = dynamic_cast<KeyboardFocusReturn*>(child)) != nullptr) {
+            break;
+        }
+    }
     if (request == nullptr) {
         request = new KeyboardFocusReturn(window);
     }

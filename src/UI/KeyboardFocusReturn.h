@@ -13,7 +13,6 @@
 // and the window manager may move the focus once more as the other window
 // goes. Main thread only.
 class KeyboardFocusReturn final : public QObject {
-    Q_OBJECT
 public:
     enum class Hold {
         // Asked again until the window has the keyboard.
