@@ -30,7 +30,7 @@ public:
 
     // The same through a request kept by the target's window: for callers
     // without a place to keep one.
-    static void giveBack(QWidget* target, Hold hold = Hold::whileSettling);
+    static void giveBack(QWidget* target, Hold hold = Hold::untilTaken);
 
 private:
     void take();

@@ -160,7 +160,7 @@ void EditWindowController::bringEditorToFront()
     }
     view->window()->raise();
     // A dialog, menu or sampler that had the keyboard gives it back here.
-    KeyboardFocusReturn::giveBack(keyboardFocusTarget(), KeyboardFocusReturn::Hold::untilTaken);
+    KeyboardFocusReturn::giveBack(keyboardFocusTarget());
 }
 
 QWidget* EditWindowController::keyboardFocusTarget() const

@@ -2,7 +2,6 @@
 
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Editor/Canvas/EditCanvasView.h"
-#include "UI/KeyboardFocusReturn.h"
 
 #include <QPointer>
 
@@ -49,10 +48,6 @@ void EditWindowController::pickColor()
                 self->isPickingColor_ = false;
                 if (self->isShown_) {
                     self->bringEditorToFront();
-                    // The window manager hands the focus on as the sampler's
-                    // panels go, after this: it is taken back then too.
-                    KeyboardFocusReturn::giveBack(
-                        self->keyboardFocusTarget(), KeyboardFocusReturn::Hold::whileSettling);
                 }
             }
         });
