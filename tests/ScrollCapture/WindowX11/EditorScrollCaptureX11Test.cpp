@@ -3,6 +3,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
@@ -307,6 +308,26 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
         session.reset();
         editor = nullptr;
     }
+}
+
+TEST_F(EditorScrollCaptureX11, TheCropTakesOnlyItsOwnKeys)
+{
+    showList(100);
+    selectList();
+    chooseMode(Mode::manual);
+    xdotool({ "key", "ctrl" });
+    ASSERT_TRUE(waitForCrop());
+    // Tool keys, pin, close, undo and redo, the arrows and Delete do nothing here.
+    for (const char* key : { "r", "p", "x", "ctrl+z", "shift+z", "Left", "Delete" }) {
+        xdotool({ "key", key });
+    }
+    // Return confirms the crop, after every key before it was handled.
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isCropping(); }));
+    EXPECT_TRUE(completions.empty());
+    ASSERT_TRUE(editor->hasCanvas());
+    EXPECT_TRUE(editor->canvasView()->hasPreviewImage());
+    EXPECT_EQ(editor->activeTool(), EditTool::none);
 }
 
 TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplicationIsActive)
