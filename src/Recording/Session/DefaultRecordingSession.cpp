@@ -44,6 +44,8 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     services.microphonePermission = backing->permission.get();
     services.availableDevices = [devices = backing->devices] { return AudioInputDevices::available(*devices); };
     services.displayID = std::move(inputs.displayID);
+    services.showControlsInTray = std::move(inputs.showControlsInTray);
+    services.stopShortcutText = std::move(inputs.stopShortcutText);
     services.saving.workspace = backing->workspace.get();
     services.saving.addToHistory = std::move(inputs.addToHistory);
     services.saving.makeFrameReader = VideoFrameReaderFactory::make;
