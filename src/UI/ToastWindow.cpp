@@ -34,9 +34,7 @@ void deleteRemainingToasts()
 ToastWindow::ToastWindow(const QString& message)
     : QWidget(nullptr)
 {
-    // Qt sizes windows in whole points; the measured width is rounded up.
-    const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
-    const QSize size(int(std::ceil(width)), 32);
+    const QSize size = sizeFor(message);
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored,
             FloatingWindowOptions::Keyboard::none, { 1, 8 } });
@@ -46,6 +44,13 @@ ToastWindow::ToastWindow(const QString& message)
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
     qRemovePostRoutine(deleteRemainingToasts);
     qAddPostRoutine(deleteRemainingToasts);
+}
+
+QSize ToastWindow::sizeFor(const QString& message)
+{
+    // Qt sizes windows in whole points; the measured width is rounded up.
+    const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
+    return QSize(int(std::ceil(width)), 32);
 }
 
 ToastWindow* ToastWindow::current()

@@ -32,6 +32,9 @@ public:
     // Any thread: the visible toast's window number, or nothing.
     static std::vector<quint32> captureExcludedWindowNumbers();
 
+    // The size a toast with this message takes, in points.
+    static QSize sizeFor(const QString& message);
+
     // The toast most recently shown and not yet gone.
     static ToastWindow* current();
 

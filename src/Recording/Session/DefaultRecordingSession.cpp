@@ -49,6 +49,8 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     services.displayID = std::move(inputs.displayID);
     services.interruptedRecordings
         = [] { return RecordingTemporaryFile::abandoned(Defaults::recordingSaveDirectory()); };
+    services.showControlsInTray = std::move(inputs.showControlsInTray);
+    services.stopShortcutText = std::move(inputs.stopShortcutText);
     services.saving.workspace = backing->workspace.get();
     services.saving.addToHistory = std::move(inputs.addToHistory);
     services.saving.makeFrameReader = VideoFrameReaderFactory::make;

@@ -2,7 +2,9 @@
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSessionFixture.h"
+#include "Recording/Session/RecordingTrayMenu.h"
 #include "UI/FloatingControlChrome.h"
+#include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -348,6 +351,103 @@ TEST_F(RecordingSessionTest, RecordingsLeftByAKilledRunAreSavedAtStart)
     ASSERT_FALSE(toasts.empty());
     EXPECT_TRUE(toasts.back().text.startsWith(
         Localizer::string(QStringLiteral("recordingRecovered")).section(QStringLiteral("%1"), 0, 0)));
+}
+
+} // namespace
+
+namespace {
+
+class RecordingWithoutRoomTest : public RecordingSessionFixture {
+protected:
+    // The whole of the only screen: no room for the bar anywhere.
+    void beginWhole() { session->beginRecording(QRectF(0, 0, 1440, 900), screen()); }
+};
+
+TEST_F(RecordingWithoutRoomTest, TheTrayMenuTakesTheBarsControlsAndTheFirstFrameWaitsForTheNotice)
+{
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    beginWhole();
+    EXPECT_EQ(session->hudPanel(), nullptr);
+    RecordingTrayMenu* menu = session->trayMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(trayMenus, std::vector<QMenu*> { menu });
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text,
+        Localizer::string(QStringLiteral("recordingControlsInTray")).arg(QStringLiteral("Ctrl+Shift+A")));
+    // Nothing is grabbed while the notice is on the screen.
+    EXPECT_TRUE(session->isWaitingToStart());
+    EXPECT_EQ(streams->startCount(), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }, 15000));
+    EXPECT_FALSE(session->isWaitingToStart());
+    frame();
+
+    clockNs += 2 * second;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->elapsedItem()->text().contains(QStringLiteral("00:02")); }));
+    EXPECT_EQ(menu->pauseItem()->text(), Localizer::string(QStringLiteral("recordingPause")));
+    menu->pauseItem()->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->isPaused(); }));
+    EXPECT_EQ(menu->pauseItem()->text(), Localizer::string(QStringLiteral("recordingResume")));
+    menu->pauseItem()->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !menu->isPaused(); }));
+    frame();
+    menu->stopItem()->trigger();
+    ASSERT_TRUE(waitUntilEnded());
+    // The tray's own menu is back.
+    EXPECT_EQ(trayMenus, (std::vector<QMenu*> { menu, nullptr }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000));
+}
+
+TEST_F(RecordingWithoutRoomTest, StopOrEscapeDuringTheNoticeCancelsBeforeAnyFrame)
+{
+    for (const bool escape : { false, true }) {
+        RecordingSessionScenario scenario;
+        scenario.SetUp();
+        // Without a tray only the hot key is left to stop it.
+        scenario.trayAvailable = false;
+        scenario.session->beginRecording(QRectF(0, 0, 1440, 900), scenario.screen());
+        ASSERT_TRUE(scenario.session->isWaitingToStart());
+        ASSERT_FALSE(scenario.toasts.empty());
+        EXPECT_EQ(scenario.toasts.back().text,
+            Localizer::string(QStringLiteral("recordingControlsShortcutOnly")).arg(QStringLiteral("Ctrl+Shift+A")));
+        if (escape) {
+            scenario.input.pressEscape(0);
+        } else {
+            scenario.session->stopRecording();
+        }
+        EXPECT_FALSE(scenario.session->isRecording()) << escape;
+        EXPECT_EQ(scenario.toasts.back().text, Localizer::string(QStringLiteral("recordingCancelled"))) << escape;
+        EXPECT_EQ(scenario.trayMenus.back(), nullptr) << escape;
+        EXPECT_EQ(scenario.stateChanges, (std::vector<bool> { true, false })) << escape;
+        // The start that was due is called off.
+        EXPECT_FALSE(scenario.session->isWaitingToStart()) << escape;
+        EXPECT_EQ(scenario.streams->startCount(), 0) << escape;
+        scenario.TearDown();
+    }
+}
+
+TEST_F(RecordingWithoutRoomTest, ABarWithRoomStaysOutOfTheAreaAndItsDeviceMenuToo)
+{
+    // Room only in the strip left of the area.
+    const QRectF area(300, 0, 1140, 900);
+    session->beginRecording(area, screen());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }));
+    RecordingHUDPanel* bar = session->hudPanel();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(session->trayMenu(), nullptr);
+    const QRectF barFrame(bar->screenOrigin(), QSizeF(bar->size()));
+    EXPECT_FALSE(barFrame.intersects(area.adjusted(-8, -8, 8, 8))) << barFrame.x() << "," << barFrame.y();
+    EXPECT_EQ(bar->microphoneButton()->keptClearArea, std::optional<QRectF>(area));
+    EXPECT_TRUE(toasts.empty());
+    // Dropped down from the bar the device menu would cover the area.
+    QTest::mousePress(bar->microphoneButton(), Qt::RightButton);
+    QMenu* menu = bar->microphoneButton()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->isVisible(); }));
+    const QRectF menuFrame = YUpGeometry::globalToScreen(QRectF(menu->geometry()));
+    EXPECT_FALSE(menuFrame.intersects(area)) << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width();
+    menu->close();
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
 }
 
 } // namespace
