@@ -11,7 +11,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QPointer<ToastWindow> ToastWindow::current_;
 
@@ -31,17 +33,24 @@ void deleteRemainingToasts()
 
 } // namespace
 
-ToastWindow::ToastWindow(const QString& message)
+ToastWindow::ToastWindow(const QString& message, double maxWidth)
     : QWidget(nullptr)
 {
+    content_ = new ToastContentView(message, maxWidth - 2 * horizontalPadding, this);
+    const QStringList& lines = content_->lines();
+    double textWidth = 0;
+    for (const QString& line : lines) {
+        textWidth = std::max(textWidth, ChromeText::measure(line, ToastContentView::font()).width());
+    }
     // Qt sizes windows in whole points; the measured width is rounded up.
-    const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
-    const QSize size(int(std::ceil(width)), 32);
+    const double width = textWidth + 2 * horizontalPadding;
+    const double lineHeight = ChromeText::measure(QStringLiteral("Ag"), ToastContentView::font()).height();
+    const int height = lines.size() > 1 ? int(std::ceil(lines.size() * lineHeight + 16)) : 32;
+    const QSize size(int(std::ceil(width)), height);
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored,
             FloatingWindowOptions::Keyboard::none, { 1, 8 } });
     setFixedSize(size);
-    content_ = new ToastContentView(message, this);
     content_->setGeometry(0, 0, size.width(), size.height());
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
     qRemovePostRoutine(deleteRemainingToasts);
@@ -77,7 +86,11 @@ void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPoint
     if (current_) {
         current_->takeOffScreen();
     }
-    auto* toast = new ToastWindow(message);
+    QScreen* screen = on ? on : QGuiApplication::primaryScreen();
+    // A long server text stays on the display: it wraps and is elided.
+    const double maxWidth = screen ? std::max(120.0, screen->availableGeometry().width() - 2.0 * screenMargin)
+                                   : std::numeric_limits<double>::infinity();
+    auto* toast = new ToastWindow(message, maxWidth);
     current_ = toast;
     const double w = toast->width();
     const double h = toast->height();
@@ -87,12 +100,9 @@ void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPoint
     } else if (topAnchor) {
         // Centred below the point, its top edge on it.
         origin = QPointF(topAnchor->x() - w / 2, topAnchor->y() - h);
-    } else {
-        QScreen* screen = on ? on : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRectF frame = YUpGeometry::screenFrame(screen);
-            origin = QPointF(YUpGeometry::midX(frame) - w / 2, YUpGeometry::midY(frame) - h / 2);
-        }
+    } else if (screen) {
+        const QRectF frame = YUpGeometry::screenFrame(screen);
+        origin = QPointF(YUpGeometry::midX(frame) - w / 2, YUpGeometry::midY(frame) - h / 2);
     }
     if (origin) {
         const QRectF global = YUpGeometry::screenToGlobal(QRectF(*origin, QSizeF(w, h)));
