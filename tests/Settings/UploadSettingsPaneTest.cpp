@@ -14,6 +14,7 @@
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
+#include "support/ThreadWatchingKeychain.h"
 #include "support/settings/SettingsTestServices.h"
 #include "support/upload/UploadTestServer.h"
 
@@ -360,4 +361,32 @@ TEST_F(UploadSettingsPaneTest, InsideTheSettingsWindow)
     EXPECT_EQ(
         card.statusPill()->label()->text(), Localizer::lookup(AppLanguage::fr, QStringLiteral("uploadStatusInvalid")));
     Defaults::setLanguage(AppLanguage::en);
+}
+
+// Opening the pane, saving and clearing a card: the keyring may be slow to
+// answer, so none of it reaches the keychain on the main thread.
+TEST_F(UploadSettingsPaneTest, TheCardsLeaveTheKeychainToAWorker)
+{
+    auto owned = std::make_unique<TestSupport::ThreadWatchingKeychain>(std::make_unique<InMemoryKeychain>());
+    TestSupport::ThreadWatchingKeychain& keychain = *owned;
+    Keychain::setShared(std::move(owned));
+    ASSERT_TRUE(ProviderConfigStore::save({ Kind::s3,
+        { { QStringLiteral("accessKeyId"), QStringLiteral("AKIAEXAMPLE") },
+            { QStringLiteral("secretAccessKey"), QStringLiteral("kept") },
+            { QStringLiteral("bucket"), QStringLiteral("b") },
+            { QStringLiteral("region"), QStringLiteral("us-east-1") } } }));
+    // That save was the test's own; counted from here on.
+    keychain.onMainThread = 0;
+
+    ProviderCard& card = *showPane().card(Kind::s3);
+    ASSERT_TRUE(settled(card));
+    EXPECT_EQ(card.inputText(QStringLiteral("secretAccessKey")), QStringLiteral("kept"));
+    card.setInputText(QStringLiteral("bucket"), QStringLiteral("   "));
+    QTest::mouseClick(card.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
+    QTest::mouseClick(card.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
+    EXPECT_GT(keychain.elsewhere, 0);
+    EXPECT_EQ(keychain.onMainThread, 0);
+    Keychain::setShared(std::make_unique<InMemoryKeychain>());
 }

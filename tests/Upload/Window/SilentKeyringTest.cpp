@@ -6,6 +6,7 @@
 #include "Upload/ProviderConfigStore.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
+#include "support/ThreadWatchingKeychain.h"
 #include "support/dbus/SilentSecretService.h"
 
 #include <QCoreApplication>
@@ -19,39 +20,6 @@
 #include <atomic>
 
 namespace {
-
-// Counts the calls that reach it on the main thread, then answers as the
-// keychain it wraps.
-class ThreadWatchingKeychain final : public Keychain {
-public:
-    explicit ThreadWatchingKeychain(std::unique_ptr<Keychain> inner)
-        : inner_(std::move(inner))
-    {
-    }
-    ReadResult read(const QString& account) override
-    {
-        note();
-        return inner_->read(account);
-    }
-    bool write(const QString& account, const QString& value) override
-    {
-        note();
-        return inner_->write(account, value);
-    }
-    bool remove(const QString& account) override
-    {
-        note();
-        return inner_->remove(account);
-    }
-
-    std::atomic<int> onMainThread { 0 };
-    std::atomic<int> elsewhere { 0 };
-
-private:
-    void note() { (QThread::currentThread() == QCoreApplication::instance()->thread() ? onMainThread : elsewhere)++; }
-
-    std::unique_ptr<Keychain> inner_;
-};
 
 ProviderConfig s3Config()
 {
@@ -84,8 +52,8 @@ UploadEnvironment recordingEnvironment(FakePasteboard& pasteboard, std::vector<Q
 TEST(KeychainOffTheMainThread, TheEditorsQuestionAndTheUploadLeaveTheKeychainToAWorker)
 {
     TestSupport::ScopedDefaults defaults;
-    auto owned = std::make_unique<ThreadWatchingKeychain>(std::make_unique<InMemoryKeychain>());
-    ThreadWatchingKeychain& keychain = *owned;
+    auto owned = std::make_unique<TestSupport::ThreadWatchingKeychain>(std::make_unique<InMemoryKeychain>());
+    TestSupport::ThreadWatchingKeychain& keychain = *owned;
     Keychain::setShared(std::move(owned));
     // A custom endpoint that refuses at once, with a secret header.
     ASSERT_TRUE(ProviderConfigStore::save({ UploadProviderKind::custom,
