@@ -39,6 +39,8 @@ public:
     void open(const QList<QUrl>& urls);
 
     bool isWindowVisible() const;
+    // Files are still being read for a window.
+    bool isLoading() const;
     ImageMergeWindowController* windowController() const { return windowController_.get(); }
 
 private:
@@ -50,4 +52,5 @@ private:
 
     ImageMergeServices services_;
     std::unique_ptr<ImageMergeWindowController, DeleteLater> windowController_;
+    int pendingLoads_ = 0;
 };

@@ -460,14 +460,30 @@ void ImageMergeWindowController::addFilesClicked()
     dialog->open();
 }
 
+QString ImageMergeWindowController::loadProblem(const ImageMergeDocument::LoadedItems& loaded)
+{
+    if (loaded.refused > 0) {
+        return QStringLiteral("imageMergeTooManyImages");
+    }
+    return loaded.skipped > 0 ? QStringLiteral("imageMergeSomeImagesSkipped") : QString();
+}
+
 void ImageMergeWindowController::appendImages(const QList<QUrl>& urls)
 {
-    auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(urls);
-    document_->append(items);
+    ++pendingLoads_;
+    ImageMergeDocument::loadItemsAsync(urls, this, [this](ImageMergeDocument::LoadedItems loaded) {
+        --pendingLoads_;
+        appendItems(std::move(loaded));
+    });
+}
+
+void ImageMergeWindowController::appendItems(ImageMergeDocument::LoadedItems loaded)
+{
+    document_->append(loaded.items);
     document_->removeInvalidSelectionIfNeeded();
     refreshAll();
-    if (skipped > 0) {
-        toast(QStringLiteral("imageMergeSomeImagesSkipped"));
+    if (const QString problem = loadProblem(loaded); !problem.isEmpty()) {
+        toast(problem);
     }
 }
 
@@ -476,17 +492,17 @@ void ImageMergeWindowController::addClipboardClicked()
     const Pasteboard& pasteboard = *services_.pasteboard;
     const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard);
     if (!files.isEmpty()) {
-        auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(files);
-        // Image files were meant: their failure is not covered up by image data.
-        if (items.empty()) {
-            toast(QStringLiteral("imageMergeNoClipboardImage"));
-            return;
-        }
-        document_->append(items);
-        refreshAll();
-        if (skipped > 0) {
-            toast(QStringLiteral("imageMergeSomeImagesSkipped"));
-        }
+        ++pendingLoads_;
+        ImageMergeDocument::loadItemsAsync(files, this, [this](ImageMergeDocument::LoadedItems loaded) {
+            --pendingLoads_;
+            // Image files were meant: their failure is not covered up by image data.
+            if (loaded.items.empty()) {
+                toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
+                                         : QStringLiteral("imageMergeNoClipboardImage"));
+                return;
+            }
+            appendItems(std::move(loaded));
+        });
         return;
     }
     if (const auto image = ClipboardImageSource::currentImage(pasteboard)) {

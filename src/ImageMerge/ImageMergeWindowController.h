@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeServices.h"
 #include "Utilities/PointImage.h"
 
@@ -42,8 +43,14 @@ public:
 
     void show();
     bool isWindowVisible() const;
-    // Adds the usable image files; one toast counts the rest.
+    // Adds the usable image files, read and decoded off the main thread; one
+    // toast tells about the rest.
     void appendImages(const QList<QUrl>& urls);
+    void appendItems(ImageMergeDocument::LoadedItems loaded);
+    // Files are still being read.
+    bool isLoading() const { return pendingLoads_ > 0; }
+    // The toast key for what a load left out, or nothing.
+    static QString loadProblem(const ImageMergeDocument::LoadedItems& loaded);
     void refreshAll();
 
     // The controls' actions.
@@ -96,6 +103,7 @@ private:
     void toast(const QString& key) const;
 
     std::shared_ptr<ImageMergeDocument> document_;
+    int pendingLoads_ = 0;
     std::function<bool(const PointImage&)> onContinueEditing_;
     std::function<void()> onClose_;
     ImageMergeServices services_;

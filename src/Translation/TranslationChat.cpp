@@ -5,6 +5,7 @@
 #include "Translation/TextMeasures.h"
 #include "Translation/TranslationRequests.h"
 #include "Translation/TranslationServiceError.h"
+#include "Utilities/SecretText.h"
 
 #include <QJsonDocument>
 
@@ -113,8 +114,9 @@ void runChat(const HttpRequest& request, TranslationProviderKind kind, const Tra
     }
     CancellationError::checkCancellation(token);
     if (isError()) {
-        throw TranslationServiceError::http(
-            status, TextMeasures::leadingCharacters(errorText, TranslationRequests::errorTextLimit));
+        throw TranslationServiceError::http(status,
+            TextMeasures::leadingCharacters(SecretText::blanked(errorText, SecretText::credentialsIn(request.headers)),
+                TranslationRequests::errorTextLimit));
     }
     if (!events.done && !events.sawDataLine) {
         // A service that ignored "stream" answered with one JSON document.

@@ -22,8 +22,9 @@ HttpRequest jsonPost(const QString& endpoint, bool carriesKey);
 // Throws missingAPIKey for a key no header can carry (control characters).
 QByteArray headerValue(const QString& value);
 
-// The reply bytes as text, cut to the error limit; empty when not UTF-8.
-QString errorText(const QByteArray& body);
+// The reply bytes as text with the secrets blanked, cut to the error limit;
+// empty when not UTF-8.
+QString errorText(const QByteArray& body, const QStringList& secrets = {});
 
 // Sends and checks the status: outside 2xx throws http with the error text.
 HttpResponse send(const HttpRequest& request, const CancellationToken& token);

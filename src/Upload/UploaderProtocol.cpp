@@ -27,3 +27,11 @@ std::optional<QString> UploaderProtocol::checkedObjectKey(
     }
     return key;
 }
+
+UploaderProtocol::Result UploaderProtocol::withoutCredentials(Result result, const ProviderConfig& config)
+{
+    if (const auto* error = std::get_if<UploadError>(&result)) {
+        return error->blanking(config.credentials());
+    }
+    return result;
+}

@@ -119,6 +119,7 @@ protected:
             std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { return continued(image); },
             [this] { ++closes; }, services);
         controller->appendImages(urls);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
         controller->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
         return *controller;
@@ -166,8 +167,10 @@ TEST_F(MergeWindowX11Test, OutputActionsNeedTwoImages)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed" }));
     EXPECT_EQ(pasteboard.writeCount(), 0);
     controller->appendImages({ imageFile("a.png", { 40, 30 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(outputEnabled(), (std::vector<bool> { false, false, false }));
     controller->appendImages({ imageFile("b.png", { 20, 30 }, Qt::blue) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(outputEnabled(), (std::vector<bool> { true, true, true }));
 }
 
@@ -178,6 +181,7 @@ TEST_F(MergeWindowX11Test, AddingFilesKeepsTheImagesAndCountsTheRestInOneToast)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
     toasts.clear();
     controller->appendImages({});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_TRUE(toasts.empty());
 }
 
@@ -354,11 +358,13 @@ TEST_F(MergeWindowX11Test, AddFromClipboardTakesFilesBeforeImageData)
     pasteboard.replaceContent(
         { { "text/uri-list", QUrl::fromLocalFile(broken).toEncoded() + "\r\n" }, { "image/png", pngBytes } });
     controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeNoClipboardImage" }));
     EXPECT_TRUE(controller->mergeDocument()->items.empty());
 
     pasteboard.replaceContent({ { "image/png", pngBytes } });
     controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(9, 9));
 }
@@ -516,6 +522,7 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
         toasts.clear();
         pasteboard.replaceContent(c.content);
         launcher->openFromShortcutSources();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
         ASSERT_NE(launcher->windowController(), nullptr) << c.what;
         EXPECT_EQ(shownNames(), c.names) << c.what;
         EXPECT_EQ(toasts, c.toasts) << c.what;
@@ -528,6 +535,7 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
 TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
 {
     launcher->open({ imageFile("a.png", { 4, 4 }, Qt::red), textFile("x.txt") });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
     ImageMergeWindowController* first = launcher->windowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
@@ -535,10 +543,12 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
 
     launcher->openEmpty();
     launcher->openFromShortcutSources();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(launcher->windowController(), first);
     EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png" }));
 
     launcher->open({ imageFile("b.png", { 4, 4 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(launcher->windowController(), first);
     EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png", "b.png" }));
 
@@ -559,6 +569,7 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
     };
     launcher->windowController()->appendImages(
         { imageFile("c.png", { 10, 10 }, Qt::red), imageFile("d.png", { 10, 20 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     ImageMergeWindowController* kept = launcher->windowController();
     launcher->windowController()->continueEditingClicked();
     QCoreApplication::processEvents();

@@ -133,6 +133,8 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     custom->modelField()->setText(QStringLiteral("model-ok"));
     custom->endpointField()->setText(server.url(QStringLiteral("/v1/chat/completions")).toString());
     custom->saveButton()->click();
+    // The key is stored off the main thread before the test starts.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !custom->isBusy(); }));
     EXPECT_EQ(custom->saveButton()->text(), text("translationTesting"));
     EXPECT_FALSE(custom->saveButton()->isEnabled());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->isEnabled(); }, 10000));
@@ -165,6 +167,7 @@ TEST_F(TranslationSettingsPaneTest, AKeyRequiringProviderWithoutAKeySavesWithout
     TranslationProviderCard* openai = card(pane, Kind::openai);
     openai->endpointField()->setText(server.url(QStringLiteral("/v1/chat/completions")).toString());
     openai->saveButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !openai->isBusy(); }));
     EXPECT_EQ(openai->saveButton()->text(), text("translationConfigSaved"));
     EXPECT_TRUE(openai->saveButton()->isEnabled());
     EXPECT_EQ(TranslationConfigStore::load(Kind::openai).endpoint, openai->endpointField()->text());
@@ -180,5 +183,6 @@ TEST_F(TranslationSettingsPaneTest, AKeyRequiringProviderWithoutAKeySavesWithout
     EXPECT_FALSE(TranslationConfigStore::isEnabled(Kind::openai));
     EXPECT_FALSE(TranslationConfigStore::load(Kind::openai).endpoint.isEmpty());
     openai->clearButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !openai->isBusy(); }));
     EXPECT_TRUE(TranslationConfigStore::load(Kind::openai).endpoint.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "Platform/NetworkError.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/NetworkErrorText.h"
+#include "Utilities/SecretText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -133,6 +134,51 @@ TEST(CustomHTTPUploader, PostsTheFormWithExtraHeadersAndReadsTheAnswer)
     ASSERT_TRUE(noLink.error());
     EXPECT_EQ(noLink.error()->kind(), UploadError::Kind::unexpectedResponse);
     EXPECT_EQ(noLink.error()->detail(), Localizer::string(QStringLiteral("uploadCustomResponseURLMissing")));
+}
+
+TEST(CustomHTTPUploader, ARefusalEchoingTheRequestShowsNoCredential)
+{
+    UploadLoopback loopback({ QStringLiteral("uploads.example.test") }, [](const UploadTestServer::Request& request) {
+        QByteArray echo = "denied; you sent:";
+        for (const auto& [name, value] : request.headers) {
+            echo += "\n" + name + ": " + value;
+        }
+        // Also the bare token, and one percent-encoded as in a query.
+        echo += "\ntoken=sk-live-4242%2F99 key=sk-live-4242/99";
+        return UploadTestServer::Reply { 401, echo, {} };
+    });
+    ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
+    const ProviderConfig config = customConfig(QStringLiteral("https://uploads.example.test/up"),
+        { { "headers", "Authorization: Bearer sk-live-4242/99\nX-Api-Key: k-7f3a9c" } });
+    UploadRun run;
+    run.start(custom(), UploadBody::fromData("PNG"), QStringLiteral("a.png"), config);
+    ASSERT_TRUE(run.wait());
+    ASSERT_TRUE(run.error());
+    const QString shown
+        = std::get<UploadError>(UploaderProtocol::withoutCredentials(*run.result, config)).description();
+    EXPECT_FALSE(shown.contains(QStringLiteral("sk-live"))) << str(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("sk-live-4242%2F99"))) << str(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("k-7f3a9c"))) << str(shown);
+    // The rest of the answer is still there to explain the refusal.
+    EXPECT_TRUE(shown.contains(QStringLiteral("denied; you sent:"))) << str(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Authorization: ") + SecretText::mask())) << str(shown);
+}
+
+TEST(UploaderProtocol, FailuresLoseTheConfiguredKeysAndSecretsOnly)
+{
+    const ProviderConfig config { UploadProviderKind::s3,
+        { { "accessKeyId", "AKIAEXAMPLE7" }, { "secretAccessKey", "wJalrXUtnFEMI/K7MDENG" }, { "bucket", "shots" },
+            { "region", "eu-west-1" } } };
+    const UploaderProtocol::Result failed = UploadError::server(403,
+        QStringLiteral("<AWSAccessKeyId>AKIAEXAMPLE7</AWSAccessKeyId><Secret>wJalrXUtnFEMI/K7MDENG</Secret>"
+                       "<Bucket>shots</Bucket>"));
+    const UploadError shown = std::get<UploadError>(UploaderProtocol::withoutCredentials(failed, config));
+    EXPECT_EQ(shown.detail(),
+        QStringLiteral("<AWSAccessKeyId>%1</AWSAccessKeyId><Secret>%1</Secret><Bucket>shots</Bucket>")
+            .arg(SecretText::mask()));
+    EXPECT_EQ(shown.statusCode(), 403);
+    const QUrl link(QStringLiteral("https://shots.example/AKIAEXAMPLE7.png"));
+    EXPECT_EQ(std::get<QUrl>(UploaderProtocol::withoutCredentials(link, config)), link);
 }
 
 TEST(UploadHTTPClient, RedirectsAreAnswersAndUntrustedCertificatesFail)

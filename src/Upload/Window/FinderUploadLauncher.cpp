@@ -3,6 +3,7 @@
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Upload/Window/FinderUploadWindow.h"
 #include "Upload/Window/FinderUploadWindowController.h"
+#include "Upload/Window/UploadEnvironment.h"
 #include "Utilities/Localizer.h"
 
 #include <QCoreApplication>
@@ -49,10 +50,19 @@ void FinderUploadLauncher::handleTrigger(const QList<QUrl>& selectedFiles)
 void FinderUploadLauncher::showFileUploadDialog(const QList<QUrl>& files)
 {
     QStringList paths;
+    bool refused = false;
     for (const QUrl& url : files) {
+        if (paths.size() == maxFiles) {
+            refused = true;
+            break;
+        }
         if (url.isLocalFile() && UntrustedImageInput::isRegularFile(url.toLocalFile())) {
             paths << url.toLocalFile();
         }
+    }
+    if (refused) {
+        UploadEnvironment::standard().showToast(
+            Localizer::string(QStringLiteral("finderUploadTooManyFiles")).arg(maxFiles), nullptr, 3);
     }
     if (paths.isEmpty()) {
         return;

@@ -26,9 +26,11 @@ public:
     // files (the file manager's selection as the clipboard offers it), or,
     // with none, an open-file panel.
     void handleTrigger(const QList<QUrl>& selectedFiles);
-    // Opens the window for the regular files among these, in their order;
-    // nothing when none is left.
+    // Opens the window for the regular files among these, in their order, at
+    // most maxFiles of them (a toast tells about the rest); nothing when none
+    // is left.
     void showFileUploadDialog(const QList<QUrl>& files);
+    static constexpr qsizetype maxFiles = 100;
     void showFileUploadOpenPanel();
 
     FinderUploadWindowController* controller() const { return controller_.get(); }

@@ -1,5 +1,6 @@
 #include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/Fakes/InMemoryKeychain.h"
+#include "UI/ToastWindow.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
 #include "Upload/Window/FinderUploadFileRowView.h"
@@ -115,7 +116,9 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
 
     QTest::keyClick(controller.window(), Qt::Key_Return);
     ASSERT_TRUE(controller.isUploading());
-    EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadingProgress").arg(1).arg(3));
+    // The provider's secrets are read off the main thread before the first file goes.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return controller.uploadButtonTitle() == text("finderUploadingProgress").arg(1).arg(3); }));
     controller.window()->close();
     QTest::keyClick(controller.window(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(controller.window()->isVisible());
@@ -145,6 +148,8 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
     EXPECT_EQ(pasteboard_.string(),
         QStringLiteral("https://i.example/one.png\nhttps://i.example/two.txt\nhttps://i.example/three.zip"));
     EXPECT_EQ(toasts_, QStringList { text("finderUploadCompleted").arg(3) });
+    // The uploaded image is decoded for the history off the main thread.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history_.empty(); }));
     ASSERT_EQ(history_.size(), 1u);
     EXPECT_EQ(history_[0].first, QSize(64, 48));
     EXPECT_EQ(history_[0].second, QUrl(QStringLiteral("https://i.example/one.png")));
@@ -208,9 +213,10 @@ TEST(FinderUploadItem, DetailsThumbnailsAndStatusTexts)
 
     const FinderUploadItem image(dir.filePath(QStringLiteral("photo.png")));
     EXPECT_TRUE(image.detail().startsWith(QStringLiteral("PNG \u00B7 "))) << image.detail().toStdString();
-    EXPECT_EQ(image.thumbnail().size(), QSize(96, 48));
+    EXPECT_EQ(FinderUploadItem::decodedThumbnail(image.path()).size(), QSize(96, 48));
     const FinderUploadItem noType(dir.filePath(QStringLiteral("README")));
     EXPECT_FALSE(noType.detail().contains(QChar(0x00B7))) << noType.detail().toStdString();
+    EXPECT_TRUE(FinderUploadItem::decodedThumbnail(noType.path()).isNull());
     EXPECT_FALSE(noType.thumbnail().isNull());
     EXPECT_LE(noType.thumbnail().width(), 40 * 4);
     const FinderUploadItem missing(dir.filePath(QStringLiteral("gone.txt")));
@@ -281,4 +287,19 @@ TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChose
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
     EXPECT_EQ(captures, 2);
     EXPECT_EQ(restores, 1);
+}
+
+TEST_F(FinderUploadWindowTest, TheLauncherListsAtMostItsBoundOfFilesAndSaysSo)
+{
+    FinderUploadLauncher launcher;
+    launcher.handleTrigger(QList<QUrl>(FinderUploadLauncher::maxFiles + 50, QUrl::fromLocalFile(path("one.png"))));
+    ASSERT_NE(launcher.controller(), nullptr);
+    EXPECT_EQ(launcher.controller()->items().size(), size_t(FinderUploadLauncher::maxFiles));
+    ASSERT_NE(ToastWindow::current(), nullptr);
+    EXPECT_EQ(ToastWindow::current()->message(), text("finderUploadTooManyFiles").arg(FinderUploadLauncher::maxFiles));
+    // The thumbnails come from a background decode.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return launcher.controller()->thumbnailsLoaded(); }));
+    EXPECT_EQ(launcher.controller()->items().front()->thumbnail().size(), QSize(64, 48));
+    launcher.controller()->window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
 }
