@@ -19,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -551,6 +552,11 @@ void ImageMergeWindowController::saveClicked()
     if (!image) {
         return;
     }
+    showSavePanel(*image, defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
+}
+
+void ImageMergeWindowController::showSavePanel(const PointImage& image, const QString& proposedName)
+{
     auto* dialog = new QFileDialog(window_.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -559,12 +565,24 @@ void ImageMergeWindowController::saveClicked()
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
+    dialog->selectFile(proposedName);
     QPointer<ImageMergeWindowController> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self, image = *image](const QString& path) {
-        if (self && !path.isEmpty()) {
-            self->writeImage(image, path);
+    connect(dialog, &QFileDialog::fileSelected, this, [self, image](const QString& path) {
+        if (!self || path.isEmpty()) {
+            return;
         }
+        // PNG data goes under a PNG name; a name changed that way that is
+        // already taken goes back to the panel, which asks before replacing.
+        const QString png = pngPath(path);
+        if (png != path && QFileInfo::exists(png)) {
+            QTimer::singleShot(0, self, [self, image, png] {
+                if (self) {
+                    self->showSavePanel(image, png);
+                }
+            });
+            return;
+        }
+        self->writeImage(image, png);
     });
     dialog->open();
 }
@@ -579,6 +597,11 @@ void ImageMergeWindowController::writeImage(const PointImage& image, const QStri
         return;
     }
     toast(QStringLiteral("imageMergeSaved"));
+}
+
+QString ImageMergeWindowController::pngPath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
 }
 
 QString ImageMergeWindowController::defaultFilename(const QDateTime& date)

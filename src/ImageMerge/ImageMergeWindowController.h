@@ -68,6 +68,8 @@ public:
     void writeImage(const PointImage& image, const QString& path);
     // "vistel-merge-yyMMdd-HHmmss.png" of the local date and time.
     static QString defaultFilename(const QDateTime& date);
+    // The path with ".png" appended unless it already ends in it (any letter case).
+    static QString pngPath(const QString& path);
 
     const std::shared_ptr<ImageMergeDocument>& mergeDocument() const { return document_; }
     ImageMergeWindow* window() const { return window_.get(); }
@@ -87,6 +89,7 @@ public:
     QPushButton* addClipboardButton() const { return addClipboardButton_; }
 
 private:
+    void showSavePanel(const PointImage& image, const QString& proposedName);
     QWidget* buildContentView();
     QWidget* buildControlsView();
     void configureControls();

@@ -48,6 +48,8 @@ QString UploadError::description() const
         return Localizer::string(QStringLiteral("uploadErrUnexpectedResponsePrefix")) + u' ' + detail_;
     case Kind::missingConfig:
         return Localizer::string(QStringLiteral("uploadErrMissingConfig"));
+    case Kind::badFileName:
+        return Localizer::string(QStringLiteral("uploadErrBadFileName"));
     }
     return {};
 }

@@ -23,7 +23,8 @@ std::optional<QString> UploaderProtocol::checkedObjectKey(
     }
     auto key = S3Common::objectKey(config, fileName);
     if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
+        completion(S3Common::hasControlCharacter(fileName) ? UploadError::badFileName()
+                                                           : UploadError::invalidConfig(QStringLiteral("bad path")));
     }
     return key;
 }

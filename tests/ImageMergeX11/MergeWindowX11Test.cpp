@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -261,6 +262,68 @@ TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "merged.png" })
         << "no partial file is left behind";
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed", "imageMergeFailed" }));
+}
+
+TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngName)
+{
+    const std::vector<std::pair<QString, QString>> names {
+        { "/t/merged.png", "/t/merged.png" },
+        { "/t/merged.PNG", "/t/merged.PNG" },
+        { "/t/merged.jpg", "/t/merged.jpg.png" },
+        { "/t/merged.png.jpg", "/t/merged.png.jpg.png" },
+        { "/t/merged", "/t/merged.png" },
+    };
+    for (const auto& [chosen, written] : names) {
+        EXPECT_EQ(ImageMergeWindowController::pngPath(chosen), written);
+    }
+
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    const auto savePanel = [&] {
+        QFileDialog* panel = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            const auto panels = controller->window()->findChildren<QFileDialog*>();
+            panel = nullptr;
+            for (QFileDialog* candidate : panels) {
+                if (candidate->isVisible()) {
+                    panel = candidate;
+                }
+            }
+            return panel != nullptr;
+        }));
+        return panel;
+    };
+    controller->saveClicked();
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.filePath("merged.jpg"));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_FALSE(QFile::exists(dir.filePath("merged.jpg")));
+    ASSERT_TRUE(QFile::exists(dir.filePath("merged.jpg.png")));
+    QFile written(dir.filePath("merged.jpg.png"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(8).startsWith("\x89PNG"));
+
+    // The changed name is taken: nothing is replaced without the panel's question.
+    QFile taken(dir.filePath("taken.jpg.png"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep me");
+    taken.close();
+    toasts.clear();
+    controller->saveClicked();
+    panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.filePath("taken.jpg"));
+    const QPointer<QFileDialog> first(panel);
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.isNull(); }));
+    auto* nameField = savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), QStringLiteral("taken.jpg.png"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("taken.jpg")));
+    EXPECT_TRUE(toasts.empty());
+    savePanel()->reject();
 }
 
 TEST_F(MergeWindowX11Test, ContinueEditingHidesTheWindowBeforeTheEditorGetsTheImageAndKeepsItWhenItCannot)

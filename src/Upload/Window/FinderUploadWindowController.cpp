@@ -487,14 +487,7 @@ void FinderUploadWindowController::finishUploadBatch()
     selectAllButton_->setEnabled(true);
     reloadAll();
     if (!activeFailures_.isEmpty()) {
-        QStringList log = activeFailures_;
-        // The links that did go up stay at hand even though nothing is copied.
-        for (const auto& item : items_) {
-            if (const auto* done = std::get_if<FinderUploadItem::Succeeded>(&item->state)) {
-                log << item->displayName() + QStringLiteral(" \u2014 ") + done->link.toString(QUrl::FullyEncoded);
-            }
-        }
-        showLog(log.join(u'\n'));
+        showLog(activeFailures_.join(u'\n'));
         refreshControls();
         return;
     }

@@ -127,10 +127,8 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
     const QString failure = QStringLiteral("two.txt \u2014 ") + UploadError::server(507, "no room").description();
     const QStringList log = controller.errorLogText().split(u'\n');
     EXPECT_TRUE(controller.isErrorLogVisible());
-    EXPECT_EQ(log.filter(QStringLiteral("no room")), QStringList { failure });
-    EXPECT_EQ(log.value(0), failure);
-    EXPECT_EQ(log.mid(1),
-        QStringList({ "one.png \u2014 https://i.example/one.png", "three.zip \u2014 https://i.example/three.zip" }));
+    // Failures only: the files that went up are not errors.
+    EXPECT_EQ(log, QStringList { failure });
     EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadRetryAction").arg(1));
     EXPECT_EQ(controller.row(0)->statusLabel()->text(), text("finderUploadSucceeded"));
     EXPECT_FALSE(controller.row(0)->checkbox()->isEnabled());
@@ -231,6 +229,31 @@ TEST(FinderUploadItem, DetailsThumbnailsAndStatusTexts)
     }
     item.state = FinderUploadItem::Pending {};
     EXPECT_EQ(FinderUploadFileRowView::statusText(item), QString());
+}
+
+TEST(FinderUploadFileRowView, ALongNameLosesItsMiddleAndKeepsItsExtension)
+{
+    QTemporaryDir dir;
+    const QString longName = QStringLiteral("Screenshot from the long afternoon meeting about quarterly numbers %1.png")
+                                 .arg(QString(40, u'x'));
+    QFile file(dir.filePath(longName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const FinderUploadItem item(dir.filePath(longName));
+    FinderUploadFileRowView row;
+    row.resize(360, FinderUploadFileRowView::rowHeight);
+    row.configure(item, true, [](bool) {});
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    const QString shown = row.nameLabel()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Screens"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("xx.png"))) << shown.toStdString();
+    EXPECT_LE(row.nameLabel()->fontMetrics().horizontalAdvance(shown), row.nameLabel()->width());
+
+    row.resize(2400, FinderUploadFileRowView::rowHeight);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return row.nameLabel()->text() == longName; }, 5000))
+        << row.nameLabel()->text().toStdString();
 }
 
 TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
