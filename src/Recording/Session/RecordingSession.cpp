@@ -543,8 +543,9 @@ void RecordingSession::showToast(const QString& text, double durationS)
     }
     // Placed before it shows: a toast mapped inside the area for a moment
     // would be in a frame.
-    const std::optional<QRectF> frame = OutsideAreaPlacement::centredOutside(QSizeF(ToastWindow::sizeFor(text, ToastWindow::maxWidthOn(nullptr))),
-        recordingScreenRect_, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
+    const std::optional<QRectF> frame
+        = OutsideAreaPlacement::centredOutside(QSizeF(ToastWindow::sizeFor(text, ToastWindow::maxWidthOn(nullptr))),
+            recordingScreenRect_, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
     if (frame) {
         ToastWindow::show(text, nullptr, std::nullopt, frame->center(), durationS);
     } else if (trayMenu_) {
