@@ -2,6 +2,7 @@
 // that hashes and drops what it receives. The peak resident memory of each
 // upload (VmHWM, reset before it) should not grow with the file's size:
 // bodies are read from the file as they are sent.
+#include "support/ProcessMemory.h"
 #include "Upload/UploadProviderKind.h"
 #include "Upload/UploadTransportSettings.h"
 #include "Upload/UploaderProtocol.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -102,23 +102,8 @@ Loopback& loopback()
     return instance;
 }
 
-// VmRSS or VmHWM of this process, in MiB.
-double statusMiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stod(line.substr(field.size() + 1)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using ProcessMemory::resetPeak;
+using ProcessMemory::statusMiB;
 
 void BM_UploadFile(benchmark::State& state)
 {

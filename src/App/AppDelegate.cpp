@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/StatusBarController.h"
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Platform/ActiveWindowChanges.h"
 #include "Platform/SerialQueue.h"
 #include "Trigger/HotkeyManager.h"
@@ -11,6 +12,8 @@
 
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,10 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Before the gate: copies are recorded even while the startup dialog shows.
+    if (services_.clipboardTextHistoryMonitor) {
+        services_.clipboardTextHistoryMonitor->start();
+    }
     if (appInitialized_) {
         return;
     }
@@ -44,6 +51,13 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     showStartupDialog();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (services_.clipboardTextHistoryMonitor) {
+        services_.clipboardTextHistoryMonitor->stop();
+    }
 }
 
 void AppDelegate::showStartupDialog()
@@ -109,19 +123,24 @@ void AppDelegate::initializeApp()
                 self->handleActionTrigger(CaptureSession::PostCaptureAction::record);
             }
         };
-        const auto guarded = [self](std::function<void()> AppDelegateServices::*hook) {
-            return [self, hook] {
-                if (self && !self->isBusy() && self->services_.*hook) {
-                    (self->services_.*hook)();
-                }
-            };
+        callbacks.onMergeImages = [self] {
+            if (self) {
+                self->handleImageMergeMenuTrigger();
+            }
         };
-        callbacks.onMergeImages = guarded(&AppDelegateServices::openImageMerge);
-        callbacks.onUploadFiles = guarded(&AppDelegateServices::uploadFiles);
-        callbacks.onColorPicker = guarded(&AppDelegateServices::pickColor);
+        callbacks.onUploadFiles = [self] {
+            if (self) {
+                self->handleFileUploadTrigger();
+            }
+        };
+        callbacks.onColorPicker = [self] {
+            if (self) {
+                self->handleColorPickerTrigger();
+            }
+        };
         callbacks.onOpenHistoryPanel = [self] {
-            if (self && self->services_.toggleHistoryPanel) {
-                self->services_.toggleHistoryPanel();
+            if (self) {
+                self->toggleHistoryPanel();
             }
         };
         callbacks.onOpenSettings = [self] {
@@ -194,12 +213,17 @@ void AppDelegate::showToast(const QString& key, QScreen* screen, double duration
     }
 }
 
-CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend, FocusReturn focusReturn)
+CaptureSession::Callbacks AppDelegate::sessionCallbacks(
+    bool withSuspend, FocusReturn focusReturn, std::function<void()> restoreFocus)
 {
     QPointer<AppDelegate> self(this);
     CaptureSession::Callbacks callbacks;
-    if (focusReturn == FocusReturn::toFrontmostApplication && services_.captureFrontmostApplication) {
-        callbacks.onRequestFocusReturn = services_.captureFrontmostApplication();
+    if (focusReturn == FocusReturn::toFrontmostApplication) {
+        if (restoreFocus) {
+            callbacks.onRequestFocusReturn = std::move(restoreFocus);
+        } else if (services_.captureFrontmostApplication) {
+            callbacks.onRequestFocusReturn = services_.captureFrontmostApplication();
+        }
     }
     callbacks.onComplete = [self](std::optional<PointImage> image) {
         if (self) {
@@ -220,10 +244,17 @@ CaptureSession::Callbacks AppDelegate::sessionCallbacks(bool withSuspend, FocusR
 void AppDelegate::setSession(std::unique_ptr<CaptureSession> session)
 {
     overlayController_ = std::move(session);
+    if (overlayController_ && services_.hideHistoryForCapture && !restoreAfterSession_) {
+        restoreAfterSession_ = services_.hideHistoryForCapture();
+    }
 }
 
 void AppDelegate::clearSession()
 {
     // The session is usually calling us from inside itself.
     endingSessions_.deleteLater(std::move(overlayController_));
+    // Nothing comes back over a recording that starts now.
+    if (const auto restore = std::exchange(restoreAfterSession_, nullptr); restore && !isRecording()) {
+        restore();
+    }
 }

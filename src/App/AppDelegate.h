@@ -35,6 +35,8 @@ public:
     // The program was started again without files.
     void applicationShouldHandleReopen();
     void applicationDidChangeScreenParameters();
+    // The program ends: only the clipboard monitor stops.
+    void applicationWillTerminate();
     void initializeApp();
     bool isInitialized() const { return appInitialized_; }
     bool isStartupDialogShown() const { return startupDialogShown_; }
@@ -49,13 +51,29 @@ public:
     void handleDoubleTap(const CaptureTriggerContext& context);
     void handleCountdownTrigger();
     void handleActionTrigger(CaptureSession::PostCaptureAction action);
+    void handleSelectedImagePinTrigger();
     void handleClipboardImagePinTrigger();
+    void handleClipboardTextPinTrigger();
+    // Open the first image file of the selection (the copied file list), or
+    // the clipboard's image, in the editor; a toast tells when there is none.
+    void handleSelectedImageEditTrigger();
+    void handleClipboardImageEditTrigger();
+    void handleImageMergeMenuTrigger();
+    // Does nothing while the merge window is visible.
+    void handleImageMergeShortcutTrigger();
+    void handleFileUploadTrigger();
+    void handleColorPickerTrigger();
+    void toggleHistoryPanel();
     void handleFullScreenScreenshotTrigger(bool fromShortcut);
     bool handlePinnedImageEditRequest(const PointImage& image, const std::function<void()>& beforePresent);
+    // An ordinary edit of a merged image; false (after a toast) when none opened.
+    bool continueEditingMergedImage(const PointImage& image);
     void startCapture(CaptureSession::PostCaptureAction action, std::optional<CaptureTriggerContext> triggerContext,
         std::function<void()> onFirstFramePresented);
 
     // Opening images from outside (files, links, the share hand-off).
+    // False, after a toast that says why, when nothing could be opened, also
+    // while another capture or image holds the editor.
     bool requestOpenImageURLs(const QList<QUrl>& urls);
     bool openImageURLs(const QList<QUrl>& urls);
     void launchImageFile(const QUrl& fileURL);
@@ -81,21 +99,35 @@ public:
 
 private:
     enum class FocusReturn { toFrontmostApplication, none };
-    CaptureSession::Callbacks sessionCallbacks(
-        bool withSuspend, FocusReturn focusReturn = FocusReturn::toFrontmostApplication);
+    CaptureSession::Callbacks sessionCallbacks(bool withSuspend,
+        FocusReturn focusReturn = FocusReturn::toFrontmostApplication, std::function<void()> restoreFocus = {});
+    // An image to open in the editor, read and decoded off the main thread.
+    struct EditorOpening {
+        CaptureSession::PresetSource source;
+        // The toast when nothing can be opened.
+        QString failureKey;
+        // Gives the focus back to the window that was active at the request.
+        std::function<void()> restoreFocus;
+    };
+    EditorOpening editorOpening(CaptureSession::PresetSource source, const QString& failureKey);
+    void openFileInEditor(const QString& path, EditorOpening opening);
+    void decodeInEditor(std::function<std::optional<PointImage>()> decode, EditorOpening opening);
+    bool presentInEditor(const PointImage& image, const EditorOpening& opening);
+    void runNeighbour(const std::function<void()>& hook, bool blockedByCountdown);
     void setSession(std::unique_ptr<CaptureSession> session);
     void clearSession();
     void showStartupDialog();
     void scheduleSettingsOpenFromReopen();
     void cancelPendingReopen();
     void showToast(const QString& key, QScreen* screen, double durationS);
-    void presentDecodedImage(std::optional<PointImage> image);
     bool isRecording() const;
 
     AppDelegateServices services_;
     std::unique_ptr<KeyMonitor> keyMonitor_;
     QPointer<StatusBarController> statusBarController_;
     std::unique_ptr<CaptureSession> overlayController_;
+    // Brings back what was hidden for the session's grabs.
+    std::function<void()> restoreAfterSession_;
     DeferredDeletes<CaptureSession> endingSessions_;
     bool countdownActive_ = false;
     bool appInitialized_ = false;

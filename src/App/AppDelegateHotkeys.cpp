@@ -4,7 +4,7 @@
 #include "Trigger/KeyMonitor.h"
 #include "Utilities/Defaults.h"
 
-#include <array>
+#include <vector>
 
 namespace {
 
@@ -12,23 +12,75 @@ using Action = HotkeyManager::Action;
 
 // The action hot keys besides the screenshot and the countdown, in the order
 // they are registered.
-constexpr std::array kActionHotkeys {
-    Action::quickPin,
-    Action::selectedImagePin,
-    Action::clipboardImagePin,
-    Action::clipboardTextPin,
-    Action::selectedImageEdit,
-    Action::clipboardImageEdit,
-    Action::textRecognition,
-    Action::copyImageText,
-    Action::screenshotTranslation,
-    Action::record,
-    Action::imageMerge,
-    Action::finderUpload,
-    Action::fullScreenScreenshot,
-    Action::colorPicker,
-    Action::historyPanel,
-};
+std::vector<Action> actionHotkeys()
+{
+    std::vector<Action> actions = HotkeyManager::globalActions();
+    std::erase(actions, Action::screenshot);
+    return actions;
+}
+
+// What each hot key does; every action has its case, so that a new one
+// cannot go unrouted.
+void route(AppDelegate& app, Action action)
+{
+    using PostCaptureAction = CaptureSession::PostCaptureAction;
+    switch (action) {
+    case Action::screenshot:
+        app.handleTrigger(true, std::nullopt);
+        return;
+    case Action::countdown:
+        app.handleCountdownTrigger();
+        return;
+    case Action::quickPin:
+        app.handleActionTrigger(PostCaptureAction::quickPin);
+        return;
+    case Action::textRecognition:
+        app.handleActionTrigger(PostCaptureAction::textRecognition);
+        return;
+    case Action::copyImageText:
+        app.handleActionTrigger(PostCaptureAction::copyImageText);
+        return;
+    case Action::screenshotTranslation:
+        app.handleActionTrigger(PostCaptureAction::screenshotTranslation);
+        return;
+    case Action::record:
+        app.handleActionTrigger(PostCaptureAction::record);
+        return;
+    case Action::fullScreenScreenshot:
+        app.handleFullScreenScreenshotTrigger(true);
+        return;
+    case Action::selectedImagePin:
+        app.handleSelectedImagePinTrigger();
+        return;
+    case Action::clipboardImagePin:
+        app.handleClipboardImagePinTrigger();
+        return;
+    case Action::clipboardTextPin:
+        app.handleClipboardTextPinTrigger();
+        return;
+    case Action::selectedImageEdit:
+        app.handleSelectedImageEditTrigger();
+        return;
+    case Action::clipboardImageEdit:
+        app.handleClipboardImageEditTrigger();
+        return;
+    case Action::imageMerge:
+        app.handleImageMergeShortcutTrigger();
+        return;
+    case Action::finderUpload:
+        app.handleFileUploadTrigger();
+        return;
+    case Action::colorPicker:
+        app.handleColorPickerTrigger();
+        return;
+    case Action::historyPanel:
+        app.toggleHistoryPanel();
+        return;
+    case Action::historyPreview:
+        // Space in the history panel, which registers it itself.
+        return;
+    }
+}
 
 } // namespace
 
@@ -39,8 +91,9 @@ void AppDelegate::applyHotkeyState()
         return;
     }
     QPointer<AppDelegate> self(this);
-    const auto unregisterActions = [hotkeys] {
-        for (const Action action : kActionHotkeys) {
+    const std::vector<Action> actions = actionHotkeys();
+    const auto unregisterActions = [hotkeys, &actions] {
+        for (const Action action : actions) {
             hotkeys->unregisterAction(action);
         }
     };
@@ -86,7 +139,7 @@ void AppDelegate::applyHotkeyState()
         });
         hotkeys->registerAction(Action::countdown, [self] {
             if (self) {
-                self->handleCountdownTrigger();
+                route(*self, Action::countdown);
             }
         });
     } else {
@@ -104,67 +157,14 @@ void AppDelegate::applyHotkeyState()
         }
     }
 
-    for (const Action action : kActionHotkeys) {
+    for (const Action action : actions) {
         if (!HotkeyManager::currentHotkey(action)) {
             hotkeys->unregisterAction(action);
             continue;
         }
         hotkeys->registerAction(action, [self, action] {
-            if (!self) {
-                return;
-            }
-            using PostCaptureAction = CaptureSession::PostCaptureAction;
-            const auto hook = [&](std::function<void()> AppDelegateServices::*member, bool blockedByCountdown) {
-                const bool blocked
-                    = self->overlayController_ || self->isRecording() || (blockedByCountdown && self->countdownActive_);
-                if (!blocked && self->services_.*member) {
-                    (self->services_.*member)();
-                }
-            };
-            switch (action) {
-            case Action::quickPin:
-                self->handleActionTrigger(PostCaptureAction::quickPin);
-                break;
-            case Action::textRecognition:
-                self->handleActionTrigger(PostCaptureAction::textRecognition);
-                break;
-            case Action::copyImageText:
-                self->handleActionTrigger(PostCaptureAction::copyImageText);
-                break;
-            case Action::screenshotTranslation:
-                self->handleActionTrigger(PostCaptureAction::screenshotTranslation);
-                break;
-            case Action::record:
-                self->handleActionTrigger(PostCaptureAction::record);
-                break;
-            case Action::fullScreenScreenshot:
-                self->handleFullScreenScreenshotTrigger(true);
-                break;
-            case Action::clipboardImagePin:
-                self->handleClipboardImagePinTrigger();
-                break;
-            case Action::selectedImagePin:
-                hook(&AppDelegateServices::pinSelectedImages, false);
-                break;
-            case Action::clipboardTextPin:
-                hook(&AppDelegateServices::pinClipboardText, false);
-                break;
-            case Action::imageMerge:
-                hook(&AppDelegateServices::openImageMergeFromSelection, true);
-                break;
-            case Action::finderUpload:
-                hook(&AppDelegateServices::uploadFiles, true);
-                break;
-            case Action::colorPicker:
-                hook(&AppDelegateServices::pickColor, true);
-                break;
-            case Action::historyPanel:
-                if (self->services_.toggleHistoryPanel) {
-                    self->services_.toggleHistoryPanel();
-                }
-                break;
-            default:
-                break;
+            if (self) {
+                route(*self, action);
             }
         });
     }

@@ -70,13 +70,14 @@ bool AppDelegate::requestOpenImageURLs(const QList<QUrl>& urls)
             startupDialogShown_ = false;
         }
     }
-    openImageURLs(std::exchange(pendingOpenImageURLs_, {}));
-    return true;
+    return openImageURLs(std::exchange(pendingOpenImageURLs_, {}));
 }
 
 bool AppDelegate::openImageURLs(const QList<QUrl>& urls)
 {
     if (isBusy() || isOpeningImage()) {
+        // The caller hears that nothing opened, and the user why.
+        showToast(QStringLiteral("openImageBusy"), nullptr, 1.5);
         return false;
     }
     for (const QUrl& url : urls) {
@@ -93,58 +94,90 @@ bool AppDelegate::openImageURLs(const QList<QUrl>& urls)
 
 void AppDelegate::launchImageFile(const QUrl& fileURL)
 {
+    openFileInEditor(
+        fileURL.toLocalFile(), editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("openImageNoImage")));
+}
+
+AppDelegate::EditorOpening AppDelegate::editorOpening(CaptureSession::PresetSource source, const QString& failureKey)
+{
+    EditorOpening opening { source, failureKey, {} };
+    if (services_.captureFrontmostApplication) {
+        opening.restoreFocus = services_.captureFrontmostApplication();
+    }
+    return opening;
+}
+
+void AppDelegate::openFileInEditor(const QString& path, EditorOpening opening)
+{
     if (!services_.copyToEditTemp) {
-        showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
+        showToast(opening.failureKey, nullptr, 1.5);
         return;
     }
     const quint64 generation = ++openGeneration_;
     // The editor works on a private copy, never on the opened file.
-    services_.copyToEditTemp(fileURL.toLocalFile(), this, [this, generation](std::optional<QString> copy) {
-        if (generation != openGeneration_) {
-            return;
-        }
-        if (!copy) {
-            finishedOpenGeneration_ = generation;
-            showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
-            return;
-        }
-        const MainThread::Delivery delivery(this);
-        // Decoding an outside file may be slow or huge: off the main thread, capped.
-        openQueue_->async([this, path = *copy, delivery, generation] {
-            std::optional<PointImage> image;
-            if (const auto bytes = UntrustedImageInput::readRegularFile(path)) {
-                image = UntrustedImageInput::decodeImage(*bytes);
+    services_.copyToEditTemp(
+        path, this, [this, generation, opening = std::move(opening)](std::optional<QString> copy) mutable {
+            if (generation != openGeneration_) {
+                return;
             }
-            delivery.post([this, image = std::move(image), generation]() mutable {
-                if (generation != openGeneration_) {
-                    return;
-                }
+            if (!copy) {
                 finishedOpenGeneration_ = generation;
-                presentDecodedImage(std::move(image));
-            });
+                showToast(opening.failureKey, nullptr, 1.5);
+                return;
+            }
+            // A file from outside may be slow to read or huge to decode: capped.
+            decodeInEditor(
+                [path = *copy]() -> std::optional<PointImage> {
+                    if (const auto bytes = UntrustedImageInput::readRegularFile(path)) {
+                        return UntrustedImageInput::decodeImage(*bytes);
+                    }
+                    return std::nullopt;
+                },
+                std::move(opening));
+        });
+}
+
+void AppDelegate::decodeInEditor(std::function<std::optional<PointImage>()> decode, EditorOpening opening)
+{
+    const quint64 generation = ++openGeneration_;
+    const MainThread::Delivery delivery(this);
+    openQueue_->async([this, decode = std::move(decode), opening = std::move(opening), delivery, generation] {
+        std::optional<PointImage> image = decode();
+        delivery.post([this, image = std::move(image), opening, generation] {
+            if (generation != openGeneration_) {
+                return;
+            }
+            finishedOpenGeneration_ = generation;
+            if (!image) {
+                showToast(opening.failureKey, nullptr, 1.5);
+                return;
+            }
+            presentInEditor(*image, opening);
         });
     });
 }
 
-void AppDelegate::presentDecodedImage(std::optional<PointImage> image)
+bool AppDelegate::presentInEditor(const PointImage& image, const EditorOpening& opening)
 {
-    if (!image || image->isNull() || !services_.sessions) {
-        showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
-        return;
+    if (image.isNull() || !services_.sessions) {
+        showToast(opening.failureKey, nullptr, 1.5);
+        return false;
     }
     if (isBusy()) {
-        // A capture started while the file was read: one session at a time.
-        return;
+        // A capture started while the image was read: one session at a time.
+        showToast(QStringLiteral("openImageBusy"), nullptr, 1.5);
+        return false;
     }
-    auto session
-        = services_.sessions->present(*image, CaptureSession::PresetSource::finder, false, sessionCallbacks(true));
+    auto session = services_.sessions->present(image, opening.source, false,
+        sessionCallbacks(true, FocusReturn::toFrontmostApplication, opening.restoreFocus));
     if (!session) {
-        showToast(QStringLiteral("openImageNoImage"), nullptr, 1.5);
-        return;
+        showToast(opening.failureKey, nullptr, 1.5);
+        return false;
     }
     cancelPendingReopen();
     setSession(std::move(session));
     applyHotkeyState();
+    return true;
 }
 
 void AppDelegate::handleShareHandoff(const QString& path)

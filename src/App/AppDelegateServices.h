@@ -12,6 +12,7 @@
 
 class ActiveWindowChanges;
 class CaptureSessionFactory;
+class ClipboardTextHistoryMonitor;
 class GlobalInputMonitor;
 class HotkeyManager;
 class Pasteboard;
@@ -27,7 +28,12 @@ struct AppDelegateServices {
     // Another window became active: a double tap never spans it.
     ActiveWindowChanges* activeWindowChanges = nullptr;
     CaptureSessionFactory* sessions = nullptr;
+    // The clipboard: the copied file list stands for the file manager's
+    // selection, and copied images are edited from it.
     Pasteboard* pasteboard = nullptr;
+    // Records what other programs copy into the history; started at launch,
+    // stopped at the end.
+    ClipboardTextHistoryMonitor* clipboardTextHistoryMonitor = nullptr;
     // A screen's display identifier; nothing for a screen without one.
     std::function<std::optional<quint32>(const QScreen*)> displayID;
 
@@ -48,6 +54,9 @@ struct AppDelegateServices {
     std::function<void(const PointImage&, const std::optional<QByteArray>& pngData)> addToHistory;
     std::function<bool()> hasFavoriteHistoryEntries;
     std::function<void()> toggleHistoryPanel;
+    // Takes the open history dialog off the screen for a capture session;
+    // the result brings it back when the session ends.
+    std::function<std::function<void()>()> hideHistoryForCapture;
 
     // A toast with a text (already localised) on a screen (nothing: the main
     // one) for a time; the default is the floating toast window.
@@ -77,6 +86,7 @@ struct AppDelegateServices {
     // or copied images.
     std::function<void()> openImageMerge;
     std::function<void()> openImageMergeFromSelection;
+    std::function<bool()> isImageMergeWindowVisible;
     std::function<void()> uploadFiles;
     std::function<void()> pickColor;
     std::function<bool()> isRecording;

@@ -1,8 +1,9 @@
 #include "App/AppDelegate.h"
 
-#include "Trigger/HotkeyManager.h"
-#include "UI/CountdownWindow.h"
+#include "Clipboard/ClipboardImageSource.h"
+#include "Clipboard/FinderSelection.h"
 #include "Platform/UserDefaults.h"
+#include "UI/CountdownWindow.h"
 #include "Utilities/Defaults.h"
 
 #include <QCursor>
@@ -106,6 +107,21 @@ void AppDelegate::handleCountdownTrigger()
         options);
 }
 
+void AppDelegate::runNeighbour(const std::function<void()>& hook, bool blockedByCountdown)
+{
+    if (overlayController_ || isRecording() || (blockedByCountdown && countdownActive_)) {
+        return;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
+void AppDelegate::handleSelectedImagePinTrigger()
+{
+    runNeighbour(services_.pinSelectedImages, false);
+}
+
 void AppDelegate::handleClipboardImagePinTrigger()
 {
     if (isRecording()) {
@@ -118,6 +134,85 @@ void AppDelegate::handleClipboardImagePinTrigger()
     if (services_.pinClipboardImage) {
         services_.pinClipboardImage();
     }
+}
+
+void AppDelegate::handleClipboardTextPinTrigger()
+{
+    runNeighbour(services_.pinClipboardText, false);
+}
+
+void AppDelegate::handleSelectedImageEditTrigger()
+{
+    if (isBusy() || isOpeningImage()) {
+        return;
+    }
+    EditorOpening opening
+        = editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("selectedImageEditNoImage"));
+    const QList<QUrl> images
+        = services_.pasteboard ? FinderSelection::currentImageFileURLs(*services_.pasteboard) : QList<QUrl>();
+    if (images.isEmpty()) {
+        showToast(opening.failureKey, nullptr, 1.5);
+        return;
+    }
+    // Read and decoded off the main thread, from a private copy.
+    openFileInEditor(images.front().toLocalFile(), std::move(opening));
+}
+
+void AppDelegate::handleClipboardImageEditTrigger()
+{
+    if (isBusy() || isOpeningImage()) {
+        return;
+    }
+    const EditorOpening opening
+        = editorOpening(CaptureSession::PresetSource::clipboard, QStringLiteral("clipboardImageEditNoImage"));
+    const std::optional<PointImage> image
+        = services_.pasteboard ? ClipboardImageSource::currentImage(*services_.pasteboard) : std::nullopt;
+    if (!image) {
+        showToast(opening.failureKey, nullptr, 1.5);
+        return;
+    }
+    presentInEditor(*image, opening);
+}
+
+void AppDelegate::handleImageMergeMenuTrigger()
+{
+    runNeighbour(services_.openImageMerge, true);
+}
+
+void AppDelegate::handleImageMergeShortcutTrigger()
+{
+    // A visible merge window is left as it is; the tray item brings it forward.
+    if (services_.isImageMergeWindowVisible && services_.isImageMergeWindowVisible()) {
+        return;
+    }
+    runNeighbour(services_.openImageMergeFromSelection, true);
+}
+
+void AppDelegate::handleFileUploadTrigger()
+{
+    runNeighbour(services_.uploadFiles, true);
+}
+
+void AppDelegate::handleColorPickerTrigger()
+{
+    runNeighbour(services_.pickColor, true);
+}
+
+void AppDelegate::toggleHistoryPanel()
+{
+    if (services_.toggleHistoryPanel) {
+        services_.toggleHistoryPanel();
+    }
+}
+
+bool AppDelegate::continueEditingMergedImage(const PointImage& image)
+{
+    if (isBusy() || isOpeningImage()) {
+        showToast(QStringLiteral("imageMergeFailed"), nullptr, 1.5);
+        return false;
+    }
+    return presentInEditor(
+        image, editorOpening(CaptureSession::PresetSource::merge, QStringLiteral("imageMergeFailed")));
 }
 
 bool AppDelegate::handlePinnedImageEditRequest(const PointImage& image, const std::function<void()>& beforePresent)

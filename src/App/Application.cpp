@@ -13,6 +13,7 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/SourceAppFocusRestorer.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Clipboard/FinderSelection.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
@@ -199,6 +200,14 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     appServices.inputMonitor = services.inputMonitor.get();
     appServices.activeWindowChanges = activeWindowChanges.get();
     appServices.pasteboard = services.pasteboard.get();
+    ClipboardTextHistoryMonitor clipboardMonitor(*services.pasteboard,
+        ClipboardHistorySink {
+            [](const QString& text) { HistoryManager::shared().addText(text); },
+            [](const QString& hex) { HistoryManager::shared().addColor(hex); },
+            [](const QList<QUrl>& urls) { HistoryManager::shared().addFileReferences(urls); },
+        },
+        ClipboardHistorySettings::fromDefaults(), NotificationCenter::defaultCenter());
+    appServices.clipboardTextHistoryMonitor = &clipboardMonitor;
     appServices.launchGatePasses = [&services, &permissions] {
         return services.loginItem->status() == LoginItem::Status::enabled && permissions->accessibilityGranted()
             && permissions->screenCaptureGranted();
@@ -275,7 +284,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     HotkeyManagerHistoryPreviewKey historyPreviewKey(HotkeyManager::shared());
     QtHistoryPanelPointer historyPointer(services.inputMonitor.get());
     HistoryPreviewServices previewServices
-        = HistoryPreviewServices::standard(HistoryManager::shared(), &historyPointer);
+        = HistoryPreviewServices::standard(HistoryManager::shared(), &historyPointer, services.inputMonitor.get());
     previewServices.uploadImage
         = [](const PointImage& image, QScreen* screen) { UploadManager::shared().upload(image, screen); };
     HistoryPreviewWindowPresenter historyPreview(std::move(previewServices));
@@ -290,6 +299,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         },
         std::move(panelServices));
     appServices.toggleHistoryPanel = [&historyPanel] { historyPanel.toggleFromUserRequest(true); };
+    appServices.hideHistoryForCapture = [&historyPanel] { return historyPanel.hideForCapture(); };
 
     DefaultOverlaySessionServices sessionServices;
     sessionServices.backend = services.captureBackend;
@@ -337,22 +347,35 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     // runs, the hot keys only stop it.
     const std::unique_ptr<RecordingSession> recording
         = DefaultRecordingSession::make({ services.captureBackend, services.inputMonitor.get(), appServices.displayID,
-            [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); } });
+            [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); },
+            [&delegate](QMenu* menu) {
+                StatusBarController* tray = delegate ? delegate->statusBarController() : nullptr;
+                return tray != nullptr && tray->setTemporaryMenu(menu);
+            },
+            [] {
+                // The screenshot hot key stops a recording; without one, the double tap does.
+                const auto hotkey = HotkeyManager::currentHotkey(HotkeyManager::Action::screenshot);
+                return hotkey
+                    ? HotkeyManager::modifierString(hotkey->modifiers) + HotkeyManager::keyString(hotkey->keyCode)
+                    : QStringLiteral("Ctrl, Ctrl");
+            } });
+    // Recordings a killed run left behind are saved once the loop runs.
+    QTimer::singleShot(0, recording.get(), [session = recording.get()] { session->recoverInterruptedRecordings(); });
     appServices.isRecording = [&recording] { return recording->isRecording(); };
     appServices.stopRecording = [&recording] { recording->stopRecording(); };
     appServices.beginRecording
         = [&recording](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
 
+    // A cancelled open panel gives the focus back to the window it came over.
+    FinderUploadLauncher::shared().captureFrontmostApplication = appServices.captureFrontmostApplication;
     appServices.uploadFiles = [&services] {
         FinderUploadLauncher::shared().handleTrigger(FinderSelection::currentFileURLs(*services.pasteboard));
     };
     appServices.openImageMerge = [] { ImageMergeLauncher::shared().openEmpty(); };
     appServices.openImageMergeFromSelection = [] { ImageMergeLauncher::shared().openFromShortcutSources(); };
-    ImageMergeLauncher::shared().onContinueEditing = [&delegate](const PointImage& image) {
-        if (delegate) {
-            delegate->handlePinnedImageEditRequest(image, {});
-        }
-    };
+    appServices.isImageMergeWindowVisible = [] { return ImageMergeLauncher::shared().isWindowVisible(); };
+    ImageMergeLauncher::shared().onContinueEditing
+        = [&delegate](const PointImage& image) { return delegate && delegate->continueEditingMergedImage(image); };
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
@@ -392,8 +415,10 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         });
     QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate,
-        [&historyStore] { historyStore->waitUntilIdle(kHistoryFlushLimit); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate, &historyStore] {
+        appDelegate.applicationWillTerminate();
+        historyStore->waitUntilIdle(kHistoryFlushLimit);
+    });
 
     // Files given at launch open at once, without the launch gate.
     if (!line.openArguments.isEmpty()) {

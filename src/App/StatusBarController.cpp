@@ -52,9 +52,10 @@ StatusBarController::StatusBarController(Callbacks callbacks, QObject* parent)
     setupMenu();
     // No main window to show: a plain click opens the menu as well.
     connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible()) {
+        QMenu* shown = temporaryMenu_ ? temporaryMenu_.data() : menu_.get();
+        if (reason == QSystemTrayIcon::Trigger && shown && !shown->isVisible()) {
             const QRect icon = statusItem_->geometry();
-            menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+            shown->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
         }
     });
     statusItem_->setVisible(true);
@@ -83,6 +84,13 @@ void StatusBarController::setMenuBarVisible(bool visible)
 bool StatusBarController::isMenuBarVisible() const
 {
     return statusItem_->isVisible();
+}
+
+bool StatusBarController::setTemporaryMenu(QMenu* menu)
+{
+    temporaryMenu_ = menu;
+    statusItem_->setContextMenu(menu ? menu : menu_.get());
+    return statusItem_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void StatusBarController::rebuildLater()
@@ -140,7 +148,7 @@ void StatusBarController::setupMenu()
     QAction* quit = addItem(*menu, "quitApp", "application-exit", [] { QCoreApplication::quit(); });
     quit->setText(quit->text() + QStringLiteral("\tCtrl+Q"));
 
-    statusItem_->setContextMenu(menu.get());
+    statusItem_->setContextMenu(temporaryMenu_ ? temporaryMenu_.data() : menu.get());
     // The old menu may be the one that is open and sent this change.
     if (menu_) {
         menu_.release()->deleteLater();

@@ -48,6 +48,9 @@ public:
     QSystemTrayIcon* statusItem() const { return statusItem_; }
     // Builds the menu again from the current settings.
     void setupMenu();
+    // Shows another menu in place of the tray's own (none: the tray's own
+    // again); false when no tray shows it.
+    bool setTemporaryMenu(QMenu* menu);
 
 private:
     void rebuildLater();
@@ -55,6 +58,7 @@ private:
     Callbacks callbacks_;
     QSystemTrayIcon* statusItem_;
     std::unique_ptr<QMenu> menu_;
+    QPointer<QMenu> temporaryMenu_;
     bool rebuildPending_ = false;
     std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;
 };

@@ -37,28 +37,44 @@ QList<QUrl> ClipboardImageSource::currentImageFileURLs(const Pasteboard& pastebo
     return result;
 }
 
-std::optional<PointImage> ClipboardImageSource::currentImage(const Pasteboard& pasteboard)
+ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Pasteboard& pasteboard)
 {
+    PendingImage pending;
     const QList<QUrl> files = currentImageFileURLs(pasteboard);
-    if (files.size() == 1) {
-        if (const auto bytes = UntrustedImageInput::readRegularFile(files.front().toLocalFile())) {
-            return UntrustedImageInput::decodeImage(*bytes);
-        }
-    }
-    // Several files, or one that could not be read: which image was meant is unclear.
+    // Several files: which image was meant is unclear.
     if (!files.isEmpty()) {
-        return std::nullopt;
+        if (files.size() == 1) {
+            pending.file = files.front().toLocalFile();
+        }
+        return pending;
     }
     const QStringList offered = pasteboard.types();
     for (const QString& type : bitmapPasteboardTypes) {
         if (!offered.contains(type)) {
             continue;
         }
-        if (const auto bytes = pasteboard.data(type)) {
-            if (auto image = UntrustedImageInput::decodeImage(*bytes)) {
-                return image;
-            }
+        if (auto bytes = pasteboard.data(type)) {
+            pending.data << std::move(*bytes);
+        }
+    }
+    return pending;
+}
+
+std::optional<PointImage> ClipboardImageSource::PendingImage::decode() const
+{
+    if (file) {
+        const auto bytes = UntrustedImageInput::readRegularFile(*file);
+        return bytes ? UntrustedImageInput::decodeImage(*bytes) : std::nullopt;
+    }
+    for (const QByteArray& bytes : data) {
+        if (auto image = UntrustedImageInput::decodeImage(bytes)) {
+            return image;
         }
     }
     return std::nullopt;
+}
+
+std::optional<PointImage> ClipboardImageSource::currentImage(const Pasteboard& pasteboard)
+{
+    return pendingImage(pasteboard).decode();
 }

@@ -19,8 +19,19 @@ inline const QStringList bitmapPasteboardTypes = { PasteboardType::png, Pasteboa
 bool isImageFile(const QUrl& fileURL);
 // The image files on the clipboard, in clipboard order.
 QList<QUrl> currentImageFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
-// One image at one point per pixel: the single image file on the clipboard, or
-// (without image files) the first image data that decodes.
+// What the clipboard offers as one image: the single image file on it, or
+// (without image files) its image data in the order tried. Read on the main
+// thread, which the clipboard belongs to; decoded on any other.
+struct PendingImage {
+    std::optional<QString> file;
+    QList<QByteArray> data;
+
+    bool isEmpty() const { return !file && data.isEmpty(); }
+    // The file's image, or the first data that decodes; may be slow.
+    std::optional<PointImage> decode() const;
+};
+PendingImage pendingImage(const Pasteboard& pasteboard = Pasteboard::general());
+// One image at one point per pixel: pendingImage decoded at once.
 std::optional<PointImage> currentImage(const Pasteboard& pasteboard = Pasteboard::general());
 
 } // namespace ClipboardImageSource

@@ -1,7 +1,9 @@
 #include "ImageMerge/ImageMergeDocument.h"
 
 #include "Clipboard/ClipboardImageSource.h"
+#include "ImageOutput/UntrustedImageBatch.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/BackgroundDelivery.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -150,18 +152,31 @@ std::optional<ImageMergeItem> ImageMergeDocument::itemFromFileURL(const QUrl& fi
     return makeItem(QFileInfo(path).fileName(), std::move(decoded->pixels));
 }
 
-std::pair<std::vector<ImageMergeItem>, int> ImageMergeDocument::itemsFromFileURLs(const QList<QUrl>& fileURLs)
+ImageMergeDocument::LoadedItems ImageMergeDocument::itemsFromFileURLs(const QList<QUrl>& fileURLs)
 {
-    std::vector<ImageMergeItem> found;
-    int skipped = 0;
+    QList<QUrl> imageFiles;
+    LoadedItems loaded;
     for (const QUrl& url : fileURLs) {
-        if (auto item = itemFromFileURL(url)) {
-            found.push_back(std::move(*item));
+        if (ClipboardImageSource::isImageFile(url)) {
+            imageFiles << url;
         } else {
-            ++skipped;
+            ++loaded.skipped;
         }
     }
-    return { std::move(found), skipped };
+    UntrustedImageBatch::Result decoded = UntrustedImageBatch::decode(imageFiles);
+    loaded.skipped += decoded.skipped;
+    loaded.refused = decoded.refused;
+    for (auto& file : decoded.images) {
+        loaded.items.push_back(makeItem(QFileInfo(file.path).fileName(), std::move(file.image.pixels)));
+    }
+    return loaded;
+}
+
+void ImageMergeDocument::loadItemsAsync(
+    const QList<QUrl>& fileURLs, QObject* context, std::function<void(LoadedItems)> handler)
+{
+    BackgroundDelivery::run<LoadedItems>(
+        context, [fileURLs] { return itemsFromFileURLs(fileURLs); }, std::move(handler));
 }
 
 std::optional<QColor> ImageMergeDocument::colorFromHex(const QString& text)

@@ -11,9 +11,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QObject;
 
 // The model of one merge: the ordered images, the template, the layout
 // adjustments, the background and the selection. The window, its canvas and
@@ -56,8 +59,19 @@ public:
     // An item for an image file from outside: a regular image file, read and
     // decoded with size and allocation limits; nothing otherwise.
     static std::optional<ImageMergeItem> itemFromFileURL(const QUrl& fileURL);
-    // The items of the usable files in order, and how many were skipped.
-    static std::pair<std::vector<ImageMergeItem>, int> itemsFromFileURLs(const QList<QUrl>& fileURLs);
+    struct LoadedItems {
+        // The usable image files' items, in order.
+        std::vector<ImageMergeItem> items;
+        // Files that were no readable images.
+        int skipped = 0;
+        // Files left out at the bounds of one batch (count, pixels together).
+        int refused = 0;
+    };
+    // Blocks the calling thread: never on the main thread.
+    static LoadedItems itemsFromFileURLs(const QList<QUrl>& fileURLs);
+    // Reads and decodes off the main thread; the handler runs on the main
+    // thread unless the context is gone by then.
+    static void loadItemsAsync(const QList<QUrl>& fileURLs, QObject* context, std::function<void(LoadedItems)> handler);
 
     // "#RRGGBB" (whitespace around it and one "#" allowed, any letter case).
     static std::optional<QColor> colorFromHex(const QString& text);

@@ -64,6 +64,11 @@ void ImageMergeLauncher::openFromShortcutSources()
     openEmpty();
 }
 
+bool ImageMergeLauncher::isLoading() const
+{
+    return pendingLoads_ > 0 || (windowController_ && windowController_->isLoading());
+}
+
 void ImageMergeLauncher::open(const QList<QUrl>& urls)
 {
     if (isWindowVisible()) {
@@ -71,20 +76,27 @@ void ImageMergeLauncher::open(const QList<QUrl>& urls)
         windowController_->show();
         return;
     }
-    auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(urls);
-    present(std::make_shared<ImageMergeDocument>(std::move(items)));
-    if (skipped > 0 && services_.showToast) {
-        services_.showToast(QStringLiteral("imageMergeSomeImagesSkipped"));
-    }
+    ++pendingLoads_;
+    ImageMergeDocument::loadItemsAsync(urls, this, [this](ImageMergeDocument::LoadedItems loaded) {
+        --pendingLoads_;
+        if (isWindowVisible()) {
+            windowController_->appendItems(std::move(loaded));
+            return;
+        }
+        const QString problem = ImageMergeWindowController::loadProblem(loaded);
+        present(std::make_shared<ImageMergeDocument>(std::move(loaded.items)));
+        if (!problem.isEmpty() && services_.showToast) {
+            services_.showToast(problem);
+        }
+    });
 }
 
 void ImageMergeLauncher::present(std::shared_ptr<ImageMergeDocument> document)
 {
     QPointer<ImageMergeLauncher> self(this);
+    // Without a receiver the window closes and the image goes nowhere.
     auto onContinue = [self](const PointImage& image) {
-        if (self && self->onContinueEditing) {
-            self->onContinueEditing(image);
-        }
+        return !self || !self->onContinueEditing || self->onContinueEditing(image);
     };
     // Only the controller that is still current may clear the reference.
     auto closing = std::make_shared<QPointer<ImageMergeWindowController>>();

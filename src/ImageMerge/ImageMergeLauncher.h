@@ -26,8 +26,9 @@ public:
     // The process's launcher over the standard services, made on first use.
     static ImageMergeLauncher& shared();
 
-    // Receives the merged image of Continue editing (after its window closed).
-    std::function<void(const PointImage&)> onContinueEditing;
+    // Receives the merged image of Continue editing while its window is
+    // hidden; false keeps the window, with its images.
+    std::function<bool(const PointImage&)> onContinueEditing;
 
     // The tray item.
     void openEmpty();
@@ -38,6 +39,8 @@ public:
     void open(const QList<QUrl>& urls);
 
     bool isWindowVisible() const;
+    // Files are still being read for a window.
+    bool isLoading() const;
     ImageMergeWindowController* windowController() const { return windowController_.get(); }
 
 private:
@@ -49,4 +52,5 @@ private:
 
     ImageMergeServices services_;
     std::unique_ptr<ImageMergeWindowController, DeleteLater> windowController_;
+    int pendingLoads_ = 0;
 };

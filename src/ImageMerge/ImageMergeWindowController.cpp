@@ -19,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ QScrollArea* plainScrollArea()
 } // namespace
 
 ImageMergeWindowController::ImageMergeWindowController(std::shared_ptr<ImageMergeDocument> document,
-    std::function<void(const PointImage&)> onContinueEditing, std::function<void()> onClose,
+    std::function<bool(const PointImage&)> onContinueEditing, std::function<void()> onClose,
     ImageMergeServices services)
     : document_(std::move(document))
     , onContinueEditing_(std::move(onContinueEditing))
@@ -460,14 +461,30 @@ void ImageMergeWindowController::addFilesClicked()
     dialog->open();
 }
 
+QString ImageMergeWindowController::loadProblem(const ImageMergeDocument::LoadedItems& loaded)
+{
+    if (loaded.refused > 0) {
+        return QStringLiteral("imageMergeTooManyImages");
+    }
+    return loaded.skipped > 0 ? QStringLiteral("imageMergeSomeImagesSkipped") : QString();
+}
+
 void ImageMergeWindowController::appendImages(const QList<QUrl>& urls)
 {
-    auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(urls);
-    document_->append(items);
+    ++pendingLoads_;
+    ImageMergeDocument::loadItemsAsync(urls, this, [this](ImageMergeDocument::LoadedItems loaded) {
+        --pendingLoads_;
+        appendItems(std::move(loaded));
+    });
+}
+
+void ImageMergeWindowController::appendItems(ImageMergeDocument::LoadedItems loaded)
+{
+    document_->append(loaded.items);
     document_->removeInvalidSelectionIfNeeded();
     refreshAll();
-    if (skipped > 0) {
-        toast(QStringLiteral("imageMergeSomeImagesSkipped"));
+    if (const QString problem = loadProblem(loaded); !problem.isEmpty()) {
+        toast(problem);
     }
 }
 
@@ -476,17 +493,17 @@ void ImageMergeWindowController::addClipboardClicked()
     const Pasteboard& pasteboard = *services_.pasteboard;
     const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard);
     if (!files.isEmpty()) {
-        auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(files);
-        // Image files were meant: their failure is not covered up by image data.
-        if (items.empty()) {
-            toast(QStringLiteral("imageMergeNoClipboardImage"));
-            return;
-        }
-        document_->append(items);
-        refreshAll();
-        if (skipped > 0) {
-            toast(QStringLiteral("imageMergeSomeImagesSkipped"));
-        }
+        ++pendingLoads_;
+        ImageMergeDocument::loadItemsAsync(files, this, [this](ImageMergeDocument::LoadedItems loaded) {
+            --pendingLoads_;
+            // Image files were meant: their failure is not covered up by image data.
+            if (loaded.items.empty()) {
+                toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
+                                         : QStringLiteral("imageMergeNoClipboardImage"));
+                return;
+            }
+            appendItems(std::move(loaded));
+        });
         return;
     }
     if (const auto image = ClipboardImageSource::currentImage(pasteboard)) {
@@ -535,6 +552,11 @@ void ImageMergeWindowController::saveClicked()
     if (!image) {
         return;
     }
+    showSavePanel(*image, defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
+}
+
+void ImageMergeWindowController::showSavePanel(const PointImage& image, const QString& proposedName)
+{
     auto* dialog = new QFileDialog(window_.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -543,12 +565,24 @@ void ImageMergeWindowController::saveClicked()
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
+    dialog->selectFile(proposedName);
     QPointer<ImageMergeWindowController> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self, image = *image](const QString& path) {
-        if (self && !path.isEmpty()) {
-            self->writeImage(image, path);
+    connect(dialog, &QFileDialog::fileSelected, this, [self, image](const QString& path) {
+        if (!self || path.isEmpty()) {
+            return;
         }
+        // PNG data goes under a PNG name; a name changed that way that is
+        // already taken goes back to the panel, which asks before replacing.
+        const QString png = pngPath(path);
+        if (png != path && QFileInfo::exists(png)) {
+            QTimer::singleShot(0, self, [self, image, png] {
+                if (self) {
+                    self->showSavePanel(image, png);
+                }
+            });
+            return;
+        }
+        self->writeImage(image, png);
     });
     dialog->open();
 }
@@ -565,6 +599,11 @@ void ImageMergeWindowController::writeImage(const PointImage& image, const QStri
     toast(QStringLiteral("imageMergeSaved"));
 }
 
+QString ImageMergeWindowController::pngPath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+}
+
 QString ImageMergeWindowController::defaultFilename(const QDateTime& date)
 {
     return QStringLiteral("vistel-merge-%1.png")
@@ -577,12 +616,16 @@ void ImageMergeWindowController::continueEditingClicked()
     if (!image) {
         return;
     }
-    // The window goes first, so the editor opens over whatever was behind it.
+    // Hidden first, so that the editor opens over whatever was behind it;
+    // closed once the editor has the image, shown again with its images when
+    // the editor could not take it (the receiver tells the user why).
     const auto handOff = onContinueEditing_;
-    window_->close();
-    if (handOff) {
-        handOff(*image);
+    window_->hide();
+    if (handOff && !handOff(*image)) {
+        show();
+        return;
     }
+    window_->close();
 }
 
 void ImageMergeWindowController::toast(const QString& key) const

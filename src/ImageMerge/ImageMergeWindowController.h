@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeServices.h"
 #include "Utilities/PointImage.h"
 
@@ -36,14 +37,20 @@ class ImageMergeWindowController : public QObject {
     Q_OBJECT
 public:
     ImageMergeWindowController(std::shared_ptr<ImageMergeDocument> document,
-        std::function<void(const PointImage&)> onContinueEditing, std::function<void()> onClose,
+        std::function<bool(const PointImage&)> onContinueEditing, std::function<void()> onClose,
         ImageMergeServices services);
     ~ImageMergeWindowController() override;
 
     void show();
     bool isWindowVisible() const;
-    // Adds the usable image files; one toast counts the rest.
+    // Adds the usable image files, read and decoded off the main thread; one
+    // toast tells about the rest.
     void appendImages(const QList<QUrl>& urls);
+    void appendItems(ImageMergeDocument::LoadedItems loaded);
+    // Files are still being read.
+    bool isLoading() const { return pendingLoads_ > 0; }
+    // The toast key for what a load left out, or nothing.
+    static QString loadProblem(const ImageMergeDocument::LoadedItems& loaded);
     void refreshAll();
 
     // The controls' actions.
@@ -61,6 +68,8 @@ public:
     void writeImage(const PointImage& image, const QString& path);
     // "vistel-merge-yyMMdd-HHmmss.png" of the local date and time.
     static QString defaultFilename(const QDateTime& date);
+    // The path with ".png" appended unless it already ends in it (any letter case).
+    static QString pngPath(const QString& path);
 
     const std::shared_ptr<ImageMergeDocument>& mergeDocument() const { return document_; }
     ImageMergeWindow* window() const { return window_.get(); }
@@ -80,6 +89,7 @@ public:
     QPushButton* addClipboardButton() const { return addClipboardButton_; }
 
 private:
+    void showSavePanel(const PointImage& image, const QString& proposedName);
     QWidget* buildContentView();
     QWidget* buildControlsView();
     void configureControls();
@@ -96,7 +106,8 @@ private:
     void toast(const QString& key) const;
 
     std::shared_ptr<ImageMergeDocument> document_;
-    std::function<void(const PointImage&)> onContinueEditing_;
+    int pendingLoads_ = 0;
+    std::function<bool(const PointImage&)> onContinueEditing_;
     std::function<void()> onClose_;
     ImageMergeServices services_;
 

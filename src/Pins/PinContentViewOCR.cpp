@@ -77,9 +77,9 @@ void PinContentView::startOCRRecognitionIfNeeded()
     const QUuid runID = ocrRunID_;
     const PointImage copy(image_->pixels.copy(), image_->pointSize);
     const OCRProviderKind kind = Defaults::ocrProviderKind();
-    const OCRProviderConfig config = OCRConfigStore::load(kind);
-    auto task = BackgroundTask<OCRResult>::start([recognize, copy, kind, config](const CancellationToken& token) {
-        return recognize(copy, kind, config, token);
+    // The key comes from the keyring, which may be slow to answer.
+    auto task = BackgroundTask<OCRResult>::start([recognize, copy, kind](const CancellationToken& token) {
+        return recognize(copy, kind, OCRConfigStore::load(kind), token);
     });
     ocrRecognitionTask_ = task;
     task.onFinished(this, [this, runID, copy](const BackgroundTask<OCRResult>& finished) {

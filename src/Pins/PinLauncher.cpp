@@ -4,12 +4,13 @@
 #include "Clipboard/ClipboardTextSource.h"
 #include "Clipboard/FinderSelection.h"
 #include "ImageOutput/ImageHelpers.h"
-#include "ImageOutput/UntrustedImageInput.h"
+#include "ImageOutput/UntrustedImageBatch.h"
 #include "Pins/PinContentView.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
 #include "Pins/TextPinContentView.h"
 #include "Pins/TextPinLayout.h"
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 #include "UI/ToastWindow.h"
@@ -235,24 +236,26 @@ bool pinSelectedImagesIfAvailable()
 {
     Pasteboard& pasteboard = Pasteboard::general();
     const qint64 changeCount = pasteboard.changeCount();
-    std::vector<PointImage> images;
-    for (const QUrl& url : FinderSelection::currentImageFileURLs(pasteboard)) {
-        // Untrusted: regular files only, bounded size, decoded with limits.
-        const auto bytes = UntrustedImageInput::readRegularFile(url.toLocalFile());
-        if (!bytes) {
-            continue;
-        }
-        auto image = UntrustedImageInput::decodeImage(*bytes);
-        if (image && image->pointSize.width() > 0 && image->pointSize.height() > 0) {
-            images.push_back(std::move(*image));
-        }
-    }
-    if (images.empty()) {
+    const QList<QUrl> files = FinderSelection::currentImageFileURLs(pasteboard);
+    if (files.isEmpty()) {
         toast("selectedImagePinNoImage");
         return false;
     }
-    rememberSource(pin(images, PinSource::finder), changeCount);
-    toast("pinFromFinderHint");
+    // Untrusted: regular files only, bounded in number and pixels, decoded
+    // with limits and off the main thread.
+    UntrustedImageBatch::decodeAsync(
+        files, QCoreApplication::instance(), [changeCount](UntrustedImageBatch::Result decoded) {
+            std::vector<PointImage> images;
+            for (auto& file : decoded.images) {
+                images.push_back(std::move(file.image));
+            }
+            if (images.empty()) {
+                toast(decoded.refused > 0 ? "selectedImagePinTooMany" : "selectedImagePinNoImage");
+                return;
+            }
+            rememberSource(pin(images, PinSource::finder), changeCount);
+            toast(decoded.refused > 0 ? "selectedImagePinTooMany" : "pinFromFinderHint");
+        });
     return true;
 }
 
@@ -260,17 +263,26 @@ bool pinClipboardImageIfAvailable()
 {
     Pasteboard& pasteboard = Pasteboard::general();
     const qint64 changeCount = pasteboard.changeCount();
-    const auto image = ClipboardImageSource::currentImage(pasteboard);
-    if (!image) {
+    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage(pasteboard);
+    if (pending.isEmpty()) {
         toast("clipboardImagePinNoImage");
         return false;
     }
-    QScreen* screen = activeScreen();
-    const QRectF visible = YUpGeometry::visibleFrame(screen);
-    const QSizeF size = fittedSize(image->pointSize, visible);
-    PinWindow* window = makeWindow(*image, size, centredOrigin(size, visible), PinSource::clipboard, true);
-    rememberSource({ window }, changeCount);
-    toast("pinFromClipboardHint");
+    // A file or data from outside: decoded off the main thread.
+    BackgroundDelivery::run<std::optional<PointImage>>(
+        QCoreApplication::instance(), [pending] { return pending.decode(); },
+        [changeCount](std::optional<PointImage> image) {
+            if (!image) {
+                toast("clipboardImagePinNoImage");
+                return;
+            }
+            QScreen* screen = activeScreen();
+            const QRectF visible = YUpGeometry::visibleFrame(screen);
+            const QSizeF size = fittedSize(image->pointSize, visible);
+            PinWindow* window = makeWindow(*image, size, centredOrigin(size, visible), PinSource::clipboard, true);
+            rememberSource({ window }, changeCount);
+            toast("pinFromClipboardHint");
+        });
     return true;
 }
 

@@ -20,7 +20,10 @@ namespace PinLauncher {
 
 // Entry points of the hot keys and menus: each shows a toast and answers
 // whether something was pinned.
+// The copied image files are decoded off the main thread: the answer is
+// whether there were any; the pins and the toast follow once decoded.
 bool pinSelectedImagesIfAvailable();
+// Likewise the clipboard image: the answer is whether the clipboard offers one.
 bool pinClipboardImageIfAvailable();
 bool pinClipboardTextIfAvailable();
 

@@ -1,14 +1,18 @@
 #include "Platform/HttpSession.h"
 
+#include "Platform/BoundedReplyReader.h"
 #include "Platform/NetworkError.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -86,10 +90,31 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
 void HttpSession::stream(const HttpRequest& request, const CancellationToken& token,
     const std::function<void(int, qint64)>& onHead, const std::function<bool(const QByteArray&)>& onData)
 {
+    QUrl url = request.url;
+    QSet<QUrl> visited { url };
+    // One total time for the request and its redirects.
+    const QDeadlineTimer deadline
+        = request.totalTimeoutMs > 0 ? QDeadlineTimer(request.totalTimeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (const auto target = exchange(request, url, deadline, token, onHead, onData)) {
+        if (target->scheme() != QLatin1String("https")) {
+            throw NetworkError(NetworkError::secureConnectionRequired);
+        }
+        if (visited.contains(*target) || visited.size() > request.maxRedirects) {
+            throw NetworkError(NetworkError::tooManyRedirects);
+        }
+        visited.insert(*target);
+        url = *target;
+    }
+}
+
+std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl& url, const QDeadlineTimer& deadline,
+    const CancellationToken& token, const std::function<void(int, qint64)>& onHead,
+    const std::function<bool(const QByteArray&)>& onData)
+{
     if (token.isCancelled()) {
         throw NetworkError(NetworkError::cancelled);
     }
-    QNetworkRequest qtRequest(request.url);
+    QNetworkRequest qtRequest(url);
     qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     qtRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qtRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -99,38 +124,78 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
         qtRequest.setRawHeader(name, value);
     }
     std::unique_ptr<QNetworkReply> reply(manager_->sendCustomRequest(qtRequest, request.method, request.body));
+    BoundedReplyReader reader(*reply, request.maxResponseBytes);
 
     bool statusReported = false;
     bool stopped = false;
-    bool timedOut = false;
+    std::optional<QUrl> redirect;
+    // A NetworkError code once the request was ended on our side.
+    int failure = 0;
     QEventLoop loop;
+    const auto fail = [&](int code) {
+        if (failure == 0) {
+            failure = code;
+        }
+        reply->abort();
+    };
+    const auto stop = [&] {
+        stopped = true;
+        reply->abort();
+        loop.quit();
+    };
+    // False once the exchange ended: a redirect to follow, or a refused head.
     const auto reportStatus = [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusReported && status.isValid()) {
-            statusReported = true;
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            onHead(status.toInt(), length.isValid() ? length.toLongLong() : -1);
+        if (statusReported || !status.isValid()) {
+            return !stopped;
         }
+        statusReported = true;
+        const int code = status.toInt();
+        const QByteArray location = reply->rawHeader("Location");
+        if (request.maxRedirects > 0 && code >= 300 && code < 400 && !location.isEmpty()) {
+            redirect = url.resolved(QUrl::fromEncoded(location));
+            stop();
+            return false;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        onHead(code, length.isValid() ? length.toLongLong() : -1);
+        return true;
     };
     const auto deliver = [&] {
-        reportStatus();
-        const QByteArray data = reply->readAll();
+        if (!reportStatus()) {
+            return;
+        }
+        const QByteArray data = reader.take();
+        if (reader.exceeded()) {
+            fail(NetworkError::responseTooLarge);
+            return;
+        }
         if (!stopped && !data.isEmpty() && !onData(data)) {
-            stopped = true;
-            reply->abort();
-            loop.quit();
+            stop();
         }
     };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, reportStatus);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, deliver);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { fail(NetworkError::timedOut); });
+    const auto moved = [&idle, &request] { idle.start(request.idleTimeoutMs); };
+    QTimer total;
+    total.setSingleShot(true);
+    QObject::connect(&total, &QTimer::timeout, &loop, [&] { fail(NetworkError::timedOut); });
+
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        moved();
+        reportStatus();
     });
-    timer.start(request.timeoutMs);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, moved);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        moved();
+        deliver();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    moved();
+    if (!deadline.isForever()) {
+        total.start(std::max<qint64>(0, deadline.remainingTime()));
+    }
 
     auto target = std::make_shared<AbortTarget>();
     target->reply = reply.get();
@@ -141,14 +206,17 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
         }
         target->detach();
     }
+    if (redirect) {
+        return redirect;
+    }
     if (stopped) {
-        return;
+        return std::nullopt;
     }
     if (token.isCancelled()) {
         throw NetworkError(NetworkError::cancelled);
     }
-    if (timedOut) {
-        throw NetworkError(NetworkError::timedOut);
+    if (failure != 0) {
+        throw NetworkError(failure);
     }
     // Codes below 200 are transport failures; the others stand for an HTTP
     // status, which the caller reads itself.
@@ -158,4 +226,8 @@ void HttpSession::stream(const HttpRequest& request, const CancellationToken& to
         throw NetworkError(NetworkError::codeFor(error));
     }
     deliver();
+    if (failure != 0) {
+        throw NetworkError(failure);
+    }
+    return redirect;
 }

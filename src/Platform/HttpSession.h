@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
+class QDeadlineTimer;
 class QNetworkAccessManager;
 
 struct HttpRequest {
@@ -17,7 +19,18 @@ struct HttpRequest {
     QByteArray method = "POST";
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeoutMs = 60000;
+    // Fails the request once nothing was sent or received for this long.
+    int idleTimeoutMs = 60000;
+    // Fails the request this long after it started (redirects included),
+    // moving or not; 0: no limit.
+    int totalTimeoutMs = 0;
+    // A reply body announced or received past this size fails the request
+    // (NetworkError::responseTooLarge); nothing past it is kept.
+    qint64 maxResponseBytes = 1 << 20;
+    // Redirects followed, over https only and never back to an address
+    // already visited; 0: a 3xx is the answer. Only for requests that carry
+    // no credentials.
+    int maxRedirects = 0;
 
     void setHeader(const QByteArray& name, const QByteArray& value);
 };
@@ -28,9 +41,9 @@ struct HttpResponse {
 };
 
 // HTTP requests through a private network manager: no cookies, no cache, and
-// never a redirect followed (a 3xx is the answer). Calls block the calling
-// thread in an event loop of their own; use a session on one thread only.
-// Failures throw NetworkError; a cancelled token aborts the request at once.
+// redirects only as the request allows. Calls block the calling thread in an
+// event loop of their own; use a session on one thread only. Failures throw
+// NetworkError; a cancelled token aborts the request at once.
 class HttpSession {
 public:
     HttpSession();
@@ -54,5 +67,11 @@ public:
     static bool isSafeHeaderValue(const QByteArray& value);
 
 private:
+    // One request and its answer; the address to go on to when the answer is
+    // a redirect the request follows.
+    std::optional<QUrl> exchange(const HttpRequest& request, const QUrl& url, const QDeadlineTimer& deadline,
+        const CancellationToken& token, const std::function<void(int status, qint64 expectedBytes)>& onHead,
+        const std::function<bool(const QByteArray&)>& onData);
+
     std::unique_ptr<QNetworkAccessManager> manager_;
 };

@@ -19,6 +19,10 @@ int NetworkError::codeFor(QNetworkReply::NetworkError error)
         return notConnectedToInternet;
     case QNetworkReply::SslHandshakeFailedError:
         return secureConnectionFailed;
+    case QNetworkReply::TooManyRedirectsError:
+        return tooManyRedirects;
+    case QNetworkReply::InsecureRedirectError:
+        return secureConnectionRequired;
     default:
         return unknown;
     }

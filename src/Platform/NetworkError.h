@@ -15,7 +15,10 @@ public:
     static constexpr int cannotFindHost = -1003;
     static constexpr int cannotConnectToHost = -1004;
     static constexpr int connectionLost = -1005;
+    static constexpr int tooManyRedirects = -1007;
     static constexpr int notConnectedToInternet = -1009;
+    static constexpr int secureConnectionRequired = -1022;
+    static constexpr int responseTooLarge = -1103;
     static constexpr int secureConnectionFailed = -1200;
 
     explicit NetworkError(int code)

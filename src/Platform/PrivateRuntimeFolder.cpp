@@ -3,12 +3,15 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/FileNameBytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace PrivateRuntimeFolder {
@@ -65,6 +68,24 @@ std::optional<QString> path()
         base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
     return pathIn(base);
+}
+
+std::optional<QString> cachePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base)) {
+        return std::nullopt;
+    }
+    return pathIn(base);
+}
+
+bool isMemoryBacked(const QString& folder)
+{
+    struct statfs fs { };
+    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0) {
+        return false;
+    }
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
 std::optional<QString> subfolder(const QString& name)

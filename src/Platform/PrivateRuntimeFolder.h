@@ -18,6 +18,13 @@ std::optional<QString> subfolder(const QString& name);
 // the same checks for folders outside the runtime folder.
 std::optional<QString> childIn(const QString& parent, const QString& name);
 
+// vistel/ in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), with
+// the same checks: for large files in progress, which belong on a disk.
+std::optional<QString> cachePath();
+// Whether the folder lives in memory (tmpfs, ramfs): what is written there
+// takes RAM, and the runtime folder is capped at a small share of it.
+bool isMemoryBacked(const QString& folder);
+
 // Creates a new file in the folder without following a symlink (O_EXCL, mode
 // 0600). The open descriptor, or -1 with errno set.
 int createFile(const QString& folder, const QString& name);

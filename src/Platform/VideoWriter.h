@@ -30,7 +30,8 @@ struct AudioTrackSettings {
 // samples stamped on the monotonic clock. The session start maps a source time
 // to the file's time zero; everything before it is cut. Appends are made from
 // one thread at a time and never wait for the encoder to catch up: a writer
-// that is not ready refuses the frame.
+// that is not ready refuses the frame. What was written stays playable up to
+// the last complete fragment even when the file is never finished.
 class VideoWriter {
 public:
     virtual ~VideoWriter() = default;
@@ -45,6 +46,10 @@ public:
     virtual bool appendVideoFrame(const QImage& frame, qint64 timeNs) = 0;
     virtual bool isAudioReadyForMoreMediaData(int track) const = 0;
     virtual bool appendAudio(int track, const AudioSampleBuffer& sample) = 0;
+
+    // Why writing to the file failed (the disk full, a file-size limit); none
+    // while it works. After a failure every append is refused.
+    virtual std::optional<QString> writeError() const = 0;
 
     // Ends every track and completes the file; the error text on failure.
     virtual std::optional<QString> finishWriting() = 0;

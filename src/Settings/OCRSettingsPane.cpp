@@ -175,13 +175,32 @@ OCRProviderConfig OCRSettingsPane::config() const
 
 void OCRSettingsPane::loadConfig()
 {
-    const OCRProviderConfig stored = OCRConfigStore::load(kind_);
+    // The settings show at once; the secrets follow from the keyring, which
+    // may be slow to answer.
+    const OCRProviderConfig stored = OCRConfigStore::loadStored(kind_);
     field("apiKey")->setText(stored.apiKey);
     field("secretKey")->setText(stored.secretKey);
     field("endpoint")->setText(stored.endpoint);
     field("model")->setText(stored.model);
     field("region")->setText(stored.region);
     saveFailed_ = false;
+    secretsKnown_ = false;
+    keychainWork_.run<OCRProviderConfig>([kind = kind_] { return OCRConfigStore::load(kind); },
+        [this, kind = kind_](const OCRProviderConfig& loaded) {
+            // Another provider or a save since then holds what the user meant.
+            if (kind != kind_ || secretsKnown_) {
+                return;
+            }
+            const auto fillIfEmpty = [this](const char* name, const QString& value) {
+                if (field(name)->text().isEmpty()) {
+                    field(name)->setText(value);
+                }
+            };
+            fillIfEmpty("apiKey", loaded.apiKey);
+            fillIfEmpty("secretKey", loaded.secretKey);
+            secretsKnown_ = true;
+            refreshStatus();
+        });
 }
 
 void OCRSettingsPane::fieldEdited()
@@ -201,8 +220,18 @@ void OCRSettingsPane::flushPendingSave()
 
 void OCRSettingsPane::save()
 {
-    saveFailed_ = !OCRConfigStore::save(config(), kind_);
-    refreshStatus();
+    keychainWork_.run<bool>(
+        [config = config(), kind = kind_, secretsKnown = secretsKnown_] {
+            return OCRConfigStore::save(config, kind, secretsKnown);
+        },
+        [this, kind = kind_](bool saved) {
+            if (kind != kind_) {
+                return;
+            }
+            saveFailed_ = !saved;
+            secretsKnown_ = secretsKnown_ || saved;
+            refreshStatus();
+        });
 }
 
 void OCRSettingsPane::selectProvider(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/OrderedBackgroundWork.h"
 #include "Settings/SettingsPane.h"
 #include "Utilities/OCRProviderKind.h"
 
@@ -27,6 +28,8 @@ public:
     void refreshLocalization() override;
     // Stores what the fields hold now, if an edit waits to be stored.
     void flushPendingSave();
+    // Keychain work of this pane is running or waiting.
+    bool isBusy() const { return keychainWork_.isBusy(); }
 
     OCRProviderKind kind() const { return kind_; }
     QComboBox* providerPopup() const { return providerPopup_; }
@@ -62,4 +65,8 @@ private:
     std::map<QString, Row> rows_;
     QTimer* saveTimer_ = nullptr;
     bool saveFailed_ = false;
+    // The secret fields show what the keychain holds (or what the user meant
+    // since): until then an empty field must not remove a stored secret.
+    bool secretsKnown_ = false;
+    OrderedBackgroundWork keychainWork_ { this };
 };

@@ -1,5 +1,6 @@
 #include "Settings/PermissionsPane.h"
 
+#include "Platform/DisplaySession.h"
 #include "Recording/Engine/AudioInputDevices.h"
 #include "Settings/HoverButton.h"
 #include "Settings/PermissionGuidePanel.h"
@@ -17,12 +18,20 @@ PermissionsPane::PermissionsPane(const SettingsServices& services, QWidget* pare
     , services_(services)
     , refreshTimer_(new QTimer(this))
 {
+    // Under XWayland both hold only for X11 windows: the rows say so instead
+    // of a plain "Granted".
+    const bool xwayland = DisplaySession::current() == DisplaySession::Kind::xwayland;
     QVBoxLayout* card = addCard({ 0, 4, 0, 4 }, 0);
-    accessibilityRow_ = makePermissionRow("accessibilityPermission", "accessibilityDescription", &accessibilityBadge_);
+    accessibilityRow_ = makePermissionRow("accessibilityPermission",
+        xwayland ? "accessibilityDescriptionXWayland" : "accessibilityDescription", &accessibilityBadge_);
     card->addWidget(accessibilityRow_);
     addDivider(card);
-    screenRecordingRow_
-        = makePermissionRow("screenRecordingPermission", "screenRecordingDescription", &screenRecordingBadge_);
+    screenRecordingRow_ = makePermissionRow("screenRecordingPermission",
+        xwayland ? "screenRecordingDescriptionXWayland" : "screenRecordingDescription", &screenRecordingBadge_);
+    if (xwayland) {
+        accessibilityBadge_->setLimitation(QStringLiteral("permissionXWaylandInput"));
+        screenRecordingBadge_->setLimitation(QStringLiteral("permissionXWaylandCapture"));
+    }
     card->addWidget(screenRecordingRow_);
     addDivider(card);
     microphoneRow_ = makePermissionRow("microphonePermission", "microphoneDescription", &microphoneBadge_);

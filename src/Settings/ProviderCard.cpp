@@ -266,52 +266,77 @@ void ProviderCard::mousePressEvent(QMouseEvent* event)
 
 void ProviderCard::loadFromStore()
 {
-    const ProviderConfigStore::Loaded loaded = ProviderConfigStore::loadChecked(kind_);
-    secretsUnread_ = loaded.keychainError;
-    if (loaded.keychainError) {
-        log_->append(LogView::Level::error, localized("uploadKeychainUnavailable"));
+    // The settings show at once; the secrets follow from the keyring, which
+    // may be slow to answer.
+    const auto stored = ProviderConfigStore::storedConfig(kind_);
+    for (const auto& [key, input] : inputs_) {
+        input.setText(stored ? stored->fields.value(key) : QString());
     }
+    secretsKnown_ = false;
+    keychainWork_.run<ProviderConfigStore::Loaded>([kind = kind_] { return ProviderConfigStore::loadChecked(kind); },
+        [this](ProviderConfigStore::Loaded loaded) {
+            if (secretsKnown_) {
+                // A save or a clear since then holds what the user meant.
+                return;
+            }
+            if (loaded.keychainError) {
+                log_->append(LogView::Level::error, localized("uploadKeychainUnavailable"));
+                return;
+            }
+            fillEmptySecrets(loaded);
+        });
+}
+
+void ProviderCard::fillEmptySecrets(const ProviderConfigStore::Loaded& loaded)
+{
+    secretsKnown_ = true;
     if (!loaded.config) {
         return;
     }
-    for (const auto& [key, input] : inputs_) {
-        input.setText(loaded.config->fields.value(key));
-    }
-}
-
-bool ProviderCard::recoverUnreadSecrets()
-{
-    if (!secretsUnread_) {
-        return true;
-    }
-    const ProviderConfigStore::Loaded loaded = ProviderConfigStore::loadChecked(kind_);
-    if (loaded.keychainError) {
-        return false;
-    }
-    secretsUnread_ = false;
-    if (loaded.config) {
-        for (const QString& key : UploadProviderKinds::secretKeys(kind_)) {
-            if (const auto found = inputs_.find(key); found != inputs_.end() && found->second.text().isEmpty()) {
-                found->second.setText(loaded.config->fields.value(key));
-            }
+    for (const QString& key : UploadProviderKinds::secretKeys(kind_)) {
+        if (const auto found = inputs_.find(key); found != inputs_.end() && found->second.text().isEmpty()) {
+            found->second.setText(loaded.config->fields.value(key));
         }
     }
-    return true;
 }
 
-bool ProviderCard::persistFields()
+void ProviderCard::persistFields(std::function<void(bool saved, const ProviderConfigStore::Loaded& stored)> then)
 {
-    if (!recoverUnreadSecrets()) {
-        return false;
-    }
-    ProviderConfig config { kind_, {} };
+    ProviderConfig edited { kind_, {} };
     for (const auto& [key, input] : inputs_) {
         const QString value = input.text().trimmed();
         if (!value.isEmpty()) {
-            config.fields.insert(key, value);
+            edited.fields.insert(key, value);
         }
     }
-    return ProviderConfigStore::save(config);
+    // Secrets not read yet (a slow or locked keyring): their empty inputs do
+    // not mean "no secret", so the stored ones are kept.
+    const bool keepStoredSecrets = !secretsKnown_;
+    using Outcome = std::pair<bool, ProviderConfigStore::Loaded>;
+    keychainWork_.run<Outcome>(
+        [edited, keepStoredSecrets]() mutable {
+            if (keepStoredSecrets) {
+                const ProviderConfigStore::Loaded current = ProviderConfigStore::loadChecked(edited.kind);
+                if (current.keychainError) {
+                    return Outcome { false, current };
+                }
+                for (const QString& key : UploadProviderKinds::secretKeys(edited.kind)) {
+                    if (!edited.nonEmpty(key) && current.config && current.config->nonEmpty(key)) {
+                        edited.fields.insert(key, current.config->fields.value(key));
+                    }
+                }
+            }
+            const bool saved = ProviderConfigStore::save(edited);
+            return Outcome { saved, ProviderConfigStore::loadChecked(edited.kind) };
+        },
+        [this, then = std::move(then)](Outcome outcome) {
+            if (outcome.first) {
+                fillEmptySecrets(outcome.second);
+            }
+            if (then) {
+                then(outcome.first, outcome.second);
+            }
+        });
 }
 
 bool ProviderCard::hasMissingRequiredFields() const
@@ -343,26 +368,34 @@ void ProviderCard::switchToggled(bool on)
 
 void ProviderCard::saveTapped()
 {
-    if (!persistFields()) {
-        pendingTestToken_ = QUuid();
-        setStatus(TestStatus::invalid);
-        log_->append(LogView::Level::error, localized("uploadLogKeychainSaveFailed"));
-        return;
-    }
-    log_->append(LogView::Level::info, localized("uploadLogConfigSaved"));
-    runValidation();
+    persistAndTest(true);
 }
 
 void ProviderCard::runValidation()
 {
+    persistAndTest(false);
+}
+
+void ProviderCard::persistAndTest(bool reportSaved)
+{
     // Whatever test was running, its result no longer describes these settings.
     pendingTestToken_ = QUuid();
-    if (!persistFields()) {
-        setStatus(TestStatus::invalid);
-        log_->append(LogView::Level::error, localized("uploadLogKeychainSaveFailed"));
-        return;
-    }
-    const ProviderConfigStore::Loaded loaded = ProviderConfigStore::loadChecked(kind_);
+    persistFields([this, reportSaved](bool saved, const ProviderConfigStore::Loaded& stored) {
+        if (!saved) {
+            pendingTestToken_ = QUuid();
+            setStatus(TestStatus::invalid);
+            log_->append(LogView::Level::error, localized("uploadLogKeychainSaveFailed"));
+            return;
+        }
+        if (reportSaved) {
+            log_->append(LogView::Level::info, localized("uploadLogConfigSaved"));
+        }
+        test(stored);
+    });
+}
+
+void ProviderCard::test(const ProviderConfigStore::Loaded& loaded)
+{
     if (loaded.keychainError) {
         setStatus(TestStatus::invalid);
         log_->append(LogView::Level::error, localized("uploadKeychainUnavailable"));
@@ -399,9 +432,9 @@ void ProviderCard::runValidation()
     QPointer<ProviderCard> self(this);
     uploader.upload(
         UploadBody::fromData(*png), testFileName, QStringLiteral("image/png"), config, [](double) {},
-        [self, token](UploaderProtocol::Result result) {
+        [self, token, config](UploaderProtocol::Result result) {
             if (self) {
-                self->testFinished(token, result);
+                self->testFinished(token, UploaderProtocol::withoutCredentials(std::move(result), config));
             }
         });
 }
@@ -427,17 +460,19 @@ void ProviderCard::clearTapped()
     for (const auto& [key, input] : inputs_) {
         input.setText(QString());
     }
-    const bool cleared = ProviderConfigStore::clear(kind_);
-    secretsUnread_ = false;
-    if (wasDefault) {
-        ProviderConfigStore::setDefaultUploadProviderKind(std::nullopt);
-    }
+    secretsKnown_ = true;
     pendingTestToken_ = QUuid();
     setStatus(TestStatus::untested);
-    log_->append(LogView::Level::info, localized("uploadLogConfigCleared"));
-    if (!cleared) {
-        log_->append(LogView::Level::error, localized("uploadLogKeychainClearFailed"));
-    }
+    keychainWork_.run<bool>([kind = kind_] { return ProviderConfigStore::clear(kind); },
+        [this, wasDefault](bool cleared) {
+            if (wasDefault) {
+                ProviderConfigStore::setDefaultUploadProviderKind(std::nullopt);
+            }
+            log_->append(LogView::Level::info, localized("uploadLogConfigCleared"));
+            if (!cleared) {
+                log_->append(LogView::Level::error, localized("uploadLogKeychainClearFailed"));
+            }
+        });
 }
 
 void ProviderCard::setDefaultTapped()

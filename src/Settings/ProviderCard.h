@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/OrderedBackgroundWork.h"
 #include "Settings/CardView.h"
 #include "Settings/StatusPill.h"
 #include "Upload/ProviderConfig.h"
+#include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadProviderKind.h"
 #include "Upload/UploaderProtocol.h"
 
@@ -49,10 +51,13 @@ public:
 
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded, bool animated);
-    // Stores the trimmed, non-empty values; false when a secret could not be
-    // stored (nothing of it reaches the settings file).
-    bool persistFields();
+    // Stores the trimmed, non-empty values off the main thread (the keyring
+    // may be slow), then tells whether every secret was stored (nothing of
+    // one that was not reaches the settings file) and what is stored now.
+    void persistFields(std::function<void(bool saved, const ProviderConfigStore::Loaded& stored)> then = {});
     void loadFromStore();
+    // Keychain work of this card is running or waiting.
+    bool isBusy() const { return keychainWork_.isBusy(); }
     void runValidation();
     bool hasMissingRequiredFields() const;
     void refreshLocalization(const std::vector<ProviderField>& fields);
@@ -98,7 +103,9 @@ private:
     void clearTapped();
     void setDefaultTapped();
     void testFinished(const QUuid& token, const UploaderProtocol::Result& result);
-    bool recoverUnreadSecrets();
+    void fillEmptySecrets(const ProviderConfigStore::Loaded& loaded);
+    void persistAndTest(bool reportSaved);
+    void test(const ProviderConfigStore::Loaded& loaded);
 
     UploadProviderKind kind_;
     std::vector<ProviderField> fields_;
@@ -118,7 +125,8 @@ private:
     bool expanded_ = false;
     TestStatus status_ = TestStatus::untested;
     QUuid pendingTestToken_;
-    // The keychain could not be read when the card was filled: its empty
-    // secret inputs do not mean "no secret", so they must not overwrite one.
-    bool secretsUnread_ = false;
+    // The secret inputs show what the keychain holds (or what the user meant
+    // since): until then their empty inputs must not overwrite a secret.
+    bool secretsKnown_ = false;
+    OrderedBackgroundWork keychainWork_ { this };
 };

@@ -20,11 +20,20 @@ void StatusBadge::setGranted(bool granted)
     refreshTitle();
 }
 
+void StatusBadge::setLimitation(const QString& key)
+{
+    limitation_ = key;
+    refreshTitle();
+}
+
 void StatusBadge::refreshTitle()
 {
-    color_ = granted_ ? SettingsStyle::systemGreen() : SettingsStyle::systemOrange();
+    const bool limited = granted_ && !limitation_.isEmpty();
+    color_ = granted_ && !limited ? SettingsStyle::systemGreen() : SettingsStyle::systemOrange();
     SettingsStyle::setTextColor(this, color_);
-    setText(Localizer::string(granted_ ? QStringLiteral("permissionGranted") : QStringLiteral("permissionNotGranted")));
+    setText(Localizer::string(limited
+            ? limitation_
+            : (granted_ ? QStringLiteral("permissionGranted") : QStringLiteral("permissionNotGranted"))));
 }
 
 void StatusBadge::paintEvent(QPaintEvent* event)

@@ -9,6 +9,9 @@ public:
 
     bool isGranted() const { return granted_; }
     void setGranted(bool granted);
+    // A localisation key shown in orange in place of "Granted": what is
+    // granted holds only in part (empty: no limitation).
+    void setLimitation(const QString& key);
     // Redraws the text of the current state.
     void refreshTitle();
 
@@ -17,5 +20,6 @@ protected:
 
 private:
     bool granted_ = false;
+    QString limitation_;
     QColor color_;
 };

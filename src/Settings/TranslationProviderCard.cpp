@@ -12,6 +12,7 @@
 #include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationConfigStore.h"
 #include "Translation/TranslationService.h"
+#include "UI/AlertText.h"
 #include "Utilities/NotificationNames.h"
 
 #include <QApplication>
@@ -197,12 +198,39 @@ TranslationConfig TranslationProviderCard::currentConfig() const
 
 void TranslationProviderCard::loadFromStore()
 {
-    const TranslationConfig stored = TranslationConfigStore::load(kind_);
+    // The settings show at once; the key follows from the keyring, which may
+    // be slow to answer.
+    const TranslationConfig stored = TranslationConfigStore::storedConfig(kind_);
     apiKey_->setText(stored.apiKey);
     if (model_) {
         model_->setText(stored.model);
     }
     endpoint_->setText(stored.endpoint);
+    keyKnown_ = false;
+    keychainWork_.run<QString>([kind = kind_] { return TranslationConfigStore::load(kind).apiKey; },
+        [this](const QString& apiKey) {
+            // A save or a clear since then holds what the user meant.
+            if (!keyKnown_ && apiKey_->text().isEmpty()) {
+                apiKey_->setText(apiKey);
+            }
+            keyKnown_ = true;
+        });
+}
+
+void TranslationProviderCard::save(std::function<void(bool saved)> then)
+{
+    const TranslationConfig config = currentConfig();
+    const bool keyKnown = keyKnown_;
+    keychainWork_.run<bool>(
+        [config, kind = kind_, keyKnown] {
+            return TranslationConfigStore::saveKeepingUnknownKey(config, kind, keyKnown);
+        },
+        [this, then = std::move(then)](bool saved) {
+            keyKnown_ = keyKnown_ || saved;
+            if (then) {
+                then(saved);
+            }
+        });
 }
 
 void TranslationProviderCard::switchToggled(bool on)
@@ -213,7 +241,7 @@ void TranslationProviderCard::switchToggled(bool on)
         return;
     }
     if (on) {
-        TranslationConfigStore::save(currentConfig(), kind_);
+        save({});
         if (currentConfig().apiKey.trimmed().isEmpty()) {
             setExpanded(true);
         }
@@ -233,15 +261,22 @@ void TranslationProviderCard::flashButton(QPushButton* button, const QString& te
 void TranslationProviderCard::saveTapped()
 {
     const TranslationConfig config = currentConfig();
-    if (!TranslationConfigStore::save(config, kind_)) {
-        // No keyring: the key is stored nowhere else, and the test would not reflect what is kept.
-        showTestFailure(localized("translationKeychainSaveFailed"));
-        return;
-    }
-    if (isAPIKeyRequired(kind_) && config.apiKey.trimmed().isEmpty()) {
-        flashButton(save_, localized("translationConfigSaved"), localized("translationSave"));
-        return;
-    }
+    save([this, config](bool saved) {
+        if (!saved) {
+            // No keyring: the key is stored nowhere else, and the test would not reflect what is kept.
+            showTestFailure(localized("translationKeychainSaveFailed"));
+            return;
+        }
+        if (isAPIKeyRequired(kind_) && config.apiKey.trimmed().isEmpty()) {
+            flashButton(save_, localized("translationConfigSaved"), localized("translationSave"));
+            return;
+        }
+        startTest(config);
+    });
+}
+
+void TranslationProviderCard::startTest(const TranslationConfig& config)
+{
     save_->setEnabled(false);
     clear_->setEnabled(false);
     save_->setText(localized("translationTesting"));
@@ -281,7 +316,7 @@ void TranslationProviderCard::showTestFailure(const QString& description)
         localized("translationTestFailedTitle"), QMessageBox::Ok, window());
     // What the service answered is shown as text, never as markup.
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(summary);
+    AlertText::setPlainInformativeText(*alert, summary);
     if (text != summary) {
         alert->setDetailedText(text);
     }
@@ -298,6 +333,7 @@ void TranslationProviderCard::clearTapped()
         model_->setText(QString());
     }
     endpoint_->setText(QString());
-    TranslationConfigStore::clear(kind_);
-    NotificationCenter::defaultCenter().post(NotificationNames::translationConfigDidChange);
+    keyKnown_ = true;
+    keychainWork_.run<bool>([kind = kind_] { return TranslationConfigStore::clear(kind); },
+        [](bool) { NotificationCenter::defaultCenter().post(NotificationNames::translationConfigDidChange); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/OrderedBackgroundWork.h"
 #include "Settings/CardView.h"
 #include "Translation/TranslationConfig.h"
 
@@ -41,6 +42,8 @@ public:
     QPushButton* clearButton() const { return clear_; }
     // The failed test's alert while it is open.
     QMessageBox* failureAlert() const;
+    // Keychain work of this card is running or waiting.
+    bool isBusy() const { return keychainWork_.isBusy(); }
 
     // The button shows a text and, 1.2 s later, the restore text again.
     static void flashButton(QPushButton* button, const QString& text, const QString& restore);
@@ -51,6 +54,10 @@ protected:
 private:
     TranslationConfig currentConfig() const;
     void loadFromStore();
+    // Stores the form off the main thread (the keyring may be slow), then
+    // tells whether the key was stored.
+    void save(std::function<void(bool saved)> then);
+    void startTest(const TranslationConfig& config);
     void switchToggled(bool on);
     void saveTapped();
     void clearTapped();
@@ -73,5 +80,9 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* clear_ = nullptr;
     QPointer<QMessageBox> failureAlert_;
+    // The key input shows what the keychain holds (or what the user meant
+    // since): until then an empty input must not remove a stored key.
+    bool keyKnown_ = false;
+    OrderedBackgroundWork keychainWork_ { this };
     bool expanded_ = false;
 };

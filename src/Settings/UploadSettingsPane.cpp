@@ -92,11 +92,7 @@ std::vector<Row> rows(Kind kind)
 
 bool canBeMadeDefault(Kind kind, std::optional<Kind> currentDefault)
 {
-    if (kind == currentDefault || !ProviderConfigStore::isEnabled(kind)) {
-        return false;
-    }
-    const auto config = ProviderConfigStore::load(kind);
-    return config && !UploadProviderKinds::uploaderType(kind).validate(*config);
+    return kind != currentDefault && ProviderConfigStore::isUsable(kind);
 }
 
 } // namespace
@@ -158,11 +154,11 @@ void UploadSettingsPane::refreshDefaultIndicators()
 
 void UploadSettingsPane::setDefault(UploadProviderKind kind)
 {
+    ProviderConfigStore::setDefaultUploadProviderKind(kind);
+    refreshDefaultIndicators();
     if (ProviderCard* providerCard = card(kind)) {
         providerCard->persistFields();
     }
-    ProviderConfigStore::setDefaultUploadProviderKind(kind);
-    refreshDefaultIndicators();
 }
 
 void UploadSettingsPane::clearLogs()

@@ -45,6 +45,12 @@ public:
 
     using ItemReader = std::function<RecognizedTextLine(const QJsonObject&)>;
 
+    // Each request fails once nothing moved for 60 s, or 65 s after it began.
+    static constexpr int idleTimeoutMs = 60000;
+    static constexpr int totalTimeoutMs = 65000;
+    // The largest reply read from a service.
+    static constexpr qint64 maxReplyBytes = 32 << 20;
+
     NetworkOCRProvider() = delete;
 
     // Runs on the calling (worker) thread with one private HTTP session.
@@ -52,7 +58,7 @@ public:
     static OCRResult recognize(
         const QImage& image, OCRProviderKind kind, const OCRProviderConfig& config, const CancellationToken& token);
 
-    // A POST of JSON to the validated endpoint, 60 s time-out.
+    // A POST of JSON to the validated endpoint, with the time-outs and cap above.
     static HttpRequest post(const QString& endpoint);
     // application/x-www-form-urlencoded, keys in code-point order, RFC 3986 escapes.
     static QByteArray form(const QList<std::pair<QString, QString>>& fields);

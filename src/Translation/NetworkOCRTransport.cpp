@@ -34,7 +34,9 @@ HttpRequest NetworkOCRProvider::post(const QString& endpoint)
     HttpRequest request;
     request.url = OCRProviderConfig::validatedURL(endpoint);
     request.method = "POST";
-    request.timeoutMs = 60000;
+    request.idleTimeoutMs = idleTimeoutMs;
+    request.totalTimeoutMs = totalTimeoutMs;
+    request.maxResponseBytes = maxReplyBytes;
     request.setHeader("Content-Type", "application/json");
     return request;
 }

@@ -32,6 +32,11 @@ QString keychainAccount(OCRProviderKind kind, const QString& field)
     return QStringLiteral("ocr.") + rawValue(kind) + QLatin1Char('.') + field;
 }
 
+OCRProviderConfig loadStored(OCRProviderKind kind)
+{
+    return storedConfig(kind).value_or(OCRProviderConfig()).normalized();
+}
+
 OCRProviderConfig load(OCRProviderKind kind)
 {
     const std::optional<OCRProviderConfig> stored = storedConfig(kind);
@@ -55,9 +60,14 @@ OCRProviderConfig load(OCRProviderKind kind)
     return config.normalized();
 }
 
-bool save(const OCRProviderConfig& config, OCRProviderKind kind)
+bool save(const OCRProviderConfig& config, OCRProviderKind kind, bool secretsKnown)
 {
-    const OCRProviderConfig normalized = config.normalized();
+    OCRProviderConfig normalized = config.normalized();
+    if (!secretsKnown && (normalized.apiKey.isEmpty() || normalized.secretKey.isEmpty())) {
+        const OCRProviderConfig stored = load(kind);
+        normalized.apiKey = normalized.apiKey.isEmpty() ? stored.apiKey : normalized.apiKey;
+        normalized.secretKey = normalized.secretKey.isEmpty() ? stored.secretKey : normalized.secretKey;
+    }
     const bool apiKeySaved = ProviderCredentials::save(
         Keychain::shared(), keychainAccount(kind, QStringLiteral("apiKey")), normalized.apiKey);
     const bool secretKeySaved = ProviderCredentials::save(

@@ -6,13 +6,18 @@
 // in the user defaults, the two secrets in the keychain.
 namespace OCRConfigStore {
 
-// Never fails: unreadable stored data gives the default configuration.
-// Secrets an earlier version kept in the settings file move to the keychain.
+// The settings alone, without reaching the keychain: secrets are there only
+// when an earlier version left them in the settings file.
+OCRProviderConfig loadStored(OCRProviderKind kind);
+// Keychain (off the main thread: it may be slow to answer). Never fails:
+// unreadable stored data gives the default configuration. Secrets an
+// earlier version kept in the settings file move to the keychain.
 OCRProviderConfig load(OCRProviderKind kind);
 
-// False when a secret could not be stored in the keychain; the settings file
-// never receives it instead.
-bool save(const OCRProviderConfig& config, OCRProviderKind kind);
+// Keychain. False when a secret could not be stored in the keychain; the
+// settings file never receives it instead. With secretsKnown false, a
+// secret left empty keeps the stored one (the form had not shown it yet).
+bool save(const OCRProviderConfig& config, OCRProviderKind kind, bool secretsKnown = true);
 
 QString keychainAccount(OCRProviderKind kind, const QString& field);
 

@@ -3,6 +3,7 @@
 #include "Platform/AsyncDeadline.h"
 #include "Platform/CancellationError.h"
 #include "Platform/NetworkError.h"
+#include "Utilities/NetworkErrorText.h"
 #include "Translation/NetworkOCRProvider.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/ReadingOrder.h"
@@ -57,6 +58,9 @@ qsizetype nextCharacter(QTextBoundaryFinder& finder, qsizetype index)
         }
         if (error.code() == NetworkError::timedOut) {
             throw OCRProviderError::timeout();
+        }
+        if (error.code() == NetworkError::responseTooLarge) {
+            throw OCRProviderError::service(NetworkErrorText::describe(error.code()));
         }
         throw OCRProviderError::service(QString::number(error.code()));
     } catch (const OCRProviderError&) {

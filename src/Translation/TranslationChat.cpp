@@ -5,6 +5,7 @@
 #include "Translation/TextMeasures.h"
 #include "Translation/TranslationRequests.h"
 #include "Translation/TranslationServiceError.h"
+#include "Utilities/SecretText.h"
 
 #include <QJsonDocument>
 
@@ -113,8 +114,9 @@ void runChat(const HttpRequest& request, TranslationProviderKind kind, const Tra
     }
     CancellationError::checkCancellation(token);
     if (isError()) {
-        throw TranslationServiceError::http(
-            status, TextMeasures::leadingCharacters(errorText, TranslationRequests::errorTextLimit));
+        throw TranslationServiceError::http(status,
+            TextMeasures::leadingCharacters(SecretText::blanked(errorText, SecretText::credentialsIn(request.headers)),
+                TranslationRequests::errorTextLimit));
     }
     if (!events.done && !events.sawDataLine) {
         // A service that ignored "stream" answered with one JSON document.
@@ -190,11 +192,14 @@ std::optional<QString> TranslationService::parseClaudeDelta(const QByteArray& da
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
-std::unique_ptr<TranslationStream> TranslationService::streamChat(
-    const QString& text, const QString& system, TranslationProviderKind kind, const TranslationConfig& config)
+std::unique_ptr<TranslationStream> TranslationService::streamChat(const QString& text, const QString& system,
+    TranslationProviderKind kind, const TranslationConfig& config, int idleTimeoutMs)
 {
     return std::make_unique<TranslationStream>(
-        [text, system, kind, config](const TranslationStream::Yield& yield, const CancellationToken& token) {
-            runChat(buildRequest(text, system, kind, config), kind, yield, token);
+        [text, system, kind, config, idleTimeoutMs](
+            const TranslationStream::Yield& yield, const CancellationToken& token) {
+            HttpRequest request = buildRequest(text, system, kind, config);
+            request.idleTimeoutMs = idleTimeoutMs;
+            runChat(request, kind, yield, token);
         });
 }

@@ -1,7 +1,7 @@
 #include "Translation/TranslationConfigStore.h"
 
 #include "Platform/Keychain.h"
-#include "Platform/NotificationCenter.h"
+#include "Platform/MainThreadNotifications.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/NotificationNames.h"
 #include "Utilities/ProviderCredentials.h"
@@ -17,6 +17,19 @@ const QString kApiKeyPlaceholder = QStringLiteral("{{apiKey}}");
 QString enabledKey(TranslationProviderKind kind)
 {
     return QStringLiteral("translation.") + rawValue(kind) + QStringLiteral(".enabled");
+}
+
+const QString keyStoredMark = QStringLiteral("keyStored");
+
+// Whether a key is held, judged without the keychain: one still in the file,
+// or the mark save() leaves; a configuration saved before the mark existed
+// is taken to hold one.
+bool holdsKey(const QJsonObject& object)
+{
+    if (!object.value(QStringLiteral("apiKey")).toString().trimmed().isEmpty()) {
+        return true;
+    }
+    return !object.contains(keyStoredMark) || object.value(keyStoredMark).toString() == QLatin1String("1");
 }
 
 // The stored object when every member is a text.
@@ -41,7 +54,7 @@ std::optional<QJsonObject> storedObject(TranslationProviderKind kind)
 
 void postChange()
 {
-    NotificationCenter::defaultCenter().post(NotificationNames::translationConfigDidChange);
+    MainThreadNotifications::post(NotificationNames::translationConfigDidChange);
 }
 
 // The system translation service does not exist on this platform.
@@ -94,6 +107,25 @@ QString keychainAccount(TranslationProviderKind kind)
     return QStringLiteral("translation.") + rawValue(kind) + QStringLiteral(".apiKey");
 }
 
+TranslationConfig storedConfig(TranslationProviderKind kind)
+{
+    const QJsonObject object = storedObject(kind).value_or(QJsonObject());
+    TranslationConfig config;
+    config.model = object.value(QStringLiteral("model")).toString();
+    config.endpoint = object.value(QStringLiteral("endpoint")).toString();
+    config.apiKey = object.value(QStringLiteral("apiKey")).toString();
+    return config;
+}
+
+bool saveKeepingUnknownKey(const TranslationConfig& config, TranslationProviderKind kind, bool keyKnown)
+{
+    TranslationConfig kept = config;
+    if (!keyKnown && kept.apiKey.trimmed().isEmpty()) {
+        kept.apiKey = load(kind).apiKey;
+    }
+    return save(kept, kind);
+}
+
 TranslationConfig load(TranslationProviderKind kind)
 {
     std::optional<QJsonObject> object = storedObject(kind);
@@ -108,6 +140,7 @@ TranslationConfig load(TranslationProviderKind kind)
     config.apiKey = apiKey.value;
     if (apiKey.movedToKeychain) {
         object->remove(QStringLiteral("apiKey"));
+        object->insert(keyStoredMark, QStringLiteral("1"));
         UserDefaults::standard().setData(configKey(kind), QJsonDocument(*object).toJson(QJsonDocument::Compact));
     }
     return config;
@@ -118,7 +151,8 @@ bool save(const TranslationConfig& config, TranslationProviderKind kind)
     const QString apiKey = config.apiKey.trimmed();
     const bool keySaved = ProviderCredentials::save(Keychain::shared(), keychainAccount(kind), apiKey);
     QJsonObject object { { QStringLiteral("model"), config.model.trimmed() },
-        { QStringLiteral("endpoint"), config.endpoint.trimmed() } };
+        { QStringLiteral("endpoint"), config.endpoint.trimmed() },
+        { keyStoredMark, keySaved && !apiKey.isEmpty() ? QStringLiteral("1") : QStringLiteral("0") } };
     // A key the keychain refused keeps what the file already held for it (a
     // value of an earlier version), so that nothing is lost.
     const QString previousKey = storedObject(kind).value_or(QJsonObject()).value(QStringLiteral("apiKey")).toString();
@@ -168,14 +202,14 @@ QList<TranslationProviderKind> usableKinds()
         if (!isEnabled(kind)) {
             continue;
         }
-        const TranslationConfig config = load(kind);
-        const QString apiKey = config.apiKey.trimmed();
-        const QString endpoint = config.endpoint.trimmed();
+        const QJsonObject object = storedObject(kind).value_or(QJsonObject());
+        const bool hasKey = !object.isEmpty() && holdsKey(object);
+        const QString endpoint = object.value(QStringLiteral("endpoint")).toString().trimmed();
         bool canSucceed = true;
         if (kind == TranslationProviderKind::deeplx) {
-            canSucceed = !endpoint.isEmpty() && (!endpoint.contains(kApiKeyPlaceholder) || !apiKey.isEmpty());
+            canSucceed = !endpoint.isEmpty() && (!endpoint.contains(kApiKeyPlaceholder) || hasKey);
         } else {
-            canSucceed = !apiKey.isEmpty() && (kind != TranslationProviderKind::custom || !endpoint.isEmpty());
+            canSucceed = hasKey && (kind != TranslationProviderKind::custom || !endpoint.isEmpty());
         }
         if (canSucceed) {
             usable.append(kind);

@@ -4,8 +4,10 @@
 #include "Translation/OCRProviderError.h"
 #include "Translation/TextMeasures.h"
 #include "Translation/TranslationServiceError.h"
+#include "Utilities/SecretText.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace TranslationRequests {
 
@@ -25,7 +27,8 @@ HttpRequest jsonPost(const QString& endpoint, bool carriesKey)
         }
     }
     request.method = "POST";
-    request.timeoutMs = 60000;
+    request.idleTimeoutMs = idleTimeoutMs;
+    request.maxResponseBytes = maxReplyBytes;
     request.setHeader("Content-Type", "application/json");
     return request;
 }
@@ -39,14 +42,14 @@ QByteArray headerValue(const QString& value)
     return bytes;
 }
 
-QString errorText(const QByteArray& body)
+QString errorText(const QByteArray& body, const QStringList& secrets)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {
         return {};
     }
-    return TextMeasures::leadingCharacters(text, errorTextLimit);
+    return TextMeasures::leadingCharacters(SecretText::blanked(text, secrets), errorTextLimit);
 }
 
 HttpResponse send(const HttpRequest& request, const CancellationToken& token)
@@ -54,7 +57,8 @@ HttpResponse send(const HttpRequest& request, const CancellationToken& token)
     HttpSession session;
     HttpResponse response = session.send(request, token);
     if (response.status < 200 || response.status > 299) {
-        throw TranslationServiceError::http(response.status, errorText(response.body));
+        throw TranslationServiceError::http(
+            response.status, errorText(response.body, SecretText::credentialsIn(request.headers)));
     }
     return response;
 }

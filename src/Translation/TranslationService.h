@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HttpSession.h"
+#include "Translation/TranslationRequests.h"
 #include "Translation/DictionaryEntry.h"
 #include "Translation/TranslationConfig.h"
 #include "Translation/TranslationStream.h"
@@ -41,9 +42,11 @@ public:
     // The text of one event's data, or nothing.
     static std::optional<QString> parseOpenAIContent(const QByteArray& data);
     static std::optional<QString> parseClaudeDelta(const QByteArray& data);
-    // A chat completion as server-sent events.
-    static std::unique_ptr<TranslationStream> streamChat(
-        const QString& text, const QString& system, TranslationProviderKind kind, const TranslationConfig& config);
+    // A chat completion as server-sent events; it fails once the service sent
+    // nothing for idleTimeoutMs.
+    static std::unique_ptr<TranslationStream> streamChat(const QString& text, const QString& system,
+        TranslationProviderKind kind, const TranslationConfig& config,
+        int idleTimeoutMs = TranslationRequests::idleTimeoutMs);
 
     // The system text of a translation into the target.
     static QString systemPrompt(TranslationLanguage target);

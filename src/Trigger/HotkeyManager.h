@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -109,6 +110,10 @@ public:
     // its hot key or has no shortcut.
     std::optional<GlobalHotKeys::Status> registrationFailure(Action action) const;
 
+    // The actions a user can give a global shortcut, screenshot first, and
+    // the prefix of their settings (empty for any other action).
+    static std::vector<Action> globalActions();
+    static QString settingsPrefix(Action action);
     // The stored shortcut of a global action that counts (a modifier, or a
     // function key alone); nothing otherwise. Not for countdown or preview.
     static std::optional<Hotkey> currentHotkey(Action action);

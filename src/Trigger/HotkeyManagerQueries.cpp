@@ -73,6 +73,25 @@ QString conflict(const char* key)
 
 } // namespace
 
+std::vector<Action> HotkeyManager::globalActions()
+{
+    std::vector<Action> actions;
+    for (const GlobalShortcut& shortcut : kGlobalShortcuts) {
+        actions.push_back(shortcut.action);
+    }
+    return actions;
+}
+
+QString HotkeyManager::settingsPrefix(Action action)
+{
+    for (const GlobalShortcut& shortcut : kGlobalShortcuts) {
+        if (shortcut.action == action) {
+            return QLatin1String(shortcut.prefix);
+        }
+    }
+    return {};
+}
+
 std::optional<Hotkey> HotkeyManager::currentHotkey(Action action)
 {
     for (const GlobalShortcut& shortcut : kGlobalShortcuts) {

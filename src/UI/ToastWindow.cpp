@@ -11,7 +11,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QPointer<ToastWindow> ToastWindow::current_;
 
@@ -31,21 +33,40 @@ void deleteRemainingToasts()
 
 } // namespace
 
-ToastWindow::ToastWindow(const QString& message)
+ToastWindow::ToastWindow(const QString& message, double maxWidth)
     : QWidget(nullptr)
 {
-    // Qt sizes windows in whole points; the measured width is rounded up.
-    const double width = ChromeText::measure(message, ToastContentView::font()).width() + 24;
-    const QSize size(int(std::ceil(width)), 32);
+    content_ = new ToastContentView(message, maxWidth - 2 * horizontalPadding, this);
+    const QSize size = sizeFor(message, maxWidth);
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored,
             FloatingWindowOptions::Keyboard::none, { 1, 8 } });
     setFixedSize(size);
-    content_ = new ToastContentView(message, this);
     content_->setGeometry(0, 0, size.width(), size.height());
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
     qRemovePostRoutine(deleteRemainingToasts);
     qAddPostRoutine(deleteRemainingToasts);
+}
+
+QSize ToastWindow::sizeFor(const QString& message, double maxWidth)
+{
+    const QStringList lines = ToastContentView::lines(message, maxWidth - 2 * horizontalPadding);
+    double textWidth = 0;
+    for (const QString& line : lines) {
+        textWidth = std::max(textWidth, ChromeText::measure(line, ToastContentView::font()).width());
+    }
+    // Qt sizes windows in whole points; the measured width is rounded up.
+    const double width = textWidth + 2 * horizontalPadding;
+    const double lineHeight = ChromeText::measure(QStringLiteral("Ag"), ToastContentView::font()).height();
+    const int height = lines.size() > 1 ? int(std::ceil(lines.size() * lineHeight + 16)) : 32;
+    return QSize(int(std::ceil(width)), height);
+}
+
+double ToastWindow::maxWidthOn(QScreen* on)
+{
+    QScreen* screen = on ? on : QGuiApplication::primaryScreen();
+    return screen ? std::max(120.0, screen->availableGeometry().width() - 2.0 * screenMargin)
+                  : std::numeric_limits<double>::infinity();
 }
 
 ToastWindow* ToastWindow::current()
@@ -77,7 +98,9 @@ void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPoint
     if (current_) {
         current_->takeOffScreen();
     }
-    auto* toast = new ToastWindow(message);
+    QScreen* screen = on ? on : QGuiApplication::primaryScreen();
+    // A long server text stays on the display: it wraps and is elided.
+    auto* toast = new ToastWindow(message, maxWidthOn(screen));
     current_ = toast;
     const double w = toast->width();
     const double h = toast->height();
@@ -87,12 +110,9 @@ void ToastWindow::show(const QString& message, QScreen* on, std::optional<QPoint
     } else if (topAnchor) {
         // Centred below the point, its top edge on it.
         origin = QPointF(topAnchor->x() - w / 2, topAnchor->y() - h);
-    } else {
-        QScreen* screen = on ? on : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRectF frame = YUpGeometry::screenFrame(screen);
-            origin = QPointF(YUpGeometry::midX(frame) - w / 2, YUpGeometry::midY(frame) - h / 2);
-        }
+    } else if (screen) {
+        const QRectF frame = YUpGeometry::screenFrame(screen);
+        origin = QPointF(YUpGeometry::midX(frame) - w / 2, YUpGeometry::midY(frame) - h / 2);
     }
     if (origin) {
         const QRectF global = YUpGeometry::screenToGlobal(QRectF(*origin, QSizeF(w, h)));

@@ -32,6 +32,14 @@ public:
     // Any thread: the visible toast's window number, or nothing.
     static std::vector<quint32> captureExcludedWindowNumbers();
 
+    // The least room left between a toast and the sides of its display.
+    static constexpr double screenMargin = 20;
+    // The size a toast with this message takes when it may be maxWidth wide,
+    // in points.
+    static QSize sizeFor(const QString& message, double maxWidth);
+    // How wide a toast may be on a display (the primary one for none).
+    static double maxWidthOn(QScreen* on);
+
     // The toast most recently shown and not yet gone.
     static ToastWindow* current();
 
@@ -41,7 +49,9 @@ public:
     QPointF screenOrigin() const;
 
 private:
-    explicit ToastWindow(const QString& message);
+    ToastWindow(const QString& message, double maxWidth);
+
+    static constexpr double horizontalPadding = 12;
     void fadeOut();
     void takeOffScreen();
 

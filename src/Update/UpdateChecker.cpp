@@ -120,7 +120,9 @@ void UpdateChecker::check(bool manual, Completion completion)
     HttpRequest request;
     request.url = *url;
     request.method = "GET";
-    request.timeoutMs = requestTimeoutMs;
+    request.idleTimeoutMs = requestTimeoutMs;
+    request.maxResponseBytes = maxReleaseBytes;
+    request.maxRedirects = maxRedirects;
     request.setHeader("Accept", "application/vnd.github+json");
     request.setHeader("User-Agent", "vistel/" + configuration_.currentVersion.toUtf8());
     const MainThread::Delivery delivery(this);

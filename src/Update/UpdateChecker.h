@@ -53,6 +53,13 @@ public:
     static constexpr const char* shortcutTriggerCountKey = "automaticUpdateCheckShortcutTriggerCount";
     static constexpr int automaticCheckShortcutTriggerCount = 1;
     static constexpr int requestTimeoutMs = 15000;
+    // The largest release answer and digest file read.
+    static constexpr qint64 maxReleaseBytes = 4 << 20;
+    static constexpr qint64 maxDigestBytes = 64 << 10;
+    // Release hosts commonly send downloads elsewhere: the requests for the
+    // release, its digest and its archive carry no credentials and follow up
+    // to this many https redirects.
+    static constexpr int maxRedirects = 5;
 
     UpdateChecker(Configuration configuration, UserDefaults& defaults, QObject* parent = nullptr);
     ~UpdateChecker() override;
@@ -107,7 +114,8 @@ private:
     std::optional<Release> parseRelease(int status, const QByteArray& body) const;
     void finish(const UpdateState& state, const Completion& completion);
     void finishCheck(const std::optional<Release>& release, bool manual, const Completion& completion);
-    void failInstall(const QString& version, const std::function<void()>& onFailure);
+    // Logs the reason, sets installFailed, then calls onFailure.
+    void failInstall(const QString& version, const QString& reason, const std::function<void()>& onFailure);
 
     Configuration configuration_;
     UserDefaults& defaults_;

@@ -2,10 +2,12 @@
 
 #include "Platform/HttpSession.h"
 #include "Platform/MainThread.h"
+#include "Platform/NetworkError.h"
 #include "Platform/SerialQueue.h"
 #include "Update/UpdateInstallError.h"
 #include "Update/UpdateInstaller.h"
 #include "Update/WholePercentProgress.h"
+#include "Utilities/NetworkErrorText.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +16,15 @@ namespace {
 bool isHttps(const std::optional<QUrl>& url)
 {
     return url && url->isValid() && url->scheme() == QLatin1String("https") && !url->host().isEmpty();
+}
+
+// Why a step failed, for the log.
+QString reasonOf(const std::exception& error)
+{
+    if (const auto* network = dynamic_cast<const NetworkError*>(&error)) {
+        return NetworkErrorText::describe(network->code());
+    }
+    return QString::fromStdString(error.what());
 }
 
 } // namespace
@@ -25,8 +36,9 @@ void UpdateChecker::openLatestPage() const
     }
 }
 
-void UpdateChecker::failInstall(const QString& version, const std::function<void()>& onFailure)
+void UpdateChecker::failInstall(const QString& version, const QString& reason, const std::function<void()>& onFailure)
 {
+    qWarning("The update to %s failed: %s", qUtf8Printable(version), qUtf8Printable(reason));
     setState(UpdateState::installFailed(version));
     if (onFailure) {
         onFailure();
@@ -48,7 +60,7 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
     }
     if (!isHttps(latestZipURL_) || !isHttps(latestSHA256URL_)) {
         setState(UpdateState::downloading(version, 0));
-        failInstall(version, onFailure);
+        failInstall(version, QStringLiteral("the release's files are not offered over https"), onFailure);
         return;
     }
     installer->cleanStaleArtifacts();
@@ -57,7 +69,9 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
     HttpRequest digestRequest;
     digestRequest.url = *latestSHA256URL_;
     digestRequest.method = "GET";
-    digestRequest.timeoutMs = requestTimeoutMs;
+    digestRequest.idleTimeoutMs = requestTimeoutMs;
+    digestRequest.maxResponseBytes = maxDigestBytes;
+    digestRequest.maxRedirects = maxRedirects;
     digestRequest.setHeader("User-Agent", "vistel/" + configuration_.currentVersion.toUtf8());
     const QUrl zipURL = *latestZipURL_;
     const MainThread::Delivery delivery(this);
@@ -72,42 +86,47 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
     };
     network_->async([this, installer, digestRequest, zipURL, delivery, version, onFailure, progress] {
         std::optional<QString> expected;
+        QString reason = QStringLiteral("no digest could be read");
         try {
             const HttpResponse answer = HttpSession().send(digestRequest, shutdown_);
             if (answer.status == 200 && !answer.body.isEmpty()
                 && QString::fromUtf8(answer.body).toUtf8() == answer.body) {
                 expected = digestToken(answer.body);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            reason = reasonOf(error);
         }
         if (!expected) {
-            delivery.post([this, version, onFailure] { failInstall(version, onFailure); });
+            delivery.post([this, version, reason, onFailure] { failInstall(version, reason, onFailure); });
             return;
         }
         std::optional<QString> zip;
         try {
             zip = installer->downloadZip(zipURL, progress, shutdown_);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            reason = reasonOf(error);
         }
-        delivery.post([this, installer, zip, expected, version, onFailure] {
+        delivery.post([this, installer, zip, expected, version, reason, onFailure] {
             if (!zip) {
-                failInstall(version, onFailure);
+                failInstall(version, reason, onFailure);
                 return;
             }
             setState(UpdateState::installing(version, UpdateState::InstallPhase::verifying));
             const MainThread::Delivery back(this);
             network_->async([this, installer, zip, expected, version, onFailure, back] {
                 bool installed = false;
+                QString whyNot;
                 try {
                     installer->install(*zip, expected, [this, version](UpdateState::InstallPhase phase) {
                         setState(UpdateState::installing(version, phase));
                     });
                     installed = true;
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
+                    whyNot = reasonOf(error);
                 }
-                back.post([this, installed, version, onFailure] {
+                back.post([this, installed, version, whyNot, onFailure] {
                     if (!installed) {
-                        failInstall(version, onFailure);
+                        failInstall(version, whyNot, onFailure);
                         return;
                     }
                     if (configuration_.terminate) {

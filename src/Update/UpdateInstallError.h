@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 // Why a download or installation failed. No text reaches the user: every
 // failure shows the same install-failed alert.
@@ -23,8 +24,8 @@ public:
         helperNotStarted,
     };
 
-    explicit UpdateInstallError(Kind kind)
-        : std::runtime_error("update failed")
+    explicit UpdateInstallError(Kind kind, const std::string& reason = "update failed")
+        : std::runtime_error(reason)
         , kind_(kind)
     {
     }

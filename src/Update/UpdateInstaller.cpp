@@ -4,11 +4,14 @@
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/HttpSession.h"
+#include "Platform/NetworkError.h"
 #include "Platform/PrivateRuntimeFolder.h"
 #include "Platform/UniqueFd.h"
 #include "Update/InstallLayout.h"
 #include "Update/UpdateArchive.h"
+#include "Update/UpdateChecker.h"
 #include "Update/UpdateInstallError.h"
+#include "Utilities/NetworkErrorText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -102,13 +105,15 @@ QString UpdateInstaller::downloadZip(
     HttpRequest request;
     request.url = url;
     request.method = "GET";
-    request.timeoutMs = downloadTimeoutMs;
+    request.idleTimeoutMs = downloadIdleTimeoutMs;
+    request.totalTimeoutMs = downloadTimeoutMs;
+    request.maxResponseBytes = environment_.maxArchiveBytes;
+    request.maxRedirects = UpdateChecker::maxRedirects;
     request.setHeader("User-Agent", "vistel");
     int status = 0;
     qint64 expected = -1;
     qint64 written = 0;
     bool writeFailed = false;
-    bool tooLarge = false;
     try {
         HttpSession().stream(
             request, token,
@@ -121,10 +126,6 @@ QString UpdateInstaller::downloadZip(
                     return false;
                 }
                 written += data.size();
-                if (written > environment_.maxArchiveBytes || (expected >= 0 && written > expected)) {
-                    tooLarge = true;
-                    return false;
-                }
                 if (!FileDescriptorIO::writeAll(fd.get(), data)) {
                     writeFailed = true;
                     return false;
@@ -134,13 +135,16 @@ QString UpdateInstaller::downloadZip(
                 }
                 return true;
             });
+    } catch (const NetworkError& error) {
+        throw UpdateInstallError(UpdateInstallError::Kind::io, NetworkErrorText::describe(error.code()).toStdString());
     } catch (const std::exception&) {
         fail(UpdateInstallError::Kind::io);
     }
     if (status != 200) {
-        fail(UpdateInstallError::Kind::download);
+        throw UpdateInstallError(
+            UpdateInstallError::Kind::download, "the archive was answered with HTTP " + std::to_string(status));
     }
-    if (writeFailed || tooLarge || (expected >= 0 && written != expected) || ::fsync(fd.get()) != 0) {
+    if (writeFailed || (expected >= 0 && written != expected) || ::fsync(fd.get()) != 0) {
         fail(UpdateInstallError::Kind::io);
     }
     cleanup.release();

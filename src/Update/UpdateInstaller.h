@@ -34,6 +34,9 @@ public:
             spawnSwapHelper;
     };
 
+    // The archive download fails once nothing moved for a minute, or five
+    // minutes after it began.
+    static constexpr int downloadIdleTimeoutMs = 60000;
     static constexpr int downloadTimeoutMs = 300000;
 
     explicit UpdateInstaller(Environment environment);

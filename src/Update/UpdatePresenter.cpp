@@ -1,5 +1,6 @@
 #include "Update/UpdatePresenter.h"
 
+#include "UI/AlertText.h"
 #include "Update/UpdateChecker.h"
 #include "Update/UpdateProgressWindow.h"
 #include "Utilities/Localizer.h"
@@ -27,7 +28,7 @@ int runAlert(const QString& title, const QString& body, const QStringList& butto
     QMessageBox alert;
     alert.setWindowTitle(QStringLiteral("vistel"));
     alert.setText(title);
-    alert.setInformativeText(body);
+    AlertText::setPlainInformativeText(alert, body);
     alert.setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> added;
     for (const QString& button : buttons) {

@@ -1,5 +1,8 @@
 #include "Upload/ProviderConfig.h"
 
+#include "Upload/CustomHTTPUploader.h"
+#include "Utilities/SecretText.h"
+
 std::optional<QString> ProviderConfig::nonEmpty(const QString& key) const
 {
     QString value = trimmed(key);
@@ -12,4 +15,21 @@ std::optional<QString> ProviderConfig::nonEmpty(const QString& key) const
 QString ProviderConfig::trimmed(const QString& key) const
 {
     return fields.value(key).trimmed();
+}
+
+QStringList ProviderConfig::credentials() const
+{
+    static const QStringList keyIds { QStringLiteral("secretId"), QStringLiteral("accessKey"),
+        QStringLiteral("accessKeyId") };
+    QStringList values;
+    for (const QString& key : keyIds + UploadProviderKinds::secretKeys(kind)) {
+        if (const auto value = nonEmpty(key)) {
+            values << *value;
+        }
+    }
+    const auto headers = CustomHTTPUploader::parseHeaders(nonEmpty(QStringLiteral("headers")));
+    for (const QString& value : headers.value_or(QMap<QString, QString>())) {
+        values << SecretText::credentialsIn(value);
+    }
+    return values;
 }

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,4 +18,7 @@ struct ProviderConfig {
     std::optional<QString> nonEmpty(const QString& key) const;
     // The trimmed field, or the empty text.
     QString trimmed(const QString& key) const;
+    // What must never be shown: the key ids, the secrets and each custom
+    // header's value.
+    QStringList credentials() const;
 };

@@ -1,14 +1,18 @@
 #include "Upload/ProviderConfigStore.h"
 
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/Keychain.h"
-#include "Platform/NotificationCenter.h"
+#include "Platform/MainThreadNotifications.h"
 #include "Platform/UserDefaults.h"
 #include "Upload/UploaderProtocol.h"
+#include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 #include "Utilities/ProviderCredentials.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace ProviderConfigStore {
 
@@ -50,7 +54,7 @@ void storeFields(UploadProviderKind kind, const QMap<QString, QString>& fields)
 
 void postChange()
 {
-    NotificationCenter::defaultCenter().post(NotificationNames::uploadProvidersDidChange);
+    MainThreadNotifications::post(NotificationNames::uploadProvidersDidChange);
 }
 
 } // namespace
@@ -68,6 +72,15 @@ QString enabledKey(UploadProviderKind kind)
 QString keychainAccount(UploadProviderKind kind, const QString& field)
 {
     return QStringLiteral("uploader.") + rawValue(kind) + u'.' + field;
+}
+
+std::optional<ProviderConfig> storedConfig(UploadProviderKind kind)
+{
+    const auto stored = storedFields(kind);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return ProviderConfig { kind, *stored };
 }
 
 Loaded loadChecked(UploadProviderKind kind)
@@ -143,13 +156,54 @@ bool clear(UploadProviderKind kind)
     return removed;
 }
 
+std::variant<ProviderConfig, QString> readyForUpload(UploadProviderKind kind)
+{
+    const Loaded loaded = loadChecked(kind);
+    if (!loaded.config) {
+        return Localizer::string(QStringLiteral("uploadNoProvider"));
+    }
+    // A secret the keychain could not give is neither a missing field nor
+    // one to go without (an optional header would be left off silently).
+    const QStringList& secrets = UploadProviderKinds::secretKeys(kind);
+    if (loaded.keychainError && std::any_of(secrets.begin(), secrets.end(), [&](const QString& field) {
+            return !loaded.config->nonEmpty(field);
+        })) {
+        return Localizer::string(QStringLiteral("uploadKeychainUnavailable"));
+    }
+    if (const auto message = UploadProviderKinds::uploaderType(kind).validate(*loaded.config)) {
+        return *message;
+    }
+    return *loaded.config;
+}
+
+void readyForUploadAsync(
+    UploadProviderKind kind, QObject* context, std::function<void(std::variant<ProviderConfig, QString>)> handler)
+{
+    BackgroundDelivery::run<std::variant<ProviderConfig, QString>>(
+        context, [kind] { return readyForUpload(kind); }, std::move(handler));
+}
+
+bool isConfigured(UploadProviderKind kind)
+{
+    auto stored = storedConfig(kind);
+    if (!stored) {
+        return false;
+    }
+    ProviderConfig& config = *stored;
+    for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
+        if (UploadProviderKinds::requiredKeys(kind).contains(field) && config.trimmed(field).isEmpty()) {
+            config.fields.insert(field, QStringLiteral("keychain"));
+        }
+    }
+    return !UploadProviderKinds::uploaderType(kind).validate(config);
+}
+
 bool isEnabled(UploadProviderKind kind)
 {
     if (UserDefaults::standard().contains(enabledKey(kind))) {
         return UserDefaults::standard().boolForKey(enabledKey(kind));
     }
-    const auto config = load(kind);
-    return config && !UploadProviderKinds::uploaderType(kind).validate(*config);
+    return isConfigured(kind);
 }
 
 void setEnabled(bool enabled, UploadProviderKind kind)
@@ -160,11 +214,7 @@ void setEnabled(bool enabled, UploadProviderKind kind)
 
 bool isUsable(UploadProviderKind kind)
 {
-    if (!isEnabled(kind)) {
-        return false;
-    }
-    const auto config = load(kind);
-    return config && !UploadProviderKinds::uploaderType(kind).validate(*config);
+    return isEnabled(kind) && isConfigured(kind);
 }
 
 std::vector<UploadProviderKind> usableKinds()
@@ -192,17 +242,6 @@ std::optional<UploadProviderKind> defaultUploadProviderKind()
         return std::nullopt;
     }
     return usable.front();
-}
-
-bool defaultBlockedByKeychain()
-{
-    const auto stored = UserDefaults::standard().stringForKey(defaultKindKey);
-    if (const auto kind = stored ? fromRawValue<UploadProviderKind>(*stored) : std::nullopt) {
-        return loadChecked(*kind).keychainError;
-    }
-    const auto kinds = allCases<UploadProviderKind>();
-    return std::any_of(
-        kinds.begin(), kinds.end(), [](UploadProviderKind kind) { return loadChecked(kind).keychainError; });
 }
 
 void setDefaultUploadProviderKind(std::optional<UploadProviderKind> kind)

@@ -5,13 +5,19 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
+
+class QObject;
 
 // Each provider's configuration and enabled flag, and the default provider.
 // Nothing is cached: every call reads the settings (and the keychain for
 // credentials) again. Writers post NotificationNames::uploadProvidersDidChange.
-// Main thread only.
+// The keychain may take seconds to answer (a locked or silent keyring): the
+// calls that reach it are marked and belong off the main thread; the others
+// read the settings alone. The rest is main thread only.
 namespace ProviderConfigStore {
 
 QString configKey(UploadProviderKind kind);
@@ -26,30 +32,44 @@ struct Loaded {
     bool keychainError = false;
 };
 
-// The stored fields merged with the kind's secrets from the keychain. A
-// secret still in the settings file (written by earlier versions) is used
-// and moved into the keychain at once.
+// The settings' fields alone, without reaching the keychain (a secret an
+// earlier version left in the settings file is among them).
+std::optional<ProviderConfig> storedConfig(UploadProviderKind kind);
+// Keychain. The stored fields merged with the kind's secrets from the
+// keychain. A secret still in the settings file (written by earlier
+// versions) is used and moved into the keychain at once.
 Loaded loadChecked(UploadProviderKind kind);
+// Keychain.
 std::optional<ProviderConfig> load(UploadProviderKind kind);
-// Trims every field and drops empty ones; secrets go to the keychain only.
-// False when the keychain refused a secret (nothing of it reaches the file).
+// Keychain. Trims every field and drops empty ones; secrets go to the
+// keychain only. False when the keychain refused a secret (nothing of it
+// reaches the file).
 [[nodiscard]] bool save(const ProviderConfig& config);
-// Removes the configuration and the kind's keychain items; false when the
-// keychain refused. The enabled flag and the default choice stay.
+// Keychain. Removes the configuration and the kind's keychain items; false
+// when the keychain refused. The enabled flag and the default choice stay.
 [[nodiscard]] bool clear(UploadProviderKind kind);
 
-// The stored flag; without one, whether a configuration loads and validates.
+// Keychain. The kind's configuration ready for an upload, or the message
+// that tells the user why there is none (an unreadable keyring is named as
+// such, not as a missing field).
+std::variant<ProviderConfig, QString> readyForUpload(UploadProviderKind kind);
+// Runs readyForUpload off the main thread and hands its outcome to the
+// handler on the main thread, unless the context is gone by then.
+void readyForUploadAsync(
+    UploadProviderKind kind, QObject* context, std::function<void(std::variant<ProviderConfig, QString>)> handler);
+
+// Whether the stored fields are complete, required secrets taken as held by
+// the keychain: whether one really is shows when an upload reads it.
+bool isConfigured(UploadProviderKind kind);
+// The stored flag; without one, whether the kind is configured.
 bool isEnabled(UploadProviderKind kind);
 void setEnabled(bool enabled, UploadProviderKind kind);
-// Enabled, configured and accepted by the kind's uploader.
+// Enabled and configured.
 bool isUsable(UploadProviderKind kind);
 std::vector<UploadProviderKind> usableKinds();
 
 // The stored choice when it is usable, else the first usable kind.
 std::optional<UploadProviderKind> defaultUploadProviderKind();
-// No default can be chosen because a secret could not be read (a locked
-// keyring): the stored choice, or else any configured kind, hit a keychain error.
-bool defaultBlockedByKeychain();
 // Stores or removes the choice, unchecked.
 void setDefaultUploadProviderKind(std::optional<UploadProviderKind> kind);
 

@@ -26,11 +26,16 @@ bool isPathBucket(const QString& text)
     return bucket.match(text).hasMatch() && text != QLatin1String(".") && text != QLatin1String("..");
 }
 
-QString s3VirtualHost(const QString& bucket, const QString& region)
+QString s3RegionalHost(const QString& region)
 {
     const QString domain = region.startsWith(QLatin1String("cn-")) ? QStringLiteral("amazonaws.com.cn")
                                                                    : QStringLiteral("amazonaws.com");
-    return bucket + QStringLiteral(".s3.") + region + u'.' + domain;
+    return QStringLiteral("s3.") + region + u'.' + domain;
+}
+
+QString s3VirtualHost(const QString& bucket, const QString& region)
+{
+    return bucket + u'.' + s3RegionalHost(region);
 }
 
 QString r2DomainSuffix()

@@ -13,7 +13,9 @@ bool isHostName(const QString& text);
 // An S3 bucket name as it may appear in a path: letters, digits, ".", "-", "_".
 bool isPathBucket(const QString& text);
 
-// Amazon S3, virtual-hosted style: bucket.s3.<region>.amazonaws.com (.com.cn in China).
+// Amazon S3's regional endpoint: s3.<region>.amazonaws.com (.com.cn in China).
+QString s3RegionalHost(const QString& region);
+// Amazon S3, virtual-hosted style: <bucket>.<regional endpoint>.
 QString s3VirtualHost(const QString& bucket, const QString& region);
 // Cloudflare R2's S3 endpoint domain, with its leading dot.
 QString r2DomainSuffix();

@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace S3Common {
 
@@ -54,15 +57,35 @@ QString normalizePrefix(const std::optional<QString>& prefix)
     return begin < end ? prefix->mid(begin, end - begin) + u'/' : QString();
 }
 
+bool hasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString removeDotSegments(const QString& key)
+{
+    QStringList kept;
+    for (const QString& segment : key.split(u'/')) {
+        if (segment == QLatin1String("..")) {
+            if (!kept.isEmpty()) {
+                kept.removeLast();
+            }
+        } else if (segment != u'.') {
+            kept.append(segment);
+        }
+    }
+    return kept.join(u'/');
+}
+
 std::optional<QString> objectKey(const ProviderConfig& config, const QString& fileName)
 {
     const QString key = normalizePrefix(config.nonEmpty(QStringLiteral("path"))) + fileName;
-    for (const QChar c : key) {
-        if (c.category() == QChar::Other_Control) {
-            return std::nullopt;
-        }
+    if (hasControlCharacter(key)) {
+        return std::nullopt;
     }
-    return key;
+    // The request path is sent with "." and ".." resolved, so the key that is
+    // signed and reported must be the resolved one too.
+    return removeDotSegments(key);
 }
 
 QString stripScheme(const QString& text)

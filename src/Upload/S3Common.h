@@ -13,8 +13,12 @@ namespace S3Common {
 
 // "" for none, else the text without leading and trailing "/" plus one "/".
 QString normalizePrefix(const std::optional<QString>& prefix);
-// The prefix of the "path" field followed by the file name; nothing when the
-// key holds a control character.
+bool hasControlCharacter(const QString& text);
+// "." segments dropped, each ".." taking the segment before it away; empty
+// segments are kept.
+QString removeDotSegments(const QString& key);
+// The prefix of the "path" field followed by the file name, dot segments
+// resolved; nothing when the key holds a control character.
 std::optional<QString> objectKey(const ProviderConfig& config, const QString& fileName);
 QString stripScheme(const QString& text);
 // base (https:// added when it has no http(s) scheme, trailing "/" dropped) + "/" + encoded key.

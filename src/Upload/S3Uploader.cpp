@@ -50,10 +50,14 @@ void S3Uploader::upload(const UploadBody& body, const QString& fileName, const Q
             return;
         }
     } else {
-        request.host = ProviderHosts::s3VirtualHost(bucket, region);
-        request.canonicalURI = u'/' + encodedKey;
+        // A dotted bucket as a host label would not match the service's wildcard
+        // certificate: such buckets are addressed by path on the regional host.
+        const bool virtualHosted = ProviderHosts::isHostLabel(bucket);
+        request.host
+            = virtualHosted ? ProviderHosts::s3VirtualHost(bucket, region) : ProviderHosts::s3RegionalHost(region);
+        request.canonicalURI = virtualHosted ? u'/' + encodedKey : u'/' + bucket + u'/' + encodedKey;
         address = S3Common::parseURL(QStringLiteral("https://") + request.host + request.canonicalURI);
-        if (!ProviderHosts::isHostLabel(bucket) || !ProviderHosts::isHostLabel(region) || !address
+        if (!(virtualHosted || ProviderHosts::isHostName(bucket)) || !ProviderHosts::isHostLabel(region) || !address
             || !S3Common::hasHost(*address, request.host)) {
             completion(UploadError::invalidConfig(QStringLiteral("bad bucket or region")));
             return;

@@ -29,7 +29,8 @@ QString TencentCOSUploader::authorization(
     const QString& secretId, const QString& secretKey, const QString& keyTime, const QString& objectKey)
 {
     const QString signKey = UploadCrypto::hex(UploadCrypto::hmacSHA1(secretKey, keyTime));
-    const QString httpString = QStringLiteral("put\n/") + encodedKey(objectKey) + QStringLiteral("\n\n\n");
+    // The service signs the decoded path, the key as stored.
+    const QString httpString = QStringLiteral("put\n/") + objectKey + QStringLiteral("\n\n\n");
     const QString stringToSign = QStringLiteral("sha1\n") + keyTime + u'\n' + UploadCrypto::sha1Hex(httpString) + u'\n';
     const QString signature = UploadCrypto::hex(UploadCrypto::hmacSHA1(signKey, stringToSign));
     return QStringLiteral("q-sign-algorithm=sha1&q-ak=") + secretId + QStringLiteral("&q-sign-time=") + keyTime

@@ -1,6 +1,7 @@
 #include "Upload/UploadError.h"
 
 #include "Utilities/Localizer.h"
+#include "Utilities/SecretText.h"
 
 #include <QStringDecoder>
 
@@ -24,14 +25,14 @@ QString plainText(QString text)
 
 } // namespace
 
-UploadError UploadError::fromResponse(int statusCode, const QByteArray& body)
+UploadError UploadError::fromResponse(int statusCode, const QByteArray& body, const QStringList& secrets)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError()) {
         return server(statusCode, QStringLiteral("HTTP %1").arg(statusCode));
     }
-    return server(statusCode, plainText(text));
+    return server(statusCode, plainText(SecretText::blanked(text, secrets)));
 }
 
 QString UploadError::description() const
@@ -47,6 +48,13 @@ QString UploadError::description() const
         return Localizer::string(QStringLiteral("uploadErrUnexpectedResponsePrefix")) + u' ' + detail_;
     case Kind::missingConfig:
         return Localizer::string(QStringLiteral("uploadErrMissingConfig"));
+    case Kind::badFileName:
+        return Localizer::string(QStringLiteral("uploadErrBadFileName"));
     }
     return {};
+}
+
+UploadError UploadError::blanking(const QStringList& secrets) const
+{
+    return { kind_, statusCode_, SecretText::blanked(detail_, secrets) };
 }

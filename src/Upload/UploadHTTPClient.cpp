@@ -1,5 +1,6 @@
 #include "Upload/UploadHTTPClient.h"
 
+#include "Platform/BoundedReplyReader.h"
 #include "Platform/HttpSession.h"
 #include "Platform/NetworkError.h"
 #include "Upload/UploadBodyDevice.h"
@@ -28,8 +29,9 @@ UploadHTTPClient::UploadHTTPClient(Progress progress, Completion completion)
 {
     inactivity_->setSingleShot(true);
     total_->setSingleShot(true);
-    connect(inactivity_, &QTimer::timeout, this, &UploadHTTPClient::abortWithTimeout);
-    connect(total_, &QTimer::timeout, this, &UploadHTTPClient::abortWithTimeout);
+    const auto timedOut = [this] { abortWith(NetworkError::timedOut); };
+    connect(inactivity_, &QTimer::timeout, this, timedOut);
+    connect(total_, &QTimer::timeout, this, timedOut);
 }
 
 UploadHTTPClient::~UploadHTTPClient() = default;
@@ -87,6 +89,7 @@ void UploadHTTPClient::start(const UploadRequest& request, std::vector<UploadBod
     auto* device = new UploadBodyDevice(std::move(body), this);
     const qint64 allowanceS = settings.bytesPerExtraSecond > 0 ? device->size() / settings.bytesPerExtraSecond : 0;
     task_ = session_->sendCustomRequest(qtRequest, request.method, device);
+    reader_ = std::make_unique<BoundedReplyReader>(*task_, maxResponseBytes);
     connect(task_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         restartInactivityTimer();
         if (total <= 0 || !progress_) {
@@ -96,8 +99,7 @@ void UploadHTTPClient::start(const UploadRequest& request, std::vector<UploadBod
     });
     connect(task_, &QNetworkReply::readyRead, this, [this] {
         restartInactivityTimer();
-        const QByteArray chunk = task_->readAll();
-        receivedData_.append(chunk.left(std::max<qsizetype>(0, maxResponseBytes - receivedData_.size())));
+        receive();
     });
     connect(task_, &QNetworkReply::finished, this, &UploadHTTPClient::finish);
     restartInactivityTimer();
@@ -109,24 +111,36 @@ void UploadHTTPClient::restartInactivityTimer()
     inactivity_->start(UploadTransportSettings::shared().inactivityTimeoutMs);
 }
 
-void UploadHTTPClient::abortWithTimeout()
+void UploadHTTPClient::abortWith(int networkErrorCode)
 {
-    timedOut_ = true;
+    if (abortedWith_ == 0) {
+        abortedWith_ = networkErrorCode;
+    }
     task_->abort();
+}
+
+void UploadHTTPClient::receive()
+{
+    receivedData_ += reader_->take();
+    if (reader_->exceeded()) {
+        abortWith(NetworkError::responseTooLarge);
+    }
 }
 
 void UploadHTTPClient::finish()
 {
     inactivity_->stop();
     total_->stop();
-    receivedData_.append(task_->readAll().left(std::max<qsizetype>(0, maxResponseBytes - receivedData_.size())));
+    if (abortedWith_ == 0) {
+        receive();
+    }
     const QVariant status = task_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = task_->error();
     // Codes from 200 on stand for an HTTP status, which the uploader reads itself.
     const bool transportFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     Result result = UploadError::unexpectedResponse(QStringLiteral("missing response"));
-    if (timedOut_) {
-        result = UploadError::network(NetworkErrorText::describe(NetworkError::timedOut));
+    if (abortedWith_ != 0) {
+        result = UploadError::network(NetworkErrorText::describe(abortedWith_));
     } else if (transportFailed || (error != QNetworkReply::NoError && !status.isValid())) {
         result = UploadError::network(NetworkErrorText::describe(NetworkError::codeFor(error)));
     } else if (status.isValid()) {

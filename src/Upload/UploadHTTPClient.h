@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+class BoundedReplyReader;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -45,8 +46,8 @@ public:
     using Result = std::variant<UploadResponse, UploadError>;
     using Completion = std::function<void(Result)>;
 
-    // The answer is kept up to this size; the rest is read and dropped.
-    static constexpr qsizetype maxResponseBytes = 1 << 20;
+    // A longer answer fails the upload as soon as it passes this size.
+    static constexpr qint64 maxResponseBytes = 1 << 20;
 
     // Starts the request; the client lives until its completion has run. A
     // header value with a control character fails at once, before anything is sent.
@@ -59,7 +60,8 @@ private:
 
     void start(const UploadRequest& request, std::vector<UploadBody> body);
     void restartInactivityTimer();
-    void abortWithTimeout();
+    void abortWith(int networkErrorCode);
+    void receive();
     void finish();
 
     Progress progress_;
@@ -67,7 +69,9 @@ private:
     QByteArray receivedData_;
     std::unique_ptr<QNetworkAccessManager> session_;
     QNetworkReply* task_ = nullptr;
+    std::unique_ptr<BoundedReplyReader> reader_;
     QTimer* inactivity_ = nullptr;
     QTimer* total_ = nullptr;
-    bool timedOut_ = false;
+    // The NetworkError code of a request ended on our side, else 0.
+    int abortedWith_ = 0;
 };

@@ -23,7 +23,16 @@ std::optional<QString> UploaderProtocol::checkedObjectKey(
     }
     auto key = S3Common::objectKey(config, fileName);
     if (!key) {
-        completion(UploadError::invalidConfig(QStringLiteral("bad object key")));
+        completion(S3Common::hasControlCharacter(fileName) ? UploadError::badFileName()
+                                                           : UploadError::invalidConfig(QStringLiteral("bad path")));
     }
     return key;
+}
+
+UploaderProtocol::Result UploaderProtocol::withoutCredentials(Result result, const ProviderConfig& config)
+{
+    if (const auto* error = std::get_if<UploadError>(&result)) {
+        return error->blanking(config.credentials());
+    }
+    return result;
 }

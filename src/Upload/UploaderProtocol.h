@@ -32,6 +32,9 @@ public:
     virtual void upload(const UploadBody& body, const QString& fileName, const QString& contentType,
         const ProviderConfig& config, Progress progress, Completion completion) const = 0;
 
+    // The result with the configuration's credentials blanked from a failure's text.
+    static Result withoutCredentials(Result result, const ProviderConfig& config);
+
 protected:
     // The "missingField" message for the first required key without a value.
     static std::optional<QString> missingRequiredField(const ProviderConfig& config);

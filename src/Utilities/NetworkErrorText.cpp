@@ -19,6 +19,12 @@ QString describe(int networkErrorCode)
         return Localizer::string(QStringLiteral("networkErrorNotConnected"));
     case NetworkError::secureConnectionFailed:
         return Localizer::string(QStringLiteral("networkErrorSecureConnection"));
+    case NetworkError::responseTooLarge:
+        return Localizer::string(QStringLiteral("networkErrorTooLarge"));
+    case NetworkError::tooManyRedirects:
+        return Localizer::string(QStringLiteral("networkErrorTooManyRedirects"));
+    case NetworkError::secureConnectionRequired:
+        return Localizer::string(QStringLiteral("networkErrorInsecureRedirect"));
     default:
         return Localizer::string(QStringLiteral("networkErrorOther")) + QStringLiteral(" (%1)").arg(networkErrorCode);
     }

@@ -52,6 +52,10 @@ protected:
         s.dismissToast = [this](const QString& text) { dismissedToasts_ << text; };
         s.copyToEditTemp
             = [](const QString& path, QObject*, std::function<void(std::optional<QString>)> done) { done(path); };
+        s.captureFrontmostApplication = [this] {
+            ++focusCaptures_;
+            return std::function<void()>([this] { ++focusRestores_; });
+        };
         s.isRecording = [this] { return recording_; };
         s.stopRecording = [this] { ++recordingStops_; };
         s.pinClipboardImage = [this] { ++clipboardPins_; };
@@ -110,6 +114,8 @@ protected:
     int startupDismissals_ = 0;
     int recordingStops_ = 0;
     int clipboardPins_ = 0;
+    int focusCaptures_ = 0;
+    int focusRestores_ = 0;
     int captureWarmups_ = 0;
     int captureRenewals_ = 0;
     std::vector<HistoryAdd> history_;

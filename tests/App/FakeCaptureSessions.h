@@ -63,6 +63,8 @@ public:
         PointImage image;
         // resume: the parked edit it was given.
         std::optional<CaptureSession::SuspendedEditDraft> draft;
+        // present: whether the editor follows the user across workspaces.
+        bool keepsEditorAcrossSpaces = false;
         FakeCaptureSession* session = nullptr;
         std::shared_ptr<FakeCaptureSession::Log> log;
     };
@@ -70,22 +72,23 @@ public:
     std::unique_ptr<CaptureSession> makeCapture(CaptureSession::PostCaptureAction action, const CaptureTriggerContext&,
         CaptureSession::Callbacks callbacks) override
     {
-        return make({ Made::Kind::capture, action, std::nullopt, {}, std::nullopt, nullptr, nullptr },
+        return make({ Made::Kind::capture, action, std::nullopt, {}, std::nullopt, false, nullptr, nullptr },
             std::move(callbacks), false);
     }
     std::unique_ptr<CaptureSession> resume(
         const CaptureSession::SuspendedEditDraft& draft, CaptureSession::Callbacks callbacks) override
     {
-        return make({ Made::Kind::resume, std::nullopt, std::nullopt, {}, draft, nullptr, nullptr },
+        return make({ Made::Kind::resume, std::nullopt, std::nullopt, {}, draft, false, nullptr, nullptr },
             std::move(callbacks), true);
     }
-    std::unique_ptr<CaptureSession> present(const PointImage& image, CaptureSession::PresetSource source, bool,
-        CaptureSession::Callbacks callbacks) override
+    std::unique_ptr<CaptureSession> present(const PointImage& image, CaptureSession::PresetSource source,
+        bool keepsEditorAcrossSpaces, CaptureSession::Callbacks callbacks) override
     {
         if (refusePresent) {
             return nullptr;
         }
-        auto session = make({ Made::Kind::present, std::nullopt, source, image, std::nullopt, nullptr, nullptr },
+        auto session = make({ Made::Kind::present, std::nullopt, source, image, std::nullopt, keepsEditorAcrossSpaces,
+                                nullptr, nullptr },
             std::move(callbacks), true);
         session->activate();
         return session;

@@ -89,11 +89,61 @@ TEST_F(OpeningImagesTest, OfThreeFilesTheFirstImageOpens)
     EXPECT_EQ(sessions_.made[0].source, CaptureSession::PresetSource::finder);
     EXPECT_EQ(sessions_.made[0].image.pixelSize(), QSize(12, 7));
     EXPECT_NE(app.overlayController(), nullptr);
+}
 
-    // Busy: dropped, but still an image request.
-    EXPECT_TRUE(app.requestOpenImageURLs({ QUrl::fromLocalFile(second) }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(sessions_.made.size(), 1U);
+TEST_F(OpeningImagesTest, AnOpenWhileBusyAnswersFalseAndSaysWhy)
+{
+    const QString png = writePng(QStringLiteral("b.png"), { 12, 7 });
+    const QList<QUrl> request { QUrl::fromLocalFile(png) };
+    struct Case {
+        const char* busyWith;
+        std::function<void(AppDelegate&)> makeBusy;
+        std::function<void(AppDelegate&)> end;
+        // Editors over an image: only the one being read when refused.
+        long presented = 0;
+    };
+    const Case cases[] = {
+        { "a capture", [](AppDelegate& app) { app.handleTrigger(false, std::nullopt); },
+            [this](AppDelegate&) { sessions_.last().cancel(); } },
+        { "a recording", [this](AppDelegate&) { recording_ = true; }, [this](AppDelegate&) { recording_ = false; } },
+        { "a countdown", [](AppDelegate& app) { app.handleCountdownTrigger(); },
+            [this](AppDelegate& app) {
+                ASSERT_TRUE(TestSupport::waitUntil([&] { return !app.isCountdownActive(); }));
+                sessions_.last().cancel();
+            } },
+        // The first image is still being read and decoded.
+        { "another image", [&](AppDelegate& app) { ASSERT_TRUE(app.requestOpenImageURLs(request)); },
+            [this](AppDelegate&) {
+                ASSERT_TRUE(TestSupport::waitUntil([&] { return !sessions_.made.empty(); }));
+                sessions_.last().cancel();
+            },
+            1 },
+    };
+    AppDelegate& app = launched();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busyWith);
+        sessions_.made.clear();
+        toasts_.clear();
+        ASSERT_NO_FATAL_FAILURE(c.makeBusy(app));
+        EXPECT_FALSE(app.requestOpenImageURLs(request));
+        EXPECT_TRUE(hasToast("openImageBusy", 1.5));
+        ASSERT_NO_FATAL_FAILURE(c.end(app));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::count_if(sessions_.made.begin(), sessions_.made.end(),
+                      [](const auto& made) { return made.kind == FakeCaptureSessionFactory::Made::Kind::present; }),
+            c.presented);
+        ASSERT_EQ(app.overlayController(), nullptr);
+    }
+
+    // A capture that starts while the file is read keeps the screen; the
+    // image is not opened behind it without a word.
+    toasts_.clear();
+    sessions_.made.clear();
+    ASSERT_TRUE(app.requestOpenImageURLs(request));
+    app.handleTrigger(false, std::nullopt);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasToast("openImageBusy", 1.5); }));
+    ASSERT_EQ(sessions_.made.size(), 1U);
+    EXPECT_EQ(sessions_.made[0].kind, FakeCaptureSessionFactory::Made::Kind::capture);
 }
 
 TEST_F(OpeningImagesTest, NothingToOpenIsToldOnlyOnceInitialised)

@@ -1,6 +1,9 @@
 #include "App/AppDelegateFixture.h"
 
+#include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "UI/CountdownWindow.h"
+
+#include <QBuffer>
 
 namespace {
 
@@ -162,6 +165,30 @@ TEST_F(TriggerRoutingTest, TheGateShowsTheStartupDialogAndLaunchInitialisesOnce)
     EXPECT_EQ(app.keyMonitor(), monitor);
 }
 
+TEST_F(TriggerRoutingTest, TheClipboardMonitorRunsFromLaunchEvenBehindTheGateUntilTheEnd)
+{
+    QStringList texts;
+    NotificationCenter center;
+    ClipboardTextHistoryMonitor monitor(pasteboard_,
+        ClipboardHistorySink { [&](const QString& text) { texts << text; }, {}, {} },
+        ClipboardHistorySettings { [] { return true; }, [] { return true; } }, center);
+    AppDelegateServices s = services();
+    s.clipboardTextHistoryMonitor = &monitor;
+    delegate_ = std::make_unique<AppDelegate>(std::move(s));
+    gatePasses_ = false;
+    pasteboard_.replaceContent({ { PasteboardType::plainText, "there before launch" } });
+    AppDelegate& app = launched();
+    ASSERT_FALSE(app.isInitialized());
+    EXPECT_TRUE(monitor.isStarted());
+    pasteboard_.replaceContent({ { PasteboardType::plainText, "copied elsewhere" } });
+    monitor.pollPasteboard();
+    EXPECT_EQ(texts, QStringList { QStringLiteral("copied elsewhere") });
+
+    app.applicationWillTerminate();
+    EXPECT_FALSE(monitor.isStarted());
+    EXPECT_FALSE(monitor.hasTimer());
+}
+
 TEST_F(TriggerRoutingTest, TwoReopensOpenTheSettingsOnceUnlessACaptureStartsMeanwhile)
 {
     AppDelegate& app = launched();
@@ -176,4 +203,70 @@ TEST_F(TriggerRoutingTest, TwoReopensOpenTheSettingsOnceUnlessACaptureStartsMean
     app.handleTrigger(false, std::nullopt);
     // Longer than the delay: the session keeps the settings away.
     EXPECT_FALSE(TestSupport::waitUntil([&] { return settingsShown_ == 2; }, 900));
+}
+
+TEST_F(TriggerRoutingTest, AMergedImageOpensAnOrdinaryEditAndAFailureIsToldToTheMergeWindow)
+{
+    // The pin's setting must not leak into this edit.
+    defaults_.db().setBool(QStringLiteral("pinAcrossSpaces"), true);
+    AppDelegate& app = launched();
+    ASSERT_TRUE(app.continueEditingMergedImage(image(50, 40)));
+    ASSERT_EQ(sessions_.made.size(), 1U);
+    const auto& made = sessions_.made[0];
+    EXPECT_EQ(made.kind, Kind::present);
+    EXPECT_EQ(made.source, CaptureSession::PresetSource::merge);
+    EXPECT_EQ(made.image.pixelSize(), QSize(50, 40));
+    EXPECT_FALSE(made.keepsEditorAcrossSpaces);
+    EXPECT_TRUE(made.session->callbacks().onSuspend);
+    ASSERT_TRUE(made.session->callbacks().onRequestFocusReturn);
+    made.session->callbacks().onRequestFocusReturn();
+    EXPECT_EQ(focusRestores_, 1) << "the focus goes back to the window that was active";
+    EXPECT_TRUE(toasts_.empty());
+
+    // Busy (that editor is still open), nothing to show, no editor: each is
+    // told, and the merge window hears false and keeps its images.
+    EXPECT_FALSE(app.continueEditingMergedImage(image(50, 40)));
+    EXPECT_TRUE(hasToast("imageMergeFailed", 1.5));
+    sessions_.last().cancel();
+    toasts_.clear();
+    EXPECT_FALSE(app.continueEditingMergedImage(PointImage()));
+    EXPECT_TRUE(hasToast("imageMergeFailed", 1.5));
+    toasts_.clear();
+    sessions_.refusePresent = true;
+    EXPECT_FALSE(app.continueEditingMergedImage(image(50, 40)));
+    EXPECT_TRUE(hasToast("imageMergeFailed", 1.5));
+    EXPECT_EQ(app.overlayController(), nullptr);
+}
+
+TEST_F(TriggerRoutingTest, BlockedEditAndMergeKeysDoNothingAndSayNothing)
+{
+    int mergeOpens = 0;
+    bool mergeVisible = true;
+    AppDelegateServices s = services();
+    s.openImageMergeFromSelection = [&] { ++mergeOpens; };
+    s.isImageMergeWindowVisible = [&] { return mergeVisible; };
+    delegate_ = std::make_unique<AppDelegate>(std::move(s));
+    AppDelegate& app = launched();
+
+    // A visible merge window is not raised by the hot key.
+    app.handleImageMergeShortcutTrigger();
+    EXPECT_EQ(mergeOpens, 0);
+    mergeVisible = false;
+    app.handleImageMergeShortcutTrigger();
+    EXPECT_EQ(mergeOpens, 1);
+
+    // During a session the edit keys are ignored silently, image or not.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image(9, 9).pixels.save(&buffer, "PNG");
+    pasteboard_.replaceContent({ { PasteboardType::png, png } });
+    app.handleTrigger(false, std::nullopt);
+    app.handleClipboardImageEditTrigger();
+    app.handleSelectedImageEditTrigger();
+    app.handleImageMergeShortcutTrigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sessions_.made.size(), 1U);
+    EXPECT_EQ(mergeOpens, 1);
+    EXPECT_TRUE(toasts_.empty());
 }

@@ -5,12 +5,14 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <xcb/randr.h>
 #include <xcb/xtest.h>
@@ -18,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +52,12 @@ const QByteArray kScreenshotKey
 const QByteArray kRecordAndPinKeys = R"("recordHotkeyKeyCode": {"int": 15}, "recordHotkeyModifiers": {"int": 768},
     "quickPinHotkeyKeyCode": {"int": 35}, "quickPinHotkeyModifiers": {"int": 768},)";
 const xcb_keycode_t kP = keyAt(0x23);
+// Ctrl+Shift+E edits the clipboard's image, Ctrl+Shift+F the first copied image file.
+const QByteArray kEditKeys
+    = R"("clipboardImageEditHotkeyKeyCode": {"int": 14}, "clipboardImageEditHotkeyModifiers": {"int": 768},
+    "selectedImageEditHotkeyKeyCode": {"int": 3}, "selectedImageEditHotkeyModifiers": {"int": 768},)";
+const xcb_keycode_t kE = keyAt(0x0E);
+const xcb_keycode_t kF = keyAt(0x03);
 constexpr uint16_t kControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 // The program as a user starts it: its own home, runtime folder and session
@@ -101,6 +111,12 @@ protected:
 
     void TearDown() override
     {
+        for (const auto& xclip : copiers) {
+            if (xclip->state() != QProcess::NotRunning) {
+                xclip->kill();
+                xclip->waitForFinished();
+            }
+        }
         if (program.state() != QProcess::NotRunning) {
             program.terminate();
             if (!program.waitForFinished(10000)) {
@@ -160,6 +176,12 @@ protected:
     // The program's override-redirect windows of a monitor's size or more.
     std::vector<Panel> panels(Mapped mapped) const
     {
+        return programWindows(mapped, [](QSize size) { return size.width() >= 1920 && size.height() >= 1080; });
+    }
+
+    // The program's override-redirect windows of a size that fits.
+    std::vector<Panel> programWindows(Mapped mapped, const std::function<bool(QSize)>& sizeFits) const
+    {
         std::vector<Panel> panels;
         xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_query_tree_reply_t> tree(
@@ -179,7 +201,7 @@ protected:
                 xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
             TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
                 c, xcb_get_property(c, 0, children[i], server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-            if (geometry && geometry->width >= 1920 && geometry->height >= 1080 && pid
+            if (geometry && sizeFits(QSize(geometry->width, geometry->height)) && pid
                 && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
                 panels.push_back({ children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height) });
@@ -188,23 +210,35 @@ protected:
         return panels;
     }
 
+    static constexpr int kDesktopWidth = 3840;
+    static constexpr int kDesktopHeight = 1080;
+
+    // What the whole desktop shows, row by row; empty when it cannot be read.
+    std::vector<quint32> desktopPixels() const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, kDesktopWidth, kDesktopHeight, ~0U),
+            nullptr));
+        if (!image || xcb_get_image_data_length(image.get()) < kDesktopWidth * kDesktopHeight * 4) {
+            return {};
+        }
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+        return std::vector<quint32>(pixels, pixels + kDesktopWidth * kDesktopHeight);
+    }
+
     // The editor's main toolbar: a long light strip (the frozen desktop has
     // nothing that light, the loupe's card is far shorter).
     bool editorToolbarShows() const
     {
-        constexpr int width = 3840;
-        constexpr int height = 1080;
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, width, height, ~0U), nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
+        const std::vector<quint32> pixels = desktopPixels();
+        if (pixels.empty()) {
             return false;
         }
-        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < kDesktopHeight; ++y) {
             int run = 0;
-            for (int x = 0; x < width; ++x) {
-                const quint32 p = pixels[y * width + x];
+            for (int x = 0; x < kDesktopWidth; ++x) {
+                const quint32 p = pixels[size_t(y * kDesktopWidth + x)];
                 const int r = (p >> 16) & 0xff;
                 const int g = (p >> 8) & 0xff;
                 const int b = p & 0xff;
@@ -376,10 +410,76 @@ protected:
                                                                     : QByteArray();
     }
 
+    // Another program copies (text when no type is given): xclip owns the
+    // clipboard until the next copy.
+    void copyWithXclip(const QByteArray& bytes, const QString& type = {})
+    {
+        QStringList arguments { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet") };
+        if (!type.isEmpty()) {
+            arguments << QStringLiteral("-t") << type;
+        }
+        auto xclip = std::make_unique<QProcess>();
+        xclip->start(QStringLiteral("xclip"), arguments);
+        ASSERT_TRUE(xclip->waitForStarted(10000));
+        xclip->write(bytes);
+        xclip->closeWriteChannel();
+        // It owns the selection once it has read its input.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                return data && (type.isEmpty() ? data->text().toUtf8() == bytes : data->data(type) == bytes);
+            },
+            10000));
+        copiers.push_back(std::move(xclip));
+    }
+
+    QString writePng(const QString& name, QSize size, QRgb colour) const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = home.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    static QByteArray pngBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Pixels of the colour on the whole desktop.
+    int pixelsOnScreen(quint32 rgb) const
+    {
+        const std::vector<quint32> pixels = desktopPixels();
+        return int(std::count_if(pixels.begin(), pixels.end(), [rgb](quint32 p) { return (p & 0xffffff) == rgb; }));
+    }
+
+    // The editor is open over the image of that colour (its selection frame
+    // and handles cover the edge).
+    bool editorShowsImage(quint32 rgb, QSize size) const
+    {
+        return overlayShows() && editorToolbarShows() && pixelsOnScreen(rgb) >= size.width() * size.height() * 95 / 100;
+    }
+
+    // A toast of the program: a small window that passes the window manager by.
+    bool toastShows() const
+    {
+        return !programWindows(Mapped::only, [](QSize size) {
+            return size.width() < 1000 && size.height() < 300;
+        }).empty();
+    }
+
+    QStringList historyEntries(const QString& extension) const
+    {
+        return historyFolder.entryList({ QStringLiteral("*.") + extension }, QDir::Files, QDir::Name);
+    }
+
     QTemporaryDir home;
     TestSupport::PrivateSessionBus bus;
     QProcess program;
     QDir historyFolder;
+    std::vector<std::unique_ptr<QProcess>> copiers;
 };
 
 TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscapeCancelsAndTheNextCaptureWorks)
@@ -520,6 +620,243 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
     EXPECT_TRUE(heldByAnotherClient(kR, kControlShift));
     EXPECT_TRUE(heldByAnotherClient(kP, kControlShift));
     EXPECT_FALSE(overlayShows());
+}
+
+TEST_F(CaptureRoadX11, TheEditKeysOpenTheCopiedImageOrTheFirstCopiedImageFileAndSayWhenThereIsNone)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(kEditKeys));
+    const QSize size(320, 200);
+    constexpr quint32 kMagenta = 0xff00ff;
+    ASSERT_NO_FATAL_FAILURE(
+        copyWithXclip(pngBytes(writePng(QStringLiteral("copied.png"), size, kMagenta)), QStringLiteral("image/png")));
+    ASSERT_TRUE(hotKeyTaken(kE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editorShowsImage(kMagenta, size); }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+
+    // Text on the clipboard: the toast, no editor.
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("no picture here"));
+    controlShift(kE);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }, 15000));
+    EXPECT_FALSE(overlayShows());
+
+    // A copied file list stands for the file manager's selection: its first
+    // image opens, from a private copy.
+    constexpr quint32 kCyan = 0x00ffff;
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("words") == 5);
+    text.close();
+    const QString first = writePng(QStringLiteral("first.png"), QSize(240, 160), kCyan);
+    const QString second = writePng(QStringLiteral("second.png"), QSize(200, 200), kMagenta);
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip(QUrl::fromLocalFile(notes).toEncoded() + "\r\n"
+            + QUrl::fromLocalFile(first).toEncoded() + "\r\n" + QUrl::fromLocalFile(second).toEncoded() + "\r\n",
+        QStringLiteral("text/uri-list")));
+    ASSERT_TRUE(hotKeyTaken(kF));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editorShowsImage(kCyan, QSize(240, 160)); }, 30000));
+    EXPECT_LT(pixelsOnScreen(kMagenta), 200 * 200) << "only the first image opens";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(CaptureRoadX11, CopiesOfOtherProgramsReachTheHistoryAsTextColourAndFileListWhenKeptOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(R"("clipboardTextCacheEnabled": {"bool": true},)"));
+    QElapsedTimer sinceCopy;
+    sinceCopy.start();
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("copied words"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("txt")).size() == 1; }, 15000));
+    RecordProperty("textToHistoryMs", int(sinceCopy.elapsed()));
+    QFile entry(historyFolder.filePath(historyEntries(QStringLiteral("txt")).first()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), "copied words");
+
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("#1E90FF"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("color")).size() == 1; }, 15000));
+    EXPECT_EQ(historyEntries(QStringLiteral("txt")).size(), 1) << "a colour code is not kept as text";
+
+    const QString shot = writePng(QStringLiteral("shot.png"), QSize(8, 8), 0x123456);
+    ASSERT_NO_FATAL_FAILURE(
+        copyWithXclip(QUrl::fromLocalFile(shot).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("fileref")).size() == 1; }, 15000));
+    EXPECT_EQ(historyEntries(QStringLiteral("txt")).size(), 1) << "the names of copied files are not kept as text";
+}
+
+TEST_F(CaptureRoadX11, WithCopiedTextNotKeptNothingIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(R"("clipboardTextCacheEnabled": {"bool": false},)"));
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("copied words"));
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("#1E90FF"));
+    // Several polling rounds of the monitor, were it running.
+    EXPECT_FALSE(TestSupport::waitUntil(
+        [&] { return historyFolder.exists() && !historyFolder.entryList(QDir::Files).isEmpty(); }, 3000));
+}
+
+// The program's windows anywhere in the tree (the tray icon lives inside the
+// tray's window), mapped, with their place on the screen.
+struct ProgramWindow {
+    xcb_window_t window;
+    QRect geometry;
+    bool onRoot;
+};
+
+class HistoryPanelRoadX11 : public CaptureRoadX11 {
+protected:
+    std::vector<ProgramWindow> programWindows(xcb_window_t parent = 0) const
+    {
+        std::vector<ProgramWindow> found;
+        xcb_connection_t* c = server->connection();
+        parent = parent ? parent : server->root();
+        TestSupport::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree) {
+            return found;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t window = children[i];
+            if (!isViewable(window)) {
+                continue;
+            }
+            TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+            TestSupport::XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, window, server->root(), 0, 0), nullptr));
+            if (pid && geometry && origin && xcb_get_property_value_length(pid.get()) == 4
+                && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
+                found.push_back({ window, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
+                    parent == server->root() });
+            }
+            const std::vector<ProgramWindow> inside = programWindows(window);
+            found.insert(found.end(), inside.begin(), inside.end());
+        }
+        return found;
+    }
+
+    std::optional<ProgramWindow> programWindow(const std::function<bool(const ProgramWindow&)>& matches) const
+    {
+        for (const ProgramWindow& window : programWindows()) {
+            if (matches(window)) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The history dialog: 222 high, at the top of the screen.
+    std::optional<ProgramWindow> historyDialog() const
+    {
+        return programWindow([](const ProgramWindow& w) { return w.geometry.height() == 222 && w.onRoot; });
+    }
+
+    bool hasKeyboardFocus(xcb_window_t window) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return focus && focus->focus == window;
+    }
+
+    // Whether a client grabs the keyboard (an open menu does): our own grab fails.
+    bool keyboardGrabbed() const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(c,
+            xcb_grab_keyboard(c, 0, server->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            server->sync();
+            return false;
+        }
+        return true;
+    }
+
+    // As a user does: a click on the tray icon (once the tray holds it) opens
+    // the menu, the arrow keys go down to the history item and Return chooses it.
+    [[nodiscard]] std::optional<ProgramWindow> openHistoryFromTheTrayMenu()
+    {
+        const bool menuOpen = TestSupport::waitUntil(
+            [&] {
+                const std::optional<ProgramWindow> icon
+                    = programWindow([](const ProgramWindow& w) { return !w.onRoot && w.geometry.width() <= 64; });
+                if (!icon) {
+                    return false;
+                }
+                const QPoint centre = icon->geometry.center();
+                fake(XCB_MOTION_NOTIFY, 0, centre.x(), centre.y());
+                fake(XCB_BUTTON_PRESS, 1);
+                fake(XCB_BUTTON_RELEASE, 1);
+                server->sync();
+                return TestSupport::waitUntil(
+                    [&] {
+                        return programWindow([](const ProgramWindow& w) {
+                            return w.onRoot && w.geometry.height() > 150 && w.geometry.width() < 800;
+                        }) && keyboardGrabbed();
+                    },
+                    3000);
+            },
+            30000);
+        if (!menuOpen) {
+            ADD_FAILURE() << "no tray menu";
+            return std::nullopt;
+        }
+        // The history item is the seventh: six capture items, then a separator.
+        for (int i = 0; i < 7; ++i) {
+            tap(keyAt(KeyMapping::kVK_DownArrow));
+        }
+        tap(kReturn);
+        std::optional<ProgramWindow> dialog;
+        if (!TestSupport::waitUntil([&] { return (dialog = historyDialog()).has_value(); }, 15000)) {
+            ADD_FAILURE() << "no history dialog";
+        }
+        return dialog;
+    }
+
+    std::unique_ptr<TestSupport::DesktopProcess> tray;
+};
+
+TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOutOfACaptureThatConfirmsWithReturn)
+{
+    tray = std::make_unique<TestSupport::DesktopProcess>("trayer",
+        QStringList { "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "96", "--height", "24",
+            "--SetDockType", "true", "--SetPartialStrut", "true" });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            xcb_connection_t* c = server->connection();
+            TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+                c, xcb_get_selection_owner(c, server->atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+            return owner && owner->owner != XCB_NONE;
+        },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(launch(R"("historyCacheEnabled": {"bool": true},)"));
+
+    // Escape closes it: it has the keyboard.
+    std::optional<ProgramWindow> dialog = openHistoryFromTheTrayMenu();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !historyDialog(); }));
+
+    // A capture while it is open: not in the frozen picture, and Return confirms.
+    dialog = openHistoryFromTheTrayMenu();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    EXPECT_FALSE(historyDialog()) << "taken off the screen for the grab";
+    const QRect selection(dialog->geometry.center().x() - 200, dialog->geometry.top() + 20, 400, 300);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    ASSERT_TRUE(overlayHasKeyboardFocus());
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    const QImage image = QImage::fromData(clipboardPng(), "PNG");
+    // Where the dialog was: the desktop.
+    EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);
+    EXPECT_EQ(image.pixel(20, 20) & 0xffffff, kDesktopColour);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
 }
 
 } // namespace

@@ -210,10 +210,12 @@ TEST(MergeDocumentTest, OnlyReadableImageFilesWithinTheLimitsBecomeItems)
 
     const QList<QUrl> all = { text, png, disguised, bomb, QUrl::fromLocalFile(fifoPath),
         QUrl::fromLocalFile(dir.filePath("folder.png")), QUrl::fromLocalFile(dir.filePath("missing.png")), png };
-    const auto [items, skipped] = ImageMergeDocument::itemsFromFileURLs(all);
-    EXPECT_EQ(skipped, 6);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_NE(items[0].id, items[1].id);
+    const auto loaded = ImageMergeDocument::itemsFromFileURLs(all);
+    EXPECT_EQ(loaded.skipped, 6);
+    EXPECT_EQ(loaded.refused, 0);
+    ASSERT_EQ(loaded.items.size(), 2u);
+    EXPECT_NE(loaded.items[0].id, loaded.items[1].id);
+    EXPECT_EQ(loaded.items[1].displayName, QStringLiteral("shot.png"));
 }
 
 } // namespace

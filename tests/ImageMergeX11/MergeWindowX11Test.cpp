@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -116,9 +117,10 @@ protected:
     ImageMergeWindowController& open(const QList<QUrl>& urls = {})
     {
         controller = std::make_unique<ImageMergeWindowController>(
-            std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { continued(image); },
+            std::make_shared<ImageMergeDocument>(), [this](const PointImage& image) { return continued(image); },
             [this] { ++closes; }, services);
         controller->appendImages(urls);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
         controller->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
         return *controller;
@@ -153,7 +155,7 @@ protected:
     ImageMergeServices services;
     std::vector<PointImage> history;
     std::vector<QString> toasts;
-    std::function<void(const PointImage&)> continued = [](const PointImage&) {};
+    std::function<bool(const PointImage&)> continued = [](const PointImage&) { return true; };
     int closes = 0;
     std::unique_ptr<ImageMergeWindowController> controller;
 };
@@ -166,8 +168,10 @@ TEST_F(MergeWindowX11Test, OutputActionsNeedTwoImages)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed" }));
     EXPECT_EQ(pasteboard.writeCount(), 0);
     controller->appendImages({ imageFile("a.png", { 40, 30 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(outputEnabled(), (std::vector<bool> { false, false, false }));
     controller->appendImages({ imageFile("b.png", { 20, 30 }, Qt::blue) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(outputEnabled(), (std::vector<bool> { true, true, true }));
 }
 
@@ -178,6 +182,7 @@ TEST_F(MergeWindowX11Test, AddingFilesKeepsTheImagesAndCountsTheRestInOneToast)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
     toasts.clear();
     controller->appendImages({});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_TRUE(toasts.empty());
 }
 
@@ -259,21 +264,97 @@ TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed", "imageMergeFailed" }));
 }
 
-TEST_F(MergeWindowX11Test, ContinueEditingClosesTheWindowBeforeTheEditorGetsTheImage)
+TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngName)
+{
+    const std::vector<std::pair<QString, QString>> names {
+        { "/t/merged.png", "/t/merged.png" },
+        { "/t/merged.PNG", "/t/merged.PNG" },
+        { "/t/merged.jpg", "/t/merged.jpg.png" },
+        { "/t/merged.png.jpg", "/t/merged.png.jpg.png" },
+        { "/t/merged", "/t/merged.png" },
+    };
+    for (const auto& [chosen, written] : names) {
+        EXPECT_EQ(ImageMergeWindowController::pngPath(chosen), written);
+    }
+
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+    const auto savePanel = [&] {
+        QFileDialog* panel = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            const auto panels = controller->window()->findChildren<QFileDialog*>();
+            panel = nullptr;
+            for (QFileDialog* candidate : panels) {
+                if (candidate->isVisible()) {
+                    panel = candidate;
+                }
+            }
+            return panel != nullptr;
+        }));
+        return panel;
+    };
+    controller->saveClicked();
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.filePath("merged.jpg"));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_FALSE(QFile::exists(dir.filePath("merged.jpg")));
+    ASSERT_TRUE(QFile::exists(dir.filePath("merged.jpg.png")));
+    QFile written(dir.filePath("merged.jpg.png"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(8).startsWith("\x89PNG"));
+
+    // The changed name is taken: nothing is replaced without the panel's question.
+    QFile taken(dir.filePath("taken.jpg.png"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep me");
+    taken.close();
+    toasts.clear();
+    controller->saveClicked();
+    panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.filePath("taken.jpg"));
+    const QPointer<QFileDialog> first(panel);
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.isNull(); }));
+    auto* nameField = savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), QStringLiteral("taken.jpg.png"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("taken.jpg")));
+    EXPECT_TRUE(toasts.empty());
+    savePanel()->reject();
+}
+
+TEST_F(MergeWindowX11Test, ContinueEditingHidesTheWindowBeforeTheEditorGetsTheImageAndKeepsItWhenItCannot)
 {
     std::optional<bool> visibleAtHandOff;
     int closesAtHandOff = -1;
     std::optional<QSize> handedSize;
+    bool editorOpens = false;
     continued = [&](const PointImage& image) {
         visibleAtHandOff = controller->window()->isVisible();
         closesAtHandOff = closes;
         handedSize = image.pixelSize();
+        return editorOpens;
     };
     open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
+
+    // The editor could not take it: the window comes back with its images.
     QTest::mouseClick(controller->continueButton(), Qt::LeftButton);
     EXPECT_EQ(visibleAtHandOff, false);
-    EXPECT_EQ(closesAtHandOff, 1);
     EXPECT_EQ(handedSize, QSize(120, 78));
+    EXPECT_TRUE(controller->isWindowVisible());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(controller->mergeDocument()->items.size(), 2u);
+
+    editorOpens = true;
+    visibleAtHandOff.reset();
+    QTest::mouseClick(controller->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(visibleAtHandOff, false);
+    EXPECT_EQ(closesAtHandOff, 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(controller->isWindowVisible());
 }
 
 TEST_F(MergeWindowX11Test, ControlsWriteTheDocumentAndTheSettings)
@@ -340,11 +421,13 @@ TEST_F(MergeWindowX11Test, AddFromClipboardTakesFilesBeforeImageData)
     pasteboard.replaceContent(
         { { "text/uri-list", QUrl::fromLocalFile(broken).toEncoded() + "\r\n" }, { "image/png", pngBytes } });
     controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeNoClipboardImage" }));
     EXPECT_TRUE(controller->mergeDocument()->items.empty());
 
     pasteboard.replaceContent({ { "image/png", pngBytes } });
     controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
     ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(9, 9));
 }
@@ -502,6 +585,7 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
         toasts.clear();
         pasteboard.replaceContent(c.content);
         launcher->openFromShortcutSources();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
         ASSERT_NE(launcher->windowController(), nullptr) << c.what;
         EXPECT_EQ(shownNames(), c.names) << c.what;
         EXPECT_EQ(toasts, c.toasts) << c.what;
@@ -514,6 +598,7 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
 TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
 {
     launcher->open({ imageFile("a.png", { 4, 4 }, Qt::red), textFile("x.txt") });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
     ImageMergeWindowController* first = launcher->windowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
@@ -521,10 +606,12 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
 
     launcher->openEmpty();
     launcher->openFromShortcutSources();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(launcher->windowController(), first);
     EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png" }));
 
     launcher->open({ imageFile("b.png", { 4, 4 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(launcher->windowController(), first);
     EXPECT_EQ(shownNames(), (std::vector<QString> { "a.png", "b.png" }));
 
@@ -538,9 +625,20 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
     EXPECT_EQ(launcher->windowController()->mergeDocument()->layoutTemplate, ImageMergeTemplate::longStitch);
 
     std::optional<QSize> edited;
-    launcher->onContinueEditing = [&](const PointImage& image) { edited = image.pixelSize(); };
+    bool editorOpens = false;
+    launcher->onContinueEditing = [&](const PointImage& image) {
+        edited = image.pixelSize();
+        return editorOpens;
+    };
     launcher->windowController()->appendImages(
         { imageFile("c.png", { 10, 10 }, Qt::red), imageFile("d.png", { 10, 20 }, Qt::red) });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
+    ImageMergeWindowController* kept = launcher->windowController();
+    launcher->windowController()->continueEditingClicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launcher->windowController(), kept) << "a refused hand-off keeps the merge";
+    EXPECT_TRUE(launcher->isWindowVisible());
+    editorOpens = true;
     launcher->windowController()->continueEditingClicked();
     EXPECT_EQ(edited, QSize(58, 90));
     QCoreApplication::processEvents();

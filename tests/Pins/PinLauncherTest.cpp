@@ -1,5 +1,6 @@
 #include "support/ClipboardTestImages.h"
 #include "Pins/PinContentView.h"
+#include "ImageOutput/UntrustedImageBatch.h"
 #include "Pins/PinLauncher.h"
 #include "Pins/TextPinContentView.h"
 #include "Pins/TextPinLayout.h"
@@ -74,6 +75,9 @@ TEST_F(PinLauncherTest, TheClipboardImageIsPinnedCentredAboveOtherWindows)
 {
     pasteboard->replaceContent({ { PasteboardType::png, encoded(filled(300, 200, Qt::red), "PNG") } });
     ASSERT_TRUE(PinLauncher::pinClipboardImageIfAvailable());
+    // Decoded off the main thread: the pin follows through the event loop.
+    EXPECT_TRUE(PinWindowManager::shared().windows().empty());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !PinWindowManager::shared().windows().empty(); }));
 
     const auto windows = PinWindowManager::shared().windows();
     ASSERT_EQ(windows.size(), 1u);
@@ -94,6 +98,13 @@ TEST_F(PinLauncherTest, TheClipboardImageIsPinnedCentredAboveOtherWindows)
     EXPECT_FALSE(PinLauncher::pinClipboardImageIfAvailable());
     EXPECT_EQ(toastMessage(), text("clipboardImagePinNoImage"));
     EXPECT_EQ(PinWindowManager::shared().windows().size(), 1u);
+
+    // Data that does not decode is found out on the worker.
+    pasteboard->replaceContent({ { PasteboardType::png, "not a png" } });
+    EXPECT_TRUE(PinLauncher::pinClipboardImageIfAvailable());
+    ToastWindow::dismissForCaptureIfNeeded();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("clipboardImagePinNoImage"); }));
+    EXPECT_EQ(PinWindowManager::shared().windows().size(), 1u);
 }
 
 // Copied image files stand for the file manager's selection. Files are
@@ -109,7 +120,9 @@ TEST_F(PinLauncherTest, CopiedImageFilesCascadeAtOnePointPerPixelSkippingWhatIsN
     offerFiles({ retina, fifo, bomb, broken, plain });
 
     ASSERT_TRUE(PinLauncher::pinSelectedImagesIfAvailable());
-    EXPECT_EQ(toastMessage(), text("pinFromFinderHint"));
+    // Decoded off the main thread: nothing is pinned before the event loop runs.
+    EXPECT_TRUE(PinWindowManager::shared().windows().empty());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("pinFromFinderHint"); }));
     const auto windows = PinWindowManager::shared().windows();
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(imageContent(windows[0])->image()->pointSize, QSizeF(120, 80));
@@ -119,9 +132,23 @@ TEST_F(PinLauncherTest, CopiedImageFilesCascadeAtOnePointPerPixelSkippingWhatIsN
     EXPECT_EQ(historyAdds.size(), 2u);
 
     offerFiles({ fifo, bomb });
-    EXPECT_FALSE(PinLauncher::pinSelectedImagesIfAvailable());
-    EXPECT_EQ(toastMessage(), text("selectedImagePinNoImage"));
+    PinLauncher::pinSelectedImagesIfAvailable();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("selectedImagePinNoImage"); }));
     EXPECT_EQ(PinWindowManager::shared().windows().size(), 2u);
+
+    offerFiles({});
+    EXPECT_FALSE(PinLauncher::pinSelectedImagesIfAvailable());
+}
+
+// A list naming one image far more often than anyone pins at once: the
+// pins stop at the bound and a toast says that some were left out.
+TEST_F(PinLauncherTest, ALongListOfCopiedImagesIsCutAtTheBoundWithAToast)
+{
+    const QString image = write("one.png", encoded(filled(20, 10, Qt::yellow), "PNG"));
+    offerFiles(QStringList(40, image));
+    ASSERT_TRUE(PinLauncher::pinSelectedImagesIfAvailable());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("selectedImagePinTooMany"); }));
+    EXPECT_EQ(PinWindowManager::shared().windows().size(), size_t(UntrustedImageBatch::Limits().maxFiles));
 }
 
 TEST_F(PinLauncherTest, TheClipboardTextIsPinnedAsACardWithoutHistory)
@@ -169,6 +196,7 @@ TEST_F(PinLauncherTest, KeysCloseAndConsumeOnlyWhatThePinTook)
     for (const Case& c : cases) {
         pasteboard->replaceContent(image);
         ASSERT_TRUE(PinLauncher::pinClipboardImageIfAvailable()) << c.name;
+        ASSERT_TRUE(TestSupport::waitUntil([] { return !PinWindowManager::shared().windows().empty(); })) << c.name;
         PinWindow* window = PinWindowManager::shared().windows().back();
         if (c.copiedAgain) {
             pasteboard->replaceContent(image);

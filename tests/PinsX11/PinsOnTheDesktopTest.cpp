@@ -150,7 +150,10 @@ TEST_F(PinsOnTheDesktop, ClipboardImageFilesAndTextArePinnedFramelessAboveOtherW
     picture.fill(QColor(220, 40, 40));
     ASSERT_TRUE(Pasteboard::general().write({ { PasteboardType::png, encoded(picture, "PNG") } }));
     ASSERT_TRUE(PinLauncher::pinClipboardImageIfAvailable());
-    EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("pinFromClipboardHint")));
+    ASSERT_TRUE(TestSupport::waitUntil([] {
+        return ToastWindow::current()
+            && ToastWindow::current()->message() == Localizer::string(QStringLiteral("pinFromClipboardHint"));
+    }));
     PinWindow* image = PinWindowManager::shared().windows().back();
     const QImage shown = settledGrab(*image, 1, QPoint(21, 21));
     // Above the ordinary window, and without a frame: one pixel outside is that window.
@@ -177,12 +180,20 @@ TEST_F(PinsOnTheDesktop, ClipboardImageFilesAndTextArePinnedFramelessAboveOtherW
     }
     ASSERT_TRUE(Pasteboard::general().write(PasteboardFileURLs::contentFor(files)));
     ASSERT_TRUE(PinLauncher::pinSelectedImagesIfAvailable());
-    EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("pinFromFinderHint")));
+    ASSERT_TRUE(TestSupport::waitUntil([] {
+        return ToastWindow::current()
+            && ToastWindow::current()->message() == Localizer::string(QStringLiteral("pinFromFinderHint"));
+    }));
     const auto windows = PinWindowManager::shared().windows();
     ASSERT_EQ(windows.size(), 4u);
+    // The pins came from an event of the loop that now also delivers the
+    // window manager's passing reports of where a new window sits: wait for
+    // the cascade to settle.
+    const auto step = [&](size_t i) { return windows[i]->geometry().topLeft() - windows[i - 1]->geometry().topLeft(); };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return step(2) == QPoint(28, 28) && step(3) == QPoint(28, 28); }));
     const QImage last = settledGrab(*windows.back());
     EXPECT_EQ(last.pixel(60, 45), QColor::fromHsv(200, 200, 220).rgb());
-    EXPECT_EQ(windows[3]->geometry().topLeft() - windows[2]->geometry().topLeft(), QPoint(28, 28));
+    EXPECT_EQ(step(3), QPoint(28, 28));
 
     ASSERT_TRUE(Pasteboard::general().write({ { PasteboardType::plainText, "A pinned note\r\nwith two lines  \n" } }));
     ASSERT_TRUE(PinLauncher::pinClipboardTextIfAvailable());

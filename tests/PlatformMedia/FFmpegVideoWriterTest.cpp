@@ -85,13 +85,16 @@ TEST_F(FFmpegVideoWriterTest, WritesTaggedHighProfileH264AndTwoContinuousAacTrac
     EXPECT_EQ(h264.value(QStringLiteral("color_primaries")).toString(), QStringLiteral("bt709"));
     EXPECT_EQ(h264.value(QStringLiteral("color_transfer")).toString(), QStringLiteral("bt709"));
     EXPECT_EQ(h264.value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
-    EXPECT_EQ(h264.value(QStringLiteral("nb_frames")).toString(), QStringLiteral("30"));
+    // Fragmented: the header counts no frames, the decoder does.
+    EXPECT_EQ(MediaProbe::decodedVideoFrames(path), 30);
     for (int i : { 1, 2 }) {
         const QJsonObject aac = streams[i].toObject();
         EXPECT_EQ(aac.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
         EXPECT_EQ(aac.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
         EXPECT_EQ(aac.value(QStringLiteral("channels")).toInt(), i == 1 ? 2 : 1);
-        EXPECT_NEAR(durationOf(aac), 1.0, 0.05) << i;
+        // A fragmented file cannot trim the encoder's priming and last
+        // frame as an edit list would: up to two AAC frames more.
+        EXPECT_NEAR(durationOf(aac), 1.0, 0.1) << i;
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

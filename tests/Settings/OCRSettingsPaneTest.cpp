@@ -36,6 +36,13 @@ protected:
         QTest::keyClicks(field, value);
     }
 
+    // The pane's keychain work runs off the main thread; its results come
+    // back through the event loop.
+    bool settled()
+    {
+        return TestSupport::waitUntil([this] { return !pane_.isBusy(); }, 20000);
+    }
+
     TestSupport::ScopedDefaults defaults_;
     InMemoryKeychain* keychain_ = nullptr;
     OCRSettingsPane pane_ { {} };
@@ -96,8 +103,10 @@ TEST_F(OCRSettingsPaneTest, EachProviderShowsAndChecksWhatItNeeds)
 TEST_F(OCRSettingsPaneTest, EditsAreStoredTrimmedAndEachProviderKeepsItsOwn)
 {
     pane_.selectProvider(1);
+    ASSERT_TRUE(settled());
     type(pane_.field("apiKey"), QStringLiteral("  baidu-key  "));
     pane_.flushPendingSave();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(OCRConfigStore::load(OCRProviderKind::baidu).apiKey, QStringLiteral("baidu-key"));
     EXPECT_EQ(pane_.field("apiKey")->text(), QStringLiteral("  baidu-key  "));
     const QByteArray stored
@@ -107,19 +116,24 @@ TEST_F(OCRSettingsPaneTest, EditsAreStoredTrimmedAndEachProviderKeepsItsOwn)
     EXPECT_FALSE(stored.contains("baidu-key")) << "the key lives in the keychain only";
 
     pane_.selectProvider(3);
+    ASSERT_TRUE(settled());
     type(pane_.field("apiKey"), QStringLiteral("google-key"));
     pane_.selectProvider(1);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(pane_.field("apiKey")->text(), QStringLiteral("baidu-key"));
     pane_.selectProvider(3);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(pane_.field("apiKey")->text(), QStringLiteral("google-key")) << "stored on the switch";
 }
 
 TEST_F(OCRSettingsPaneTest, WithoutAKeyringTheSaveFailsVisiblyAndNothingIsWrittenElsewhere)
 {
     pane_.selectProvider(3);
+    ASSERT_TRUE(settled());
     keychain_->setLocked(true);
     type(pane_.field("apiKey"), QStringLiteral("google-key"));
     pane_.flushPendingSave();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(pane_.statusLabel()->text(), text("ocrKeychainSaveFailed"));
     const auto raw = defaults_.db().object(QStringLiteral("ocr.google.config"));
     if (raw) {

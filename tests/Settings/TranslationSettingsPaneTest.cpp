@@ -12,6 +12,7 @@
 #include "support/http/LocalHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -117,7 +118,7 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     LocalHttpServer server([](const LocalHttpServer::Request& request) {
         if (request.body.contains("fail")) {
             return LocalHttpServer::Reply { 500, { { "Content-Type", "text/plain" } },
-                { QByteArray("upstream\r\nbroke\x01 badly") }, false };
+                { QByteArray("upstream\r\n<b>broke</b>\x01 <a href=\"https://example.invalid/\">badly</a>") }, false };
         }
         return LocalHttpServer::Reply { 200, { { "Content-Type", "text/event-stream" } },
             { QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}}]}\n\n"),
@@ -132,6 +133,8 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     custom->modelField()->setText(QStringLiteral("model-ok"));
     custom->endpointField()->setText(server.url(QStringLiteral("/v1/chat/completions")).toString());
     custom->saveButton()->click();
+    // The key is stored off the main thread before the test starts.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !custom->isBusy(); }));
     EXPECT_EQ(custom->saveButton()->text(), text("translationTesting"));
     EXPECT_FALSE(custom->saveButton()->isEnabled());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->isEnabled(); }, 10000));
@@ -149,6 +152,11 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     EXPECT_EQ(custom->failureAlert()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(custom->failureAlert()->informativeText().startsWith(QStringLiteral("HTTP 500")));
     EXPECT_FALSE(custom->failureAlert()->informativeText().contains(QLatin1Char('\r')));
+    // The server's markup is shown as the characters it sent, with no live link.
+    auto* informative = custom->failureAlert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(informative->text().contains(QStringLiteral("<a href=")));
     custom->failureAlert()->close();
 }
 
@@ -159,6 +167,7 @@ TEST_F(TranslationSettingsPaneTest, AKeyRequiringProviderWithoutAKeySavesWithout
     TranslationProviderCard* openai = card(pane, Kind::openai);
     openai->endpointField()->setText(server.url(QStringLiteral("/v1/chat/completions")).toString());
     openai->saveButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !openai->isBusy(); }));
     EXPECT_EQ(openai->saveButton()->text(), text("translationConfigSaved"));
     EXPECT_TRUE(openai->saveButton()->isEnabled());
     EXPECT_EQ(TranslationConfigStore::load(Kind::openai).endpoint, openai->endpointField()->text());
@@ -174,5 +183,6 @@ TEST_F(TranslationSettingsPaneTest, AKeyRequiringProviderWithoutAKeySavesWithout
     EXPECT_FALSE(TranslationConfigStore::isEnabled(Kind::openai));
     EXPECT_FALSE(TranslationConfigStore::load(Kind::openai).endpoint.isEmpty());
     openai->clearButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !openai->isBusy(); }));
     EXPECT_TRUE(TranslationConfigStore::load(Kind::openai).endpoint.isEmpty());
 }

@@ -14,6 +14,7 @@
 #include "Utilities/Localizer.h"
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
+#include "support/ThreadWatchingKeychain.h"
 #include "support/settings/SettingsTestServices.h"
 #include "support/upload/UploadTestServer.h"
 
@@ -36,6 +37,13 @@ using Kind = UploadProviderKind;
 std::string str(const QString& text)
 {
     return text.toStdString();
+}
+
+// The card's keychain work runs off the main thread; its results come back
+// through the event loop.
+bool settled(const ProviderCard& card)
+{
+    return TestSupport::waitUntil([&] { return !card.isBusy(); }, 20000);
 }
 
 QStringList logLines(const ProviderCard& card)
@@ -122,6 +130,7 @@ TEST_F(UploadSettingsPaneTest, MissingRequiredValuesAreListedInOrderAndNothingIs
     card.setInputText(QStringLiteral("bucket"), QStringLiteral("   "));
     card.setInputText(QStringLiteral("region"), QStringLiteral("us-east-1"));
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
 
     EXPECT_EQ(card.status(), TestStatus::invalid);
     EXPECT_EQ(card.statusPill()->status(), TestStatus::invalid);
@@ -144,7 +153,7 @@ TEST_F(UploadSettingsPaneTest, SaveUploadsATransparentOnePixelPngToTheCustomProv
     fillCustom(card, server.port());
     card.setInputText(QStringLiteral("headers"), QStringLiteral("Authorization: Bearer abc"));
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
-    EXPECT_EQ(card.status(), TestStatus::testing);
+    ASSERT_TRUE(settled(card));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return card.status() != TestStatus::testing; }, 30000));
     EXPECT_EQ(card.status(), TestStatus::valid) << str(card.logView()->plainText());
     // Stored settings that pass the check count as enabled until the switch says otherwise.
@@ -184,6 +193,7 @@ TEST_F(UploadSettingsPaneTest, OnlyTheLatestTestCountsAndTurningOffDropsTheRunni
     const QString endpoint = QStringLiteral("http://127.0.0.1:%1/api/upload/").arg(server.port());
     card.setInputText(QStringLiteral("endpoint"), endpoint + QStringLiteral("first"));
     card.enableSwitch()->setChecked(true);
+    ASSERT_TRUE(settled(card));
     EXPECT_EQ(card.status(), TestStatus::testing);
     card.setInputText(QStringLiteral("endpoint"), endpoint + QStringLiteral("second"));
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
@@ -192,6 +202,7 @@ TEST_F(UploadSettingsPaneTest, OnlyTheLatestTestCountsAndTurningOffDropsTheRunni
 
     // Off while a test runs: untested at once, and its result is ignored.
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
     ASSERT_TRUE(card.hasPendingTest());
     card.enableSwitch()->setChecked(false);
     EXPECT_EQ(card.status(), TestStatus::untested);
@@ -217,6 +228,7 @@ TEST_F(UploadSettingsPaneTest, SetDefaultAndClearingTheDefaultCard)
     EXPECT_FALSE(custom.setDefaultButton()->isEnabled());
     fillCustom(custom, server.port());
     custom.enableSwitch()->setChecked(true);
+    ASSERT_TRUE(settled(custom));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return custom.status() != TestStatus::testing; }, 30000));
     // The only usable provider is the default without being chosen; its button is off.
     EXPECT_TRUE(custom.defaultBadge()->isVisibleTo(&custom));
@@ -229,11 +241,13 @@ TEST_F(UploadSettingsPaneTest, SetDefaultAndClearingTheDefaultCard)
     custom.onSetDefault(Kind::custom);
     EXPECT_EQ(
         defaults_.db().stringForKey(QStringLiteral("uploader.defaultKind")), std::optional(QStringLiteral("custom")));
+    ASSERT_TRUE(settled(custom));
 
     int changes = 0;
     auto observer = NotificationCenter::defaultCenter().addObserver(
         NotificationNames::uploadProvidersDidChange, [&] { ++changes; });
     QTest::mouseClick(custom.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(custom));
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(defaults_.db().contains(QStringLiteral("uploader.defaultKind")));
     EXPECT_FALSE(defaults_.db().contains(ProviderConfigStore::configKey(Kind::custom)));
@@ -254,6 +268,7 @@ TEST_F(UploadSettingsPaneTest, ALockedKeychainFailsVisiblyAndKeepsSecretsOutOfTh
     card.setInputText(QStringLiteral("bucket"), QStringLiteral("b"));
     card.setInputText(QStringLiteral("region"), QStringLiteral("us-east-1"));
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
     EXPECT_EQ(card.status(), TestStatus::invalid);
     EXPECT_FALSE(card.hasPendingTest());
     EXPECT_TRUE(card.logView()->plainText().contains(Localizer::string(QStringLiteral("uploadLogKeychainSaveFailed"))));
@@ -270,11 +285,16 @@ TEST_F(UploadSettingsPaneTest, ASecretThatCouldNotBeReadIsNotWipedBySavingTheEmp
             { QStringLiteral("region"), QStringLiteral("us-east-1") } } }));
     keychain_->setLocked(true);
     ProviderCard& card = *showPane().card(Kind::s3);
+    ASSERT_TRUE(settled(card));
     EXPECT_TRUE(card.inputText(QStringLiteral("secretAccessKey")).isEmpty());
     EXPECT_TRUE(card.logView()->plainText().contains(Localizer::string(QStringLiteral("uploadKeychainUnavailable"))));
     keychain_->setLocked(false);
     card.setInputText(QStringLiteral("region"), QStringLiteral("eu-west-1"));
-    ASSERT_TRUE(card.persistFields());
+    std::optional<bool> saved;
+    card.persistFields([&](bool done, const ProviderConfigStore::Loaded&) { saved = done; });
+    ASSERT_TRUE(settled(card));
+    ASSERT_EQ(saved, true);
+    EXPECT_EQ(card.inputText(QStringLiteral("secretAccessKey")), QStringLiteral("kept"));
     const auto stored = ProviderConfigStore::load(Kind::s3);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->fields.value(QStringLiteral("secretAccessKey")), QStringLiteral("kept"));
@@ -298,6 +318,7 @@ TEST_F(UploadSettingsPaneTest, PressesOnTheSurfaceToggleTheCardAndControlsKeepTh
     clickOn(card.input(QStringLiteral("bucket")));
     clickOn(card.logView()->textView()->viewport());
     clickOn(card.saveButton());
+    ASSERT_TRUE(settled(card));
     EXPECT_TRUE(card.isExpanded());
     EXPECT_EQ(card.status(), TestStatus::invalid);
     // The set-default button is disabled here: a press on it toggles the card.
@@ -318,6 +339,7 @@ TEST_F(UploadSettingsPaneTest, InsideTheSettingsWindow)
     view.selectTab(SettingsTab::upload);
     ProviderCard& card = *pane.card(Kind::r2);
     card.saveButton()->click();
+    ASSERT_TRUE(settled(card));
     EXPECT_EQ(card.status(), TestStatus::invalid);
     EXPECT_FALSE(card.logView()->plainText().isEmpty());
     view.selectTab(SettingsTab::ocr);
@@ -339,4 +361,32 @@ TEST_F(UploadSettingsPaneTest, InsideTheSettingsWindow)
     EXPECT_EQ(
         card.statusPill()->label()->text(), Localizer::lookup(AppLanguage::fr, QStringLiteral("uploadStatusInvalid")));
     Defaults::setLanguage(AppLanguage::en);
+}
+
+// Opening the pane, saving and clearing a card: the keyring may be slow to
+// answer, so none of it reaches the keychain on the main thread.
+TEST_F(UploadSettingsPaneTest, TheCardsLeaveTheKeychainToAWorker)
+{
+    auto owned = std::make_unique<TestSupport::ThreadWatchingKeychain>(std::make_unique<InMemoryKeychain>());
+    TestSupport::ThreadWatchingKeychain& keychain = *owned;
+    Keychain::setShared(std::move(owned));
+    ASSERT_TRUE(ProviderConfigStore::save({ Kind::s3,
+        { { QStringLiteral("accessKeyId"), QStringLiteral("AKIAEXAMPLE") },
+            { QStringLiteral("secretAccessKey"), QStringLiteral("kept") },
+            { QStringLiteral("bucket"), QStringLiteral("b") },
+            { QStringLiteral("region"), QStringLiteral("us-east-1") } } }));
+    // That save was the test's own; counted from here on.
+    keychain.onMainThread = 0;
+
+    ProviderCard& card = *showPane().card(Kind::s3);
+    ASSERT_TRUE(settled(card));
+    EXPECT_EQ(card.inputText(QStringLiteral("secretAccessKey")), QStringLiteral("kept"));
+    card.setInputText(QStringLiteral("bucket"), QStringLiteral("   "));
+    QTest::mouseClick(card.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
+    QTest::mouseClick(card.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(card));
+    EXPECT_GT(keychain.elsewhere, 0);
+    EXPECT_EQ(keychain.onMainThread, 0);
+    Keychain::setShared(std::make_unique<InMemoryKeychain>());
 }

@@ -1,15 +1,21 @@
+#include "Platform/AsyncDeadline.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextPageBands.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/OCRService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -211,4 +217,160 @@ TEST_F(LocalOCR, CancellingReturnsAtOnceAndStopsTheEngine)
 
     // The engine is free again.
     EXPECT_EQ(recognize(page(QSize(400, 120), { QStringLiteral("Again") }, 40)).text, QStringLiteral("Again"));
+}
+
+namespace {
+
+// The folder the engine reads its packs from when nothing else is said.
+QString installedTessdata()
+{
+    const QString given = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!given.isEmpty()) {
+        return given;
+    }
+    const QFileInfoList versions
+        = QDir(QStringLiteral("/usr/share/tesseract-ocr")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& version : versions) {
+        if (QFileInfo::exists(version.filePath() + QStringLiteral("/tessdata/eng.traineddata"))) {
+            return version.filePath() + QStringLiteral("/tessdata");
+        }
+    }
+    return {};
+}
+
+// Points the engine at another pack folder while it lives.
+class TessdataFolder {
+public:
+    explicit TessdataFolder(const QString& path)
+        : previous_(qgetenv("TESSDATA_PREFIX"))
+        , hadPrevious_(qEnvironmentVariableIsSet("TESSDATA_PREFIX"))
+    {
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(path));
+    }
+    ~TessdataFolder()
+    {
+        if (hadPrevious_) {
+            qputenv("TESSDATA_PREFIX", previous_);
+        } else {
+            qunsetenv("TESSDATA_PREFIX");
+        }
+    }
+
+private:
+    QByteArray previous_;
+    bool hadPrevious_;
+};
+
+} // namespace
+
+TEST(LocalOCRLanguagePacks, MissingPacksAreLeftOutAndNoPackIsAFailure)
+{
+    const QString installed = installedTessdata();
+    ASSERT_FALSE(installed.isEmpty()) << "scripts/install-deps installs the language packs";
+    const QImage image = page(QSize(520, 120), { QStringLiteral("Packs that are there") }, 40);
+
+    struct Case {
+        const char* name;
+        QStringList packs;
+    };
+    for (const Case& c :
+        { Case { "English and simplified Chinese only", { "eng", "chi_sim" } }, Case { "English only", { "eng" } } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const QString& pack : c.packs) {
+            const QString file = pack + QStringLiteral(".traineddata");
+            ASSERT_TRUE(QFile::link(installed + QLatin1Char('/') + file, folder.filePath(file)));
+        }
+        TessdataFolder use(folder.path());
+        TesseractTextRecognizer engine;
+        const QList<TextRecognizer::Line> lines = engine.recognize(image, CancellationToken());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.front().text, QStringLiteral("Packs that are there"));
+    }
+
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    TessdataFolder use(empty.path());
+    TesseractTextRecognizer engine;
+    EXPECT_THROW(engine.recognize(image, CancellationToken()), TextRecognizer::Failure);
+}
+
+namespace {
+
+// A recognizer that answers with scripted lines or fails as told.
+class ScriptedRecognizer final : public TextRecognizer {
+public:
+    explicit ScriptedRecognizer(std::function<QList<Line>()> answer)
+        : answer_(std::move(answer))
+    {
+    }
+    QList<Line> recognize(const QImage&, const CancellationToken&) override { return answer_(); }
+
+private:
+    std::function<QList<Line>()> answer_;
+};
+
+// One engine line: every unit of the text gets a box of its own, blanks none.
+TextRecognizer::Line engineLine(const QString& text)
+{
+    TextRecognizer::Line line { text, QRectF(0, 0.5, 1, 0.1), {} };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        line.unitBoxes.append(text[i].isSpace() ? QRectF() : QRectF(i * 0.01, 0.5, 0.01, 0.1));
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(LocalOCRLines, WordsBlankLinesAndEngineFailures)
+{
+    struct Case {
+        const char* name;
+        std::function<QList<TextRecognizer::Line>()> engine;
+        QStringList lines;
+        QList<QStringList> tokens;
+        std::optional<OCRProviderError::Case> failure;
+    };
+    const QList<Case> cases {
+        { "CJK characters alone, Latin runs whole", [] { return QList { engineLine(QStringLiteral("漢字abc")) }; },
+            { QStringLiteral("漢字abc") }, { { QStringLiteral("漢"), QStringLiteral("字"), QStringLiteral("abc") } },
+            std::nullopt },
+        { "Latin run before CJK", [] { return QList { engineLine(QStringLiteral("abc漢字")) }; },
+            { QStringLiteral("abc漢字") }, { { QStringLiteral("abc"), QStringLiteral("漢"), QStringLiteral("字") } },
+            std::nullopt },
+        { "punctuation without blanks is one token", [] { return QList { engineLine(QStringLiteral("a-b,c")) }; },
+            { QStringLiteral("a-b,c") }, { { QStringLiteral("a-b,c") } }, std::nullopt },
+        { "blanks around and between words", [] { return QList { engineLine(QStringLiteral("  two   words ")) }; },
+            { QStringLiteral("two   words") }, { { QStringLiteral("two"), QStringLiteral("words") } }, std::nullopt },
+        { "a line of blanks only is left out",
+            [] {
+                return QList { engineLine(QStringLiteral("   ")), engineLine(QStringLiteral("kept")) };
+            },
+            { QStringLiteral("kept") }, { { QStringLiteral("kept") } }, std::nullopt },
+        { "the engine cannot run",
+            []() -> QList<TextRecognizer::Line> { throw TextRecognizer::Failure("the engine broke"); }, {}, {},
+            OCRProviderError::Case::response },
+        { "the time limit passed", []() -> QList<TextRecognizer::Line> { throw AsyncDeadline::TimedOut(); }, {}, {},
+            OCRProviderError::Case::timeout },
+    };
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRecognizer::setShared(std::make_unique<ScriptedRecognizer>(c.engine));
+        try {
+            const OCRResult result = OCRService::recognizeResult(image, OCRProviderKind::apple, OCRProviderConfig());
+            ASSERT_FALSE(c.failure.has_value());
+            ASSERT_EQ(result.lines.size(), c.lines.size());
+            for (qsizetype i = 0; i < c.lines.size(); ++i) {
+                EXPECT_EQ(result.lines[i].text, c.lines[i]);
+                EXPECT_EQ(tokenTexts(result.lines[i]), c.tokens[i]);
+            }
+        } catch (const OCRProviderError& error) {
+            ASSERT_TRUE(c.failure.has_value()) << error.errorDescription().toStdString();
+            EXPECT_EQ(error.errorCase(), *c.failure);
+        }
+    }
+    TextRecognizer::setShared(nullptr);
 }

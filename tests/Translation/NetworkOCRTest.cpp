@@ -1,8 +1,10 @@
 #include "support/http/LocalHttpServer.h"
 #include "Platform/CancellationError.h"
+#include "Platform/NetworkError.h"
 #include "Translation/NetworkOCRProvider.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/OCRService.h"
+#include "Utilities/NetworkErrorText.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -406,6 +408,18 @@ TEST(NetworkOCR, TransportFailuresAndCancellation)
         EXPECT_EQ(error.errorCase(), Case::service);
         EXPECT_EQ(error.detail(), QStringLiteral("-1004"));
     }
+
+    LocalHttpServer endless([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Reply { 200, {}, { "{\"readResult\":\"" }, false, 0, "x", -1 };
+    });
+    try {
+        OCRService::recognizeResult(testImage(), OCRProviderKind::azure, configFor(OCRProviderKind::azure, endless));
+        FAIL() << "an endless reply must fail";
+    } catch (const OCRProviderError& error) {
+        EXPECT_EQ(error.errorCase(), Case::service);
+        EXPECT_EQ(error.detail(), NetworkErrorText::describe(NetworkError::responseTooLarge));
+    }
+    EXPECT_TRUE(endless.waitForClosedConnection());
 
     LocalHttpServer silent([](const LocalHttpServer::Request&) {
         return LocalHttpServer::Reply { 200, {}, {}, true };

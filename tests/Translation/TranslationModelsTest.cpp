@@ -54,6 +54,11 @@ TEST(TranslationConfigStore, UsableKindsAreTheOnesThatCanSucceed)
     EXPECT_EQ(TranslationConfigStore::usableKinds(), QList<Kind> { Kind::claude });
     ASSERT_TRUE(TranslationConfigStore::save({ {}, {}, QStringLiteral("https://x.example/translate") }, Kind::deeplx));
     EXPECT_EQ(TranslationConfigStore::usableKinds(), (QList<Kind> { Kind::deeplx, Kind::claude }));
+    // Decided from the settings alone (the panel asks on the main thread): a
+    // keyring that cannot be read changes nothing.
+    stores.keychain().setLocked(true);
+    EXPECT_EQ(TranslationConfigStore::usableKinds(), (QList<Kind> { Kind::deeplx, Kind::claude }));
+    stores.keychain().setLocked(false);
 
     TranslationConfigStore::setEnabled(false, Kind::claude);
     EXPECT_EQ(TranslationConfigStore::usableKinds(), QList<Kind> { Kind::deeplx });

@@ -1,4 +1,7 @@
 #include "support/http/LocalHttpServer.h"
+#include "Platform/NetworkError.h"
+#include "Translation/TranslationRequests.h"
+#include "Utilities/NetworkErrorText.h"
 #include "Translation/AppleTranslationSessionProviding.h"
 #include "Translation/DirectTranslationProviders.h"
 #include "Translation/TranslationService.h"
@@ -57,6 +60,34 @@ Outcome translate(const LocalHttpServer&, Kind kind, TranslationConfig config)
 {
     return readAll(*TranslationService::streamTranslation(
         QStringLiteral("Bonjour"), TranslationLanguage::english, kind, config, nullptr));
+}
+
+// Reads a stream to its end; the error it ended with, if any.
+std::exception_ptr drain(TranslationStream& stream, QStringList& chunks)
+{
+    try {
+        while (const auto chunk = stream.next()) {
+            chunks.append(*chunk);
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The NetworkError code of the error; 0 for none or another error.
+int networkErrorCode(std::exception_ptr error)
+{
+    if (!error) {
+        return 0;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkError& e) {
+        return e.code();
+    } catch (...) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -186,6 +217,82 @@ TEST(TranslationChat, DroppingTheReaderClosesTheConnection)
     EXPECT_EQ(stream->next(), QStringLiteral("first"));
     stream.reset();
     EXPECT_TRUE(server.waitForClosedConnection());
+}
+
+TEST(TranslationChat, AStreamLastsWhileItsChunksKeepComing)
+{
+    // Eight chunks half a second apart outlast a 1.5 s idle time-out more
+    // than twice over; silence after the first chunk ends a stream.
+    QList<QByteArray> chunks;
+    QStringList expected;
+    for (int i = 0; i < 8; ++i) {
+        chunks.append(delta(QByteArray::number(i).constData()));
+        expected.append(QString::number(i));
+    }
+    LocalHttpServer server([&](const LocalHttpServer::Request& request) {
+        if (request.path.endsWith("/silent")) {
+            return LocalHttpServer::Reply { 200, {}, { delta("first") }, true };
+        }
+        LocalHttpServer::Reply reply = events(chunks + QList<QByteArray> { "data: [DONE]\n" });
+        reply.chunkIntervalMs = 500;
+        return reply;
+    });
+    const auto stream = [&](const char* path, int idleTimeoutMs) {
+        TranslationConfig config = configAt(server);
+        config.endpoint = server.url(QLatin1String(path)).toString();
+        return TranslationService::streamChat(
+            QStringLiteral("x"), QStringLiteral("s"), Kind::openai, config, idleTimeoutMs);
+    };
+    QStringList received;
+    EXPECT_FALSE(drain(*stream("/steady", 1500), received));
+    EXPECT_EQ(received, expected);
+
+    received.clear();
+    const std::exception_ptr silent = drain(*stream("/silent", 500), received);
+    EXPECT_EQ(received, QStringList { "first" });
+    EXPECT_EQ(networkErrorCode(silent), NetworkError::timedOut);
+    EXPECT_EQ(NetworkErrorText::describe(networkErrorCode(silent)), QStringLiteral("The request timed out."));
+}
+
+TEST(TranslationChat, AReplyPastTheCapEndsTheStreamWithAClearError)
+{
+    struct Case {
+        const char* name;
+        QByteArray fill;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        { "endless events", delta("more"), -1 },
+        { "one endless line", "x", -1 },
+        { "100 MB announced", delta("more"), 100LL << 20 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&](const LocalHttpServer::Request&) {
+            LocalHttpServer::Reply reply = events({ delta("first") });
+            reply.fill = c.fill;
+            reply.fillBytes = c.bytes;
+            return reply;
+        });
+        auto stream = TranslationService::streamTranslation(
+            QStringLiteral("x"), TranslationLanguage::english, Kind::openai, configAt(server), nullptr);
+        qint64 characters = 0;
+        std::exception_ptr error;
+        try {
+            while (const auto chunk = stream->next()) {
+                characters += chunk->size();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EXPECT_EQ(networkErrorCode(error), NetworkError::responseTooLarge);
+        EXPECT_EQ(NetworkErrorText::describe(networkErrorCode(error)),
+            QStringLiteral("The server's answer was larger than allowed."));
+        EXPECT_LE(characters, TranslationRequests::maxReplyBytes);
+        if (c.bytes < 0) {
+            EXPECT_TRUE(server.waitForClosedConnection());
+        }
+    }
 }
 
 TEST(TranslationChat, DictionaryLookups)

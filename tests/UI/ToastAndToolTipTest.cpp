@@ -1,8 +1,10 @@
 #include "support/TestSupport.h"
+#include "UI/ToastContentView.h"
 #include "UI/ToastWindow.h"
 #include "UI/ToolTipWindow.h"
 #include "UI/YUpGeometry.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -57,8 +59,42 @@ TEST_F(ToastTest, SitsInTheMiddleOfTheScreenOrCentredOnAnAnchorUnclamped)
     EXPECT_NEAR(toast->screenOrigin().y(), -16, 0.5);
 
     const int shortWidth = toast->width();
-    ToastWindow::show(QString(200, QLatin1Char('W')), screen, 5);
-    EXPECT_GT(ToastWindow::current()->width(), shortWidth * 5);
+    ToastWindow::show(QString(30, QLatin1Char('W')), screen, 5);
+    EXPECT_GT(ToastWindow::current()->width(), shortWidth * 2);
+    EXPECT_EQ(ToastWindow::current()->height(), 32);
+}
+
+TEST_F(ToastTest, ALongMessageWrapsAndIsElidedWithinTheDisplay)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    // A server's answer: long words, a line break, far wider than any display.
+    QString message = QStringLiteral("Upload failed: HTTP 401\n");
+    for (int i = 0; i < 400; ++i) {
+        message += QStringLiteral("denied-%1 ").arg(i);
+    }
+    message += QString(3000, QLatin1Char('x'));
+    ToastWindow::show(message, screen, 5);
+    ToastWindow* toast = ToastWindow::current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), message);
+    EXPECT_LE(toast->width(), available.width() - 2 * ToastWindow::screenMargin);
+    EXPECT_GE(toast->geometry().left(), available.left());
+    EXPECT_LE(toast->geometry().right(), available.right());
+    EXPECT_GT(toast->height(), 32);
+    EXPECT_LT(toast->height(), available.height() / 2);
+
+    const QStringList lines = ToastContentView::lines(message, 400);
+    ASSERT_EQ(lines.size(), ToastContentView::maxLines);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Upload failed: HTTP 401 denied-0")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    const QFontMetricsF metrics(ToastContentView::font());
+    for (const QString& line : lines) {
+        EXPECT_LE(metrics.horizontalAdvance(line), 400.5) << line.toStdString();
+    }
+    // What fits stays on one line, untouched.
+    EXPECT_EQ(ToastContentView::lines(QStringLiteral("Copied"), 400), QStringList { QStringLiteral("Copied") });
 }
 
 TEST_F(ToastTest, DismissingForACaptureTakesItAwayAtOnceFromAnyThread)

@@ -268,6 +268,34 @@ TEST_F(UpdateCheckerTest, AServerThatNeverAnswersFailsAfterTheTimeOut)
     EXPECT_EQ(defaults_.dateForKey(QLatin1String(UpdateChecker::throttleKey)), now_);
 }
 
+TEST_F(UpdateCheckerTest, TheFeedIsReadUpToItsCapAndFollowsHttpsRedirects)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QByteArray found = release(QStringLiteral("9.0"));
+    const auto moved = loopback_->anotherServer([&](const UploadTestServer::Request&) {
+        return UploadTestServer::Reply { 200, found, {} };
+    });
+    const QByteArray elsewhere = "https://127.0.0.1:" + QByteArray::number(moved->port()) + "/feed";
+    struct Case {
+        const char* name;
+        UploadTestServer::Reply reply;
+        Kind expected;
+    };
+    const Case cases[] = {
+        { "moved to another host", { 302, {}, { { "Location", elsewhere } } }, Kind::available },
+        { "endless", { 200, found, {}, " ", -1 }, Kind::failed },
+        { "announced past the cap", { 200, found, {}, " ", UpdateChecker::maxReleaseBytes }, Kind::failed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex_);
+            reply_ = c.reply;
+        }
+        EXPECT_EQ(checkAndWait(true).kind, c.expected);
+    }
+}
+
 TEST_F(UpdateCheckerTest, AnAddressThatIsNotHttpsIsNeverAsked)
 {
     InMemoryUserDefaults defaults;

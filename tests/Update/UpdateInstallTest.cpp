@@ -67,6 +67,11 @@ public:
         loopback_ = std::make_unique<UpdateLoopback>([this, withZip, withDigest](
                                                          const UploadTestServer::Request& request) {
             std::lock_guard lock(mutex_);
+            if (spoilReply_) {
+                if (auto spoiled = spoilReply_(request.target)) {
+                    return *spoiled;
+                }
+            }
             if (request.target.endsWith("/releases/latest")) {
                 QJsonArray assets;
                 if (withZip) {
@@ -99,6 +104,7 @@ public:
         environment.prefix = prefix_;
         environment.canSelfUpdate = InstallLocation { prefix_ }.canSelfUpdate();
         environment.processId = oldProgram_.processId();
+        environment.maxArchiveBytes = maxArchiveBytes_;
         environment.spawnSwapHelper
             = [](const QString& newRoot, const QString& prefix, qint64 pid, const QStringList& files, int probes) {
                   return SwapHelper::spawn({ newRoot, prefix, pid, files, probes });
@@ -130,6 +136,21 @@ public:
         return states;
     }
 
+    static UploadTestServer::Reply redirect(const QByteArray& location)
+    {
+        return UploadTestServer::Reply { 302, {}, { { "Location", location } } };
+    }
+    // Answers every archive request with the reply.
+    void spoilArchive(const UploadTestServer::Reply& reply)
+    {
+        spoilReply_ = [reply](const QByteArray& target) -> std::optional<UploadTestServer::Reply> {
+            if (!target.endsWith(".zip")) {
+                return std::nullopt;
+            }
+            return reply;
+        };
+    }
+
     QStringList updaterEntries() const
     {
         return QDir(work_).entryList(
@@ -143,6 +164,9 @@ public:
     QByteArray archive_;
     QByteArray digest_;
     int zipStatus_ = 200;
+    qint64 maxArchiveBytes_ = 512LL * 1024 * 1024;
+    // Replaces the answer for the targets it returns one for.
+    std::function<std::optional<UploadTestServer::Reply>(const QByteArray& target)> spoilReply_;
     std::mutex mutex_;
     QString base_;
     std::unique_ptr<UpdateLoopback> loopback_;
@@ -206,6 +230,41 @@ TEST_F(UpdateInstallTest, AReleaseReplacesTheUserInstallAfterTheProgramEndsAndSt
     EXPECT_TRUE(backups.isEmpty());
 }
 
+TEST_F(UpdateInstallTest, AnArchiveAndDigestMovedToAnotherHostAreFollowedAndInstalled)
+{
+    std::unique_ptr<UploadTestServer> downloads;
+    QByteArray downloadsBase;
+    spoilReply_ = [&](const QByteArray& target) -> std::optional<UploadTestServer::Reply> {
+        if (!target.startsWith("/dl/")) {
+            return std::nullopt;
+        }
+        return redirect(downloadsBase + "/files" + target.mid(3));
+    };
+    ASSERT_NO_FATAL_FAILURE(serve());
+    downloads = loopback_->anotherServer([this](const UploadTestServer::Request& request) {
+        std::lock_guard lock(mutex_);
+        return UploadTestServer::Reply { 200, request.target.endsWith(".sha256") ? digest_ : archive_, {} };
+    });
+    {
+        std::lock_guard lock(mutex_);
+        downloadsBase = "https://127.0.0.1:" + QByteArray::number(downloads->port());
+    }
+    install();
+    EXPECT_EQ(failures_, 0);
+    EXPECT_EQ(terminated_, 1);
+    QList<QByteArray> fetched;
+    for (const auto& request : downloads->requests()) {
+        fetched.append(request.target);
+    }
+    EXPECT_EQ(fetched, (QList<QByteArray> { "/files/vistel-2.1.zip.sha256", "/files/vistel-2.1.zip" }));
+    // Let the swap finish before the test's folders go.
+    oldProgram_.kill();
+    oldProgram_.waitForFinished();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return readFile(marker_).endsWith('\n'); }, 60000));
+    EXPECT_EQ(readFile(marker_), "new\n");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return updaterEntries().isEmpty(); }, 30000));
+}
+
 TEST_F(UpdateInstallTest, DigestsAndDownloadFailuresEndInInstallFailedWithNothingLeft)
 {
     struct Case {
@@ -220,10 +279,35 @@ TEST_F(UpdateInstallTest, DigestsAndDownloadFailuresEndInInstallFailedWithNothin
         { "wrong digest", [](UpdateInstallTest& t) { t.digest_ = QByteArray(64, 'a'); } },
         { "empty digest", [](UpdateInstallTest& t) { t.digest_ = " \n"; } },
         { "archive 404", [](UpdateInstallTest& t) { t.zipStatus_ = 404; } },
+        { "archive redirected to http",
+            [](UpdateInstallTest& t) { t.spoilArchive(redirect("http://127.0.0.1:9/a.zip")); } },
+        { "archive redirected in a loop",
+            [](UpdateInstallTest& t) { t.spoilArchive(redirect("/dl/vistel-2.1.zip")); } },
+        { "archive announced as 2 GB",
+            [](UpdateInstallTest& t) {
+                t.spoilArchive(UploadTestServer::Reply { 200, {}, { { "Content-Length", "2147483648" } }, "PK", -1 });
+            } },
+        { "archive without end",
+            [](UpdateInstallTest& t) {
+                t.maxArchiveBytes_ = 8 << 20;
+                t.spoilArchive(UploadTestServer::Reply { 200, {}, {}, "PK", -1 });
+            } },
+        { "digest without end",
+            [](UpdateInstallTest& t) {
+                t.spoilReply_ = [](const QByteArray& target) -> std::optional<UploadTestServer::Reply> {
+                    if (!target.endsWith(".sha256")) {
+                        return std::nullopt;
+                    }
+                    return UploadTestServer::Reply { 200, QByteArray(64, 'a'), {}, " ", -1 };
+                };
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        zipStatus_ = 200;
+        maxArchiveBytes_ = 512LL * 1024 * 1024;
+        spoilReply_ = {};
         c.spoil(*this);
         terminated_ = failures_ = 0;
         ASSERT_NO_FATAL_FAILURE(serve());

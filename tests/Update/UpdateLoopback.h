@@ -3,7 +3,6 @@
 #include "support/upload/TestCertificateAuthority.h"
 #include "support/upload/UploadTestServer.h"
 
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <memory>
@@ -14,14 +13,11 @@ class UpdateLoopback {
 public:
     explicit UpdateLoopback(UploadTestServer::Handler handler, int replyDelayMs = 0)
         : authority_(QStringList { QStringLiteral("127.0.0.1") })
-        , saved_(QSslConfiguration::defaultConfiguration())
     {
         if (!authority_.isValid()) {
             return;
         }
-        QSslConfiguration trusting = saved_;
-        trusting.addCaCertificate(authority_.authority());
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        trust_ = std::make_unique<TestSupport::ScopedTrust>(authority_.authority());
         UploadTestServer::Options options;
         options.certificate = authority_.serverCertificate();
         options.key = authority_.serverKey();
@@ -31,7 +27,16 @@ public:
     ~UpdateLoopback()
     {
         server_.reset();
-        QSslConfiguration::setDefaultConfiguration(saved_);
+        trust_.reset();
+    }
+
+    // One more loopback HTTPS server under the same trusted authority.
+    std::unique_ptr<UploadTestServer> anotherServer(UploadTestServer::Handler handler) const
+    {
+        UploadTestServer::Options options;
+        options.certificate = authority_.serverCertificate();
+        options.key = authority_.serverKey();
+        return std::make_unique<UploadTestServer>(options, std::move(handler));
     }
 
     bool isValid() const { return server_ != nullptr; }
@@ -44,6 +49,6 @@ public:
 
 private:
     TestSupport::TestCertificateAuthority authority_;
-    QSslConfiguration saved_;
+    std::unique_ptr<TestSupport::ScopedTrust> trust_;
     std::unique_ptr<UploadTestServer> server_;
 };

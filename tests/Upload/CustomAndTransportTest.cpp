@@ -3,7 +3,10 @@
 #include "Upload/CustomHTTPUploader.h"
 #include "Upload/UploadHTTPClient.h"
 #include "Upload/UploadProviderKind.h"
+#include "Platform/NetworkError.h"
 #include "Utilities/Localizer.h"
+#include "Utilities/NetworkErrorText.h"
+#include "Utilities/SecretText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -133,6 +136,51 @@ TEST(CustomHTTPUploader, PostsTheFormWithExtraHeadersAndReadsTheAnswer)
     EXPECT_EQ(noLink.error()->detail(), Localizer::string(QStringLiteral("uploadCustomResponseURLMissing")));
 }
 
+TEST(CustomHTTPUploader, ARefusalEchoingTheRequestShowsNoCredential)
+{
+    UploadLoopback loopback({ QStringLiteral("uploads.example.test") }, [](const UploadTestServer::Request& request) {
+        QByteArray echo = "denied; you sent:";
+        for (const auto& [name, value] : request.headers) {
+            echo += "\n" + name + ": " + value;
+        }
+        // Also the bare token, and one percent-encoded as in a query.
+        echo += "\ntoken=sk-live-4242%2F99 key=sk-live-4242/99";
+        return UploadTestServer::Reply { 401, echo, {} };
+    });
+    ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
+    const ProviderConfig config = customConfig(QStringLiteral("https://uploads.example.test/up"),
+        { { "headers", "Authorization: Bearer sk-live-4242/99\nX-Api-Key: k-7f3a9c" } });
+    UploadRun run;
+    run.start(custom(), UploadBody::fromData("PNG"), QStringLiteral("a.png"), config);
+    ASSERT_TRUE(run.wait());
+    ASSERT_TRUE(run.error());
+    const QString shown
+        = std::get<UploadError>(UploaderProtocol::withoutCredentials(*run.result, config)).description();
+    EXPECT_FALSE(shown.contains(QStringLiteral("sk-live"))) << str(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("sk-live-4242%2F99"))) << str(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("k-7f3a9c"))) << str(shown);
+    // The rest of the answer is still there to explain the refusal.
+    EXPECT_TRUE(shown.contains(QStringLiteral("denied; you sent:"))) << str(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Authorization: ") + SecretText::mask())) << str(shown);
+}
+
+TEST(UploaderProtocol, FailuresLoseTheConfiguredKeysAndSecretsOnly)
+{
+    const ProviderConfig config { UploadProviderKind::s3,
+        { { "accessKeyId", "AKIAEXAMPLE7" }, { "secretAccessKey", "wJalrXUtnFEMI/K7MDENG" }, { "bucket", "shots" },
+            { "region", "eu-west-1" } } };
+    const UploaderProtocol::Result failed = UploadError::server(403,
+        QStringLiteral("<AWSAccessKeyId>AKIAEXAMPLE7</AWSAccessKeyId><Secret>wJalrXUtnFEMI/K7MDENG</Secret>"
+                       "<Bucket>shots</Bucket>"));
+    const UploadError shown = std::get<UploadError>(UploaderProtocol::withoutCredentials(failed, config));
+    EXPECT_EQ(shown.detail(),
+        QStringLiteral("<AWSAccessKeyId>%1</AWSAccessKeyId><Secret>%1</Secret><Bucket>shots</Bucket>")
+            .arg(SecretText::mask()));
+    EXPECT_EQ(shown.statusCode(), 403);
+    const QUrl link(QStringLiteral("https://shots.example/AKIAEXAMPLE7.png"));
+    EXPECT_EQ(std::get<QUrl>(UploaderProtocol::withoutCredentials(link, config)), link);
+}
+
 TEST(UploadHTTPClient, RedirectsAreAnswersAndUntrustedCertificatesFail)
 {
     UploadLoopback loopback({ QStringLiteral("uploads.example.test"), QStringLiteral("other.example.test") },
@@ -214,4 +262,28 @@ TEST(UploadHTTPClient, StreamsAFileBodyAndTimesOutASilentServer)
     ASSERT_TRUE(timedOut.error());
     EXPECT_EQ(timedOut.error()->kind(), UploadError::Kind::network);
     EXPECT_EQ(timedOut.completions, 1);
+}
+
+TEST(UploadHTTPClient, AnAnswerPastItsCapFailsTheUpload)
+{
+    struct Case {
+        const char* name;
+        qint64 fillBytes;
+    };
+    // Endless, and announced as one byte more than is kept.
+    const Case cases[] = { { "endless", -1 }, { "one byte past the cap", UploadHTTPClient::maxResponseBytes + 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UploadTestServer server({}, [&](const UploadTestServer::Request&) {
+            return UploadTestServer::Reply { 200, {}, {}, "{\"url\":\"https://i.example/x\"}", c.fillBytes };
+        });
+        UploadRun run;
+        run.start(custom(), UploadBody::fromData("x"), QStringLiteral("a.png"),
+            customConfig(QStringLiteral("http://127.0.0.1:%1/u").arg(server.port())));
+        ASSERT_TRUE(run.wait());
+        ASSERT_TRUE(run.error());
+        EXPECT_EQ(run.error()->kind(), UploadError::Kind::network);
+        EXPECT_EQ(run.error()->detail(), NetworkErrorText::describe(NetworkError::responseTooLarge));
+        EXPECT_EQ(run.completions, 1);
+    }
 }

@@ -1,5 +1,6 @@
 #include "UploadLoopback.h"
 
+#include "Upload/AWSV4Signer.h"
 #include "Upload/R2Uploader.h"
 #include "Upload/S3Uploader.h"
 #include "Upload/UploadProviderKind.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -28,7 +30,7 @@ public:
         }
         node_.start(QStringLiteral("node"),
             { QStringLiteral(VISTEL_TEST_SOURCE_DIR "/tests/Upload/s3rver-launch.js"), modules, data_.path(),
-                authority.serverKeyPath(), authority.serverCertificatePath(), QStringLiteral("shots") });
+                authority.serverKeyPath(), authority.serverCertificatePath(), QStringLiteral("shots,my.shots") });
         if (!node_.waitForStarted(10000)) {
             error_ = "node did not start";
             return;
@@ -91,12 +93,13 @@ QByteArray testBytes(int size)
 TEST(S3CompatibleServer, StoresSignedUploadsAndRefusesAWrongSecret)
 {
     const QString s3Host = QStringLiteral("shots.s3.us-east-1.amazonaws.com");
+    const QString s3Regional = QStringLiteral("s3.us-east-1.amazonaws.com");
     const QString r2Host = QStringLiteral("0123abcd.r2.cloudflarestorage.com");
-    TestSupport::TestCertificateAuthority authority({ QStringLiteral("127.0.0.1"), s3Host, r2Host });
+    TestSupport::TestCertificateAuthority authority({ QStringLiteral("127.0.0.1"), s3Host, s3Regional, r2Host });
     ASSERT_TRUE(authority.isValid()) << str(authority.error());
     S3CompatibleServer server(authority);
     ASSERT_NE(server.port(), 0) << server.error();
-    UploadLoopback::routeHosts({ s3Host, r2Host }, server.port(), { authority.authority() });
+    UploadLoopback::routeHosts({ s3Host, s3Regional, r2Host }, server.port(), { authority.authority() });
 
     const QByteArray bytes = testBytes(300000);
     ProviderConfig s3 { UploadProviderKind::s3,
@@ -113,6 +116,23 @@ TEST(S3CompatibleServer, StoresSignedUploadsAndRefusesAWrongSecret)
         QStringLiteral("https://127.0.0.1:%1/shots/2024/a%20b/%C3%BC%2B%3D.png").arg(server.port()));
     int status = 0;
     EXPECT_EQ(fetch(link, authority.authority(), &status), bytes);
+    EXPECT_EQ(status, 200);
+
+    // A dotted bucket on Amazon's regional host, under a prefix with dot segments.
+    const ProviderConfig dotted { UploadProviderKind::s3,
+        { { "accessKeyId", "S3RVER" }, { "secretAccessKey", "S3RVER" }, { "bucket", "my.shots" },
+            { "region", "us-east-1" }, { "path", "2024/./old/../new" } } };
+    UploadRun dottedRun;
+    dottedRun.start(UploadProviderKinds::uploaderType(UploadProviderKind::s3), UploadBody::fromData(bytes),
+        QStringLiteral("Screen shot ü+=.png"), dotted);
+    ASSERT_TRUE(dottedRun.wait());
+    ASSERT_FALSE(dottedRun.error()) << str(dottedRun.error()->description());
+    EXPECT_EQ(dottedRun.url().toString(QUrl::FullyEncoded),
+        QStringLiteral("https://s3.us-east-1.amazonaws.com/my.shots/2024/new/Screen%20shot%20%C3%BC%2B%3D.png"));
+    EXPECT_EQ(fetch(QUrl(QStringLiteral("https://127.0.0.1:%1/my.shots/2024/new/Screen%20shot%20%C3%BC%2B%3D.png")
+                             .arg(server.port())),
+                  authority.authority(), &status),
+        bytes);
     EXPECT_EQ(status, 200);
 
     s3.fields[QStringLiteral("secretAccessKey")] = QStringLiteral("wrong");
@@ -173,6 +193,38 @@ TEST(S3Uploader, VirtualHostedRequestsGoToTheBucketsRegionalHost)
     EXPECT_EQ(names.mid(0, ours.size()), ours);
 }
 
+TEST(S3Uploader, DottedBucketsGoByPathOnTheRegionalHostWithDotSegmentsResolved)
+{
+    const QString host = QStringLiteral("s3.eu-west-1.amazonaws.com");
+    UploadLoopback loopback({ host }, [](const UploadTestServer::Request&) { return UploadTestServer::Reply {}; });
+    ASSERT_TRUE(loopback.isValid()) << str(loopback.error());
+    const ProviderConfig config { UploadProviderKind::s3,
+        { { "accessKeyId", "AKIA" }, { "secretAccessKey", "s3 secret" }, { "bucket", "my.shots" },
+            { "region", "eu-west-1" }, { "path", "/2024/./y/../x/" } } };
+    UploadRun run;
+    run.start(UploadProviderKinds::uploaderType(UploadProviderKind::s3), UploadBody::fromData("body"),
+        QStringLiteral("Screen shot ü+=.png"), config, QStringLiteral("image/png"));
+    ASSERT_TRUE(run.wait());
+    ASSERT_FALSE(run.error()) << str(run.error()->description());
+    const QString path = QStringLiteral("/my.shots/2024/x/Screen%20shot%20%C3%BC%2B%3D.png");
+    EXPECT_EQ(run.url().toString(QUrl::FullyEncoded), QStringLiteral("https://") + host + path);
+    const auto request = loopback.server().requests().value(0);
+    EXPECT_EQ(request.target, path.toUtf8());
+    EXPECT_EQ(request.header("host"), host.toUtf8());
+
+    // Worked once by hand from the published Signature Version 4 algorithm (python3 hashlib/hmac) for
+    // this host and path, payload "body", content type image/png, 2026-12-17 06:00:00 UTC, secret
+    // "s3 secret", region eu-west-1.
+    const AWSV4Signer::Input input { host, path, QStringLiteral("eu-west-1"), QStringLiteral("AKIA"),
+        QStringLiteral("s3 secret"), QStringLiteral("image/png"),
+        QString::fromLatin1(QCryptographicHash::hash("body", QCryptographicHash::Sha256).toHex()),
+        QDateTime(QDate(2026, 12, 17), QTime(6, 0), QTimeZone::utc()) };
+    EXPECT_EQ(AWSV4Signer::authorization(input),
+        QStringLiteral("AWS4-HMAC-SHA256 Credential=AKIA/20261217/eu-west-1/s3/aws4_request, "
+                       "SignedHeaders=content-type;host;x-amz-content-sha256;x-amz-date, "
+                       "Signature=83aeb969ec29b223c52830e3ec6576231bbaf035a8b82ea5da39e94b64f83b57"));
+}
+
 TEST(S3Uploader, ConfigurationsThatNameAnotherHostAreRefusedBeforeSending)
 {
     const ProviderConfig base { UploadProviderKind::s3,
@@ -185,6 +237,7 @@ TEST(S3Uploader, ConfigurationsThatNameAnotherHostAreRefusedBeforeSending)
     const std::vector<Case> cases {
         { "bucket", "evil.example.com#", "bad bucket or region" },
         { "bucket", "a/b", "bad bucket or region" },
+        { "bucket", "a..b", "bad bucket or region" },
         { "region", "x.evil.example/", "bad bucket or region" },
         { "endpoint", "user@minio.local:9000", "bad endpoint" },
         { "endpoint", "http://minio.local/base", "bad endpoint" },

@@ -86,7 +86,7 @@ UploadTestServer::Reply checkCos(
     }
     const QByteArray keyTime = fields.value("q-key-time");
     const QByteArray signKey = hmacSha1(secretKey, keyTime).toHex();
-    const QByteArray httpString = "put\n" + request.target + "\n\n\n";
+    const QByteArray httpString = "put\n" + QByteArray::fromPercentEncoding(request.target) + "\n\n\n";
     const QByteArray toSign
         = "sha1\n" + keyTime + "\n" + QCryptographicHash::hash(httpString, QCryptographicHash::Sha1).toHex() + "\n";
     if (fields.value("q-signature") != hmacSha1(signKey, toSign).toHex()) {
@@ -221,6 +221,19 @@ TEST(TencentCOSUploader, SignsTheServersWayWithAnHourOfKeyTime)
     ASSERT_TRUE(refused.wait());
     ASSERT_TRUE(refused.error());
     EXPECT_EQ(refused.error()->statusCode(), 403);
+}
+
+TEST(TencentCOSUploader, SignatureMatchesOneComputedByHandForAnAwkwardName)
+{
+    // Worked once by hand from the provider's published algorithm (python3 hmac/hashlib): sign key =
+    // hex(HMAC-SHA1("cos secret", key time)); HTTP string = "put\n/<key as stored>\n\n\n"; string to
+    // sign = "sha1\n<key time>\n<hex SHA-1 of the HTTP string>\n"; signature = hex(HMAC-SHA1(sign key, it)).
+    const QString keyTime = QStringLiteral("1700000000;1700003600");
+    EXPECT_EQ(TencentCOSUploader::authorization(QStringLiteral("AKID"), QStringLiteral("cos secret"), keyTime,
+                  QStringLiteral("2024/Screen shot ü+=.png")),
+        QStringLiteral(
+            "q-sign-algorithm=sha1&q-ak=AKID&q-sign-time=1700000000;1700003600&q-key-time=1700000000;"
+            "1700003600&q-header-list=&q-url-param-list=&q-signature=f9145367f4621d634b65f5647f2e75de4de94320"));
 }
 
 TEST(QiniuUploader, PostsKeyTokenAndFileWithAFreshBoundaryToTheRegionsEndpoint)

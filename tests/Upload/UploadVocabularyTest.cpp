@@ -1,3 +1,5 @@
+#include "UploadLoopback.h"
+
 #include "Upload/AWSV4Signer.h"
 #include "Upload/AliyunPath.h"
 #include "Upload/ProviderConfig.h"
@@ -98,6 +100,37 @@ TEST(UploadKeys, PrefixRuleAndSegmentEncoding)
     EXPECT_EQ(S3Common::objectKey(config, QStringLiteral("a.png")), QStringLiteral("shots/a.png"));
     EXPECT_FALSE(S3Common::objectKey(config, QStringLiteral("a\nb.png")));
     EXPECT_FALSE(S3Common::objectKey(config, QStringLiteral("a\x7f.png")));
+    const std::vector<std::pair<QString, QString>> dotted {
+        { "a/./b.png", "a/b.png" },
+        { "a/../b.png", "b.png" },
+        { "../../b.png", "b.png" },
+        { "a/b/../../c/./d.png", "c/d.png" },
+        { "a//b/.../..png", "a//b/.../..png" },
+    };
+    for (const auto& [key, resolved] : dotted) {
+        EXPECT_EQ(S3Common::removeDotSegments(key), resolved) << str(key);
+    }
+}
+
+TEST(UploadObjectKey, AControlCharacterIsBlamedOnTheFileNameOrThePath)
+{
+    const UploaderProtocol& s3 = UploadProviderKinds::uploaderType(UploadProviderKind::s3);
+    ProviderConfig config { UploadProviderKind::s3,
+        { { "accessKeyId", "k" }, { "secretAccessKey", "s" }, { "bucket", "shots" }, { "region", "us-east-1" } } };
+    UploadRun badName;
+    badName.start(s3, UploadBody::fromData("x"), QStringLiteral("a\nb.png"), config);
+    ASSERT_TRUE(badName.completedBeforeReturn);
+    EXPECT_EQ(badName.error()->kind(), UploadError::Kind::badFileName);
+    EXPECT_FALSE(
+        badName.error()->description().contains(Localizer::string(QStringLiteral("uploadErrInvalidConfigPrefix"))));
+    EXPECT_FALSE(badName.error()->description().isEmpty());
+
+    config.fields.insert(QStringLiteral("path"), QStringLiteral("2024\x01x"));
+    UploadRun badPath;
+    badPath.start(s3, UploadBody::fromData("x"), QStringLiteral("a.png"), config);
+    ASSERT_TRUE(badPath.completedBeforeReturn);
+    EXPECT_EQ(badPath.error()->kind(), UploadError::Kind::invalidConfig);
+    EXPECT_EQ(badPath.error()->detail(), QStringLiteral("bad path"));
 }
 
 TEST(UploadAddresses, SchemesPortsAndCustomBases)

@@ -1,9 +1,9 @@
 'use strict';
-// Starts the S3-compatible test server on 127.0.0.1 over TLS with one bucket
+// Starts the S3-compatible test server on 127.0.0.1 over TLS with the buckets
 // and path-style addressing, prints its port, and stops when stdin closes.
 const fs = require('fs');
 const path = require('path');
-const [modules, directory, key, cert, bucket] = process.argv.slice(2);
+const [modules, directory, key, cert, buckets] = process.argv.slice(2);
 const S3rver = require(path.join(modules, '@20minutes/s3rver'));
 new S3rver({
   address: '127.0.0.1',
@@ -13,7 +13,7 @@ new S3rver({
   key: fs.readFileSync(key),
   cert: fs.readFileSync(cert),
   vhostBuckets: false,
-  configureBuckets: [{ name: bucket, configs: [] }],
+  configureBuckets: buckets.split(',').map((name) => ({ name, configs: [] })),
 })
   .run()
   .then(({ port }) => process.stdout.write(`${port}\n`))

@@ -1,6 +1,7 @@
 #include "support/MediaProbe.h"
 
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -22,6 +23,22 @@ QJsonObject probe(const QString& path)
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
             QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path });
     return output ? QJsonDocument::fromJson(*output).object() : QJsonObject();
+}
+
+std::optional<int> decodedVideoFrames(const QString& path)
+{
+    const auto output = run(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+            QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("json"), path });
+    if (!output) {
+        return std::nullopt;
+    }
+    const QJsonArray streams = QJsonDocument::fromJson(*output).object().value(QStringLiteral("streams")).toArray();
+    if (streams.isEmpty()) {
+        return std::nullopt;
+    }
+    return streams[0].toObject().value(QStringLiteral("nb_read_frames")).toString().toInt();
 }
 
 std::optional<QColor> pixel(const QString& path, double seconds, QPoint point)

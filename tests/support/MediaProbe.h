@@ -14,6 +14,8 @@ namespace MediaProbe {
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments);
 // ffprobe's description of the file's streams and format.
 QJsonObject probe(const QString& path);
+// The video frames a decoder gets out of the file; none when it cannot be read.
+std::optional<int> decodedVideoFrames(const QString& path);
 // The colour of one pixel of the frame shown at the given second.
 std::optional<QColor> pixel(const QString& path, double seconds, QPoint point);
 

@@ -4,6 +4,10 @@
 #include "UI/FloatingWindowStack.h"
 #include "UI/YUpGeometry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 #include <cmath>
 
 CursorChipWindow::CursorChipWindow(const QString& text, PointerFollower::Location location)
@@ -57,9 +61,30 @@ QPointF CursorChipWindow::screenOrigin() const
     return YUpGeometry::globalToScreen(QRectF(QPointF(pos()), QSizeF(size()))).topLeft();
 }
 
+QPointF CursorChipWindow::origin(QPointF pointer, QSizeF size, const std::vector<QRectF>& screenFrames)
+{
+    QPointF o = pointer + QPointF(15, -40);
+    for (const QRectF& screen : screenFrames) {
+        if (pointer.x() < YUpGeometry::minX(screen) || pointer.x() > YUpGeometry::maxX(screen)
+            || pointer.y() < YUpGeometry::minY(screen) || pointer.y() > YUpGeometry::maxY(screen)) {
+            continue;
+        }
+        if (o.x() + size.width() > YUpGeometry::maxX(screen)) {
+            o.setX(pointer.x() - 15 - size.width());
+        }
+        o.setY(std::max(o.y(), YUpGeometry::minY(screen)));
+        break;
+    }
+    return o;
+}
+
 void CursorChipWindow::moveToPointer()
 {
-    const QPointF o = origin(location_());
+    std::vector<QRectF> frames;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        frames.push_back(YUpGeometry::screenFrame(screen));
+    }
+    const QPointF o = origin(location_(), QSizeF(size()), frames);
     const QRectF global = YUpGeometry::screenToGlobal(QRectF(o, QSizeF(size())));
     move(QPoint(int(std::lround(global.x())), int(std::lround(global.y()))));
 }

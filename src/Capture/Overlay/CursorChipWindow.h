@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class ChipView;
 
 // A small text chip that follows the pointer while the overlay waits for a
@@ -26,8 +28,10 @@ public:
     bool isFollowingPointer() const { return follower_->isActive(); }
     // The lower-left corner in global screen coordinates.
     QPointF screenOrigin() const;
-    // Where the chip goes for a pointer location: 15 right of it, 40 below.
-    static QPointF origin(QPointF pointer) { return pointer + QPointF(15, -40); }
+    // Where the chip goes for a pointer location: 15 right of it, 40 below;
+    // left of it where it would cross the right edge of the pointer's
+    // screen, and no lower than that screen's bottom.
+    static QPointF origin(QPointF pointer, QSizeF size, const std::vector<QRectF>& screenFrames);
 
 private:
     void moveToPointer();

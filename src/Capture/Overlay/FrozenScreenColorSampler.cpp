@@ -101,7 +101,8 @@ void FrozenScreenColorSampler::showPanel(QScreen* screen, const PointImage& snap
     panels_.emplace_back(panel);
     FloatingWindowStack::shared().orderFront(panel);
     if (!loupe_) {
-        loupe_ = new MagnifierLensPanelWindow();
+        // Its own keys are Escape and clicks: none of the overlay's hints.
+        loupe_ = new MagnifierLensPanelWindow(nullptr, MagnifierLensPanelWindow::Hints::none);
         loupe_->startTracking();
     }
     FloatingWindowStack::shared().orderFront(loupe_);

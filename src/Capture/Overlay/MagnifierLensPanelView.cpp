@@ -30,18 +30,22 @@ QFont tipFont()
     return ChromeText::systemFont(10.5, QFont::Normal);
 }
 
-int enabledHintCount()
-{
-    return (Defaults::magnifierLensPanelShowCopyHint() ? 1 : 0)
-        + (Defaults::magnifierLensPanelShowFormatHint() ? 1 : 0);
-}
-
 } // namespace
 
-MagnifierLensPanelView::MagnifierLensPanelView(const QRect& frame, QWidget* parent)
+MagnifierLensPanelView::MagnifierLensPanelView(const QRect& frame, QWidget* parent, Hints hints)
     : QWidget(parent)
+    , hints_(hints)
 {
     setGeometry(frame);
+}
+
+int MagnifierLensPanelView::hintRowCount(Hints hints)
+{
+    if (hints == Hints::none) {
+        return 0;
+    }
+    return 1 + (Defaults::magnifierLensPanelShowCopyHint() ? 1 : 0)
+        + (Defaults::magnifierLensPanelShowFormatHint() ? 1 : 0);
 }
 
 QString MagnifierLensPanelView::aspectRatioLabel(double ratio)
@@ -148,8 +152,7 @@ void MagnifierLensPanelView::drawMagnifiedArea(QPainter& painter, const QRectF& 
 void MagnifierLensPanelView::drawInfo(QPainter& painter)
 {
     const double w = width();
-    const int n = enabledHintCount();
-    const int rows = n + 3;
+    const int rows = hintRowCount(hints_) + 2;
     const QColor label = AdaptiveChrome::labelColor(AdaptiveChrome::appearance(*this));
     if (currentSample) {
         const double y = (rows - 1) * 18 + 12;
@@ -170,6 +173,9 @@ void MagnifierLensPanelView::drawInfo(QPainter& painter)
             Qt::AlignRight, Qt::ElideLeft);
         drawColorInfoRow(painter, Localizer::string(QStringLiteral("magnifierLensPanelColorValueLabel")),
             colorText(*currentSample, format), *currentSample, (rows - 2) * 18 + 12);
+    }
+    if (hints_ == Hints::none) {
+        return;
     }
     drawHintRow(painter, Localizer::string(QStringLiteral("magnifierLensPanelAspectHint")), aspectHintValue(),
         (rows - 3) * 18 + 8);

@@ -14,8 +14,14 @@ class MagnifierLensPanelView : public QWidget {
     Q_OBJECT
 public:
     enum class Format { hex, rgb };
+    // The overlay's loupe shows the aspect ratio and the keys C and F; a
+    // loupe where those do nothing (the colour picker's) shows none.
+    enum class Hints { overlay, none };
 
-    MagnifierLensPanelView(const QRect& frame, QWidget* parent);
+    MagnifierLensPanelView(const QRect& frame, QWidget* parent, Hints hints = Hints::overlay);
+
+    // The rows below the colour: the aspect ratio and the enabled key hints.
+    static int hintRowCount(Hints hints);
 
     Format format = Format::hex;
     std::optional<MagnifierSample> currentSample;
@@ -52,4 +58,6 @@ private:
         QPainter& painter, const QString& label, const QString& value, const MagnifierSample& sample, double y);
     void drawHintRow(QPainter& painter, const QString& label, const std::optional<QString>& value, double y);
     QRectF toWidget(const QRectF& r) const;
+
+    Hints hints_;
 };

@@ -11,9 +11,9 @@
 
 using namespace YUpGeometry;
 
-MagnifierLensPanelWindow::MagnifierLensPanelWindow(PointerFollower::Location location)
+MagnifierLensPanelWindow::MagnifierLensPanelWindow(PointerFollower::Location location, Hints hints)
     : QWidget(nullptr)
-    , panelSize_(panelSizeForSettings())
+    , panelSize_(panelSizeForSettings(hints))
     , location_(location ? std::move(location) : PointerFollower::Location(&YUpGeometry::pointerLocation))
 {
     const QSize size = panelSize_.toSize();
@@ -21,7 +21,7 @@ MagnifierLensPanelWindow::MagnifierLensPanelWindow(PointerFollower::Location loc
         FloatingWindowOptions { FloatingWindowLevel::magnifier, FloatingWindowOptions::Mouse::ignored,
             FloatingWindowOptions::Keyboard::none, { 0, 8 } });
     setFixedSize(size);
-    lensView_ = new MagnifierLensPanelView(QRect(QPoint(0, 0), size), this);
+    lensView_ = new MagnifierLensPanelView(QRect(QPoint(0, 0), size), this, hints);
     follower_ = new PointerFollower(
         location_, [this] { updatePosition(); }, this);
 }
@@ -31,11 +31,10 @@ MagnifierLensPanelWindow::~MagnifierLensPanelWindow()
     stopTracking();
 }
 
-QSizeF MagnifierLensPanelWindow::panelSizeForSettings()
+QSizeF MagnifierLensPanelWindow::panelSizeForSettings(Hints hints)
 {
-    const int hints
-        = (Defaults::magnifierLensPanelShowCopyHint() ? 1 : 0) + (Defaults::magnifierLensPanelShowFormatHint() ? 1 : 0);
-    return QSizeF(148, 222 + 18 * hints);
+    // The square, then 20 of padding and 18 per row: coordinates, colour, hints.
+    return QSizeF(148, 148 + 20 + 18 * (2 + MagnifierLensPanelView::hintRowCount(hints)));
 }
 
 void MagnifierLensPanelWindow::startTracking()

@@ -15,7 +15,9 @@ public:
     using Format = MagnifierLensPanelView::Format;
     using Sample = MagnifierSample;
 
-    explicit MagnifierLensPanelWindow(PointerFollower::Location location = nullptr);
+    using Hints = MagnifierLensPanelView::Hints;
+
+    explicit MagnifierLensPanelWindow(PointerFollower::Location location = nullptr, Hints hints = Hints::overlay);
     ~MagnifierLensPanelWindow() override;
 
     MagnifierLensPanelView* lensView() const { return lensView_; }
@@ -30,8 +32,8 @@ public:
     // edge (the first frame containing the pointer, edges inclusive).
     static QPointF placement(
         QPointF pointer, QSizeF panelSize, QPointF offset, const std::vector<QRectF>& screenFrames);
-    // 148 wide, 222 high plus 18 per enabled key hint.
-    static QSizeF panelSizeForSettings();
+    // 148 wide, 222 high plus 18 per enabled key hint; without hints 204 high.
+    static QSizeF panelSizeForSettings(Hints hints = Hints::overlay);
     // The lower-left corner in global screen coordinates.
     QPointF screenOrigin() const;
 

@@ -503,7 +503,7 @@ void OverlayWindowController::tearDown()
     }
     snapshotDeadline_.reset();
     windowEnumerationDeadline_.reset();
-    focusRetry_.reset();
+    focusReturn_.stop();
     if (backdropCancellation_) {
         const auto cancelBackdrop = std::move(backdropCancellation_);
         backdropCancellation_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Handoffs/CaptureSessionHandoff.h"
 #include "Handoffs/EditWindowControlling.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "Utilities/CaptureTriggerContext.h"
 #include "Utilities/PointImage.h"
 
@@ -146,6 +147,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the session's key and mouse rules apply to an event sent to target.
+    bool isSessionInputTarget(QObject* target) const;
 
 private:
     enum class PresentationBlocker { none, applicationModal, eventTracking };
@@ -354,7 +357,7 @@ private:
     std::set<quint32> pendingBackdropDisplayIDs_;
     std::function<void()> backdropCancellation_;
     bool pendingFocusClaim_ = false;
-    std::unique_ptr<QTimer> focusRetry_;
+    KeyboardFocusReturn focusReturn_;
     struct InputSignature {
         QEvent::Type type = QEvent::None;
         quint64 timestamp = 0;

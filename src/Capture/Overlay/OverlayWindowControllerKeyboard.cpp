@@ -8,10 +8,12 @@
 #include "Utilities/Localizer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -115,9 +117,6 @@ bool OverlayWindowController::handleKeyEvent(QKeyEvent& event)
     }
     if (!isKeyDown) {
         return false;
-    }
-    if (keyCodeOf(event) == keyEscape) {
-        lastLocalEscapeMs_ = inputClock_.elapsed();
     }
     if (editController_ && editController_->handleWindowCaptureWaitKeyDown(event)) {
         return true;
@@ -269,6 +268,26 @@ bool OverlayWindowController::isPropagatedCopy(QObject* watched, const QInputEve
     return copy;
 }
 
+bool OverlayWindowController::isSessionInputTarget(QObject* target) const
+{
+    // The session's own windows: its panels (the editor and its bars live in
+    // them), the loupe and the chip. A dialog shown inside a panel, menus,
+    // popovers and every other window of ours keep their keys and clicks.
+    auto* widget = qobject_cast<QWidget*>(target);
+    for (; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (qobject_cast<QDialog*>(widget) != nullptr) {
+            return false;
+        }
+    }
+    if (widget == nullptr) {
+        return false;
+    }
+    if (widget == chipWindow_ || widget == magnifierLensPanel_) {
+        return true;
+    }
+    return std::any_of(windows_.begin(), windows_.end(), [widget](const auto& panel) { return panel == widget; });
+}
+
 bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (sessionEnded_ || windows_.empty() || !watched->isWidgetType()) {
@@ -279,6 +298,13 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isPropagatedCopy(watched, *key)) {
+            return false;
+        }
+        // Any window of ours that got it keeps it from the other programs' rule.
+        if (key->type() == QEvent::KeyPress && keyCodeOf(*key) == keyEscape) {
+            lastLocalEscapeMs_ = inputClock_.elapsed();
+        }
+        if (!isSessionInputTarget(watched)) {
             return false;
         }
         QPointer<OverlayWindowController> guard(this);
@@ -296,6 +322,11 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
         }
         if (mouse->button() == Qt::RightButton) {
             lastLocalRightClickMs_ = inputClock_.elapsed();
+        }
+        if (!isSessionInputTarget(watched)) {
+            return false;
+        }
+        if (mouse->button() == Qt::RightButton) {
             if (textFieldIsActive()) {
                 return false;
             }

@@ -13,17 +13,6 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace {
-
-// How often and how long the keyboard focus is asked for again while another
-// program holds a grab.
-constexpr int focusRetryIntervalMs = 50;
-constexpr int focusRetryLimit = 40;
-// After a display change the window manager settles in its own time.
-constexpr int focusHoldLimit = 120;
-
-} // namespace
-
 void OverlayWindowController::presentOverlay(int generation)
 {
     if (!windows_.empty()) {
@@ -307,34 +296,12 @@ void OverlayWindowController::claimSelectionKeyboardFocus()
 
 void OverlayWindowController::takeKeyboardFocus(SelectionView* view, FocusHold hold)
 {
-    FloatingWindowStack::shared().takeKeyboardFocus(view->window());
-    view->setFocus(Qt::ActiveWindowFocusReason);
     // Another program may hold a keyboard grab for a moment (a menu that is
-    // closing): ask again until the panel has the focus. After a display
-    // change the window manager may move the focus once more as it settles:
-    // then it is taken back whenever none of our windows has it.
-    focusRetry_ = std::make_unique<QTimer>();
-    focusRetry_->setInterval(focusRetryIntervalMs);
-    QPointer<SelectionView> weakView(view);
-    auto attempts = std::make_shared<int>(0);
-    QObject::connect(focusRetry_.get(), &QTimer::timeout, this, [this, weakView, attempts, hold] {
-        const int limit = hold == FocusHold::throughRetries ? focusHoldLimit : focusRetryLimit;
-        if (!weakView || sessionEnded_ || ++*attempts > limit) {
-            focusRetry_.reset();
-            return;
-        }
-        const QWindow* focused = QGuiApplication::focusWindow();
-        if (hold == FocusHold::untilTaken && focused == weakView->window()->windowHandle()) {
-            focusRetry_.reset();
-            return;
-        }
-        if (hold == FocusHold::throughRetries && focused) {
-            return;
-        }
-        FloatingWindowStack::shared().takeKeyboardFocus(weakView->window());
-        weakView->setFocus(Qt::ActiveWindowFocusReason);
-    });
-    focusRetry_->start();
+    // closing); after a display change the window manager may move the
+    // focus once more as it settles.
+    focusReturn_.start(view,
+        hold == FocusHold::throughRetries ? KeyboardFocusReturn::Hold::whileSettling
+                                          : KeyboardFocusReturn::Hold::untilTaken);
 }
 
 void OverlayWindowController::refreshSelectionCursor()

@@ -13,6 +13,7 @@
 #include "Editor/Window/ToolbarView.h"
 #include "Editor/Window/WindowCaptureWaitPanel.h"
 #include "Platform/KeyMapping.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 
@@ -157,14 +158,17 @@ void EditWindowController::bringEditorToFront()
     if (view == nullptr || view->window() == nullptr) {
         return;
     }
-    QWidget* window = view->window();
-    window->raise();
-    window->activateWindow();
+    view->window()->raise();
+    // A dialog, menu or sampler that had the keyboard gives it back here.
+    KeyboardFocusReturn::giveBack(keyboardFocusTarget());
+}
+
+QWidget* EditWindowController::keyboardFocusTarget() const
+{
     if (canvas_ != nullptr && (activeTool_ != EditTool::none || canvas_->hasPreviewImage())) {
-        canvas_->setFocus(Qt::OtherFocusReason);
-    } else {
-        view->setFocus(Qt::OtherFocusReason);
+        return canvas_;
     }
+    return host();
 }
 
 bool EditWindowController::isScrollCapturing() const

@@ -229,7 +229,13 @@ private:
     void resizeCanvas(QSizeF contentSize);
     void updateCaptureActionAvailability();
     void updateEditorInteractionState();
+    // Raises the editor's window and gives it the keyboard back.
     void bringEditorToFront();
+    // What has the keyboard in the editor: the canvas while a tool or a long
+    // image is on it, else the selection view.
+    QWidget* keyboardFocusTarget() const;
+    // Scroll capture, its finishing and the long-image crop take only their own keys.
+    bool keyboardEntryPointsPaused() const;
 
     // Style
     void pushCurrentStyleToCanvas();

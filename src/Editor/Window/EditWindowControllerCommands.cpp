@@ -19,6 +19,8 @@
 #include "Editor/Window/EditorColorHex.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/ImageUploading.h"
+#include "Editor/Window/SpotlightSubToolbar.h"
+#include "Editor/Controls/HUDSlider.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
@@ -546,8 +548,16 @@ bool EditWindowController::handleScrollCaptureKeyEvent(const QKeyEvent& event)
     return scrollCapture_->handleScrollCaptureKeyEvent(event);
 }
 
+bool EditWindowController::keyboardEntryPointsPaused() const
+{
+    return isScrollCapturing() || isScrollCaptureFinalizing() || isCropping();
+}
+
 bool EditWindowController::undoFromKeyboard(const QKeyEvent& event)
 {
+    if (keyboardEntryPointsPaused()) {
+        return false;
+    }
     if (isSaving_) {
         return true;
     }
@@ -561,6 +571,9 @@ bool EditWindowController::undoFromKeyboard(const QKeyEvent& event)
 
 bool EditWindowController::redoFromKeyboard(const QKeyEvent& event)
 {
+    if (keyboardEntryPointsPaused()) {
+        return false;
+    }
     if (isSaving_) {
         return true;
     }
@@ -579,6 +592,11 @@ bool EditWindowController::handleAnnotationClipboardShortcutFromKeyboard(const Q
 
 bool EditWindowController::nudgeSelectedAnnotationFromKeyboard(const QKeyEvent& event)
 {
+    // A focused spotlight slider moves with the arrow keys itself.
+    const auto* spotlight = qobject_cast<const SpotlightSubToolbar*>(subToolbarView_.data());
+    if (keyboardEntryPointsPaused() || (spotlight != nullptr && spotlight->slider()->hasFocus())) {
+        return false;
+    }
     return canvas_ != nullptr && !isSaving_ && canvas_->nudgeSelectedAnnotationFromKeyboard(event);
 }
 
@@ -589,7 +607,7 @@ bool EditWindowController::deleteSelectedAnnotation()
 
 bool EditWindowController::handleEditorShortcutFromKeyboard(const QKeyEvent& event)
 {
-    return handleEditorShortcut(keyPress(event));
+    return !keyboardEntryPointsPaused() && handleEditorShortcut(keyPress(event));
 }
 
 bool EditWindowController::handleEditorShortcut(const EditorKeyPress& press)

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace {
@@ -191,7 +192,13 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
     });
     dialog->show();
     dialog->raise();
-    dialog->setFocus();
+    // Typing goes into the name field, as in any save dialog.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+    } else {
+        dialog->setFocus();
+    }
 }
 
 void EditWindowController::setInert(bool inert)

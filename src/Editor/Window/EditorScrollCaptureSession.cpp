@@ -14,6 +14,7 @@
 #include "ScrollCapture/Window/ScrollControlPanel.h"
 #include "ScrollCapture/Window/ScrollCropView.h"
 #include "ScrollCapture/Window/ScrollPreviewWindow.h"
+#include "UI/OutsideAreaPlacement.h"
 #include "UI/ToastWindow.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
@@ -161,7 +162,9 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
         : (accessibilityGranted() ? QStringLiteral("scrollCaptureManualHint")
                                   : QStringLiteral("scrollCaptureManualHintNoKeyboard"));
     hintWindow_ = new ScrollCaptureHintWindow(Localizer::string(hint));
-    hintWindow_->present(editor_.selectionRect_, YUpGeometry::visibleFrame(editor_.setup_.screen));
+    // Every panel stays out of the selection, which each grab reads; one
+    // without room anywhere is not shown.
+    hintWindow_->present(editor_.selectionRect_, OutsideAreaPlacement::visibleFrames(editor_.setup_.screen));
     showScrollCaptureControl();
     previewWindow_ = new ScrollPreviewWindow();
 
@@ -178,8 +181,8 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
             const std::optional<QRectF> stop = self->controlWindow_
                 ? std::optional<QRectF>(YUpGeometry::globalToScreen(QRectF(self->controlWindow_->geometry())))
                 : std::nullopt;
-            self->previewWindow_->updatePreview(
-                preview, self->editor_.selectionRect_, YUpGeometry::visibleFrame(self->editor_.setup_.screen), stop);
+            self->previewWindow_->updatePreview(preview, self->editor_.selectionRect_,
+                OutsideAreaPlacement::visibleFrames(self->editor_.setup_.screen), stop);
         }
     };
 
@@ -272,12 +275,22 @@ void EditorScrollCaptureSession::showScrollCaptureControl()
     if (anchor == nullptr) {
         return;
     }
+    // In the toolbar button's place, unless the toolbar stood inside the
+    // selection (a selection of about the screen's height).
     const QRectF global(QPointF(anchor->mapToGlobal(QPoint(0, 0))), QSizeF(anchor->size()));
+    constexpr double inset = ScrollControlPanel::buttonInset;
+    const QRectF buttonPlace = YUpGeometry::globalToScreen(global);
+    const QRectF panelPlace = buttonPlace.adjusted(-inset, -inset, inset, inset);
+    const std::optional<QRectF> panel = OutsideAreaPlacement::frameOutside(panelPlace.size(), editor_.selectionRect_,
+        panelPlace, OutsideAreaPlacement::visibleFrames(editor_.setup_.screen));
+    if (!panel) {
+        return;
+    }
     const double dpr = anchor->devicePixelRatioF();
     auto* button = new ToolButton(ToolbarItems::iconImage(ToolbarItemID::scrollCapture, 14, dpr),
         ToolbarIconColor::label, ToolbarIconColor::accentGreen);
     QPointer<EditorScrollCaptureSession> self(this);
-    controlWindow_ = new ScrollCaptureControlWindow(YUpGeometry::globalToScreen(global), button, [self] {
+    controlWindow_ = new ScrollCaptureControlWindow(panel->adjusted(inset, inset, -inset, -inset), button, [self] {
         if (self) {
             self->toggleScrollCapture();
         }

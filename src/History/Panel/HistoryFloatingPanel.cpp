@@ -4,6 +4,19 @@
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimerEvent>
+#include <QWindow>
+
+namespace {
+
+constexpr int focusHoldIntervalMs = 50;
+constexpr int focusHoldTicks = 10;
+
+} // namespace
+
 HistoryFloatingPanel::HistoryFloatingPanel(Options options)
 {
     FloatingWindowOptions floating;
@@ -12,11 +25,17 @@ HistoryFloatingPanel::HistoryFloatingPanel(Options options)
     floating.shape.cornerRadius = options.cornerRadius;
     FloatingWindowStack::shared().configure(this, floating);
     setFocusPolicy(Qt::StrongFocus);
+    // The native window is made again when its flags change: presses are
+    // picked up on the way to whichever window it is at the time.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 HistoryFloatingPanel::~HistoryFloatingPanel()
 {
-    if (isVisible()) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
+    }
+    if (isVisible() && hasKeyboard()) {
         giveFocusBack();
     }
 }
@@ -28,8 +47,7 @@ void HistoryFloatingPanel::orderFrontAndMakeKey()
         previousFocus_ = focus;
     }
     FloatingWindowStack::shared().orderFront(this);
-    activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
+    makeKey();
 }
 
 void HistoryFloatingPanel::orderFrontWithoutKey()
@@ -40,10 +58,70 @@ void HistoryFloatingPanel::orderFrontWithoutKey()
 void HistoryFloatingPanel::orderOut()
 {
     const bool wasVisible = isVisible();
+    // Only a window that still has the keyboard gives it away: a capture
+    // overlay that took it since keeps it.
+    const bool hadKeyboard = wasVisible && hasKeyboard();
+    focusHold_.stop();
     FloatingWindowStack::shared().orderOut(this);
-    if (wasVisible) {
+    if (hadKeyboard) {
         giveFocusBack();
     }
+    previousFocus_ = 0;
+}
+
+void HistoryFloatingPanel::makeKey()
+{
+    if (!isVisible()) {
+        return;
+    }
+    FloatingWindowStack::shared().takeKeyboardFocus(this);
+    // The widget inside that had the keys keeps them.
+    if (!focusWidget()) {
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
+    focusHoldTicks_ = 0;
+    focusHold_.start(focusHoldIntervalMs, this);
+}
+
+void HistoryFloatingPanel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != focusHold_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    if (!isVisible() || ++focusHoldTicks_ > focusHoldTicks) {
+        focusHold_.stop();
+        return;
+    }
+    if (!QGuiApplication::focusWindow()) {
+        FloatingWindowStack::shared().takeKeyboardFocus(this);
+    }
+}
+
+bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager does not focus a window it does not manage: a
+    // press inside takes the keyboard back from wherever it went.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() && watched == windowHandle()
+        && QGuiApplication::focusWindow() != windowHandle()) {
+        makeKey();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryFloatingPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && onCancel) {
+        onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool HistoryFloatingPanel::hasKeyboard() const
+{
+    const quint32 focus = X11WindowHints::inputFocusWindow();
+    return focus != 0 ? focus == quint32(internalWinId()) : QGuiApplication::focusWindow() == windowHandle();
 }
 
 void HistoryFloatingPanel::giveFocusBack()

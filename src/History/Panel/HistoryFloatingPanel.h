@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QWidget>
 
+#include <functional>
+
 // The borderless floating window of the dialog and of the notch island. It
-// takes the keyboard while shown (an X window gets no keys without focus) and
-// hands it back to the window that had it when it goes.
+// takes the keyboard while shown (an X window gets no keys without focus),
+// again on a press inside it and when a window it opened closes, and hands
+// the keyboard back to the window that had it when it goes while it still
+// holds it.
 class HistoryFloatingPanel final : public QWidget {
 public:
     struct Options {
@@ -18,12 +23,27 @@ public:
     void orderFrontAndMakeKey();
     void orderFrontWithoutKey();
     void orderOut();
+    // Takes the keyboard while shown. The window manager (settling after a
+    // window of ours closed) or a menu that is closing may still move it
+    // once; for a moment it is taken back whenever no window of ours has it.
+    void makeKey();
     // Its frame in global y-up screen points.
     QRectF screenFrame() const;
     void setScreenFrame(const QRectF& frame);
 
+    // An Escape that nothing inside the window took.
+    std::function<void()> onCancel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    bool hasKeyboard() const;
     void giveFocusBack();
 
     quint32 previousFocus_ = 0;
+    QBasicTimer focusHold_;
+    int focusHoldTicks_ = 0;
 };

@@ -541,7 +541,8 @@ bool HistoryPanelContentView::eventFilter(QObject* watched, QEvent* event)
             dropKeyboardCursor();
             syncHoverStateWithCurrentMouse();
         }
-        if (event->type() == QEvent::MouseMove && isSearchMode_ && isSearchInputActive_) {
+        if (event->type() == QEvent::MouseMove && isSearchMode_ && isSearchInputActive_
+            && isSearchMouseMovement(YUpGeometry::globalToScreen(static_cast<QMouseEvent*>(event)->globalPosition()))) {
             endSearchInputFromMouse();
         }
         break;

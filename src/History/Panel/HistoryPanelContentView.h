@@ -176,6 +176,8 @@ private:
     bool isFilePreviewVisible() const;
     void closeFilePreview();
     void closePreviews();
+    // A preview the panel opened went away: hover, the Space key and the keyboard come back.
+    void previewDidClose();
     std::vector<HistoryFileReferences::Reference> filePreviewReferences(
         const HistoryEntry& start, int* initialIndex) const;
     void updateFilterAvailability(const std::set<HistoryPanelFilter>& filters);
@@ -199,6 +201,8 @@ private:
     void startSearchMouseMovementTracking(QPointF origin);
     void stopSearchMouseMovementTracking();
     void endSearchInputFromMouse();
+    // Whether the pointer at this place has moved away from where search input began.
+    bool isSearchMouseMovement(QPointF screenPoint) const;
     static void showRemovalToast(bool clearAll, int removed, int keptFavorites, int notRemoved);
     void clearSelection();
     bool admitsFavorite(const QUrl& url) const;

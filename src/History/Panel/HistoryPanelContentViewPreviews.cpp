@@ -1,6 +1,7 @@
 // Opening the large preview or the file-list preview from the panel body.
 #include "History/Panel/HistoryPanelContentView.h"
 
+#include "History/Panel/HistoryFloatingPanel.h"
 #include "History/Panel/HistoryPreviewHotkey.h"
 #include "History/Panel/HistoryPreviewPresenter.h"
 #include "History/Preview/QuickLook/HistoryFileQuickLookPanel.h"
@@ -56,6 +57,16 @@ void HistoryPanelContentView::closePreviews()
     closeFilePreview();
 }
 
+void HistoryPanelContentView::previewDidClose()
+{
+    syncHoverStateWithCurrentMouse();
+    updateHistoryPreviewHotkey();
+    // The window manager hands the keyboard to one of its own windows.
+    if (auto* panel = dynamic_cast<HistoryFloatingPanel*>(window())) {
+        panel->makeKey();
+    }
+}
+
 void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
 {
     using Type = HistoryEntryKind::Type;
@@ -93,8 +104,7 @@ void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
     callbacks.onClose = [self] {
         if (self) {
             self->isPreviewOpen_ = false;
-            self->syncHoverStateWithCurrentMouse();
-            self->updateHistoryPreviewHotkey();
+            self->previewDidClose();
         }
     };
     presenter->present(browse, start, window() ? window()->screen() : nullptr, std::move(callbacks));
@@ -157,8 +167,7 @@ void HistoryPanelContentView::presentFilePreview(const HistoryEntry& start)
         }
         if (self && self->filePreviewController_ == closing) {
             self->filePreviewController_.clear();
-            self->syncHoverStateWithCurrentMouse();
-            self->updateHistoryPreviewHotkey();
+            self->previewDidClose();
         }
     };
     filePreviewController_ = controller;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr double searchDebounceS = 0.08;
 constexpr double mousePollIntervalS = 1.0 / 60.0;
+constexpr double searchMouseSlop = 0.5;
 
 } // namespace
 
@@ -122,15 +123,28 @@ void HistoryPanelContentView::setSearchInputActive(bool active)
 
 QPointF HistoryPanelContentView::moveCursorToSearchField()
 {
+    const QPointF pointer = services_.pointer->location();
     if (!window()->isVisible()) {
-        return services_.pointer->location();
+        return pointer;
     }
-    const QPointF global = searchField_->mapToGlobal(QPointF(searchField_->rect().center()));
-    const QPointF target = YUpGeometry::globalToScreen(global);
+    // Where the field ends up once the header has slid into search mode.
+    const QRectF settled = QRectF(searchField_->geometry()).translated(-searchFieldTrailing_, 0);
+    const QRectF global(searchField_->parentWidget()->mapToGlobal(settled.topLeft()), settled.size());
+    // A pointer already on the field (it was clicked) stays where it is.
+    if (global.contains(YUpGeometry::screenToGlobal(pointer))) {
+        return pointer;
+    }
+    const QPointF target = YUpGeometry::globalToScreen(global.center());
     if (!services_.pointer->warp(target)) {
         return services_.pointer->location();
     }
     return target;
+}
+
+bool HistoryPanelContentView::isSearchMouseMovement(QPointF screenPoint) const
+{
+    // The warp onto the field reports a motion of its own, at the origin.
+    return !searchMouseOrigin_ || QLineF(screenPoint, *searchMouseOrigin_).length() >= searchMouseSlop;
 }
 
 void HistoryPanelContentView::startSearchMouseMovementTracking(QPointF origin)
@@ -142,7 +156,7 @@ void HistoryPanelContentView::startSearchMouseMovementTracking(QPointF origin)
         if (!isSearchMode_ || !isSearchInputActive_ || !searchMouseOrigin_) {
             return;
         }
-        if (QLineF(services_.pointer->location(), *searchMouseOrigin_).length() >= 0.5) {
+        if (isSearchMouseMovement(services_.pointer->location())) {
             endSearchInputFromMouse();
         }
     });

@@ -7,6 +7,7 @@
 #include "History/Store/HistoryManager.h"
 #include "Platform/MainThread.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/NotificationNames.h"
@@ -183,12 +184,31 @@ void HistoryPanelController::showDialog()
         },
         onEditEntry_, services_, chrome);
     content->setGeometry(chrome->rect());
+    panel->onCancel = [this] { MainThread::post(context_.get(), [this] { closeDialog(); }); };
     content->setActive(true);
     dialogContent_ = content;
     dialogPanel_ = std::move(panel);
     dialogPanel_->orderFrontAndMakeKey();
     content->setFocus(Qt::ActiveWindowFocusReason);
     startDialogOutsideMonitoring();
+}
+
+std::function<void()> HistoryPanelController::hideForCapture()
+{
+    if (!dialogPanel_ || !dialogPanel_->isVisible()) {
+        return [] {};
+    }
+    QPointer<HistoryFloatingPanel> hidden(dialogPanel_.get());
+    FloatingWindowStack::shared().orderOut(hidden);
+    // Unhovered while hidden: the preview's Space key is given up.
+    dialogContent_->syncHoverStateWithCurrentMouse();
+    X11WindowHints::syncWithServer();
+    QPointer<QObject> alive(context_.get());
+    return [this, alive, hidden] {
+        if (alive && hidden && hidden == dialogPanel_.get() && !hidden->isVisible()) {
+            hidden->orderFrontWithoutKey();
+        }
+    };
 }
 
 void HistoryPanelController::closeDialog()

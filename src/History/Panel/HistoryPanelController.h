@@ -32,6 +32,12 @@ public:
     // The history hot key and the status menu's item (always with true).
     void toggleFromUserRequest(bool holdOpenUntilMouseEnters);
 
+    // Takes an open dialog off the screen, without handing the keyboard on,
+    // until the result is called: a capture starting now must not see it,
+    // and the overlay takes the keyboard. The dialog comes back, without the
+    // keyboard, if it is still open then.
+    [[nodiscard]] std::function<void()> hideForCapture();
+
     void displayModesChanged();
     void historyCacheEnabledChanged();
     void screenParametersChanged();

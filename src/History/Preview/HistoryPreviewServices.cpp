@@ -16,7 +16,8 @@
 
 #include <QScreen>
 
-HistoryPreviewServices HistoryPreviewServices::standard(HistoryManager& store, HistoryPanelPointer* pointer)
+HistoryPreviewServices HistoryPreviewServices::standard(
+    HistoryManager& store, HistoryPanelPointer* pointer, GlobalInputMonitor* inputMonitor)
 {
     HistoryPreviewServices services;
     services.store = &store;
@@ -29,11 +30,13 @@ HistoryPreviewServices HistoryPreviewServices::standard(HistoryManager& store, H
         return OCRService::recognizeResult(image.pixels, kind, OCRConfigStore::load(kind), cancellation);
     };
     services.presentTextRecognition
-        = [](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {
-              OCRTranslatePanel::presentTextRecognition(image, anchor, screen, result);
+        = [inputMonitor](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {
+              OCRTranslatePanel::presentTextRecognition(
+                  image, anchor, screen, result, OCRTranslatePanelServices::live(inputMonitor));
           };
-    services.presentTextTranslation
-        = [](const QString& text, QScreen* screen) { OCRTranslatePanel::presentTextTranslation(text, screen); };
+    services.presentTextTranslation = [inputMonitor](const QString& text, QScreen* screen) {
+        OCRTranslatePanel::presentTextTranslation(text, screen, OCRTranslatePanelServices::live(inputMonitor));
+    };
     HistoryPanelPointer* qrPointer = services.pointer;
     services.presentQRCode = [qrPointer](const QString& text, QScreen* screen) {
         TextQRCodeWindowController::present(text, screen, qrPointer);

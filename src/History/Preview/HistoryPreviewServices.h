@@ -12,6 +12,7 @@
 #include <optional>
 
 class CancellationToken;
+class GlobalInputMonitor;
 class HistoryManager;
 class HistoryPanelClock;
 class HistoryPanelPointer;
@@ -47,6 +48,8 @@ struct HistoryPreviewServices {
     // The process's clipboard, recogniser, recognition panel, pins, QR window
     // and toasts over the given store. Upload stays empty until the program
     // hands one in. Without a pointer, the one that sees presses in our own
-    // windows only.
-    static HistoryPreviewServices standard(HistoryManager& store, HistoryPanelPointer* pointer = nullptr);
+    // windows only; without an input monitor, the recognition panels it opens
+    // see no clicks in other programs (the monitor outlives the panels).
+    static HistoryPreviewServices standard(
+        HistoryManager& store, HistoryPanelPointer* pointer, GlobalInputMonitor* inputMonitor);
 };

@@ -13,6 +13,7 @@
 #include "History/Store/HistoryManager.h"
 #include "History/Store/HistoryTextContent.h"
 #include "Platform/KeyMapping.h"
+#include "UI/AlertText.h"
 #include "Utilities/Localizer.h"
 
 #include <QApplication>
@@ -188,7 +189,7 @@ void HistoryPreviewWindowController::showSaveFailure(const QString& reason)
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(),
         Localizer::string(QStringLiteral("historyPreviewTextSaveFailed")), QMessageBox::NoButton, window_.get());
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(reason);
+    AlertText::setPlainInformativeText(*alert, reason);
     alert->addButton(Localizer::string(QStringLiteral("tipCancel")), QMessageBox::RejectRole);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,6 +30,11 @@ QString errorText(int code)
     return QString::fromUtf8(text);
 }
 
+QString writeFailureText(int code)
+{
+    return QStringLiteral("Could not write the recording: %1").arg(errorText(code));
+}
+
 int writeToFile(void* opaque, uint8_t* data, int size)
 {
     const int fd = static_cast<const UniqueFd*>(opaque)->get();
@@ -334,7 +339,14 @@ void FFmpegVideoWriter::open(
     for (const auto& track : audioTracks) {
         d->openAudio(track);
     }
-    const int header = avformat_write_header(d->format.get(), nullptr);
+    // Fragments cut at every key frame, each flushed to the file as it is
+    // done: a recording whose writer never finishes (the program killed, the
+    // disk full) still plays up to its last complete fragment.
+    d->format->flush_packets = 1;
+    AVDictionary* muxer = nullptr;
+    av_dict_set(&muxer, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int header = avformat_write_header(d->format.get(), &muxer);
+    av_dict_free(&muxer);
     if (header < 0) {
         throw MediaError(QStringLiteral("Could not start the recording file: %1").arg(errorText(header)));
     }
@@ -423,6 +435,14 @@ bool FFmpegVideoWriter::appendAudio(int index, const AudioSampleBuffer& sample)
     return d->push(track, &sample, skip, frames - skip);
 }
 
+std::optional<QString> FFmpegVideoWriter::writeError() const
+{
+    if (d->failure < 0) {
+        return writeFailureText(d->failure);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> FFmpegVideoWriter::finishWriting()
 {
     if (!d->open) {
@@ -448,7 +468,7 @@ std::optional<QString> FFmpegVideoWriter::finishWriting()
     const bool synced = d->fd.isValid() && ::fsync(d->fd.get()) == 0;
     d->fd.reset();
     if (d->failure < 0) {
-        return QStringLiteral("Could not write the recording: %1").arg(errorText(d->failure));
+        return writeFailureText(d->failure);
     }
     if (trailer < 0 || ioError < 0) {
         return QStringLiteral("Could not complete the recording: %1").arg(errorText(trailer < 0 ? trailer : ioError));

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// MP4 through libavformat: H.264 through libx264 (4:2:0, converted from RGB
+// Fragmented MP4 through libavformat: H.264 through libx264 (4:2:0, converted from RGB
 // by libswscale with the BT.709 matrix) and AAC through FFmpeg's own encoder.
 // Encoding runs on the appending thread; libx264 spreads a frame over its own
 // threads.
@@ -31,6 +31,7 @@ public:
     bool appendVideoFrame(const QImage& frame, qint64 timeNs) override;
     bool isAudioReadyForMoreMediaData(int track) const override;
     bool appendAudio(int track, const AudioSampleBuffer& sample) override;
+    std::optional<QString> writeError() const override;
     std::optional<QString> finishWriting() override;
     void cancelWriting() override;
 

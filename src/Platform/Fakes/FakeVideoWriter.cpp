@@ -49,7 +49,7 @@ bool FakeVideoWriter::appendVideoFrame(const QImage& frame, qint64 timeNs)
     }
     std::lock_guard lock(log_->mutex);
     Record& record = log_->record;
-    if (!record.opened || !record.sessionStartNs) {
+    if (!record.opened || !record.sessionStartNs || isFull(record)) {
         return false;
     }
     record.videoTimesNs.push_back(timeNs);
@@ -78,11 +78,25 @@ bool FakeVideoWriter::appendAudio(int track, const AudioSampleBuffer& sample)
     return true;
 }
 
+bool FakeVideoWriter::isFull(const Record& record) const
+{
+    return behaviour_.fullAfterFrames && record.videoTimesNs.size() >= *behaviour_.fullAfterFrames;
+}
+
+std::optional<QString> FakeVideoWriter::writeError() const
+{
+    std::lock_guard lock(log_->mutex);
+    return isFull(log_->record) ? std::optional<QString>(behaviour_.writeErrorText) : std::nullopt;
+}
+
 std::optional<QString> FakeVideoWriter::finishWriting()
 {
     std::lock_guard lock(log_->mutex);
     Record& record = log_->record;
     record.finished = true;
+    if (isFull(record)) {
+        return behaviour_.writeErrorText;
+    }
     return behaviour_.finishFailure;
 }
 

@@ -38,6 +38,10 @@ public:
     struct Behaviour {
         std::optional<QString> openFailure;
         std::optional<QString> finishFailure;
+        // The file is full after this many video frames: later appends
+        // fail, with this text as the write error.
+        std::optional<size_t> fullAfterFrames;
+        QString writeErrorText = QStringLiteral("Could not write the recording: No space left on device");
         bool videoReady = true;
         bool audioReady = true;
         // Runs before every video and audio append, outside the lock (a slow
@@ -55,6 +59,7 @@ public:
     bool appendVideoFrame(const QImage& frame, qint64 timeNs) override;
     bool isAudioReadyForMoreMediaData(int track) const override;
     bool appendAudio(int track, const AudioSampleBuffer& sample) override;
+    std::optional<QString> writeError() const override;
     std::optional<QString> finishWriting() override;
     void cancelWriting() override;
 
@@ -62,6 +67,8 @@ public:
     Record record() const { return log_->snapshot(); }
 
 private:
+    bool isFull(const Record& record) const;
+
     std::shared_ptr<Log> log_ = std::make_shared<Log>();
     Behaviour behaviour_;
 };

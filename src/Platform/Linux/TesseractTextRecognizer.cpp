@@ -155,12 +155,30 @@ tesseract::TessBaseAPI& TesseractTextRecognizer::engine(size_t index)
         // The engine's own diagnostics would go to stderr; the program logs nothing.
         api->SetVariable("debug_file", "/dev/null");
         if (api->Init(nullptr, languages_.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
-            throw Failure("the text recognition language data could not be loaded");
+            // Some pack is missing: read with the ones that are there.
+            const std::string& installed = installedLanguages();
+            if (installed.empty() || api->Init(nullptr, installed.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+                throw Failure("the text recognition language data could not be loaded");
+            }
         }
         api->SetVariable("debug_file", "/dev/null");
         slot = std::move(api);
     }
     return *slot;
+}
+
+const std::string& TesseractTextRecognizer::installedLanguages()
+{
+    std::call_once(installedLanguagesFound_, [this] {
+        for (const QString& language : languages_.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+            Engine probe(new tesseract::TessBaseAPI);
+            probe->SetVariable("debug_file", "/dev/null");
+            if (probe->Init(nullptr, language.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) == 0) {
+                installedLanguages_ += (installedLanguages_.empty() ? "" : "+") + language.toStdString();
+            }
+        }
+    });
+    return installedLanguages_;
 }
 
 QList<TextRecognizer::Line> TesseractTextRecognizer::recognize(const QImage& image, const CancellationToken& token)

@@ -1,7 +1,6 @@
 #include "Recording/Engine/RecordingEngine.h"
 
 #include "Platform/MediaError.h"
-#include "Platform/PrivateRuntimeFolder.h"
 #include "Platform/ScreenCaptureError.h"
 #include "Recording/Engine/MicrophoneRecorder.h"
 #include "Recording/Engine/RecordingAudioSettings.h"
@@ -12,6 +11,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +40,10 @@ RecordingEngine::RecordingEngine(int fps, Services services, QObject* parent)
                 .count();
         };
     }
+    // A write past a file-size limit then fails (EFBIG), which ends the
+    // recording and keeps the file, instead of ending the program.
+    static std::once_flag fileSizeSignal;
+    std::call_once(fileSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
     progressTimer_->setInterval(services_.progressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, [this] {
         ++elapsedSeconds_;
@@ -94,6 +99,8 @@ void RecordingEngine::startRecording(const QRectF& rect, const RecordingScreen& 
     totalPausedDuration_ = 0;
     pauseStartNs_.reset();
     hasWrittenFrame_ = false;
+    writeFailureNoticed_ = false;
+    writeFailure_.reset();
     lastSystemAudioEndNs_.reset();
     lastMicrophoneEndNs_.reset();
     lastVideoEndNs_.reset();
@@ -202,7 +209,7 @@ void RecordingEngine::beginCapture(const RecordingScreen& screen, const std::vec
 void RecordingEngine::prepareWriter(int width, int height)
 {
     const std::optional<QString> folder
-        = services_.temporaryFolder ? services_.temporaryFolder() : PrivateRuntimeFolder::path();
+        = services_.temporaryFolder ? services_.temporaryFolder() : RecordingTemporaryFile::folder(QString());
     if (folder) {
         output_ = RecordingTemporaryFile::create(*folder, QDateTime::currentDateTime());
     }
@@ -334,10 +341,14 @@ void RecordingEngine::finalizeCapture()
         });
     finishTask_->onFinished(this, [this](const BackgroundTask<std::optional<RecordingError>>& task) {
         finishTask_.reset();
-        if (const auto error = task.value()) {
-            fail(*error);
-        } else {
+        const std::optional<RecordingError> error = task.value();
+        if (!error) {
             succeed();
+        } else if (hasWrittenFrame_ && output_) {
+            // The frames that reached the file play: it is kept, never deleted.
+            succeed(writeFailure_ ? RecordingError::platform(*writeFailure_) : *error);
+        } else {
+            fail(*error);
         }
     });
 }
@@ -357,17 +368,26 @@ void RecordingEngine::cancelCapture()
     });
 }
 
-void RecordingEngine::succeed()
+void RecordingEngine::succeed(const std::optional<RecordingError>& endedEarly)
 {
     const QString path = output_ ? output_->path() : QString();
     output_.reset(); // closes the descriptor; the file is the owner's now
-    postToMain([this, path] {
+    postToMain([this, path, endedEarly] {
         closeAdmission();
         state_ = State::idle;
         if (onCompletion) {
-            onCompletion(path, std::nullopt);
+            onCompletion(path, endedEarly);
         }
     });
+}
+
+void RecordingEngine::stopForWriteFailure(const QString& reason)
+{
+    if (state_ != State::recording && state_ != State::paused) {
+        return;
+    }
+    writeFailure_ = reason;
+    stopRecording();
 }
 
 void RecordingEngine::fail(const RecordingError& error)

@@ -43,7 +43,8 @@ public:
         std::function<std::unique_ptr<VideoWriter>()> makeWriter;
         std::shared_ptr<AudioCapture> audioCapture;
         std::shared_ptr<AudioDevices> audioDevices;
-        // The folder of the temporary file; the private runtime folder when unset.
+        // The folder of the temporary file; RecordingTemporaryFile::folder()
+        // without a destination when unset.
         std::function<std::optional<QString>()> temporaryFolder;
         // Monotonic nanoseconds, the clock frames and samples are stamped on;
         // the steady clock when unset.
@@ -52,7 +53,9 @@ public:
     };
 
     // Success: (the temporary file, none); failure: (none, the error);
-    // cancellation: (none, none).
+    // cancellation: (none, none). A recording that ended early on an error
+    // after frames reached the file: (the file, the error); it plays up to
+    // its last complete fragment and is the owner's like a finished one.
     using CompletionHandler
         = std::function<void(const std::optional<QString>& path, const std::optional<RecordingError>& error)>;
 
@@ -105,7 +108,8 @@ private:
     void finalizeCapture();
     void cancelCapture();
     void releaseCapture();
-    void succeed();
+    void succeed(const std::optional<RecordingError>& endedEarly = std::nullopt);
+    void stopForWriteFailure(const QString& reason);
     void fail(const RecordingError& error);
     void cleanupTemporaryOutput();
     void startProgressTimer();
@@ -127,6 +131,7 @@ private:
     void handleAudioSample(int track, const AudioSampleBuffer& sample);
     void fillAudioTracksToTheEnd();
     void startSessionIfNeeded(qint64 timeNs);
+    void noteWriteFailure();
 
     // System audio.
     std::shared_ptr<AudioCaptureStream> startSystemAudioStream();
@@ -164,6 +169,9 @@ private:
     std::optional<qint64> lastMicrophoneEndNs_;
     std::optional<qint64> lastVideoEndNs_;
     std::atomic<bool> hasWrittenFrame_ { false };
+    std::atomic<bool> writeFailureNoticed_ { false };
+    // Main thread: why the file took no more, once it did.
+    std::optional<QString> writeFailure_;
 
     RecordingAudioOptions audioOptions_;
     std::unique_ptr<MicrophoneRecorder> microphoneRecorder_;

@@ -75,6 +75,7 @@ void RecordingEngine::handleFrame(const QImage& frame, qint64 timeNs)
     }
     if (!writer_->isVideoReadyForMoreMediaData()) {
         ++droppedFrames_;
+        noteWriteFailure();
         return;
     }
     startSessionIfNeeded(timeNs);
@@ -82,6 +83,19 @@ void RecordingEngine::handleFrame(const QImage& frame, qint64 timeNs)
         hasWrittenFrame_ = true;
         ++writtenFrames_;
         lastVideoEndNs_ = timeNs + 1000000000 / std::max(fps_, 1);
+    } else {
+        noteWriteFailure();
+    }
+}
+
+// A file that can take no more (the disk full, a file-size limit) ends the
+// recording at once: the frames that follow would be lost while the timer
+// went on counting.
+void RecordingEngine::noteWriteFailure()
+{
+    const std::optional<QString> reason = writer_ ? writer_->writeError() : std::nullopt;
+    if (reason && !writeFailureNoticed_.exchange(true)) {
+        postToMain([this, reason] { stopForWriteFailure(*reason); });
     }
 }
 
@@ -121,6 +135,7 @@ void RecordingEngine::handleAudioSample(int track, const AudioSampleBuffer& samp
     qint64 timeNs = sample.presentationTimeNs;
     startSessionIfNeeded(timeNs);
     if (!writer_->isAudioReadyForMoreMediaData(track)) {
+        noteWriteFailure();
         return;
     }
     // A new anchor (a resume, another device) never reaches back over what the
@@ -133,11 +148,13 @@ void RecordingEngine::handleAudioSample(int track, const AudioSampleBuffer& samp
         const SilenceAppendResult filled = appendSilence(*writer_, track, sample, gapStart, timeNs);
         lastEndTime = filled.filledToNs;
         if (!filled.complete) {
+            noteWriteFailure();
             return;
         }
     }
     const AudioSampleBuffer stamped = restamp(sample, timeNs);
     if (!writer_->appendAudio(track, stamped)) {
+        noteWriteFailure();
         return;
     }
     lastEndTime = sampleEndTime(timeNs, stamped);

@@ -1,5 +1,8 @@
 #include "Recording/Session/AudioDeviceMenuButton.h"
 
+#include "UI/OutsideAreaPlacement.h"
+#include "UI/YUpGeometry.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -22,6 +25,20 @@ void AudioDeviceMenuButton::mousePressEvent(QMouseEvent* event)
     if (!menu) {
         return;
     }
+    // Its top-left corner on the button's top-left corner, unless that puts
+    // it into the recording.
+    QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    if (keptClearArea) {
+        const QSizeF size(menu->sizeHint());
+        const QRectF preferred = YUpGeometry::globalToScreen(QRectF(QPointF(topLeft), size));
+        const std::optional<QRectF> frame = OutsideAreaPlacement::frameOutside(
+            size, *keptClearArea, preferred, OutsideAreaPlacement::visibleFrames(screen()));
+        if (!frame) {
+            menu->deleteLater();
+            return;
+        }
+        topLeft = YUpGeometry::screenToGlobal(*frame).topLeft().toPoint();
+    }
     openMenu_ = menu;
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         if (openMenu_ == menu) {
@@ -29,6 +46,5 @@ void AudioDeviceMenuButton::mousePressEvent(QMouseEvent* event)
         }
         menu->deleteLater();
     });
-    // Its top-left corner on the button's top-left corner.
-    menu->popup(mapToGlobal(QPoint(0, 0)));
+    menu->popup(topLeft);
 }

@@ -2,7 +2,10 @@
 
 #include <QToolButton>
 
+#include <QRectF>
+
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -15,6 +18,10 @@ public:
 
     // The menu belongs to the caller until it is shown; it is deleted once closed.
     std::function<QMenu*()> deviceMenuProvider;
+
+    // An area the menu must stay out of (global screen coordinates, y-up):
+    // the recorded rectangle. A menu that fits nowhere outside it stays shut.
+    std::optional<QRectF> keptClearArea;
 
     // The menu shown by the last right click, while it is open.
     QMenu* openMenu() const { return openMenu_; }

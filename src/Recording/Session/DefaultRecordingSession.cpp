@@ -2,12 +2,14 @@
 
 #include "Recording/Engine/AudioInputDevices.h"
 #include "Recording/Engine/RecordingEngine.h"
+#include "Recording/Engine/RecordingTemporaryFile.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingSession.h"
 #include "Platform/AudioDevices.h"
 #include "Platform/Workspace.h"
 #include "Platform/RecordingPlatform.h"
 #include "Platform/VideoFrameReader.h"
+#include "Utilities/Defaults.h"
 
 namespace DefaultRecordingSession {
 
@@ -37,6 +39,7 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     engine.makeWriter = RecordingPlatform::makeWriter;
     engine.audioCapture = RecordingPlatform::makeAudioCapture();
     engine.audioDevices = backing->devices;
+    engine.temporaryFolder = [] { return RecordingTemporaryFile::folder(Defaults::recordingSaveDirectory()); };
 
     RecordingSessionServices services;
     services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(kRecordingFramesPerSecond, engine); };
@@ -44,6 +47,10 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     services.microphonePermission = backing->permission.get();
     services.availableDevices = [devices = backing->devices] { return AudioInputDevices::available(*devices); };
     services.displayID = std::move(inputs.displayID);
+    services.interruptedRecordings
+        = [] { return RecordingTemporaryFile::abandoned(Defaults::recordingSaveDirectory()); };
+    services.showControlsInTray = std::move(inputs.showControlsInTray);
+    services.stopShortcutText = std::move(inputs.stopShortcutText);
     services.saving.workspace = backing->workspace.get();
     services.saving.addToHistory = std::move(inputs.addToHistory);
     services.saving.makeFrameReader = VideoFrameReaderFactory::make;

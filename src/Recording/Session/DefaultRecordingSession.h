@@ -7,6 +7,7 @@
 #include <optional>
 
 class GlobalInputMonitor;
+class QMenu;
 class QScreen;
 class RecordingSession;
 class ScreenCaptureBackend;
@@ -22,6 +23,9 @@ struct Inputs {
     std::function<std::optional<quint32>(const QScreen*)> displayID;
     // Adds a saved recording to the history.
     std::function<void(const QString& path)> addToHistory;
+    // The tray's side of a recording without room for its bar.
+    std::function<bool(QMenu* menu)> showControlsInTray;
+    std::function<QString()> stopShortcutText;
 };
 
 std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent = nullptr);

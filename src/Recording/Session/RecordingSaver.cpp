@@ -87,18 +87,9 @@ void RecordingSaver::saveRecording(
     const QString& temporaryPath, const QString& destination, ScreenRecordingFormat format)
 {
     if (format == ScreenRecordingFormat::mp4) {
-        QString saved;
-        try {
-            saved = SaveDestination::moveNewFile(temporaryPath, destination);
-        } catch (const std::exception& error) {
-            // The recording stays where it is, and the user is shown it.
-            showFailure(describe(error));
-            if (services_.workspace) {
-                services_.workspace->revealFile(temporaryPath);
-            }
-            return;
+        if (const auto saved = moveIntoPlace(temporaryPath, destination)) {
+            showSavedRecording(*saved);
         }
-        showSavedRecording(saved);
         return;
     }
     showToast(Localizer::string(QStringLiteral("recordingExportingGIF")), kExportingToastS);
@@ -128,13 +119,48 @@ void RecordingSaver::saveRecording(
         std::move(makeReader));
 }
 
+std::optional<QString> RecordingSaver::moveIntoPlace(const QString& temporaryPath, const QString& destination)
+{
+    try {
+        return SaveDestination::moveNewFile(temporaryPath, destination);
+    } catch (const std::exception& error) {
+        // The recording stays where it is, and the user is shown it.
+        showFailure(describe(error));
+        if (services_.workspace) {
+            services_.workspace->revealFile(temporaryPath);
+        }
+        return std::nullopt;
+    }
+}
+
 void RecordingSaver::showSavedRecording(const QString& path)
+{
+    announceSaved(path, QStringLiteral("recordingSaved"));
+}
+
+void RecordingSaver::saveRecoveredRecording(const QString& path)
+{
+    const QString fileName
+        = FilenameTemplate::recordingFileName(QStringLiteral("mp4"), QFileInfo(path).lastModified(), true);
+    QString destination;
+    try {
+        destination = SaveDestination::uniqueFile(Defaults::recordingSaveDirectory(), fileName);
+    } catch (const std::exception& error) {
+        showFailure(describe(error));
+        return;
+    }
+    if (const auto saved = moveIntoPlace(path, destination)) {
+        announceSaved(*saved, QStringLiteral("recordingRecovered"));
+    }
+}
+
+void RecordingSaver::announceSaved(const QString& path, const QString& textKey)
 {
     if (services_.addToHistory) {
         services_.addToHistory(path);
     }
     const QString folder = SaveDestination::displayPath(QFileInfo(path).path());
-    showToast(Localizer::string(QStringLiteral("recordingSaved")).arg(folder), kConfirmationToastS);
+    showToast(Localizer::string(textKey).arg(folder), kConfirmationToastS);
     if (Defaults::autoRevealSavedFiles() && services_.workspace) {
         services_.workspace->revealFile(path);
     }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // Turns the temporary MP4 of a finished recording into the user's file: asks
 // for the format when wanted, names it with the recording template, places it
 // in the recording folder without replacing anything, moves it or converts it
@@ -22,11 +24,20 @@ public:
     void saveRecordingToConfiguredDirectory(const QString& temporaryPath, ScreenRecordingFormat format);
     void saveRecording(const QString& temporaryPath, const QString& destination, ScreenRecordingFormat format);
     void showSavedRecording(const QString& path);
+    // A recording a killed program left in progress: saved as MP4 to the
+    // recording folder, named by when it was last written, and reported with
+    // its own toast. It is never deleted: when it cannot be moved it stays for
+    // the next start.
+    void saveRecoveredRecording(const QString& path);
 
     // GIF exports still running.
     int pendingExports() const { return pendingExports_; }
 
 private:
+    // The file moved to `destination`; none (and the failure shown) when it
+    // could not be.
+    std::optional<QString> moveIntoPlace(const QString& temporaryPath, const QString& destination);
+    void announceSaved(const QString& path, const QString& textKey);
     void showToast(const QString& text, double durationS);
     void showFailure(const QString& description);
 

@@ -1,13 +1,14 @@
 #include "Recording/Session/RecordingSession.h"
 
 #include "Recording/Engine/RecordingEngine.h"
+#include "Recording/Session/AudioDeviceMenuButton.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSaver.h"
-#include "Recording/Session/RecordingToastPlacement.h"
 #include "UI/FloatingControlChrome.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/OutsideAreaPlacement.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
@@ -21,11 +22,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
 constexpr double kConfirmationToastS = 1.5;
 constexpr double kFailureToastS = 3.5;
+constexpr int kNoticeClearanceMs = 500;
 const QSizeF kHUDSize(RecordingHUDPanel::panelWidth, RecordingHUDPanel::panelHeight);
 
 QString failureText(const QString& description)
@@ -68,12 +71,15 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
     // stays as it is.
     const bool microphone = Defaults::recordingMicrophoneEnabled() && microphonePermissionGranted();
 
-    hudPanel_ = new RecordingHUDPanel(services_.availableDevices);
-    hudPanel_->updateElapsedSeconds(0);
-    placeHUD();
-    hudPanel_->configureAudioButtons(systemAudio, microphone);
-    installBarCallbacks();
-    FloatingWindowStack::shared().orderFront(hudPanel_);
+    if (const std::optional<QRectF> barFrame = hudFrame()) {
+        hudPanel_ = new RecordingHUDPanel(services_.availableDevices);
+        hudPanel_->updateElapsedSeconds(0);
+        hudPanel_->placeAt(barFrame->topLeft());
+        hudPanel_->configureAudioButtons(systemAudio, microphone);
+        hudPanel_->microphoneButton()->keptClearArea = rect;
+        installBarCallbacks();
+        FloatingWindowStack::shared().orderFront(hudPanel_);
+    }
 
     engine_ = services_.makeEngine();
     installEngineCallbacks();
@@ -84,12 +90,10 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
 
     // The X server cannot leave a window out of the grab: our own windows
     // stay outside the rectangle, and a toast still up is taken away.
-    std::vector<quint32> excluded { quint32(borderPanel_->winId()), quint32(hudPanel_->winId()) };
-    for (const quint32 toast : ToastWindow::captureExcludedWindowNumbers()) {
-        excluded.push_back(toast);
+    std::vector<quint32> excluded { quint32(borderPanel_->winId()) };
+    if (hudPanel_) {
+        excluded.push_back(quint32(hudPanel_->winId()));
     }
-    ToastWindow::dismissForCaptureIfNeeded();
-
     RecordingAudioOptions audio;
     audio.systemAudio = systemAudio;
     audio.microphone = microphone;
@@ -98,34 +102,101 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
     recordingScreen.displayID = services_.displayID ? services_.displayID(screen) : std::nullopt;
     recordingScreen.frame = screenFrame;
     recordingScreen.backingScaleFactor = screen->devicePixelRatio();
-    engine_->startRecording(rect, recordingScreen, excluded, audio);
+    const auto start = [this, rect, excluded, recordingScreen, audio] {
+        std::vector<quint32> numbers = excluded;
+        for (const quint32 toast : ToastWindow::captureExcludedWindowNumbers()) {
+            numbers.push_back(toast);
+        }
+        ToastWindow::dismissForCaptureIfNeeded();
+        engine_->startRecording(rect, recordingScreen, numbers, audio);
+    };
+    if (hudPanel_) {
+        start();
+        return;
+    }
+    // No room for the bar anywhere: its controls go to the tray, and the
+    // notice saying so is gone before the first frame.
+    startTimer_ = new QTimer(this);
+    startTimer_->setSingleShot(true);
+    connect(startTimer_, &QTimer::timeout, this, [this, start] {
+        startTimer_->deleteLater();
+        startTimer_ = nullptr;
+        if (engine_) {
+            start();
+        }
+    });
+    startTimer_->start(controlsNoticeMs);
+    showControlsInTray();
+}
+
+std::optional<QRectF> RecordingSession::hudFrame() const
+{
+    const QPointF origin = FloatingControlChrome::origin(
+        kHUDSize, recordingScreenRect_, YUpGeometry::visibleFrame(recordingScreen_.data()));
+    return OutsideAreaPlacement::frameOutside(kHUDSize, recordingScreenRect_, QRectF(origin, kHUDSize),
+        OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
+}
+
+void RecordingSession::showControlsInTray()
+{
+    trayMenu_ = new RecordingTrayMenu();
+    const ControlActions actions = controlActions();
+    trayMenu_->onStopRecording = actions.stop;
+    trayMenu_->onPauseRecording = actions.pause;
+    trayMenu_->onResumeRecording = actions.resume;
+    const bool inTray = services_.showControlsInTray && services_.showControlsInTray(trayMenu_);
+    const QString shortcut = services_.stopShortcutText ? services_.stopShortcutText() : QString();
+    const QString notice = Localizer::string(
+        inTray ? QStringLiteral("recordingControlsInTray") : QStringLiteral("recordingControlsShortcutOnly"));
+    // Shown before the recording starts, so it may stand over the area; it
+    // is gone, and the desktop beneath redrawn, before the first frame.
+    showToast(notice.arg(shortcut), (controlsNoticeMs - kNoticeClearanceMs) / 1000.0);
 }
 
 void RecordingSession::stopRecording()
 {
-    if (engine_) {
+    if (startTimer_) {
+        cancelBeforeStart();
+    } else if (engine_) {
         engine_->stopRecording();
     }
 }
 
-void RecordingSession::installBarCallbacks()
+void RecordingSession::cancelBeforeStart()
+{
+    stopRecordingUI();
+    showToast(Localizer::string(QStringLiteral("recordingCancelled")), kConfirmationToastS);
+}
+
+RecordingSession::ControlActions RecordingSession::controlActions()
 {
     QPointer<RecordingSession> self(this);
-    hudPanel_->onStopRecording = [self] {
-        if (self && self->engine_) {
-            self->engine_->stopRecording();
+    ControlActions actions;
+    actions.stop = [self] {
+        if (self) {
+            self->stopRecording();
         }
     };
-    hudPanel_->onPauseRecording = [self] {
+    actions.pause = [self] {
         if (self && self->engine_) {
             self->engine_->pauseRecording();
         }
     };
-    hudPanel_->onResumeRecording = [self] {
+    actions.resume = [self] {
         if (self && self->engine_) {
             self->engine_->resumeRecording();
         }
     };
+    return actions;
+}
+
+void RecordingSession::installBarCallbacks()
+{
+    const ControlActions actions = controlActions();
+    hudPanel_->onStopRecording = actions.stop;
+    hudPanel_->onPauseRecording = actions.pause;
+    hudPanel_->onResumeRecording = actions.resume;
+    QPointer<RecordingSession> self(this);
     hudPanel_->onToggleSystemAudio = [self](bool enabled) {
         if (!self) {
             return;
@@ -159,6 +230,9 @@ void RecordingSession::installEngineCallbacks()
     engine_->onPauseChanged = [self](bool paused) {
         if (self && self->hudPanel_) {
             self->hudPanel_->setPaused(paused);
+        }
+        if (self && self->trayMenu_) {
+            self->trayMenu_->setPaused(paused);
         }
     };
     engine_->onCompletion = [self](const std::optional<QString>& path, const std::optional<RecordingError>& error) {
@@ -258,8 +332,18 @@ void RecordingSession::presentMicrophoneDeniedAlert()
     alert->addButton(Localizer::string(QStringLiteral("shortcutCancel")), QMessageBox::RejectRole);
     alert->setDefaultButton(openSettings);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    // It stands outside the recorded area; where it fits nowhere, the
+    // recording pauses while it is up.
+    const bool pausedForAlert
+        = !placeOutsideRecording(alert) && engine_ && engine_->state() == RecordingEngine::State::recording;
+    if (pausedForAlert) {
+        engine_->pauseRecording();
+    }
     QPointer<RecordingSession> self(this);
-    connect(alert, &QMessageBox::finished, this, [self, alert, openSettings] {
+    connect(alert, &QMessageBox::finished, this, [self, alert, openSettings, pausedForAlert] {
+        if (self && pausedForAlert && self->engine_) {
+            self->engine_->resumeRecording();
+        }
         if (self && alert->clickedButton() == openSettings) {
             self->openMicrophoneSystemSettings();
         }
@@ -268,6 +352,23 @@ void RecordingSession::presentMicrophoneDeniedAlert()
     alert->open();
     alert->raise();
     alert->activateWindow();
+}
+
+bool RecordingSession::placeOutsideRecording(QWidget* window) const
+{
+    if (!recordingScreen_) {
+        return true;
+    }
+    window->adjustSize();
+    // Room for the window manager's frame around it.
+    const QSizeF size = QSizeF(window->size()) + QSizeF(16, 40);
+    const std::optional<QRectF> frame = OutsideAreaPlacement::centredOutside(
+        size, recordingScreenRect_, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
+    if (!frame) {
+        return false;
+    }
+    window->move(YUpGeometry::screenToGlobal(*frame).topLeft().toPoint());
+    return true;
 }
 
 void RecordingSession::openMicrophoneSystemSettings()
@@ -284,20 +385,20 @@ void RecordingSession::openMicrophoneSystemSettings()
 
 void RecordingSession::updateRecordingHUD(int seconds)
 {
+    if (trayMenu_) {
+        trayMenu_->updateElapsedSeconds(seconds);
+    }
     if (!hudPanel_) {
         return;
     }
     hudPanel_->updateElapsedSeconds(seconds);
-    // Once the user has moved the bar it stays where it was put.
+    // Once the user has moved the bar it stays where it was put; where the
+    // displays changed and it has no room left, it stays too.
     if (recordingScreen_ && !hudPanel_->userHasDragged()) {
-        placeHUD();
+        if (const std::optional<QRectF> frame = hudFrame()) {
+            hudPanel_->placeAt(frame->topLeft());
+        }
     }
-}
-
-void RecordingSession::placeHUD()
-{
-    hudPanel_->placeAt(FloatingControlChrome::origin(
-        kHUDSize, recordingScreenRect_, YUpGeometry::visibleFrame(recordingScreen_.data())));
 }
 
 void RecordingSession::finishRecording(const std::optional<QString>& path, const std::optional<RecordingError>& error)
@@ -311,6 +412,13 @@ void RecordingSession::finishRecording(const std::optional<QString>& path, const
         showToast(Localizer::string(QStringLiteral("recordingCancelled")), kConfirmationToastS);
         return;
     }
+    if (error && path) {
+        // Ended early (the disk full, a file-size limit): what reached the
+        // file is saved like any recording, and the toast says why it ended.
+        saver_->saveFinishedRecording(*path);
+        showToast(Localizer::string(QStringLiteral("recordingEndedEarly")).arg(error->message()), kFailureToastS);
+        return;
+    }
     if (error) {
         showToast(failureText(error->message()), kFailureToastS);
         return;
@@ -320,6 +428,16 @@ void RecordingSession::finishRecording(const std::optional<QString>& path, const
         return;
     }
     saver_->saveFinishedRecording(*path);
+}
+
+void RecordingSession::recoverInterruptedRecordings()
+{
+    if (!services_.interruptedRecordings) {
+        return;
+    }
+    for (const QString& path : services_.interruptedRecordings()) {
+        saver_->saveRecoveredRecording(path);
+    }
 }
 
 void RecordingSession::stopRecordingUI()
@@ -334,6 +452,14 @@ void RecordingSession::stopRecordingUI()
         borderPanel_->close();
         borderPanel_->deleteLater();
         borderPanel_ = nullptr;
+    }
+    delete startTimer_.data();
+    if (trayMenu_) {
+        if (services_.showControlsInTray) {
+            services_.showControlsInTray(nullptr);
+        }
+        trayMenu_->deleteLater();
+        trayMenu_ = nullptr;
     }
     // The engine may be inside its own callback: it goes on a later pass.
     if (engine_) {
@@ -393,6 +519,10 @@ void RecordingSession::handleEscape(quint32 modifiers)
     if ((modifiers & kCancelBlockers) != 0 || !engine_ || recordingCancelRequested_) {
         return;
     }
+    if (startTimer_) {
+        cancelBeforeStart();
+        return;
+    }
     const RecordingEngine::State state = engine_->state();
     if (state != RecordingEngine::State::recording && state != RecordingEngine::State::paused) {
         return;
@@ -407,19 +537,19 @@ void RecordingSession::showToast(const QString& text, double durationS)
         services_.showToast(text, durationS);
         return;
     }
-    ToastWindow::show(text, nullptr, durationS);
-    ToastWindow* toast = ToastWindow::current();
-    if (!isRecording() || !toast || !recordingScreen_) {
+    if (!isRecording() || isWaitingToStart() || !recordingScreen_) {
+        ToastWindow::show(text, isWaitingToStart() ? recordingScreen_.data() : nullptr, durationS);
         return;
     }
-    const QRectF shown(toast->screenOrigin(), QSizeF(toast->size()));
-    const double grow = 4;
-    const QRectF recorded = recordingScreenRect_.adjusted(-grow, -grow, grow, grow);
-    if (!shown.intersects(recorded)) {
-        return;
-    }
-    if (const auto center = RecordingToastPlacement::centerOutside(
-            recorded, QSizeF(toast->size()), YUpGeometry::screenFrame(recordingScreen_.data()))) {
-        ToastWindow::show(text, nullptr, std::nullopt, center, durationS);
+    // Placed before it shows: a toast mapped inside the area for a moment
+    // would be in a frame.
+    const std::optional<QRectF> frame
+        = OutsideAreaPlacement::centredOutside(QSizeF(ToastWindow::sizeFor(text, ToastWindow::maxWidthOn(nullptr))),
+            recordingScreenRect_, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
+    if (frame) {
+        ToastWindow::show(text, nullptr, std::nullopt, frame->center(), durationS);
+    } else if (trayMenu_) {
+        // No room anywhere: the tray menu keeps the notice.
+        trayMenu_->showNotice(text);
     }
 }

@@ -4,10 +4,12 @@
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSessionServices.h"
+#include "Recording/Session/RecordingTrayMenu.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -19,7 +21,11 @@ class RecordingSaver;
 // At most one screen recording: a red border around the rectangle, the
 // control bar beside it, Escape to cancel, the engine wired to both, and the
 // finished file handed to saving. The shell asks whether a recording runs
-// (its hot keys then only stop it) and hears when that changes. Main thread only.
+// (its hot keys then only stop it) and hears when that changes. Nothing of
+// ours may show in the frames: the bar, toasts, the device menu and the alert
+// stand outside the recorded area, on another display when needed; when the
+// bar fits nowhere its controls go to the tray menu and a notice says so
+// before the first frame. Main thread only.
 class RecordingSession final : public QObject {
     Q_OBJECT
 public:
@@ -32,13 +38,23 @@ public:
     bool isRecording() const { return engine_ != nullptr; }
     // The screenshot hot key and the tray during a recording.
     void stopRecording();
+    // At start: recordings a killed program left in progress go where a
+    // finished recording goes, each with a toast.
+    void recoverInterruptedRecordings();
 
     // A recording began or ended: the shell re-applies its hot keys.
     std::function<void()> onRecordingStateChanged;
 
+    // How long the notice that the controls went to the tray stays up before
+    // the first frame is taken.
+    static constexpr int controlsNoticeMs = 3000;
+
     // The parts of the running session (none between sessions), for tests.
     RecordingEngine* engine() const { return engine_.get(); }
     RecordingHUDPanel* hudPanel() const { return hudPanel_; }
+    RecordingTrayMenu* trayMenu() const { return trayMenu_; }
+    // The engine waits for the notice about the controls to go.
+    bool isWaitingToStart() const { return startTimer_ != nullptr; }
     RecordingBorderPanel* borderPanel() const { return borderPanel_; }
     RecordingSaver& saver() const { return *saver_; }
     QRectF recordingScreenRect() const { return recordingScreenRect_; }
@@ -47,13 +63,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Stop, pause and resume, for the bar or the tray menu.
+    struct ControlActions {
+        std::function<void()> stop;
+        std::function<void()> pause;
+        std::function<void()> resume;
+    };
+    ControlActions controlActions();
     void installBarCallbacks();
     void installEngineCallbacks();
     void handleMicrophoneToggle(bool enabled);
     void presentMicrophoneDeniedAlert();
+    // Moves a window of ours out of the recorded area; false when it fits nowhere.
+    bool placeOutsideRecording(QWidget* window) const;
     void openMicrophoneSystemSettings();
     void updateRecordingHUD(int seconds);
-    void placeHUD();
+    std::optional<QRectF> hudFrame() const;
+    void showControlsInTray();
+    void cancelBeforeStart();
     void finishRecording(const std::optional<QString>& path, const std::optional<RecordingError>& error);
     void stopRecordingUI();
     void installRecordingCancelMonitors();
@@ -67,6 +94,8 @@ private:
     std::unique_ptr<RecordingEngine> engine_;
     QPointer<RecordingHUDPanel> hudPanel_;
     QPointer<RecordingBorderPanel> borderPanel_;
+    QPointer<RecordingTrayMenu> trayMenu_;
+    QPointer<QTimer> startTimer_;
     QRectF recordingScreenRect_;
     QPointer<QScreen> recordingScreen_;
     std::unique_ptr<GlobalInputMonitor::Subscription> recordingCancelGlobalMonitor_;

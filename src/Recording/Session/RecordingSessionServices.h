@@ -4,6 +4,7 @@
 #include "Recording/Session/RecordingSaverServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 class GlobalInputMonitor;
 class MicrophonePermission;
+class QMenu;
 class QScreen;
 class RecordingEngine;
 
@@ -33,5 +35,14 @@ struct RecordingSessionServices {
     // A toast with a localised text for a time; the floating toast, kept out
     // of the recorded rectangle, when unset.
     std::function<void(const QString& text, double durationS)> showToast;
+    // Recordings a killed program left in progress; none when unset.
+    std::function<QStringList()> interruptedRecordings;
+    // Shows the recording's own menu in place of the tray icon's menu, or the
+    // tray's own menu again for none; false when no tray shows it. Used when
+    // the control bar has no room outside the recorded area.
+    std::function<bool(QMenu* menu)> showControlsInTray;
+    // How the hot key that stops a recording reads, for the notice that tells
+    // where the controls went.
+    std::function<QString()> stopShortcutText;
     RecordingSaverServices saving;
 };

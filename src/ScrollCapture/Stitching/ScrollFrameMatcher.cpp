@@ -5,6 +5,7 @@
 #include "ScrollCapture/Stitching/GrayFrame.h"
 #include "ScrollCapture/Stitching/MatchSession.h"
 #include "ScrollCapture/Stitching/Movement.h"
+#include "ScrollCapture/Stitching/OverlapCheck.h"
 #include "ScrollCapture/Stitching/RowCandidates.h"
 #include "ScrollCapture/Stitching/ShortViewportMatcher.h"
 #include "ScrollCapture/Stitching/VisionRegistration.h"
@@ -48,10 +49,10 @@ void proposeAround(MatchSession& session, long centre)
     }
 }
 
-} // namespace
+using Match = ScrollFrameMatcher::Match;
 
-ScrollFrameMatcher::Match ScrollFrameMatcher::match(
-    const QImage& previous, const QImage& current, std::optional<double> expectedShift, bool allowsReverseScroll)
+// The verdict of the gray frames, reverse scrolling allowed.
+Match matchOnGray(const QImage& previous, const QImage& current, std::optional<double> expectedShift)
 {
     if (previous.size() != current.size()) {
         return Match::unknown();
@@ -65,7 +66,7 @@ ScrollFrameMatcher::Match ScrollFrameMatcher::match(
         return Match::identical();
     }
     if (before->height < shortViewportRows) {
-        return matchShortViewport(*before, *after, allowsReverseScroll);
+        return matchShortViewport(*before, *after, true);
     }
     const std::optional<double> hint
         = expectedShift && std::isfinite(*expectedShift) ? expectedShift : std::optional<double>();
@@ -134,8 +135,23 @@ ScrollFrameMatcher::Match ScrollFrameMatcher::match(
     if (verified.ambiguous) {
         return Match::unknown();
     }
-    if (verified.best->shift < 0 && !allowsReverseScroll) {
+    return Match::shiftBy(verified.best->shift, verified.best->joinRow);
+}
+
+} // namespace
+
+ScrollFrameMatcher::Match ScrollFrameMatcher::match(
+    const QImage& previous, const QImage& current, std::optional<double> expectedShift, bool allowsReverseScroll)
+{
+    const Match found = matchOnGray(previous, current, expectedShift);
+    if (found.kind == Match::Kind::unknown) {
+        return found;
+    }
+    if (!OverlapCheck::confirms(previous, current, found.kind == Match::Kind::shift ? found.shift : 0)) {
+        return Match::unknown();
+    }
+    if (found.kind == Match::Kind::shift && found.shift < 0 && !allowsReverseScroll) {
         return Match::identical();
     }
-    return Match::shiftBy(verified.best->shift, verified.best->joinRow);
+    return found;
 }

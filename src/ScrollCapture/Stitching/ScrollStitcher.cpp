@@ -1,5 +1,6 @@
 #include "ScrollCapture/Stitching/ScrollStitcher.h"
 
+#include "ScrollCapture/Stitching/OverlapCheck.h"
 #include "ScrollCapture/Stitching/ScrollFrameMatcher.h"
 
 #include <QColorSpace>
@@ -58,6 +59,7 @@ ScrollStitcher::Outcome ScrollStitcher::add(const PointImage& grab)
     double shift = 0;
     int joinRow = 0;
     bool bottomMode = false;
+    bool estimated = false;
     const auto match = ScrollFrameMatcher::match(m_previous->image, frame.image, std::nullopt, true);
     switch (match.kind) {
     case ScrollFrameMatcher::Match::Kind::shift:
@@ -75,6 +77,7 @@ ScrollStitcher::Outcome ScrollStitcher::add(const PointImage& grab)
         shift = estimate->offset;
         joinRow = estimate->joinRow;
         bottomMode = estimate->appendsAtBottom;
+        estimated = true;
         break;
     }
     }
@@ -83,6 +86,10 @@ ScrollStitcher::Outcome ScrollStitcher::add(const PointImage& grab)
     }
 
     const int64_t k = std::lround(shift);
+    // The estimate looks at gray bands only; the full pixels must agree.
+    if (estimated && !OverlapCheck::confirms(m_previous->image, frame.image, int(k))) {
+        return reject();
+    }
     const int64_t height = m_canvas.height();
     const int64_t newPosition = m_position + k;
     const int64_t growth = newPosition + h - height;

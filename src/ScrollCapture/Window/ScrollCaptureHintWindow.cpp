@@ -3,6 +3,7 @@
 #include "UI/AdaptiveChromeSurfaceView.h"
 #include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/OutsideAreaPlacement.h"
 #include "UI/YUpGeometry.h"
 
 #include <QLabel>
@@ -39,7 +40,7 @@ QRectF ScrollCaptureHintWindow::frameFor(QSizeF size, const QRectF& selectionRec
     return QRectF(QPointF(x, y), size);
 }
 
-void ScrollCaptureHintWindow::present(const QRectF& selectionRect, const QRectF& visibleFrame)
+bool ScrollCaptureHintWindow::present(const QRectF& selectionRect, const std::vector<QRectF>& displays)
 {
     const QSizeF textSize = ChromeText::measure(label_->text(), label_->font());
     const QSize labelSize(
@@ -51,7 +52,13 @@ void ScrollCaptureHintWindow::present(const QRectF& selectionRect, const QRectF&
     surface->setGeometry(0, 0, size.width(), size.height());
     label_->setGeometry(
         static_cast<int>(horizontalPadding), static_cast<int>(verticalPadding), labelSize.width(), labelSize.height());
-    const QRectF frame = frameFor(QSizeF(size), selectionRect, visibleFrame);
-    move(YUpGeometry::screenToGlobal(frame).topLeft().toPoint());
+    const QRectF preferred = frameFor(QSizeF(size), selectionRect, displays.empty() ? QRectF() : displays.front());
+    const std::optional<QRectF> frame
+        = OutsideAreaPlacement::frameOutside(QSizeF(size), selectionRect, preferred, displays);
+    if (!frame) {
+        return false;
+    }
+    move(YUpGeometry::screenToGlobal(*frame).topLeft().toPoint());
     FloatingWindowStack::shared().orderFront(this);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "UI/AdaptiveChromeSurfaceView.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/OutsideAreaPlacement.h"
 #include "UI/YUpGeometry.h"
 
 #include <QPainter>
@@ -58,13 +59,20 @@ QRectF ScrollPreviewWindow::frameFor(
     return right;
 }
 
-void ScrollPreviewWindow::updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame,
-    const std::optional<QRectF>& stopButton)
+void ScrollPreviewWindow::updatePreview(const PointImage& image, const QRectF& anchorRect,
+    const std::vector<QRectF>& displays, const std::optional<QRectF>& stopButton)
 {
     image_ = image.pixels;
     imageView_->image = image_;
     imageView_->update();
-    move(YUpGeometry::screenToGlobal(frameFor(anchorRect, visibleFrame, stopButton)).topLeft().toPoint());
+    const QRectF preferred = frameFor(anchorRect, displays.empty() ? QRectF() : displays.front(), stopButton);
+    const std::optional<QRectF> frame
+        = OutsideAreaPlacement::frameOutside(QSizeF(panelWidth, panelHeight), anchorRect, preferred, displays);
+    if (!frame) {
+        hide();
+        return;
+    }
+    move(YUpGeometry::screenToGlobal(*frame).topLeft().toPoint());
     if (!isVisible()) {
         FloatingWindowStack::shared().orderFront(this);
     }

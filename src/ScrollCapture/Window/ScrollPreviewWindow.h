@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // The live preview of the long image beside the selection while a scrolling
 // capture runs: always 128 × 408 points, hidden until the first preview, and
@@ -22,9 +23,11 @@ public:
 
     ScrollPreviewWindow();
 
-    // Rectangles in global screen coordinates (y-up). Shows the image and
-    // places the panel beside the anchor.
-    void updatePreview(const PointImage& image, const QRectF& anchorRect, const QRectF& visibleFrame,
+    // Rectangles in global screen coordinates (y-up); displays are visible
+    // frames, the anchor's own first. Shows the image and places the panel
+    // beside the anchor, never over it (every grab reads the anchor): where
+    // it has no room on any display it stays hidden.
+    void updatePreview(const PointImage& image, const QRectF& anchorRect, const std::vector<QRectF>& displays,
         const std::optional<QRectF>& stopButton = std::nullopt);
     // 12 pt right of the anchor, or left of it when the right side would
     // leave the visible frame or cover the stop button; its top level with

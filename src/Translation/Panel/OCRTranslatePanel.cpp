@@ -491,11 +491,18 @@ bool OCRTranslatePanel::eventFilter(QObject* watched, QEvent* event)
 
 bool OCRTranslatePanel::eventBelongsToPanel(const QWidget* target) const
 {
-    if (!target) {
-        return false;
+    // A menu or other popup (a text area's context menu) counts as the window that opened it.
+    for (const QWidget* window = target ? target->window() : nullptr; window;) {
+        if (window == this || (languagePopover_ && window == languagePopover_.data())) {
+            return true;
+        }
+        const QWidget* opener = window->parentWidget();
+        if (window->windowType() != Qt::Popup || !opener) {
+            return false;
+        }
+        window = opener->window();
     }
-    const QWidget* window = target->window();
-    return window == this || (languagePopover_ && window == languagePopover_.data());
+    return false;
 }
 
 bool OCRTranslatePanel::eventTargetsPanelThroughCaptureOverlay(const QWidget* target, QPointF globalPos) const

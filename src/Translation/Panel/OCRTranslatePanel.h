@@ -39,6 +39,8 @@ public:
     enum class Mode { textRecognition, screenshotTranslation, textTranslation };
 
     static constexpr int padding = 14;
+    // The margin inside each card.
+    static constexpr int cardInset = 12;
     static constexpr int minimumWidth = 360;
     static constexpr int maximumWidth = 500;
     static constexpr int topInset = 24;
@@ -79,6 +81,9 @@ public:
     void languageTapped();
     void selectTargetLanguage(std::optional<TranslationLanguage> target);
     QString languageButtonTitle(std::optional<TranslationLanguage> target) const;
+    // Shows the title on the language button, shortened with an ellipsis
+    // when the header has no room for it.
+    void setLanguageButtonTitle(const QString& title);
     void refreshHeight();
     // Once, on the next pass of the event loop: cards that change together
     // (several streams flushing in one frame) cost one layout of the panel.

@@ -27,6 +27,32 @@ constexpr int kPreviewMinimumHeight = 64;
 constexpr int kPreviewMaximumHeight = 260;
 constexpr int kBottomMargin = 16;
 
+constexpr int kScrollerWidth = 6;
+
+// A thin scroller in the panel's right margin, clear of the cards.
+const char* const kScrollerStyle = "QScrollArea { background: transparent; }"
+                                   "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                                   "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 140);"
+                                   " border-radius: 3px; min-height: 24px; }"
+                                   "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                   "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                   " { background: transparent; }";
+
+// A layout whose content changed reports its old size until it is
+// activated, and each level of nesting would otherwise wait for another pass
+// of the event loop: activate them innermost first.
+void activateLayouts(QWidget* widget)
+{
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->isHidden()) {
+            activateLayouts(child);
+        }
+    }
+    if (QLayout* layout = widget->layout()) {
+        layout->activate();
+    }
+}
+
 QWidget* flexibleSpacer()
 {
     auto* spacer = new QWidget;
@@ -57,8 +83,11 @@ void OCRTranslatePanel::buildUI()
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->viewport()->setAutoFillBackground(false);
-    scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    pin(scrollArea_, surface_, padding);
+    scrollArea_->setStyleSheet(QLatin1String(kScrollerStyle));
+    // The scroller lies in the right margin, beside the cards rather than over them.
+    auto* inset = new QVBoxLayout(surface_);
+    inset->setContentsMargins(padding, padding, padding - kScrollerWidth - 2, padding);
+    inset->addWidget(scrollArea_);
 
     appleTranslationProvider_ = AppleTranslationSessionProviderFactory::makeProvider();
 
@@ -95,7 +124,7 @@ QWidget* OCRTranslatePanel::makeCard(QVBoxLayout** inner)
 {
     auto* card = new AdaptiveChromeSurfaceView(AdaptiveChromeSurfaceView::Style::card, 10, 1);
     auto* stack = new QVBoxLayout(card);
-    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
     stack->setSpacing(8);
     contentStack_->addWidget(card);
     *inner = stack;
@@ -142,8 +171,9 @@ void OCRTranslatePanel::buildTranslationCard()
     header->setSpacing(8);
     translationTitleLabel_
         = makeLabel(Localizer::string(QStringLiteral("screenshotTranslationHeader")), 12, QFont::DemiBold, 0.92);
-    translationTitleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    header->addWidget(translationTitleLabel_, 1);
+    // The title stays whole; a long language button gives way instead.
+    translationTitleLabel_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    header->addWidget(translationTitleLabel_);
     dictionaryTitleLabel_ = new AnimatedGradientTextLabel;
     dictionaryTitleLabel_->setLabelFont(ChromeText::systemFont(12, QFont::DemiBold));
     dictionaryTitleLabel_->hide();
@@ -206,7 +236,7 @@ void OCRTranslatePanel::refreshHeight()
         return;
     }
     lockPanelWidth();
-    contentStack_->activate();
+    activateLayouts(docView_);
     const int documentWidth = panelWidth_ - 2 * padding;
     const int fitting = contentStack_->hasHeightForWidth() ? contentStack_->totalHeightForWidth(documentWidth)
                                                            : contentStack_->totalSizeHint().height();

@@ -19,7 +19,16 @@ OCRTranslatePanelServices OCRTranslatePanelServices::live(GlobalInputMonitor* in
     services.usableKinds = [] { return TranslationConfigStore::usableKinds(); };
     services.streamTranslation = [](const QString& text, TranslationLanguage target, TranslationProviderKind kind,
                                      AppleTranslationSessionProviding* apple) {
-        return TranslationService::streamTranslation(text, target, kind, TranslationConfigStore::load(kind), apple);
+        // The key comes from the keyring, which may be slow to answer: it is
+        // read on the stream's own thread.
+        return std::make_unique<TranslationStream>(
+            [text, target, kind, apple](const TranslationStream::Yield& yield, const CancellationToken& token) {
+                const auto stream = TranslationService::streamTranslation(
+                    text, target, kind, TranslationConfigStore::load(kind), apple);
+                while (const auto chunk = stream->next(token)) {
+                    yield(*chunk);
+                }
+            });
     };
     services.lookUpDictionaryEntry = [](const QString& word, TranslationLanguage target, TranslationProviderKind kind,
                                          const CancellationToken& token) {

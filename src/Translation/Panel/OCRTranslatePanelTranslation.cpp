@@ -14,6 +14,7 @@
 #include "Utilities/DefaultsLanguage.h"
 #include "Utilities/Localizer.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -144,7 +145,7 @@ void OCRTranslatePanel::runTranslation()
 
 void OCRTranslatePanel::startTranslationResults(const QString& text, TranslationLanguage target)
 {
-    translationLanguageButton_->setText(languageButtonTitle(target));
+    setLanguageButtonTitle(languageButtonTitle(target));
     const QList<TranslationProviderKind> kinds = services_.usableKinds();
     if (kinds.isEmpty()) {
         setTranslationPlaceholder(Localizer::string(QStringLiteral("ocrNoProviderTitle")) + QLatin1Char('\n')
@@ -397,6 +398,20 @@ void OCRTranslatePanel::setTranslationPlaceholder(const QString& text)
     translationPlaceholderLabel_->show();
 }
 
+void OCRTranslatePanel::setLanguageButtonTitle(const QString& title)
+{
+    // What the translation card's header leaves beside its whole title and
+    // the room kept for the pin button.
+    const int inner = panelWidth_ - 2 * padding - 2 * cardInset;
+    const int beside = translationTitleLabel_->sizeHint().width() + 8 + 18 + 4;
+    translationLanguageButton_->setText(title);
+    const QFontMetrics metrics(translationLanguageButton_->font());
+    const int chrome = translationLanguageButton_->sizeHint().width() - metrics.horizontalAdvance(title);
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(0, inner - beside - chrome));
+    translationLanguageButton_->setText(shown);
+    translationLanguageButton_->setToolTip(shown == title ? QString() : title);
+}
+
 QString OCRTranslatePanel::languageButtonTitle(std::optional<TranslationLanguage> target) const
 {
     const AppLanguage interface = Defaults::language();
@@ -458,7 +473,7 @@ void OCRTranslatePanel::selectTargetLanguage(std::optional<TranslationLanguage> 
     }
     selectedTarget_ = target;
     Defaults::setTranslationTargetLanguage(target);
-    translationLanguageButton_->setText(languageButtonTitle(std::nullopt));
+    setLanguageButtonTitle(languageButtonTitle(std::nullopt));
     if (!recognizedText_.isEmpty()) {
         runTranslation();
     }

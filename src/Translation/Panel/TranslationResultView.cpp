@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
@@ -109,6 +110,8 @@ TranslationResultView::TranslationResultView(TranslationProviderKind kind, std::
     // Read-only: an undo history would only keep a second copy of every chunk.
     textView_->document()->setUndoRedoEnabled(false);
     pin(textView_, textContainer_, 0);
+    // Text measured before the card had its width wraps too early: measure again at the width it gets.
+    textContainer_->installEventFilter(this);
     content->addWidget(textContainer_);
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
@@ -190,6 +193,19 @@ void TranslationResultView::flushPendingDelta()
     if (onLayoutChange_) {
         onLayoutChange_();
     }
+}
+
+bool TranslationResultView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textContainer_ && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent*>(event)->oldSize().width() != textContainer_->width()) {
+        const int before = textHeight_;
+        updateTextHeight();
+        if (textHeight_ != before && onLayoutChange_) {
+            onLayoutChange_();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TranslationResultView::updateTextHeight()

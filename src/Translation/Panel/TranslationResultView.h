@@ -63,6 +63,9 @@ public:
     AnimatedGradientTextLabel* loadingStatusLabel() const { return loadingStatusLabel_; }
     QWidget* contentStack() const { return contentStack_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // How the stream ended; no error is a success.
     struct Ending {

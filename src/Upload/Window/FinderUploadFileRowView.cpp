@@ -5,6 +5,7 @@
 #include "Utilities/Localizer.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +95,7 @@ void FinderUploadFileRowView::setupUI()
         label->setTextFormat(Qt::PlainText);
     }
     nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameLabel_->installEventFilter(this);
     detailLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
@@ -112,6 +114,20 @@ void FinderUploadFileRowView::setupUI()
     row->addLayout(texts, 1);
     row->addSpacing(12);
     row->addWidget(statusLabel_);
+}
+
+bool FinderUploadFileRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == nameLabel_ && event->type() == QEvent::Resize) {
+        showName();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FinderUploadFileRowView::showName()
+{
+    const int width = nameLabel_->width();
+    nameLabel_->setText(width > 0 ? nameLabel_->fontMetrics().elidedText(name_, Qt::ElideMiddle, width) : name_);
 }
 
 QString FinderUploadFileRowView::statusText(const FinderUploadItem& item)
@@ -138,7 +154,8 @@ void FinderUploadFileRowView::configure(
     thumbnailOpacity_ = prominent ? 1.0 : 0.45;
     static_cast<QGraphicsOpacityEffect*>(thumbnailView_->graphicsEffect())->setOpacity(thumbnailOpacity_);
     thumbnailView_->setPixmap(roundedThumbnail(item.thumbnail(), devicePixelRatioF()));
-    nameLabel_->setText(item.displayName());
+    name_ = item.displayName();
+    showName();
     setTextColor(nameLabel_, prominent ? palette().color(QPalette::WindowText) : tertiaryColor(palette()));
     detailLabel_->setText(item.detail());
     setTextColor(detailLabel_, secondaryColor(palette()));

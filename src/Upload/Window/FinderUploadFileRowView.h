@@ -27,8 +27,13 @@ public:
     QLabel* nameLabel() const { return nameLabel_; }
     double thumbnailOpacity() const { return thumbnailOpacity_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupUI();
+    // Long names lose their middle, keeping the start and the extension.
+    void showName();
     void selectionChanged();
 
     QCheckBox* checkbox_;
@@ -36,6 +41,7 @@ private:
     QLabel* nameLabel_;
     QLabel* detailLabel_;
     QLabel* statusLabel_;
+    QString name_;
     std::function<void(bool)> onSelectionChange_;
     double thumbnailOpacity_ = 1;
 };

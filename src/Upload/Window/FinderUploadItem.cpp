@@ -27,7 +27,7 @@ FinderUploadItem::FinderUploadItem(const QString& path)
         label = info.suffix();
     }
     detail_ = detailText(label.toUpper(), info.exists() ? info.size() : -1);
-    thumbnail_ = makeThumbnail(path);
+    thumbnail_ = typeIcon(path);
 }
 
 QString FinderUploadItem::detailText(const QString& typeLabel, qint64 sizeBytes)
@@ -37,7 +37,7 @@ QString FinderUploadItem::detailText(const QString& typeLabel, qint64 sizeBytes)
     return typeLabel.isEmpty() ? size : typeLabel + QStringLiteral(" \u00B7 ") + size;
 }
 
-QImage FinderUploadItem::makeThumbnail(const QString& path)
+QImage FinderUploadItem::decodedThumbnail(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -56,5 +56,10 @@ QImage FinderUploadItem::makeThumbnail(const QString& path)
             return image;
         }
     }
+    return {};
+}
+
+QImage FinderUploadItem::typeIcon(const QString& path)
+{
     return QFileIconProvider().icon(QFileInfo(path)).pixmap(iconPoints, iconPoints).toImage();
 }

@@ -22,22 +22,26 @@ public:
     };
     using State = std::variant<Pending, Uploading, Succeeded, Failed>;
 
-    // Reads the file's type and size and makes its thumbnail; never fails.
+    // Reads the file's type and size; the thumbnail is the type's icon until
+    // setThumbnail gives the decoded one. Never fails.
     explicit FinderUploadItem(const QString& path);
 
     const QString& path() const { return path_; }
     const QString& displayName() const { return displayName_; }
     const QString& detail() const { return detail_; }
     const QImage& thumbnail() const { return thumbnail_; }
+    void setThumbnail(QImage thumbnail) { thumbnail_ = std::move(thumbnail); }
 
     bool isSelected = true;
     State state = Pending {};
 
     bool hasSucceeded() const { return std::holds_alternative<Succeeded>(state); }
 
-    // At most 96 pixels on the longer side, upright; the type's icon at 40 x
-    // 40 for a file that is no readable image.
-    static QImage makeThumbnail(const QString& path);
+    // At most 96 pixels on the longer side, upright; null for a file that is
+    // no readable image. Decodes the file: any thread but the main one.
+    static QImage decodedThumbnail(const QString& path);
+    // The type's icon at 40 x 40. Main thread.
+    static QImage typeIcon(const QString& path);
     // "PNG · 1.2 MB", or the size alone when the type has no extension.
     static QString detailText(const QString& typeLabel, qint64 sizeBytes);
 

@@ -3,6 +3,7 @@
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Upload/Window/FinderUploadWindow.h"
 #include "Upload/Window/FinderUploadWindowController.h"
+#include "Upload/Window/UploadEnvironment.h"
 #include "Utilities/Localizer.h"
 
 #include <QCoreApplication>
@@ -49,10 +50,19 @@ void FinderUploadLauncher::handleTrigger(const QList<QUrl>& selectedFiles)
 void FinderUploadLauncher::showFileUploadDialog(const QList<QUrl>& files)
 {
     QStringList paths;
+    bool refused = false;
     for (const QUrl& url : files) {
+        if (paths.size() == maxFiles) {
+            refused = true;
+            break;
+        }
         if (url.isLocalFile() && UntrustedImageInput::isRegularFile(url.toLocalFile())) {
             paths << url.toLocalFile();
         }
+    }
+    if (refused) {
+        UploadEnvironment::standard().showToast(
+            Localizer::string(QStringLiteral("finderUploadTooManyFiles")).arg(maxFiles), nullptr, 3);
     }
     if (paths.isEmpty()) {
         return;
@@ -69,6 +79,7 @@ void FinderUploadLauncher::showFileUploadOpenPanel()
         openPanel_->activateWindow();
         return;
     }
+    std::function<void()> restoreFocus = captureFrontmostApplication ? captureFrontmostApplication() : nullptr;
     auto* panel = new QFileDialog(nullptr, Localizer::string(QStringLiteral("uploadFilesMenu")));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
@@ -78,5 +89,8 @@ void FinderUploadLauncher::showFileUploadOpenPanel()
         // After the panel has gone.
         QTimer::singleShot(0, this, [this, urls] { showFileUploadDialog(urls); });
     });
+    if (restoreFocus) {
+        connect(panel, &QDialog::rejected, this, std::move(restoreFocus));
+    }
     panel->open();
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class FinderUploadWindowController;
@@ -25,12 +26,18 @@ public:
     // files (the file manager's selection as the clipboard offers it), or,
     // with none, an open-file panel.
     void handleTrigger(const QList<QUrl>& selectedFiles);
-    // Opens the window for the regular files among these, in their order;
-    // nothing when none is left.
+    // Opens the window for the regular files among these, in their order, at
+    // most maxFiles of them (a toast tells about the rest); nothing when none
+    // is left.
     void showFileUploadDialog(const QList<QUrl>& files);
+    static constexpr qsizetype maxFiles = 100;
     void showFileUploadOpenPanel();
 
     FinderUploadWindowController* controller() const { return controller_.get(); }
+
+    // Remembers the window that is active when the open panel comes up; the
+    // result gives it the focus back when the panel is cancelled.
+    std::function<std::function<void()>()> captureFrontmostApplication;
 
 private:
     std::unique_ptr<FinderUploadWindowController> controller_;

@@ -1,6 +1,7 @@
 #include "Upload/Window/FinderUploadWindowController.h"
 
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/BackgroundDelivery.h"
 #include "UI/AdaptiveChrome.h"
 #include "UI/AdaptiveChromeSurfaceView.h"
 #include "UI/ChromeText.h"
@@ -109,6 +110,31 @@ FinderUploadWindowController::FinderUploadWindowController(
     layout->addWidget(buildContentView());
     reloadAll();
     refreshControls();
+    loadThumbnails(paths);
+}
+
+void FinderUploadWindowController::loadThumbnails(const QStringList& paths)
+{
+    // Outside files: decoded off the main thread, shown as they come.
+    using Thumbnails = std::vector<QImage>;
+    BackgroundDelivery::run<Thumbnails>(
+        this,
+        [paths] {
+            Thumbnails thumbnails;
+            for (const QString& path : paths) {
+                thumbnails.push_back(FinderUploadItem::decodedThumbnail(path));
+            }
+            return thumbnails;
+        },
+        [this](const Thumbnails& thumbnails) {
+            for (size_t index = 0; index < thumbnails.size() && index < items_.size(); ++index) {
+                if (!thumbnails[index].isNull()) {
+                    items_[index]->setThumbnail(thumbnails[index]);
+                    reload(*items_[index]);
+                }
+            }
+            thumbnailsLoaded_ = true;
+        });
 }
 
 FinderUploadWindowController::~FinderUploadWindowController() = default;
@@ -326,31 +352,34 @@ void FinderUploadWindowController::uploadClicked()
         return;
     }
     const auto kind = ProviderConfigStore::defaultUploadProviderKind();
-    const ProviderConfigStore::Loaded loaded
-        = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
-    std::optional<QString> problem;
-    if (!kind || !loaded.config) {
-        problem
-            = text(ProviderConfigStore::defaultBlockedByKeychain() ? "uploadKeychainUnavailable" : "uploadNoProvider");
-    } else if (const auto message = UploadProviderKinds::uploaderType(*kind).validate(*loaded.config)) {
-        problem = loaded.keychainError ? text("uploadKeychainUnavailable") : *message;
-    }
-    if (problem) {
-        showLog(*problem);
+    if (!kind) {
+        showLog(text("uploadNoProvider"));
         refreshControls();
         return;
     }
-    batch->uploader = &UploadProviderKinds::uploaderType(*kind);
-    batch->config = *loaded.config;
-    hasAttemptedUpload_ = true;
-    activeFailures_.clear();
-    errorContainer_->hide();
     isUploading_ = true;
     selectAllButton_->setEnabled(false);
     uploadButton_->setEnabled(false);
     uploadSpinner_->start();
-    reloadAll();
-    upload(batch, 0);
+    // The secrets come from the keyring, which may be slow to answer.
+    ProviderConfigStore::readyForUploadAsync(
+        *kind, this, [this, batch, kind = *kind](std::variant<ProviderConfig, QString> ready) {
+            if (const auto* problem = std::get_if<QString>(&ready)) {
+                isUploading_ = false;
+                uploadSpinner_->stop();
+                selectAllButton_->setEnabled(true);
+                showLog(*problem);
+                refreshControls();
+                return;
+            }
+            batch->uploader = &UploadProviderKinds::uploaderType(kind);
+            batch->config = std::get<ProviderConfig>(ready);
+            hasAttemptedUpload_ = true;
+            activeFailures_.clear();
+            errorContainer_->hide();
+            reloadAll();
+            upload(batch, 0);
+        });
 }
 
 void FinderUploadWindowController::upload(std::shared_ptr<Batch> batch, size_t index)
@@ -411,6 +440,7 @@ void FinderUploadWindowController::uploadRead(
             if (!self) {
                 return;
             }
+            result = UploaderProtocol::withoutCredentials(std::move(result), batch->config);
             if (const auto* error = std::get_if<UploadError>(&result)) {
                 self->fail(*target, error->description());
             } else {
@@ -418,14 +448,28 @@ void FinderUploadWindowController::uploadRead(
                 target->state = FinderUploadItem::Succeeded { link };
                 target->isSelected = false;
                 if (isImage) {
-                    const auto bytes = UntrustedImageInput::readRegularFile(target->path());
-                    if (const auto image = bytes ? UntrustedImageInput::decodeImage(*bytes) : std::nullopt) {
-                        self->environment_.addToHistory(*image, link);
-                    }
+                    self->addToHistory(target->path(), link);
                 }
             }
             self->reload(*target);
             self->upload(batch, index + 1);
+        });
+}
+
+void FinderUploadWindowController::addToHistory(const QString& path, const QUrl& link)
+{
+    // The file is decoded off the main thread; the history gets it later,
+    // even when this window has closed by then.
+    BackgroundDelivery::run<std::optional<PointImage>>(
+        QCoreApplication::instance(),
+        [path]() -> std::optional<PointImage> {
+            const auto bytes = UntrustedImageInput::readRegularFile(path);
+            return bytes ? UntrustedImageInput::decodeImage(*bytes) : std::nullopt;
+        },
+        [addToHistory = environment_.addToHistory, link](std::optional<PointImage> image) {
+            if (image && addToHistory) {
+                addToHistory(*image, link);
+            }
         });
 }
 
@@ -443,14 +487,7 @@ void FinderUploadWindowController::finishUploadBatch()
     selectAllButton_->setEnabled(true);
     reloadAll();
     if (!activeFailures_.isEmpty()) {
-        QStringList log = activeFailures_;
-        // The links that did go up stay at hand even though nothing is copied.
-        for (const auto& item : items_) {
-            if (const auto* done = std::get_if<FinderUploadItem::Succeeded>(&item->state)) {
-                log << item->displayName() + QStringLiteral(" \u2014 ") + done->link.toString(QUrl::FullyEncoded);
-            }
-        }
-        showLog(log.join(u'\n'));
+        showLog(activeFailures_.join(u'\n'));
         refreshControls();
         return;
     }

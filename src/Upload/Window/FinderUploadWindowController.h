@@ -46,6 +46,8 @@ public:
     const std::vector<std::unique_ptr<FinderUploadItem>>& items() const { return items_; }
     FinderUploadFileRowView* row(int index) const { return rows_.at(size_t(index)); }
     bool isUploading() const { return isUploading_; }
+    // The decoded thumbnails have replaced the type icons.
+    bool thumbnailsLoaded() const { return thumbnailsLoaded_; }
     QString summaryText() const;
     QString uploadButtonTitle() const;
     bool isUploadEnabled() const;
@@ -69,6 +71,8 @@ private:
     void upload(std::shared_ptr<Batch> batch, size_t index);
     void uploadRead(std::shared_ptr<Batch> batch, size_t index, const QString& readError, const QString& mimeType);
     void fail(FinderUploadItem& item, const QString& message);
+    void loadThumbnails(const QStringList& paths);
+    void addToHistory(const QString& path, const QUrl& link);
     void finishUploadBatch();
     void copyUploadedLinks();
 
@@ -86,5 +90,6 @@ private:
     QPlainTextEdit* errorTextView_ = nullptr;
     bool isUploading_ = false;
     bool hasAttemptedUpload_ = false;
+    bool thumbnailsLoaded_ = false;
     QStringList activeFailures_;
 };

@@ -80,31 +80,32 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
         return;
     }
     const auto kind = ProviderConfigStore::defaultUploadProviderKind();
-    const ProviderConfigStore::Loaded loaded
-        = kind ? ProviderConfigStore::loadChecked(*kind) : ProviderConfigStore::Loaded();
-    if (!kind || !loaded.config) {
-        toast(Localizer::string(ProviderConfigStore::defaultBlockedByKeychain()
-                      ? QStringLiteral("uploadKeychainUnavailable")
-                      : QStringLiteral("uploadNoProvider")),
-            on, shortToastS);
-        return;
-    }
-    const UploaderProtocol& uploader = UploadProviderKinds::uploaderType(*kind);
-    if (const auto message = uploader.validate(*loaded.config)) {
-        // A secret the keychain could not give is not a missing field.
-        toast(loaded.keychainError ? Localizer::string(QStringLiteral("uploadKeychainUnavailable")) : *message, on,
-            shortToastS);
+    if (!kind) {
+        toast(Localizer::string(QStringLiteral("uploadNoProvider")), on, shortToastS);
         return;
     }
     inFlight_ = true;
+    // The secrets come from the keyring, which may be slow to answer.
+    const QPointer<QScreen> screen = on;
+    ProviderConfigStore::readyForUploadAsync(
+        *kind, this, [this, image, screen, kind = *kind](std::variant<ProviderConfig, QString> ready) {
+            if (const auto* message = std::get_if<QString>(&ready)) {
+                inFlight_ = false;
+                toast(*message, screen, shortToastS);
+                return;
+            }
+            start(image, screen, kind, std::get<ProviderConfig>(ready));
+        });
+}
+
+void UploadManager::start(const PointImage& image, QScreen* on, UploadProviderKind providerKind, ProviderConfig config)
+{
     const ScreenshotImageQuality quality = Defaults::screenshotQuality(Defaults::screenshotUploadQualityKey);
     const bool compressed = quality == ScreenshotImageQuality::compressed;
     if (compressed) {
         toast(Localizer::string(QStringLiteral("screenshotQualityCompressingUpload")), on, compressingToastS);
     }
     const QPointer<QScreen> screen = on;
-    const ProviderConfig config = *loaded.config;
-    const UploadProviderKind providerKind = *kind;
     ImageOutputEncoder::encodeAsync(image, quality, this,
         [this, image, screen, config, providerKind, compressed](ImageOutputEncoder::Result<EncodedImageOutput> result) {
             if (compressed) {
@@ -131,7 +132,9 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
                             self->progressWindow_->setProgress(fraction);
                         }
                     },
-                    [self, image, screen](UploaderProtocol::Result uploaded) {
+                    [self, image, screen, config](UploaderProtocol::Result outcome) {
+                        const UploaderProtocol::Result uploaded
+                            = UploaderProtocol::withoutCredentials(std::move(outcome), config);
                         if (!self) {
                             return;
                         }

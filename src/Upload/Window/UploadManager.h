@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Upload/ProviderConfig.h"
 #include "Upload/Window/UploadEnvironment.h"
 #include "Utilities/PointImage.h"
 
@@ -46,6 +47,8 @@ public:
     static QString linkText(const QUrl& url, bool markdown);
 
 private:
+    // Encodes and uploads with the configuration read for this upload.
+    void start(const PointImage& image, QScreen* on, UploadProviderKind providerKind, ProviderConfig config);
     void toast(const QString& message, QScreen* screen, double durationS);
 
     Environment environment_;

@@ -40,6 +40,30 @@ TEST(CursorChip, WidthIsClampedBetween240And560AndTheChipSitsBelowRightOfThePoin
     chip.dismiss();
 }
 
+TEST(CursorChip, StaysOnThePointersDisplayNearItsRightAndBottomEdges)
+{
+    // A display right of the primary one, as with two monitors.
+    const std::vector<QRectF> screens { QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080) };
+    const QSizeF size(400, 32);
+    const struct {
+        QPointF pointer;
+        QPointF origin;
+    } cases[] = {
+        { { 500, 500 }, { 515, 460 } },
+        // Too close to the right edge: left of the pointer.
+        { { 1700, 500 }, { 1285, 460 } },
+        { { 3800, 500 }, { 3385, 460 } },
+        // Ending exactly at the edge still fits.
+        { { 1505, 500 }, { 1520, 460 } },
+        // Near the bottom: it stays on the display.
+        { { 500, 10 }, { 515, 0 } },
+        { { 3839, 0 }, { 3424, 0 } },
+    };
+    for (const auto& [pointer, origin] : cases) {
+        EXPECT_EQ(CursorChipWindow::origin(pointer, size, screens), origin) << pointer.x() << "," << pointer.y();
+    }
+}
+
 TEST(MagnifierPlacement, FlipsLeftAndAboveNearTheDisplaysEdges)
 {
     const std::vector<QRectF> screens { QRectF(0, 0, 1920, 1080) };
@@ -60,6 +84,9 @@ TEST(MagnifierPlacement, PanelHeightGrowsWithEachKeyHint)
         defaults.db().set(QStringLiteral("magnifierLensPanelShowCopyHint"), UserDefaults::Value(copy));
         defaults.db().set(QStringLiteral("magnifierLensPanelShowShiftHint"), UserDefaults::Value(format));
         EXPECT_EQ(MagnifierLensPanelWindow::panelSizeForSettings(), QSizeF(148, height));
+        // The colour picker's loupe has no aspect ratio nor key hints.
+        EXPECT_EQ(
+            MagnifierLensPanelWindow::panelSizeForSettings(MagnifierLensPanelWindow::Hints::none), QSizeF(148, 204));
     }
 }
 

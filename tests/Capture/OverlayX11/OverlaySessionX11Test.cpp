@@ -194,6 +194,14 @@ TEST_P(OverlaySessionX11, ARecordingShowsItsChipOverTheLiveScreen)
     ASSERT_NE(session->chipWindow(), nullptr);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session->chipWindow()->isVisible(); }));
     TestSupport::keepRootScreenshot(QStringLiteral("session-record-chip") + (GetParam() ? "-picom" : "-openbox"));
+    // Near the primary monitor's right edge the whole chip stays on it.
+    xdotool({ "mousemove", "3830", "600" });
+    CursorChipWindow* chip = session->chipWindow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return chip->geometry().right() < 3830; }))
+        << chip->geometry().x() << "+" << chip->geometry().width();
+    EXPECT_GE(chip->geometry().left(), 1920);
+    TestSupport::keepRootScreenshot(
+        QStringLiteral("session-record-chip-right-edge") + (GetParam() ? "-picom" : "-openbox"));
     xdotool({ "key", "Escape" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
 }

@@ -10,6 +10,7 @@
 #include "Platform/Pasteboard.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRPreviewView.h"
+#include "Translation/Panel/OCRTranslatePanel.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 #include "UI/X11/X11WindowHints.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,9 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        if (OCRTranslatePanel* panel = OCRTranslatePanel::current()) {
+            panel->dismiss();
+        }
         if (TextQRCodeWindowController* qr = TextQRCodeWindowController::current()) {
             qr->close();
         }
@@ -72,10 +77,13 @@ protected:
 
     HistoryPreviewServices services()
     {
-        HistoryPreviewServices s = HistoryPreviewServices::standard(env.store(), pointer.get());
+        HistoryPreviewServices s = HistoryPreviewServices::standard(env.store(), pointer.get(), desktopInput.get());
         s.pasteboard = &env.pasteboard;
         s.toast = [this](const QString& key, double) { toasts.push_back(key); };
-        s.recognizeText = [](const PointImage&, const CancellationToken&) {
+        s.recognizeText = [this](const PointImage&, const CancellationToken&) {
+            if (recognisesWithoutLines) {
+                return OCRResult(QStringLiteral("Quarterly numbers"), {}, OCRProviderKind::apple);
+            }
             RecognizedTextLine first;
             first.text = QStringLiteral("Quarterly numbers");
             first.boundingBox = QRectF(0.1, 0.64, 0.71, 0.17);
@@ -179,6 +187,8 @@ protected:
     std::unique_ptr<HistoryPreviewWindowController> controller;
     std::vector<QString> qrTexts;
     std::vector<QString> toasts;
+    // Text without line positions goes to the recognition panel.
+    bool recognisesWithoutLines = false;
 };
 
 } // namespace
@@ -250,6 +260,28 @@ TEST_P(HistoryPreviewX11Test, ARealDragOverTwoRecognisedLinesCopiesBoth)
     EXPECT_EQ(toasts, std::vector<QString> { Localizer::string(QStringLiteral("ocrCopied")) });
     EXPECT_EQ(overlay->selectedLineIndices(), (QList<int> { 0, 1 }));
     EXPECT_EQ(Pasteboard::general().string(), QStringLiteral("Quarterly numbers\nship on Friday"));
+}
+
+TEST_P(HistoryPreviewX11Test, TheRecognitionPanelItOpensClosesOnAClickInAnotherProgram)
+{
+    const QRect elsewhere(200, 700, 300, 200);
+    server->createWindow(elsewhere, 0x3366aa, TestSupport::X11TestServer::WindowOptions { true, false, true });
+    addPoster();
+    recognisesWithoutLines = true;
+    auto& preview = open(HistoryEntryKind::Type::image, Keys::notNeeded);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.ocrButton()->isEnabled(); }));
+    preview.recognizeCurrent();
+    QPointer<OCRTranslatePanel> panel;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        panel = OCRTranslatePanel::current();
+        return panel && panel->isOCRReady() && panel->windowHandle() && panel->windowHandle()->isExposed();
+    }));
+    EXPECT_EQ(panel->recognizedText(), QStringLiteral("Quarterly numbers"));
+    run("xdotool",
+        { "mousemove", QString::number(elsewhere.center().x()), QString::number(elsewhere.center().y()), "click",
+            "1" });
+    EXPECT_TRUE(TestSupport::waitUntil([] { return OCRTranslatePanel::current() == nullptr; }, kScreenMs));
+    EXPECT_TRUE(!panel || !panel->isVisible());
 }
 
 TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)

@@ -156,6 +156,41 @@ TEST_F(RecordingEngineFixture, FailuresReportTheirErrorAndDeleteTheFile)
     }
 }
 
+TEST_F(RecordingEngineFixture, AFileThatTakesNoMoreEndsTheRecordingAtOnceAndIsKept)
+{
+    behaviour.fullAfterFrames = 3;
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    // The next frame finds the file full: the recording ends by itself.
+    deliverFrame();
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(engine().state(), State::idle);
+    EXPECT_EQ(streams->runningCount(), 0);
+    ASSERT_TRUE(completions[0].path);
+    ASSERT_TRUE(completions[0].error);
+    EXPECT_EQ(completions[0].error->message(), behaviour.writeErrorText);
+    EXPECT_TRUE(QFile::exists(*completions[0].path));
+    EXPECT_EQ(filesLeft().size(), 1);
+    EXPECT_TRUE(written().finished);
+    EXPECT_FALSE(written().cancelled);
+    EXPECT_EQ(written().videoTimesNs.size(), 3u);
+}
+
+TEST_F(RecordingEngineFixture, AFinishThatFailsAfterFramesKeepsTheFile)
+{
+    behaviour.finishFailure = QStringLiteral("trailer not written");
+    ASSERT_TRUE(start());
+    frame();
+    engine().stopRecording();
+    ASSERT_TRUE(waitForCompletion());
+    ASSERT_TRUE(completions[0].path);
+    ASSERT_TRUE(completions[0].error);
+    EXPECT_EQ(completions[0].error->message(), QStringLiteral("trailer not written"));
+    EXPECT_TRUE(QFile::exists(*completions[0].path));
+}
+
 TEST_F(RecordingEngineFixture, AStreamThatStopsByItselfFinishesTheRecording)
 {
     ASSERT_TRUE(start());

@@ -43,15 +43,20 @@ protected:
     {
         ASSERT_TRUE(x.isConnected());
         ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
-        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(runtime.isValid() && cache.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         x.warpPointer(3000, 1000);
         // A green field with a red square moving across it.
         x.createWindow(QRect(100, 100, 320, 240), 0x20c040);
         mover = x.createWindow(QRect(110, 110, 40, 40), 0xff0000);
         x.sync();
     }
-    void TearDown() override { qunsetenv("XDG_RUNTIME_DIR"); }
+    void TearDown() override
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
+    }
 
     std::unique_ptr<RecordingEngine> makeEngine()
     {
@@ -100,6 +105,7 @@ protected:
     TestSupport::X11TestServer x;
     PulseAudioTestServer pulse;
     QTemporaryDir runtime;
+    QTemporaryDir cache;
     xcb_window_t mover = 0;
     CaptureDisplay display;
     std::vector<int> progress;
@@ -112,7 +118,9 @@ TEST_F(RealRecordingTest, WritesTaggedH264AndBothAudioTracksFromTheScreenAndPuls
 {
     record({ true, true, QLatin1String(PulseAudioTestServer::microphoneName) });
     const QString path = *result;
-    EXPECT_TRUE(path.startsWith(runtime.path() + QStringLiteral("/vistel/vistel-recording-"))) << path.toStdString();
+    // On disk in the cache folder, not in the memory-backed runtime folder.
+    EXPECT_TRUE(path.startsWith(cache.path() + QStringLiteral("/vistel/recordings/vistel-recording-")))
+        << path.toStdString();
     EXPECT_EQ(progress.front(), 0);
 
     const QJsonArray streams = MediaProbe::probe(path).value(QStringLiteral("streams")).toArray();
@@ -128,7 +136,7 @@ TEST_F(RealRecordingTest, WritesTaggedH264AndBothAudioTracksFromTheScreenAndPuls
     const QStringList rate = video.value(QStringLiteral("avg_frame_rate")).toString().split(QLatin1Char('/'));
     ASSERT_EQ(rate.size(), 2);
     EXPECT_LE(rate[0].toDouble() / rate[1].toDouble(), 30.5);
-    EXPECT_GE(video.value(QStringLiteral("nb_frames")).toString().toInt(), 30);
+    EXPECT_GE(MediaProbe::decodedVideoFrames(path).value_or(0), 30);
     for (int i : { 1, 2 }) {
         const QJsonObject audio = streams[i].toObject();
         EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Recording/Engine/AudioInputDevices.h"
+#include "Recording/Engine/RecordingTemporaryFile.h"
 #include "support/recording/RecordingEngineFixture.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingSession.h"
@@ -50,6 +51,12 @@ public:
         services.openMicrophoneSettings = [this] { ++settingsOpened; };
         services.presentMicrophoneDeniedAlert = [this] { ++deniedAlerts; };
         services.showToast = [this](const QString& text, double durationS) { toasts.push_back({ text, durationS }); };
+        services.interruptedRecordings = [this] { return RecordingTemporaryFile::abandonedIn(folder.path()); };
+        services.showControlsInTray = [this](QMenu* menu) {
+            trayMenus.push_back(menu);
+            return trayAvailable;
+        };
+        services.stopShortcutText = [] { return QStringLiteral("Ctrl+Shift+A"); };
         services.saving.workspace = &workspace;
         services.saving.addToHistory = [this](const QString& path) { history.push_back(path); };
         services.saving.showToast = services.showToast;
@@ -97,6 +104,10 @@ public:
     std::unique_ptr<RecordingSession> session;
     std::vector<bool> stateChanges;
     std::vector<Toast> toasts;
+    // What the session put in place of the tray's menu, in order (none: the
+    // tray's own again), and whether a tray shows it.
+    std::vector<QMenu*> trayMenus;
+    bool trayAvailable = true;
     std::vector<QString> history;
     std::vector<ScreenRecordingFormat> prompts;
     std::optional<ScreenRecordingFormat> promptAnswer;

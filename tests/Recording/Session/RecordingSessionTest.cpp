@@ -2,7 +2,9 @@
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSessionFixture.h"
+#include "Recording/Session/RecordingTrayMenu.h"
 #include "UI/FloatingControlChrome.h"
+#include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -10,7 +12,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace {
 
@@ -288,18 +293,24 @@ TEST_F(RecordingSessionTest, AudioFailuresRestoreTheBarAndTheSettingsWithAToast)
 
 TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
 {
-    behaviour.finishFailure = QStringLiteral("disk full");
+    // The disk fills after two frames: the recording ends by itself, what was
+    // written is saved, and the toast says why it ended.
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    behaviour.fullAfterFrames = 2;
     ASSERT_TRUE(begin());
     frame();
-    session->stopRecording();
+    frame();
+    deliverFrame();
     ASSERT_TRUE(waitUntilEnded());
     EXPECT_EQ(
-        toasts.back().text, Localizer::string(QStringLiteral("recordingFailed")).arg(QStringLiteral("disk full")));
+        toasts.back().text, Localizer::string(QStringLiteral("recordingEndedEarly")).arg(behaviour.writeErrorText));
     EXPECT_EQ(toasts.back().durationS, 3.5);
-    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_EQ(savedFiles().size(), 1);
+    EXPECT_EQ(history.size(), 1u);
+    EXPECT_TRUE(filesLeft().isEmpty());
 
     // Stopped before any frame: neither file nor error comes back.
-    behaviour.finishFailure.reset();
+    behaviour.fullAfterFrames.reset();
     ASSERT_TRUE(begin());
     session->stopRecording();
     ASSERT_TRUE(waitUntilEnded());
@@ -307,6 +318,136 @@ TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
         Localizer::string(QStringLiteral("recordingFailed"))
             .arg(RecordingError(RecordingError::Kind::noFrames).message()));
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST_F(RecordingSessionTest, RecordingsLeftByAKilledRunAreSavedAtStart)
+{
+    // One left behind by a killed run, one still being written, and a file
+    // of another naming.
+    const QString left = folder.filePath(QStringLiteral("vistel-recording-20260101-101010-A.mp4"));
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("fragments");
+    file.close();
+    auto running = RecordingTemporaryFile::create(folder.path(), QDateTime::currentDateTime());
+    ASSERT_TRUE(running);
+    ASSERT_EQ(::write(running->fd(), "x", 1), 1);
+    QFile other(folder.filePath(QStringLiteral("notes.mp4")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("other");
+    other.close();
+
+    session->recoverInterruptedRecordings();
+
+    ASSERT_EQ(savedFiles().size(), 1);
+    EXPECT_TRUE(savedFiles().front().endsWith(QStringLiteral(".mp4")));
+    ASSERT_EQ(history.size(), 1u);
+    QFile saved(history.front());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("fragments"));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(running->path()));
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_TRUE(toasts.back().text.startsWith(
+        Localizer::string(QStringLiteral("recordingRecovered")).section(QStringLiteral("%1"), 0, 0)));
+}
+
+} // namespace
+
+namespace {
+
+class RecordingWithoutRoomTest : public RecordingSessionFixture {
+protected:
+    // The whole of the only screen: no room for the bar anywhere.
+    void beginWhole() { session->beginRecording(QRectF(0, 0, 1440, 900), screen()); }
+};
+
+TEST_F(RecordingWithoutRoomTest, TheTrayMenuTakesTheBarsControlsAndTheFirstFrameWaitsForTheNotice)
+{
+    Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    beginWhole();
+    EXPECT_EQ(session->hudPanel(), nullptr);
+    RecordingTrayMenu* menu = session->trayMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(trayMenus, std::vector<QMenu*> { menu });
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text,
+        Localizer::string(QStringLiteral("recordingControlsInTray")).arg(QStringLiteral("Ctrl+Shift+A")));
+    // Nothing is grabbed while the notice is on the screen.
+    EXPECT_TRUE(session->isWaitingToStart());
+    EXPECT_EQ(streams->startCount(), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }, 15000));
+    EXPECT_FALSE(session->isWaitingToStart());
+    frame();
+
+    clockNs += 2 * second;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->elapsedItem()->text().contains(QStringLiteral("00:02")); }));
+    EXPECT_EQ(menu->pauseItem()->text(), Localizer::string(QStringLiteral("recordingPause")));
+    menu->pauseItem()->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->isPaused(); }));
+    EXPECT_EQ(menu->pauseItem()->text(), Localizer::string(QStringLiteral("recordingResume")));
+    menu->pauseItem()->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !menu->isPaused(); }));
+    frame();
+    menu->stopItem()->trigger();
+    ASSERT_TRUE(waitUntilEnded());
+    // The tray's own menu is back.
+    EXPECT_EQ(trayMenus, (std::vector<QMenu*> { menu, nullptr }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history.empty(); }, 30000));
+}
+
+TEST_F(RecordingWithoutRoomTest, StopOrEscapeDuringTheNoticeCancelsBeforeAnyFrame)
+{
+    for (const bool escape : { false, true }) {
+        RecordingSessionScenario scenario;
+        scenario.SetUp();
+        // Without a tray only the hot key is left to stop it.
+        scenario.trayAvailable = false;
+        scenario.session->beginRecording(QRectF(0, 0, 1440, 900), scenario.screen());
+        ASSERT_TRUE(scenario.session->isWaitingToStart());
+        ASSERT_FALSE(scenario.toasts.empty());
+        EXPECT_EQ(scenario.toasts.back().text,
+            Localizer::string(QStringLiteral("recordingControlsShortcutOnly")).arg(QStringLiteral("Ctrl+Shift+A")));
+        if (escape) {
+            scenario.input.pressEscape(0);
+        } else {
+            scenario.session->stopRecording();
+        }
+        EXPECT_FALSE(scenario.session->isRecording()) << escape;
+        EXPECT_EQ(scenario.toasts.back().text, Localizer::string(QStringLiteral("recordingCancelled"))) << escape;
+        EXPECT_EQ(scenario.trayMenus.back(), nullptr) << escape;
+        EXPECT_EQ(scenario.stateChanges, (std::vector<bool> { true, false })) << escape;
+        // The start that was due is called off.
+        EXPECT_FALSE(scenario.session->isWaitingToStart()) << escape;
+        EXPECT_EQ(scenario.streams->startCount(), 0) << escape;
+        scenario.TearDown();
+    }
+}
+
+TEST_F(RecordingWithoutRoomTest, ABarWithRoomStaysOutOfTheAreaAndItsDeviceMenuToo)
+{
+    // Room only in the strip left of the area.
+    const QRectF area(300, 0, 1140, 900);
+    session->beginRecording(area, screen());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }));
+    RecordingHUDPanel* bar = session->hudPanel();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(session->trayMenu(), nullptr);
+    const QRectF barFrame(bar->screenOrigin(), QSizeF(bar->size()));
+    EXPECT_FALSE(barFrame.intersects(area.adjusted(-8, -8, 8, 8))) << barFrame.x() << "," << barFrame.y();
+    EXPECT_EQ(bar->microphoneButton()->keptClearArea, std::optional<QRectF>(area));
+    EXPECT_TRUE(toasts.empty());
+    // Dropped down from the bar the device menu would cover the area.
+    QTest::mousePress(bar->microphoneButton(), Qt::RightButton);
+    QMenu* menu = bar->microphoneButton()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu->isVisible(); }));
+    const QRectF menuFrame = YUpGeometry::globalToScreen(QRectF(menu->geometry()));
+    EXPECT_FALSE(menuFrame.intersects(area)) << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width();
+    menu->close();
+    session->stopRecording();
+    ASSERT_TRUE(waitUntilEnded());
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 #include "support/overlay/LiveOverlaySessionServices.h"
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/x11/RootScreenshot.h"
-#include "support/x11/X11TestServer.h"
+#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -67,23 +67,21 @@ public:
     void request(QObject*, std::function<void(bool)> completion) override { completion(true); }
 };
 
-class RecordingSessionX11 : public ::testing::Test {
+class RecordingSessionX11 : public TestSupport::X11DesktopTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || !qEnvironmentVariableIsSet("VISTEL_PRIVATE_XVFB")) {
-            GTEST_SKIP() << "needs the private Xvfb (scripts/xvfb)";
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         ASSERT_TRUE(home.isValid() && runtime.isValid());
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         Defaults::setRecordingSaveDirectory(home.filePath(QStringLiteral("Videos/rec")));
-        server = std::make_unique<TestSupport::X11TestServer>();
-        ASSERT_TRUE(server->isConnected());
         server->warpPointer(3000, 1000);
-        server->createWindow(QRect(500, 250, 700, 450), kField);
+        server->createWindow(fieldArea(), kField, fieldOptions());
         server->sync();
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
@@ -116,10 +114,14 @@ protected:
         overlay.reset();
         ToastWindow::dismissForCaptureIfNeeded();
         pool.reset();
-        server.reset();
+        X11DesktopTest::TearDown();
         qputenv("HOME", savedHome);
         qunsetenv("XDG_RUNTIME_DIR");
     }
+
+    // The window of one colour that the desktop shows.
+    virtual QRect fieldArea() const { return QRect(500, 250, 700, 450); }
+    virtual TestSupport::X11TestServer::WindowOptions fieldOptions() const { return {}; }
 
     // The overlay in its record mode, as the tray's record item opens it.
     void openRecordOverlay()
@@ -162,7 +164,6 @@ protected:
     QTemporaryDir runtime;
     QByteArray savedHome;
     TestSupport::ScopedDefaults defaults;
-    std::unique_ptr<TestSupport::X11TestServer> server;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<GlobalInputMonitor> input;
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
@@ -328,6 +329,136 @@ TEST_F(RecordingSessionX11, BarScreenshotsInLightAndDark)
             QStringLiteral("recording-bar-") + (dark ? "dark" : "light"), QRect(1190, 690, 236, 52));
         bar.close();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of a frame that differ from the desktop drawn without the program,
+// away from the pointer (the recording draws it).
+int foreignPixels(const QImage& frame, const QImage& desktop, const QRect& pointer)
+{
+    const QImage a = frame.convertToFormat(QImage::Format_RGB32);
+    const QImage b = desktop.convertToFormat(QImage::Format_RGB32).scaled(a.size());
+    int foreign = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pointer.contains(x, y)) {
+                continue;
+            }
+            const QRgb p = rowA[x];
+            const QRgb q = rowB[x];
+            if (std::abs(qRed(p) - qRed(q)) > 16 || std::abs(qGreen(p) - qGreen(q)) > 16
+                || std::abs(qBlue(p) - qBlue(q)) > 16) {
+                ++foreign;
+            }
+        }
+    }
+    return foreign;
+}
+
+// A whole display recorded under openbox, over a desktop of one colour.
+class FullScreenRecordingX11 : public RecordingSessionX11 {
+protected:
+    QRect fieldArea() const override { return QRect(0, 0, 3840, 1080); }
+    // Undecorated: the desktop's own picture, which the window manager leaves alone.
+    TestSupport::X11TestServer::WindowOptions fieldOptions() const override
+    {
+        TestSupport::X11TestServer::WindowOptions options;
+        options.overrideRedirect = true;
+        return options;
+    }
+
+    // Records the whole primary display for about three seconds and checks
+    // every frame against the desktop grabbed before anything of ours showed.
+    void recordAndCheckFrames(const std::function<void()>& whileRecording)
+    {
+        Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect display = primary->geometry();
+        // In the display's bottom-right corner; the recording draws it.
+        const QPoint pointer = display.bottomRight() - QPoint(20, 20);
+        server->warpPointer(pointer.x(), pointer.y());
+        server->sync();
+        const QImage desktop = primary->grabWindow(0).toImage();
+        ASSERT_FALSE(desktop.isNull());
+        recording->beginRecording(YUpGeometry::screenFrame(primary), primary);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return recording->engine() && recording->engine()->state() == RecordingEngine::State::recording; },
+            15000));
+        whileRecording();
+        // Three seconds of frames, counted by the engine's own clock.
+        int seconds = 0;
+        recording->engine()->onProgress = [&](int elapsed) { seconds = elapsed; };
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return seconds >= 3; }, 20000));
+        recording->stopRecording();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 30000));
+
+        FFmpegVideoFrameReader reader;
+        const auto track = reader.open(home.filePath(QStringLiteral("Videos/rec/") + savedFiles().front()));
+        ASSERT_TRUE(track);
+        const double scale = double(track->width) / display.width();
+        const QPoint local = pointer - display.topLeft();
+        const QRect pointerBox(QPoint(int((local.x() - 16) * scale), int((local.y() - 16) * scale)),
+            QSize(int(std::ceil(56 * scale)), int(std::ceil(56 * scale))));
+        int frames = 0;
+        while (reader.nextFrame()) {
+            const QImage image = reader.currentImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(foreignPixels(image, desktop, pointerBox), 0) << "frame " << frames;
+            ++frames;
+        }
+        // However slowly a loaded machine encodes, frames were checked.
+        EXPECT_GE(frames, 2);
+    }
+};
+
+TEST_F(FullScreenRecordingX11, OnTwoDisplaysTheBarAndToastsGoToTheOtherOne)
+{
+    ASSERT_TRUE(server->setUpTwoMonitors());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    ASSERT_TRUE(startWindowManager());
+    const QRect other(0, 0, 1920, 1080);
+    recordAndCheckFrames([&] {
+        RecordingHUDPanel* bar = recording->hudPanel();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(recording->trayMenu(), nullptr);
+        EXPECT_TRUE(other.contains(bar->geometry())) << bar->x() << "," << bar->y();
+        recording->engine()->onMicrophoneCaptureFailed();
+        ASSERT_TRUE(ToastWindow::current());
+        EXPECT_TRUE(other.contains(ToastWindow::current()->geometry()));
+        TestSupport::keepRootScreenshot(QStringLiteral("recording-full-screen-bar-on-the-other-display"));
+    });
+}
+
+TEST_F(FullScreenRecordingX11, OnOneDisplayANoticeBeforeTheFirstFrameAndNoBar)
+{
+    // One display of 1920 x 1080: the whole root is slow to encode on a loaded machine.
+    ASSERT_TRUE(server->setMonitor("VistelOnly", true, QRect(0, 0, 1920, 1080), server->firstOutput()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    ASSERT_TRUE(startWindowManager());
+    bool noticeSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The notice is up while the engine still waits.
+        if (ToastWindow::current() && recording->isWaitingToStart()) {
+            noticeSeen = ToastWindow::current()->message()
+                == Localizer::string(QStringLiteral("recordingControlsShortcutOnly")).arg(QString());
+        }
+    });
+    watch.start(50);
+    recordAndCheckFrames([&] {
+        EXPECT_EQ(recording->hudPanel(), nullptr);
+        ASSERT_NE(recording->trayMenu(), nullptr);
+        EXPECT_FALSE(ToastWindow::current() && ToastWindow::current()->isVisible());
+        TestSupport::keepRootScreenshot(QStringLiteral("recording-full-screen-alone"));
+    });
+    EXPECT_TRUE(noticeSeen);
 }
 
 } // namespace

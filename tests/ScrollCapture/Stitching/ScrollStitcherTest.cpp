@@ -169,31 +169,62 @@ TEST(ScrollStitcherTest, TheByteLimitEndsTheCaptureLikeTheFrameLimit)
 
 TEST(ScrollStitcherTest, UnusableShiftsAreRejected)
 {
-    // White then gray: the matcher cannot tell, so the estimator answers.
+    // White then gray: the matcher cannot tell, so the estimator answers, and
+    // no answer can be right, as no row of the one is a row of the other.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const std::optional<ScrollOffsetEstimate> answers[] = {
+        std::nullopt,
+        ScrollOffsetEstimate { 100, 0, true },
+        ScrollOffsetEstimate { -100, 0, true },
+        ScrollOffsetEstimate { nan, 0, true },
+        ScrollOffsetEstimate { inf, 0, true },
+        ScrollOffsetEstimate { 10, 89, false },
+        ScrollOffsetEstimate { 99.4, 0, true },
+        ScrollOffsetEstimate { -0.4, 0, true },
+        ScrollOffsetEstimate { -20, 0, true },
+    };
+    for (const auto& answer : answers) {
+        ScrollStitcher stitcher = stitcherWith(answer);
+        ASSERT_EQ(stitcher.add(grab(flat(100, qRgb(255, 255, 255)))), Outcome::appended);
+        EXPECT_EQ(stitcher.add(grab(flat(100, qRgb(200, 200, 200)))), Outcome::rejected);
+        EXPECT_TRUE(stitcher.isIncomplete());
+        EXPECT_EQ(stitcher.height(), 100);
+    }
+}
+
+TEST(ScrollStitcherTest, AnEstimateTheFramesBearOutIsPlacedByItsJoinRow)
+{
+    // Rows of one gray each, 4 levels apart: too plain for the matcher, but
+    // every row is its own.
+    const auto ramp = [](int offset) {
+        QImage image(width, 48, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const int v = 40 + 4 * (y + offset);
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), width, qRgb(v, v, v));
+        }
+        return image;
+    };
     const struct {
-        std::optional<ScrollOffsetEstimate> answer;
+        int moved;
+        ScrollOffsetEstimate answer;
         Outcome outcome;
         int height;
     } cases[] = {
-        { std::nullopt, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { 100, 0, true }, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { -100, 0, true }, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { nan, 0, true }, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { inf, 0, true }, Outcome::rejected, 100 },
+        { 10, { 10, 37, false }, Outcome::appended, 58 },
+        { 10, { 9.6, 0, true }, Outcome::appended, 58 },
         // A join row must lie in the overlap.
-        { ScrollOffsetEstimate { 10, 90, false }, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { 10, -1, false }, Outcome::rejected, 100 },
-        { ScrollOffsetEstimate { 10, 89, false }, Outcome::appended, 110 },
-        { ScrollOffsetEstimate { 99.4, 0, true }, Outcome::appended, 199 },
-        { ScrollOffsetEstimate { -0.4, 0, true }, Outcome::unchanged, 100 },
-        { ScrollOffsetEstimate { -20, 0, true }, Outcome::revisited, 100 },
+        { 10, { 10, 38, false }, Outcome::rejected, 48 },
+        { 10, { 10, -1, false }, Outcome::rejected, 48 },
+        { -5, { -5, 0, true }, Outcome::revisited, 48 },
+        // Not where the frames say.
+        { 10, { 14, 20, false }, Outcome::rejected, 48 },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.offset);
         ScrollStitcher stitcher = stitcherWith(c.answer);
-        ASSERT_EQ(stitcher.add(grab(flat(100, qRgb(255, 255, 255)))), Outcome::appended);
-        EXPECT_EQ(stitcher.add(grab(flat(100, qRgb(200, 200, 200)))), c.outcome);
+        ASSERT_EQ(stitcher.add(grab(ramp(0))), Outcome::appended);
+        EXPECT_EQ(stitcher.add(grab(ramp(c.moved))), c.outcome);
         EXPECT_EQ(stitcher.isIncomplete(), c.outcome == Outcome::rejected);
         EXPECT_EQ(stitcher.height(), c.height);
     }

@@ -40,7 +40,7 @@ TEST(ScrollCapturePanelsTest, TheHintSitsJustOutsideTheSelection)
     EXPECT_EQ(ScrollCaptureHintWindow::frameFor(QSizeF(500, 32), QRectF(400, 300, 100, 100), visible).x(), 200);
 
     ScrollCaptureHintWindow hint(QStringLiteral("<b>Scrolling</b>"));
-    hint.present(QRectF(400, 300, 600, 500), visible);
+    EXPECT_TRUE(hint.present(QRectF(400, 300, 600, 500), { visible }));
     EXPECT_EQ(hint.text(), QStringLiteral("<b>Scrolling</b>"));
     EXPECT_TRUE(hint.windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_GE(hint.width(), 28);

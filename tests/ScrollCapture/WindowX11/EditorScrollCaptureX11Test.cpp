@@ -3,6 +3,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
@@ -104,9 +105,9 @@ protected:
         QApplication::setPalette(QPalette());
     }
 
-    void showList(int rows)
+    void showList(int rows, QRect area = listArea)
     {
-        list = std::make_unique<ScrollingListWindow>(rows, listArea);
+        list = std::make_unique<ScrollingListWindow>(rows, area);
         list->show();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return list->windowHandle() && list->windowHandle()->isExposed(); }));
         QCoreApplication::processEvents();
@@ -114,7 +115,7 @@ protected:
     }
 
     // Opens the overlay and drags the selection over the list.
-    void selectList()
+    void selectList(QRect area = listArea)
     {
         OverlaySessionServices services
             = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
@@ -133,11 +134,10 @@ protected:
             std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
         session->activate();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
-        xdotool({ "mousemove", number(listArea.left()), number(listArea.top()) });
+        xdotool({ "mousemove", number(area.left()), number(area.top()) });
         xdotool({ "mousedown", "1" });
-        xdotool({ "mousemove", number(listArea.center().x()), number(listArea.center().y()) });
-        xdotool(
-            { "mousemove", number(listArea.left() + listArea.width()), number(listArea.top() + listArea.height()) });
+        xdotool({ "mousemove", number(area.center().x()), number(area.center().y()) });
+        xdotool({ "mousemove", number(area.left() + area.width()), number(area.top() + area.height()) });
         xdotool({ "mouseup", "1" });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
         QCoreApplication::processEvents();
@@ -309,6 +309,26 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
     }
 }
 
+TEST_F(EditorScrollCaptureX11, TheCropTakesOnlyItsOwnKeys)
+{
+    showList(100);
+    selectList();
+    chooseMode(Mode::manual);
+    xdotool({ "key", "ctrl" });
+    ASSERT_TRUE(waitForCrop());
+    // Tool keys, pin, close, undo and redo, the arrows and Delete do nothing here.
+    for (const char* key : { "r", "p", "x", "ctrl+z", "shift+z", "Left", "Delete" }) {
+        xdotool({ "key", key });
+    }
+    // Return confirms the crop, after every key before it was handled.
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isCropping(); }));
+    EXPECT_TRUE(completions.empty());
+    ASSERT_TRUE(editor->hasCanvas());
+    EXPECT_TRUE(editor->canvasView()->hasPreviewImage());
+    EXPECT_EQ(editor->activeTool(), EditTool::none);
+}
+
 TEST_F(EditorScrollCaptureX11, OneClickOnTheStopButtonFinishesWhileAnotherApplicationIsActive)
 {
     showList(100);
@@ -401,4 +421,32 @@ TEST_F(EditorScrollCaptureX11, ManualCaptureStopsAtTheFrameLimit)
     // The first frame and 99 more, each with new rows.
     EXPECT_GE(scroll->cropView()->croppedImage().pixels.height(), listArea.height() + 99 * 40);
     EXPECT_LT(list->offset(), list->maximumOffset());
+}
+
+TEST_F(EditorScrollCaptureX11, ASelectionOfTheScreensHeightKeepsEveryPanelOutOfTheLongScreenshot)
+{
+    // No room above or below it, and strips too narrow for the hint beside it.
+    const QRect tall(150, 6, 3540, 1068);
+    showList(100, tall);
+    list->scrollToTop();
+    selectList(tall);
+    chooseMode(Mode::automatic);
+    EditorScrollCaptureSession* scroll = editor->scrollCaptureSession();
+    ASSERT_NE(scroll->controlWindow(), nullptr);
+    EXPECT_FALSE(scroll->controlWindow()->geometry().intersects(tall));
+    ASSERT_NE(scroll->hintWindow(), nullptr);
+    EXPECT_FALSE(scroll->hintWindow()->isVisible());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return scroll->previewWindow() && scroll->previewWindow()->isVisible(); }, 30000));
+    EXPECT_FALSE(scroll->previewWindow()->geometry().intersects(tall));
+    keepScreenshot(QStringLiteral("scroll-capturing-full-height"));
+
+    ASSERT_TRUE(waitForCrop(90000));
+    EXPECT_EQ(list->offset(), list->maximumOffset());
+    // The last, settled grab joined as well: a screen that stood still is
+    // never called incomplete.
+    EXPECT_EQ(toast(), Localizer::string(QStringLiteral("cropLongScreenshotHint")));
+    // Nothing but the list: compared with the list drawn without us.
+    const PointImage image = scroll->cropView()->croppedImage();
+    EXPECT_EQ(firstDifferentRow(image.pixels, list->fullRendering()), std::nullopt);
 }

@@ -10,9 +10,12 @@
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -147,6 +150,35 @@ TEST_F(PanelDesktopTest, AClickInTheLanguagePopoverKeepsThePanel)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !presses.empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(OCRTranslatePanel::current(), panel.data());
+}
+
+TEST_F(PanelDesktopTest, ChoosingCopyInTheTextAreasContextMenuCopiesAndKeepsThePanel)
+{
+    QPointer<OCRTranslatePanel> panel = openRecognition();
+    PanelTextView* text = panel->ocrTextView();
+    ASSERT_TRUE(text);
+    text->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QPoint inText = text->viewport()->mapToGlobal(text->viewport()->rect().center());
+    xdotool({ "mousemove", QString::number(inText.x()), QString::number(inText.y()), "click", "3" });
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+    }));
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Copy"))) {
+            copy = action;
+        }
+    }
+    ASSERT_TRUE(copy && copy->isEnabled());
+    clickAt(menu->mapToGlobal(menu->actionGeometry(copy).center()));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::clipboard()->text() == QLatin1String("Hello"); }));
+    // The press in the menu came before the copy; a close it asked for has run by now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OCRTranslatePanel::current(), panel.data());
+    EXPECT_TRUE(panel && panel->isVisible());
 }
 
 TEST_F(PanelDesktopTest, ClosingEndsEveryStream)

@@ -5,6 +5,7 @@
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationServiceError.h"
+#include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 #include "support/x11/ScreenshotAppearance.h"
 
@@ -12,10 +13,12 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -178,6 +181,47 @@ TEST_P(PanelScreenshots, DictionaryEntry)
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return panel->dictionaryResultView() && !panel->dictionaryResultView()->fieldsStack()->isHidden(); }));
     save(panel, "panel-dictionary");
+}
+
+TEST_P(PanelScreenshots, ContentChanges)
+{
+    const Document document = sampleDocument(QColor(250, 250, 247), QColor(30, 30, 30));
+    fakes.result = OCRResult(std::nullopt, document.lines, OCRProviderKind::apple);
+
+    // No usable provider: the card with its hint, whole.
+    QPointer<OCRTranslatePanel> panel = OCRTranslatePanel::presentScreenshotTranslation(
+        document.image, QRectF(0, 0, 360, 150), QGuiApplication::primaryScreen(), fakes.services());
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return panel->translationPlaceholderLabel()->text().contains(
+            Localizer::string(QStringLiteral("ocrNoProviderTitle")));
+    }));
+    save(panel, "panel-no-provider");
+    panel->dismiss();
+
+    // A wide language button beside the title, and a short answer.
+    fakes.kinds = { TranslationProviderKind::openai };
+    fakes.automaticTarget = TranslationLanguage::vietnamese;
+    panel = OCRTranslatePanel::presentScreenshotTranslation(
+        document.image, QRectF(0, 0, 360, 150), QGuiApplication::primaryScreen(), fakes.services());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fakes.streams.size() == 1; }));
+    fakes.streams.back()->push(QStringLiteral("Ảnh chụp trở thành văn bản."));
+    fakes.streams.back()->finish();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return panel->translationResultView(TranslationProviderKind::openai)->copyButton()->isEnabled(); }));
+    save(panel, "panel-short-answer");
+
+    // A long answer makes the panel grow, then scroll.
+    panel->selectTargetLanguage(TranslationLanguage::french);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fakes.streams.size() == 2; }));
+    QString longAnswer;
+    for (int i = 0; i < 30; ++i) {
+        longAnswer += QStringLiteral("Les captures d'écran deviennent un texte que vous pouvez sélectionner. ");
+    }
+    fakes.streams.back()->push(longAnswer);
+    fakes.streams.back()->finish();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return panel->translationResultView(TranslationProviderKind::openai)->copyButton()->isEnabled(); }));
+    save(panel, "panel-long-answer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PanelScreenshots, ::testing::Values(false, true),

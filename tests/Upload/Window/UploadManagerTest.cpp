@@ -115,9 +115,10 @@ TEST_F(UploadManagerTest, CopiesExactlyTheLinkAndRecordsItAndIgnoresASecondCall)
 
     ProviderConfigStore::setCopyAsMarkdown(true);
     Defaults::setScreenshotQuality(Defaults::screenshotUploadQualityKey, ScreenshotImageQuality::compressed);
+    toasts_.clear();
     manager_->upload(image());
-    ASSERT_FALSE(toasts_.empty());
-    EXPECT_EQ(toasts_.back().message, Localizer::string(QStringLiteral("screenshotQualityCompressingUpload")));
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return !toasts_.empty(); }));
+    EXPECT_EQ(toasts_.front().message, Localizer::string(QStringLiteral("screenshotQualityCompressingUpload")));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(dismissals_, 1);
     EXPECT_EQ(pasteboard_.string(), QStringLiteral("![](https://i.example/shot%201.png)"));
@@ -166,14 +167,22 @@ TEST_F(UploadManagerTest, ALockedKeyringIsNamedNotAMissingField)
     auto locked = std::make_unique<InMemoryKeychain>();
     locked->setLocked(true);
     Keychain::setShared(std::move(locked));
-    // Locked, the s3 secret is unreadable: s3 is not usable and custom (no
-    // secret needed for it to validate) becomes the default.
-    EXPECT_EQ(ProviderConfigStore::defaultUploadProviderKind(), UploadProviderKind::custom);
-    ProviderConfigStore::setEnabled(false, UploadProviderKind::custom);
+    // The default is chosen from the settings alone; the locked keyring shows
+    // when the upload reads the s3 secret.
+    EXPECT_EQ(ProviderConfigStore::defaultUploadProviderKind(), UploadProviderKind::s3);
     manager_->upload(image());
+    ASSERT_TRUE(waitForIdle());
     ASSERT_EQ(toasts_.size(), 1u);
     EXPECT_EQ(toasts_[0].message, Localizer::string(QStringLiteral("uploadKeychainUnavailable")));
     EXPECT_TRUE(history_.empty());
+
+    // An optional secret (custom headers) that cannot be read is not left off either.
+    toasts_.clear();
+    ProviderConfigStore::setDefaultUploadProviderKind(UploadProviderKind::custom);
+    manager_->upload(image());
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(toasts_.size(), 1u);
+    EXPECT_EQ(toasts_[0].message, Localizer::string(QStringLiteral("uploadKeychainUnavailable")));
 }
 
 TEST(UploadProgressWindow, PercentTruncatesAndClamps)

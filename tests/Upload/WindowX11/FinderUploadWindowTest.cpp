@@ -1,5 +1,6 @@
 #include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/Fakes/InMemoryKeychain.h"
+#include "UI/ToastWindow.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
 #include "Upload/Window/FinderUploadFileRowView.h"
@@ -11,9 +12,11 @@
 #include "support/TestSupport.h"
 #include "support/upload/UploadTestServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -113,7 +116,9 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
 
     QTest::keyClick(controller.window(), Qt::Key_Return);
     ASSERT_TRUE(controller.isUploading());
-    EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadingProgress").arg(1).arg(3));
+    // The provider's secrets are read off the main thread before the first file goes.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return controller.uploadButtonTitle() == text("finderUploadingProgress").arg(1).arg(3); }));
     controller.window()->close();
     QTest::keyClick(controller.window(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(controller.window()->isVisible());
@@ -122,10 +127,8 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
     const QString failure = QStringLiteral("two.txt \u2014 ") + UploadError::server(507, "no room").description();
     const QStringList log = controller.errorLogText().split(u'\n');
     EXPECT_TRUE(controller.isErrorLogVisible());
-    EXPECT_EQ(log.filter(QStringLiteral("no room")), QStringList { failure });
-    EXPECT_EQ(log.value(0), failure);
-    EXPECT_EQ(log.mid(1),
-        QStringList({ "one.png \u2014 https://i.example/one.png", "three.zip \u2014 https://i.example/three.zip" }));
+    // Failures only: the files that went up are not errors.
+    EXPECT_EQ(log, QStringList { failure });
     EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadRetryAction").arg(1));
     EXPECT_EQ(controller.row(0)->statusLabel()->text(), text("finderUploadSucceeded"));
     EXPECT_FALSE(controller.row(0)->checkbox()->isEnabled());
@@ -143,6 +146,8 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
     EXPECT_EQ(pasteboard_.string(),
         QStringLiteral("https://i.example/one.png\nhttps://i.example/two.txt\nhttps://i.example/three.zip"));
     EXPECT_EQ(toasts_, QStringList { text("finderUploadCompleted").arg(3) });
+    // The uploaded image is decoded for the history off the main thread.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history_.empty(); }));
     ASSERT_EQ(history_.size(), 1u);
     EXPECT_EQ(history_[0].first, QSize(64, 48));
     EXPECT_EQ(history_[0].second, QUrl(QStringLiteral("https://i.example/one.png")));
@@ -206,9 +211,10 @@ TEST(FinderUploadItem, DetailsThumbnailsAndStatusTexts)
 
     const FinderUploadItem image(dir.filePath(QStringLiteral("photo.png")));
     EXPECT_TRUE(image.detail().startsWith(QStringLiteral("PNG \u00B7 "))) << image.detail().toStdString();
-    EXPECT_EQ(image.thumbnail().size(), QSize(96, 48));
+    EXPECT_EQ(FinderUploadItem::decodedThumbnail(image.path()).size(), QSize(96, 48));
     const FinderUploadItem noType(dir.filePath(QStringLiteral("README")));
     EXPECT_FALSE(noType.detail().contains(QChar(0x00B7))) << noType.detail().toStdString();
+    EXPECT_TRUE(FinderUploadItem::decodedThumbnail(noType.path()).isNull());
     EXPECT_FALSE(noType.thumbnail().isNull());
     EXPECT_LE(noType.thumbnail().width(), 40 * 4);
     const FinderUploadItem missing(dir.filePath(QStringLiteral("gone.txt")));
@@ -223,6 +229,31 @@ TEST(FinderUploadItem, DetailsThumbnailsAndStatusTexts)
     }
     item.state = FinderUploadItem::Pending {};
     EXPECT_EQ(FinderUploadFileRowView::statusText(item), QString());
+}
+
+TEST(FinderUploadFileRowView, ALongNameLosesItsMiddleAndKeepsItsExtension)
+{
+    QTemporaryDir dir;
+    const QString longName = QStringLiteral("Screenshot from the long afternoon meeting about quarterly numbers %1.png")
+                                 .arg(QString(40, u'x'));
+    QFile file(dir.filePath(longName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const FinderUploadItem item(dir.filePath(longName));
+    FinderUploadFileRowView row;
+    row.resize(360, FinderUploadFileRowView::rowHeight);
+    row.configure(item, true, [](bool) {});
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    const QString shown = row.nameLabel()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Screens"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("xx.png"))) << shown.toStdString();
+    EXPECT_LE(row.nameLabel()->fontMetrics().horizontalAdvance(shown), row.nameLabel()->width());
+
+    row.resize(2400, FinderUploadFileRowView::rowHeight);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return row.nameLabel()->text() == longName; }, 5000))
+        << row.nameLabel()->text().toStdString();
 }
 
 TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
@@ -241,5 +272,57 @@ TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
     EXPECT_EQ(launcher.controller(), first);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
     first->window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+}
+
+TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChosenFileDoesNot)
+{
+    FinderUploadLauncher launcher;
+    int captures = 0;
+    int restores = 0;
+    launcher.captureFrontmostApplication = [&] {
+        ++captures;
+        return std::function<void()>([&] { ++restores; });
+    };
+    const auto openPanel = []() -> QFileDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget)) {
+                return panel;
+            }
+        }
+        return nullptr;
+    };
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // A second trigger only brings the panel forward.
+    launcher.handleTrigger({});
+    EXPECT_EQ(captures, 1);
+    openPanel()->reject();
+    EXPECT_EQ(restores, 1);
+    // The cancelled panel goes; the next trigger opens a new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 5000));
+    launcher.handleTrigger({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    // What the panel does when the user picks a file.
+    QFileDialog* panel = openPanel();
+    emit panel->urlsSelected({ QUrl::fromLocalFile(path("one.png")) });
+    static_cast<QDialog*>(panel)->done(QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
+    EXPECT_EQ(captures, 2);
+    EXPECT_EQ(restores, 1);
+}
+
+TEST_F(FinderUploadWindowTest, TheLauncherListsAtMostItsBoundOfFilesAndSaysSo)
+{
+    FinderUploadLauncher launcher;
+    launcher.handleTrigger(QList<QUrl>(FinderUploadLauncher::maxFiles + 50, QUrl::fromLocalFile(path("one.png"))));
+    ASSERT_NE(launcher.controller(), nullptr);
+    EXPECT_EQ(launcher.controller()->items().size(), size_t(FinderUploadLauncher::maxFiles));
+    ASSERT_NE(ToastWindow::current(), nullptr);
+    EXPECT_EQ(ToastWindow::current()->message(), text("finderUploadTooManyFiles").arg(FinderUploadLauncher::maxFiles));
+    // The thumbnails come from a background decode.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return launcher.controller()->thumbnailsLoaded(); }));
+    EXPECT_EQ(launcher.controller()->items().front()->thumbnail().size(), QSize(64, 48));
+    launcher.controller()->window()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
 }

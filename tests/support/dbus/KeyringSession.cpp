@@ -16,6 +16,13 @@ constexpr const char* insideMarker = "VISTEL_KEYCHAIN_TEST_SESSION";
 
 } // namespace
 
+QString currentSuiteFilter()
+{
+    return QStringLiteral("--gtest_filter=")
+        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+        + QStringLiteral(".*");
+}
+
 bool insideKeyringSession()
 {
     return qEnvironmentVariable(insideMarker) == QLatin1String("1");
@@ -40,9 +47,7 @@ void rerunInsideKeyringSession()
     QProcess session;
     session.setProcessEnvironment(environment);
     session.setProcessChannelMode(QProcess::MergedChannels);
-    const QString filter = QStringLiteral("--gtest_filter=")
-        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
-        + QStringLiteral(".*");
+    const QString filter = currentSuiteFilter();
     session.start(QStringLiteral("dbus-run-session"),
         { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("printf secret | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 77; "

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
 namespace TestSupport {
+
+// The gtest filter that runs the current test's suite again in a child.
+QString currentSuiteFilter();
 
 // Whether this process is the re-run inside the private keyring session.
 bool insideKeyringSession();

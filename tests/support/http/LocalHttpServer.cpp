@@ -1,8 +1,12 @@
 #include "support/http/LocalHttpServer.h"
 
+#include "support/http/SocketFeeder.h"
+
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,12 @@ bool parseRequest(QByteArray& buffer, LocalHttpServer::Request& request)
     buffer.remove(0, headerEnd + 4 + length);
     request = parsed;
     return true;
+}
+
+bool hasHeader(const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& name)
+{
+    return std::any_of(headers.begin(), headers.end(),
+        [&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QByteArray reasonPhrase(int status)
@@ -84,28 +94,22 @@ void LocalHttpServer::serve()
                         changed_.notify_all();
                     }
                     const Reply reply = handler_(request);
+                    const FeedPlan body { reply.chunks, reply.chunkIntervalMs, reply.fill, reply.fillBytes };
                     QByteArray head
                         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
                     for (const auto& [name, value] : reply.headers) {
                         head += name + ": " + value + "\r\n";
                     }
-                    if (reply.holdOpen) {
+                    if (reply.holdOpen || body.isEndless()) {
                         head += "Connection: close\r\n\r\n";
+                    } else if (!hasHeader(reply.headers, "content-length")) {
+                        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
                     } else {
-                        qsizetype length = 0;
-                        for (const auto& chunk : reply.chunks) {
-                            length += chunk.size();
-                        }
-                        head += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+                        head += "\r\n";
                     }
                     socket->write(head);
-                    socket->flush();
-                    for (const auto& chunk : reply.chunks) {
-                        socket->write(chunk);
-                        socket->flush();
-                        socket->waitForBytesWritten(1000);
-                    }
-                    *held = reply.holdOpen;
+                    feedSocket(socket, body);
+                    *held = reply.holdOpen || body.isEndless();
                 }
             });
         }

@@ -30,6 +30,12 @@ public:
         QList<QByteArray> chunks;
         // Keeps the connection open after the chunks (a stream that never ends).
         bool holdOpen = false;
+        // The time between two chunks.
+        int chunkIntervalMs = 0;
+        // Sent after the chunks: fillBytes of fill repeated (-1: until the
+        // client closes the connection).
+        QByteArray fill = QByteArray();
+        qint64 fillBytes = 0;
     };
     using Handler = std::function<Reply(const Request&)>;
 

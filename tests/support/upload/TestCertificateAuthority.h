@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,6 +29,25 @@ private:
     QTemporaryDir dir_;
     bool valid_ = false;
     QString error_;
+};
+
+// Makes the process trust an authority (through the default TLS
+// configuration) while it lives.
+class ScopedTrust {
+public:
+    explicit ScopedTrust(const QSslCertificate& authority)
+        : saved_(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = saved_;
+        trusting.addCaCertificate(authority);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~ScopedTrust() { QSslConfiguration::setDefaultConfiguration(saved_); }
+    ScopedTrust(const ScopedTrust&) = delete;
+    ScopedTrust& operator=(const ScopedTrust&) = delete;
+
+private:
+    QSslConfiguration saved_;
 };
 
 } // namespace TestSupport

@@ -1,5 +1,7 @@
 #include "support/upload/UploadTestServer.h"
 
+#include "support/http/SocketFeeder.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QSslConfiguration>
@@ -135,16 +137,27 @@ void UploadTestServer::serve()
                     request.bodySha256Hex = connection->hash->result().toHex();
                     record(request);
                     const Reply reply = handler_(request);
+                    const FeedPlan plan { { reply.body }, 0, reply.fill, reply.fillBytes };
                     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+                    bool announced = false;
                     for (const auto& [name, value] : reply.headers) {
                         head += name + ": " + value + "\r\n";
+                        announced = announced || name.compare("content-length", Qt::CaseInsensitive) == 0;
                     }
-                    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-                    const QByteArray answer = head + reply.body;
+                    if (plan.isEndless() && !announced) {
+                        head += "Connection: close\r\n";
+                    } else if (!announced) {
+                        head += "Content-Length: " + QByteArray::number(plan.size()) + "\r\n";
+                    }
+                    head += "\r\n";
                     if (options_.replyDelayMs > 0) {
-                        QTimer::singleShot(options_.replyDelayMs, socket, [socket, answer] { socket->write(answer); });
+                        QTimer::singleShot(options_.replyDelayMs, socket, [socket, head, plan] {
+                            socket->write(head);
+                            feedSocket(socket, plan);
+                        });
                     } else {
-                        socket->write(answer);
+                        socket->write(head);
+                        feedSocket(socket, plan);
                     }
                 }
             });

@@ -33,7 +33,12 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body;
+        // A Content-Length given here is sent as it is, true or not.
         QList<std::pair<QByteArray, QByteArray>> headers;
+        // Sent after the body: fillBytes of fill repeated (-1: until the
+        // client closes the connection).
+        QByteArray fill = QByteArray();
+        qint64 fillBytes = 0;
     };
     // Runs on the server's thread.
     using Handler = std::function<Reply(const Request&)>;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Utilities/PointImage.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QObject;
+
+// A list of outside image files (a clipboard file list, files picked in a
+// dialog) decoded as one batch, within bounds on the number of files and on
+// their pixels together: a list naming one huge image many times cannot fill
+// the memory. Decoding happens off the main thread.
+namespace UntrustedImageBatch {
+
+struct Limits {
+    qsizetype maxFiles = 32;
+    // Pixels of all the batch's images together: as many as the largest
+    // single image accepted (1 GiB at four bytes a pixel).
+    qint64 maxTotalPixels = 16384LL * 16384;
+};
+
+struct DecodedFile {
+    QString path;
+    PointImage image;
+};
+
+struct Result {
+    // In list order.
+    std::vector<DecodedFile> images;
+    // Files that could not be read or decoded.
+    int skipped = 0;
+    // Files left out because the batch would have passed its bounds.
+    int refused = 0;
+};
+
+// Blocks the calling thread; never call it on the main thread.
+Result decode(const QList<QUrl>& files, const Limits& limits = Limits());
+// Decodes on a background thread and hands the result to the handler on the
+// main thread, unless the context (a main-thread object) is gone by then.
+void decodeAsync(const QList<QUrl>& files, QObject* context, std::function<void(Result)> handler);
+
+} // namespace UntrustedImageBatch

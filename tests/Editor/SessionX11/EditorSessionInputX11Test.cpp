@@ -1,0 +1,354 @@
+#include "Capture/Overlay/ColorPickerRunner.h"
+#include "Capture/Overlay/FrozenScreenColorSampler.h"
+#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/OverlayWindowController.h"
+#include "Capture/Overlay/SelectionView.h"
+#include "Capture/Screen/CaptureScreen.h"
+#include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Annotations/SpotlightAnnotation.h"
+#include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Controls/HUDPopupButton.h"
+#include "Editor/Controls/HUDSlider.h"
+#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
+#include "Editor/Window/EditWindowController.h"
+#include "Editor/Window/EmojiSubToolbar.h"
+#include "Editor/Window/MoreOptionsButton.h"
+#include "Editor/Window/SpotlightSubToolbar.h"
+#include "Editor/Window/TextSubToolbar.h"
+#include "Editor/Window/ToolButton.h"
+#include "Editor/Window/ToolbarView.h"
+#include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/Fakes/FakeWorkspace.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "Platform/ScreenCaptureBackendFactory.h"
+#include "UI/ToastWindow.h"
+#include "Utilities/Defaults.h"
+#include "support/TestSupport.h"
+#include "support/overlay/LiveOverlaySessionServices.h"
+#include "support/x11/RootScreenshot.h"
+#include "support/x11/X11DesktopTest.h"
+#include "support/x11/XdoTool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Item = ToolbarItemID;
+
+QString number(double value)
+{
+    return QString::number(qRound(value));
+}
+
+void clickAt(QPoint global)
+{
+    xdotool({ "mousemove", number(global.x()), number(global.y()) });
+    xdotool({ "click", "1" });
+}
+
+void drag(QPoint from, QPoint to)
+{
+    xdotool({ "mousemove", number(from.x()), number(from.y()) });
+    xdotool({ "mousedown", "1" });
+    xdotool({ "mousemove", number((from.x() + to.x()) / 2), number((from.y() + to.y()) / 2) });
+    xdotool({ "mousemove", number(to.x()), number(to.y()) });
+    xdotool({ "mouseup", "1" });
+}
+
+// A capture session with its real key and mouse filter and the real editor,
+// on the private Xvfb with openbox, next to another program's window that
+// the window manager hands the focus to when ours let it go.
+class EditorSessionInputX11 : public TestSupport::X11DesktopTest {
+protected:
+    void SetUp() override
+    {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(folder.isValid());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        selection = QRect(screen.left() + screen.width() / 4, screen.top() + screen.height() / 4, screen.width() / 2,
+            screen.height() / 2);
+        server->createWindow(QRect(screen.left() + 40, screen.top() + 40, 400, 300), 0x2060a0);
+        ASSERT_TRUE(startWindowManager());
+        xdotool({ "mousemove", number(screen.left() + 10), number(screen.top() + 10) });
+        backend = ScreenCaptureBackendFactory::make();
+        provider = std::make_unique<ScreenSnapshotProvider>(backend);
+        pool = TestSupport::liveOverlayPanelPool(backend);
+        input = GlobalInputMonitorFactory::make();
+        colorPicker = std::make_unique<ColorPickerRunner>(ColorPickerRunner::Environment {
+            [this] {
+                return std::make_unique<FrozenScreenColorSampler>(*provider, [this](const QScreen* shown) {
+                    return CaptureScreen::from(shown, backend->shareableContent(ContentListingOptions { true, true }))
+                        .displayID;
+                });
+            },
+            &pasteboard, [](const QString&) {} });
+        Defaults::setAskSaveLocation(true);
+        Defaults::setScreenshotSaveDirectory(folder.path());
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        colorPicker.reset();
+        ToastWindow::dismissForCaptureIfNeeded();
+        pool.reset();
+        X11DesktopTest::TearDown();
+    }
+
+    // Opens the overlay, drags the selection and waits for the editor.
+    void openEditor()
+    {
+        OverlaySessionServices services
+            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
+        EditorServices editorServices { &names, &workspace, services.displayID };
+        editorServices.colorPicker = colorPicker.get();
+        services.colorSamplerActive = [this] { return colorPicker->isSampling(); };
+        const auto makeEditor = EditWindowController::factory(editorServices);
+        services.makeEditor = [this, makeEditor](EditWindowControllerSetup setup) {
+            auto made = makeEditor(std::move(setup));
+            editor = dynamic_cast<EditWindowController*>(made.get());
+            return made;
+        };
+        OverlayWindowController::Callbacks callbacks;
+        callbacks.onComplete = [this](std::optional<PointImage> image) { completions.push_back(std::move(image)); };
+        session = std::make_unique<OverlayWindowController>(
+            std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
+        session->activate();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
+        drag(selection.topLeft(), selection.bottomRight());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+    }
+
+    // One rectangle per call, drawn with the tool's key and a drag.
+    void drawRectangle()
+    {
+        const size_t before = editor->canvasView()->annotations().size();
+        xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+        if (editor->activeTool() != EditTool::rectangle) {
+            xdotool({ "key", "r" });
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));
+        }
+        const QPoint from = selection.topLeft() + QPoint(40 + 30 * int(before), 40 + 20 * int(before));
+        drag(from, from + QPoint(120, 80));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == before + 1; }));
+    }
+
+    ToolButton* toolbarButton(Item item) const
+    {
+        for (ToolbarView* strip : editor->toolbars()) {
+            if (ToolButton* button = strip->button(item)) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    // The window with the X keyboard focus is one of the session's panels.
+    bool panelHasKeyboard() const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!focus) {
+            return false;
+        }
+        const xcb_window_t focused = focus->focus;
+        for (const auto& panel : session->windows()) {
+            if (panel && xcb_window_t(panel->winId()) == focused) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool sessionGoesOn() const { return completions.empty() && editor != nullptr && editor->hasCanvas(); }
+
+    QTemporaryDir folder;
+    TestSupport::ScopedDefaults defaults;
+    QRect selection;
+    std::shared_ptr<ScreenCaptureBackend> backend;
+    std::unique_ptr<ScreenSnapshotProvider> provider;
+    std::unique_ptr<OverlayPanelPool> pool;
+    std::unique_ptr<GlobalInputMonitor> input;
+    FakePasteboard pasteboard;
+    std::unique_ptr<ColorPickerRunner> colorPicker;
+    HotkeyManagerShortcutNames names;
+    FakeWorkspace workspace;
+    std::unique_ptr<OverlayWindowController> session;
+    EditWindowController* editor = nullptr;
+    std::vector<std::optional<PointImage>> completions;
+};
+
+TEST_F(EditorSessionInputX11, ANameTypedIntoTheSaveDialogNamesTheSavedFile)
+{
+    openEditor();
+    drawRectangle();
+    ToolButton* save = toolbarButton(Item::save);
+    ASSERT_NE(save, nullptr);
+    clickAt(save->mapToGlobal(save->rect().center()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->saveDialog() && editor->saveDialog()->isVisible(); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("editor-save-dialog"));
+    // Every letter of the name is an editor shortcut too (p pins, x closes).
+    xdotool({ "key", "ctrl+a" });
+    xdotool({ "type", "--delay", "30", "report-pxq" });
+    xdotool({ "key", "Return" });
+    const QString saved = QDir(folder.path()).filePath(QStringLiteral("report-pxq.png"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(saved); }, 20000))
+        << QDir(folder.path()).entryList(QDir::Files).join(", ").toStdString();
+    // A save ends the edit without an image for the clipboard.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
+    EXPECT_FALSE(completions[0].has_value());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("report-pxq.png") });
+    EXPECT_FALSE(QImage(saved).isNull());
+}
+
+TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWithEveryAnnotation)
+{
+    openEditor();
+    drawRectangle();
+    drawRectangle();
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const std::vector<Case> cases {
+        { "save dialog",
+            [&] {
+                ToolButton* save = toolbarButton(Item::save);
+                clickAt(save->mapToGlobal(save->rect().center()));
+            },
+            [&] { return editor->saveDialog() && editor->saveDialog()->isVisible(); } },
+        { "insert image dialog",
+            [&] {
+                ToolButton* insert = toolbarButton(Item::insertImage);
+                clickAt(insert->mapToGlobal(insert->rect().center()));
+                ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                clickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
+            },
+            [&] { return editor->insertImageDialog() && editor->insertImageDialog()->isVisible(); } },
+        { "insert image menu",
+            [&] {
+                ToolButton* insert = toolbarButton(Item::insertImage);
+                clickAt(insert->mapToGlobal(insert->rect().center()));
+            },
+            [] { return QApplication::activePopupWidget() != nullptr; } },
+        { "emoji picker",
+            [&] {
+                xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+                editor->selectTool(EditTool::emoji);
+                auto* bar = qobject_cast<EmojiSubToolbar*>(editor->subToolbarView());
+                ASSERT_NE(bar, nullptr);
+                clickAt(bar->moreButton()->mapToGlobal(bar->moreButton()->rect().center()));
+            },
+            [&] { return editor->emojiPopover() && editor->emojiPopover()->isVisible(); } },
+    };
+    for (const Case& shown : cases) {
+        SCOPED_TRACE(shown.name);
+        shown.open();
+        ASSERT_TRUE(TestSupport::waitUntil(shown.isOpen));
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("editor-escape-") + QString::fromLatin1(shown.name).replace(' ', '-'));
+        xdotool({ "key", "Escape" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !shown.isOpen(); }));
+        // Longer than the session waits for a key of its own after another
+        // program's: an Escape no window of ours got would cancel by then.
+        TestSupport::waitUntil([] { return false; }, 600);
+        ASSERT_TRUE(sessionGoesOn());
+        EXPECT_EQ(editor->canvasView()->annotations().size(), 2u);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+        editor->selectTool(EditTool::none);
+    }
+    // The font menu runs its own event loop: Escape is typed from inside it.
+    editor->selectTool(EditTool::text);
+    auto* bar = qobject_cast<TextSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    bool menuShown = false;
+    QTimer typist;
+    typist.setInterval(50);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr && !menuShown) {
+            menuShown = true;
+            TestSupport::keepRootScreenshot(QStringLiteral("editor-escape-font-menu"));
+            xdotool({ "key", "Escape" });
+        }
+    });
+    typist.start();
+    clickAt(bar->fontButton()->mapToGlobal(bar->fontButton()->rect().center()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menuShown && QApplication::activePopupWidget() == nullptr; }));
+    typist.stop();
+    TestSupport::waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(sessionGoesOn());
+    EXPECT_EQ(editor->canvasView()->annotations().size(), 2u);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+
+    // The keyboard is the editor's again: its own Escape ends the session.
+    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
+}
+
+TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
+{
+    openEditor();
+    ToolButton* picker = toolbarButton(Item::colorPicker);
+    ASSERT_NE(picker, nullptr);
+    clickAt(picker->mapToGlobal(picker->rect().center()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return colorPicker->isSampling(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panelHasKeyboard(); }, 10000));
+    // The picker's loupe beside the pointer, over the other program's window.
+    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+    TestSupport::keepRootScreenshot(QStringLiteral("editor-color-picker-loupe"));
+    xdotool({ "click", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !colorPicker->isSampling(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
+    // The window manager moves the focus on as the sampler's panels go, a
+    // moment later; the editor takes it back.
+    TestSupport::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
+    xdotool({ "key", "r" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));
+    EXPECT_TRUE(sessionGoesOn());
+}
+
+TEST_F(EditorSessionInputX11, AFocusedSpotlightSliderTakesTheArrowKeys)
+{
+    openEditor();
+    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+    editor->selectTool(EditTool::spotlight);
+    const QPoint from = selection.topLeft() + QPoint(60, 60);
+    drag(from, from + QPoint(160, 100));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
+    ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
+    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    const QRectF before = editor->canvasView()->annotations().front()->boundingRect();
+
+    // The slider takes the keyboard with a click on its knob's row.
+    HUDSlider* slider = bar->slider();
+    clickAt(slider->mapToGlobal(slider->rect().center()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return slider->hasFocus(); }));
+    const double level = slider->doubleValue();
+    xdotool({ "key", "Left" });
+    xdotool({ "key", "Left" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return slider->doubleValue() < level; }));
+    EXPECT_EQ(editor->canvasView()->annotations().front()->boundingRect(), before);
+    EXPECT_TRUE(sessionGoesOn());
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "History/Panel/HistoryFloatingPanel.h"
+#include "History/Panel/HistoryPanelClock.h"
+#include "History/Panel/HistoryPanelContentView.h"
+#include "History/Panel/HistoryPanelController.h"
+#include "History/Panel/HistoryPanelSearchField.h"
+#include "History/Panel/QtHistoryPanelPointer.h"
+#include "History/Preview/HistoryPreviewPanel.h"
+#include "History/Preview/HistoryPreviewWindowController.h"
+#include "History/Preview/HistoryPreviewWindowPresenter.h"
+#include "Platform/GlobalInputMonitor.h"
+#include "UI/X11/X11WindowHints.h"
+#include "Utilities/Defaults.h"
+#include "support/TestSupport.h"
+#include "support/historypanel/HistoryPanelTestStore.h"
+#include "support/x11/X11DesktopTest.h"
+#include "support/x11/XdoTool.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList at(QPoint point)
+{
+    return { QString::number(point.x()), QString::number(point.y()) };
+}
+
+// The dialog of the real controller under openbox, with the real pointer,
+// clock and preview window, driven through XTest.
+class HistoryDialogKeyboardX11Test : public TestSupport::X11DesktopTest {
+protected:
+    void SetUp() override
+    {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(startWindowManager());
+        Defaults::setHistoryCacheEnabled(true);
+        Defaults::setHistoryPanelDisplayMode(Defaults::HistoryPanelDisplayMode::dialog);
+        for (int i = 0; i < 6; ++i) {
+            env.addImage(QStringLiteral("shot-%1.png").arg(i), QSize(320, 200), 100 + i * 10);
+        }
+        env.addText("Meeting notes: ship the history panel before lunch.", 8);
+        desktopInput = GlobalInputMonitorFactory::make();
+        pointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
+        previews = std::make_unique<HistoryPreviewWindowPresenter>(
+            HistoryPreviewServices::standard(env.store(), pointer.get(), desktopInput.get()));
+        HistoryPanelServices services = env.services();
+        services.pointer = pointer.get();
+        services.clock = &HistoryPanelClock::system();
+        services.previewPresenter = previews.get();
+        controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, services);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        previews.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        X11DesktopTest::TearDown();
+    }
+
+    // Opens the dialog with the pointer below it and waits for its entries.
+    HistoryPanelContentView* open()
+    {
+        xdotool({ "mousemove", "1900", "900" });
+        controller->toggleFromUserRequest(true);
+        HistoryPanelContentView* content = controller->dialogContentView();
+        EXPECT_TRUE(content && TestSupport::waitUntil([&] { return content->visibleTiles().size() >= 4; }));
+        return content;
+    }
+
+    bool dialogHasKeyboard() const
+    {
+        const HistoryFloatingPanel* dialog = controller->dialogPanel();
+        return dialog && X11WindowHints::inputFocusWindow() == quint32(dialog->winId())
+            && QGuiApplication::focusWindow() == dialog->windowHandle();
+    }
+
+    // Right or Left moves the keyboard cursor to another entry.
+    bool arrowMovesTheCursor(HistoryPanelContentView& content, const char* key)
+    {
+        const std::optional<QString> before = content.keyboardEntryID();
+        xdotool({ "key", key });
+        return TestSupport::waitUntil([&] { return content.keyboardEntryID() && content.keyboardEntryID() != before; });
+    }
+
+    TestSupport::ScopedDefaults defaults;
+    HistoryPanelTestStore env;
+    std::unique_ptr<GlobalInputMonitor> desktopInput;
+    std::unique_ptr<QtHistoryPanelPointer> pointer;
+    std::unique_ptr<HistoryPreviewWindowPresenter> previews;
+    std::unique_ptr<HistoryPanelController> controller;
+};
+
+} // namespace
+
+TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewClosesAndAfterAClickInside)
+{
+    HistoryPanelContentView* content = open();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); })) << "on opening";
+    ASSERT_TRUE(arrowMovesTheCursor(*content, "Right"));
+
+    // The preview takes the keyboard; Escape closes it and the dialog has the keys again.
+    content->presentPreview(content->visibleEntries().front());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return previews->isOpen()
+                && QGuiApplication::focusWindow() == previews->controller()->window()->windowHandle();
+        },
+        10000));
+    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !previews->isOpen(); }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); })) << "after the preview";
+    EXPECT_TRUE(arrowMovesTheCursor(*content, "Right"));
+
+    // Another window takes the keyboard (a click there would close the
+    // dialog); a click inside the dialog brings it back.
+    const xcb_window_t other = server->createWindow(
+        QRect(100, 600, 400, 300), 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
+    xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    server->sync();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QGuiApplication::focusWindow() == nullptr; }));
+    const QRect dialog = controller->dialogPanel()->geometry();
+    xdotool(QStringList { "mousemove" } + at(QPoint(dialog.center().x(), dialog.bottom() - 4))
+        + QStringList { "click", "1" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); })) << "after a click inside";
+    EXPECT_TRUE(arrowMovesTheCursor(*content, "Left"));
+
+    // Escape that nothing in the dialog wants closes it.
+    xdotool({ "key", "Escape" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->dialogPanel() == nullptr; }));
+}
+
+TEST_F(HistoryDialogKeyboardX11Test, SearchKeepsThePointerOnTheFieldAndTypingAfterAClickOffItsCentreFilters)
+{
+    HistoryPanelContentView* content = open();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); }));
+    HistoryPanelSearchField* field = content->searchField();
+    const auto fieldOnScreen = [&] { return QRect(field->mapToGlobal(QPoint(0, 0)), field->size()); };
+
+    // Ctrl+K: the field slides in under the pointer, inside the dialog.
+    xdotool({ "key", "ctrl+k" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->isSearchInputActive(); }));
+    const QRect dialog = controller->dialogPanel()->geometry();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return fieldOnScreen().right() < dialog.right() && fieldOnScreen().right() >= dialog.right() - 40;
+    })) << "the field's animation ends";
+    EXPECT_TRUE(fieldOnScreen().contains(QCursor::pos())) << QCursor::pos().x() << ", " << QCursor::pos().y();
+    EXPECT_TRUE(content->isSearchInputActive()) << "the warp's own motion is not the user's";
+    xdotool({ "type", "zz" });
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return content->searchQuery() == "zz" && content->visibleEntries().empty(); }));
+
+    // The user moves the mouse: the grid has the keyboard.
+    xdotool(QStringList { "mousemove" } + at(QPoint(dialog.center().x(), dialog.bottom() - 30)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !content->isSearchInputActive(); }));
+
+    // A click on the field's left part, then typing: the field has the keys.
+    const QRect onScreen = fieldOnScreen();
+    xdotool(QStringList { "mousemove" } + at(QPoint(onScreen.left() + 40, onScreen.center().y() + 3))
+        + QStringList { "click", "1" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->isSearchInputActive(); }));
+    xdotool({ "key", "End", "BackSpace", "BackSpace" });
+    xdotool({ "type", "meet" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return content->searchQuery() == "meet"; }))
+        << content->searchQuery().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return content->visibleEntries().size() == 1; }));
+    EXPECT_TRUE(content->isSearchInputActive());
+}
