@@ -90,7 +90,7 @@ TEST(AgentOptions, HelpOfEachSubcommand)
     }
 }
 
-TEST(AgentOptions, WithoutAnXServerCaptureSaysNoScreenIsAvailable)
+TEST(AgentOptions, WithoutAnXServerCaptureAndTheListingsFail)
 {
     QTemporaryDir dir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -99,11 +99,12 @@ TEST(AgentOptions, WithoutAnXServerCaptureSaysNoScreenIsAvailable)
     const auto capture = runAgent({ "capture", "--target", "screen", "--out", "a.png" }, dir.path(), environment);
     EXPECT_EQ(capture.exitCode, 1);
     EXPECT_EQ(capture.errorMessage(), "No screen is available");
-    const auto displays = runAgent({ "displays" }, dir.path(), environment);
-    EXPECT_EQ(displays.exitCode, 0);
-    EXPECT_EQ(displays.outJson().value("displays").toArray().size(), 0);
-    EXPECT_FALSE(displays.outJson().value("screenRecordingPermission").toBool(true));
-    const auto windows = runAgent({ "windows" }, dir.path(), environment);
-    EXPECT_EQ(windows.exitCode, 0);
-    EXPECT_EQ(windows.outJson().value("count").toInt(-1), 0);
+    // Listings fail rather than answer with nothing.
+    for (const char* command : { "displays", "windows" }) {
+        SCOPED_TRACE(command);
+        const auto listing = runAgent({ command }, dir.path(), environment);
+        EXPECT_EQ(listing.exitCode, 1);
+        EXPECT_EQ(listing.errorMessage(), "No X display: DISPLAY is not set");
+        EXPECT_TRUE(listing.out.isEmpty());
+    }
 }
