@@ -26,10 +26,7 @@ PermissionGuidePanel::PermissionGuidePanel(QWidget* parent)
 
 void PermissionGuidePanel::present(const QStringList& lines, const QRect& source)
 {
-    setWindowTitle(localized("permissionGuideTitle"));
-    title_->setText(localized("permissionGuideTitle"));
-    body_->setText(lines.isEmpty() ? localized("permissionGuideAllGranted") : lines.join(QStringLiteral("\n\n")));
-    adjustSize();
+    showLines(lines);
     QPoint position = source.isValid() ? QPoint(source.right() + 12, source.top()) : pos();
     if (const QScreen* screen = QGuiApplication::screenAt(source.center())) {
         const QRect area = screen->availableGeometry();
@@ -39,6 +36,14 @@ void PermissionGuidePanel::present(const QStringList& lines, const QRect& source
     move(position);
     show();
     raise();
+}
+
+void PermissionGuidePanel::showLines(const QStringList& lines)
+{
+    setWindowTitle(localized("permissionGuideTitle"));
+    title_->setText(localized("permissionGuideTitle"));
+    body_->setText(lines.isEmpty() ? localized("permissionGuideAllGranted") : lines.join(QStringLiteral("\n\n")));
+    adjustSize();
 }
 
 QString PermissionGuidePanel::message() const

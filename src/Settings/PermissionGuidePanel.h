@@ -13,6 +13,8 @@ public:
     // Shows the explanations (already localised) next to a rectangle in
     // global coordinates.
     void present(const QStringList& lines, const QRect& source);
+    // Replaces the explanations in place.
+    void showLines(const QStringList& lines);
     QString message() const;
 
 private:

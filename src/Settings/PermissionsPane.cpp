@@ -1,22 +1,22 @@
 #include "Settings/PermissionsPane.h"
 
 #include "Platform/DisplaySession.h"
-#include "Recording/Engine/AudioInputDevices.h"
 #include "Settings/HoverButton.h"
 #include "Settings/PermissionGuidePanel.h"
+#include "Settings/PermissionMonitor.h"
 #include "Settings/SettingsStyle.h"
 #include "Settings/StatusBadge.h"
 #include "Utilities/Localizer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 PermissionsPane::PermissionsPane(const SettingsServices& services, QWidget* parent)
     : SettingsPane(parent)
     , services_(services)
-    , refreshTimer_(new QTimer(this))
+    , monitor_(new PermissionMonitor(
+          services.probePermissions, services.audioDevices, services.permissionRefreshInterval, this))
 {
     // Under XWayland both hold only for X11 windows: the rows say so instead
     // of a plain "Granted".
@@ -44,9 +44,10 @@ PermissionsPane::PermissionsPane(const SettingsServices& services, QWidget* pare
     connect(screenRecordingRow_, &QAbstractButton::clicked, this, [this] { startPermissionFlow(screenRecordingRow_); });
     connect(microphoneRow_, &QAbstractButton::clicked, this, [this] { openMicrophoneSettings(); });
 
-    refreshTimer_->setInterval(refreshIntervalMs);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] { refreshPermissionStatus(); });
-    refreshTimer_->start();
+    connect(monitor_, &PermissionMonitor::updated, this, [this] {
+        showStatus();
+        Q_EMIT statusRefreshed();
+    });
     refreshPermissionStatus();
 }
 
@@ -79,34 +80,51 @@ HoverButton* PermissionsPane::makePermissionRow(const char* nameKey, const char*
     return row;
 }
 
+const PermissionState& PermissionsPane::state() const
+{
+    return monitor_->latest().state;
+}
+
 bool PermissionsPane::microphoneGranted() const
 {
-    return services_.audioDevices && !AudioInputDevices::available(*services_.audioDevices).empty();
+    return monitor_->latest().microphone;
 }
 
-void PermissionsPane::refreshPermissionStatus()
+void PermissionsPane::refreshPermissionStatus(std::function<void()> then)
 {
-    state_ = services_.probePermissions ? services_.probePermissions() : PermissionState {};
-    accessibilityBadge_->setGranted(state_.accessibility);
-    screenRecordingBadge_->setGranted(state_.screenCapture);
-    microphoneBadge_->setGranted(microphoneGranted());
+    monitor_->refresh(std::move(then));
+}
+
+void PermissionsPane::setPolling(bool polling)
+{
+    monitor_->setPolling(polling);
+}
+
+bool PermissionsPane::isPolling() const
+{
+    return monitor_->isPolling();
+}
+
+QStringList PermissionsPane::explanationLines() const
+{
     QStringList lines;
-    for (const QString& key : state_.explanationKeys) {
+    for (const QString& key : state().explanationKeys) {
         lines << Localizer::string(key);
     }
+    return lines;
+}
+
+void PermissionsPane::showStatus()
+{
+    accessibilityBadge_->setGranted(state().accessibility);
+    screenRecordingBadge_->setGranted(state().screenCapture);
+    microphoneBadge_->setGranted(microphoneGranted());
+    const QStringList lines = explanationLines();
     explanation_->setText(lines.join(QLatin1Char('\n')));
     explanation_->setVisible(!lines.isEmpty());
-    Q_EMIT statusRefreshed();
-}
-
-void PermissionsPane::stopRefreshTimer()
-{
-    refreshTimer_->stop();
-}
-
-bool PermissionsPane::isRefreshTimerActive() const
-{
-    return refreshTimer_->isActive();
+    if (guide_ && guide_->isVisible()) {
+        guide_->showLines(lines);
+    }
 }
 
 void PermissionsPane::startPermissionFlow(QWidget* source)
@@ -114,13 +132,10 @@ void PermissionsPane::startPermissionFlow(QWidget* source)
     if (!guide_) {
         guide_ = new PermissionGuidePanel(window());
     }
-    refreshPermissionStatus();
-    QStringList lines;
-    for (const QString& key : state_.explanationKeys) {
-        lines << Localizer::string(key);
-    }
     const QRect rect = source->window() ? QRect(source->mapToGlobal(QPoint(0, 0)), source->size()) : QRect();
-    guide_->present(lines, rect);
+    // The last answer now; the guide follows the new one when it comes.
+    guide_->present(explanationLines(), rect);
+    refreshPermissionStatus();
 }
 
 void PermissionsPane::openMicrophoneSettings()
@@ -143,5 +158,5 @@ void PermissionsPane::closeGuide()
 void PermissionsPane::refreshLocalization()
 {
     SettingsPane::refreshLocalization();
-    refreshPermissionStatus();
+    showStatus();
 }

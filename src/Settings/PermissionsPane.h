@@ -1,35 +1,37 @@
 #pragma once
 
+#include "Settings/PermissionGuidePanel.h"
 #include "Settings/SettingsPane.h"
 #include "Settings/SettingsServices.h"
 
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
-class QTimer;
 class HoverButton;
-#include "Settings/PermissionGuidePanel.h"
+class PermissionMonitor;
 class StatusBadge;
 
 // What the desktop grants the program: input (hot keys, the double tap),
-// reading the screen and a microphone. The state is probed again every
-// 1.5 s while the pane's timer runs.
+// reading the screen and a microphone. Probed off the main thread, again
+// and again while the view polls; the badges show the last answer.
 class PermissionsPane final : public SettingsPane {
     Q_OBJECT
 public:
-    static constexpr int refreshIntervalMs = 1500;
-
     PermissionsPane(const SettingsServices& services, QWidget* parent = nullptr);
     ~PermissionsPane() override;
 
-    // Probes and redraws the badges; tells whoever listens.
-    void refreshPermissionStatus();
-    const PermissionState& state() const { return state_; }
+    // Probes anew; the badges follow when the answer comes, then `then` runs
+    // (not at all when the polling stopped in between). Tells whoever listens.
+    void refreshPermissionStatus(std::function<void()> then = {});
+    // The last answer.
+    const PermissionState& state() const;
     bool microphoneGranted() const;
-    bool bothGranted() const { return state_.accessibility && state_.screenCapture; }
-    // Stops the timer for good (after the startup dialog launched the program).
-    void stopRefreshTimer();
-    bool isRefreshTimerActive() const;
+    bool bothGranted() const { return state().accessibility && state().screenCapture; }
+    // Probes at once and then every refresh interval while on.
+    void setPolling(bool polling);
+    bool isPolling() const;
     // Closes the guidance panel if it is open.
     void closeGuide();
     PermissionGuidePanel* guide() const { return guide_; }
@@ -47,11 +49,13 @@ Q_SIGNALS:
 
 private:
     HoverButton* makePermissionRow(const char* nameKey, const char* descriptionKey, StatusBadge** badge);
+    void showStatus();
+    QStringList explanationLines() const;
     void startPermissionFlow(QWidget* source);
     void openMicrophoneSettings();
 
     SettingsServices services_;
-    PermissionState state_;
+    PermissionMonitor* monitor_;
     StatusBadge* accessibilityBadge_ = nullptr;
     StatusBadge* screenRecordingBadge_ = nullptr;
     StatusBadge* microphoneBadge_ = nullptr;
@@ -59,6 +63,5 @@ private:
     HoverButton* screenRecordingRow_ = nullptr;
     HoverButton* microphoneRow_ = nullptr;
     QLabel* explanation_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QPointer<PermissionGuidePanel> guide_;
 };

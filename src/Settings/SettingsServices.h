@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -33,10 +34,14 @@ struct HistoryCounts {
 // tests hand in fakes. Absent services leave their controls inert.
 struct SettingsServices {
     // Probes afresh on every call: the startup dialog follows a desktop that
-    // changes while it is open.
+    // changes while it is open. Called on the permission queue only, never on
+    // the main thread.
     std::function<PermissionState()> probePermissions;
+    // How often the shown Permissions tab (or startup dialog) probes again.
+    std::chrono::milliseconds permissionRefreshInterval { 1500 };
     LoginItem* loginItem = nullptr;
-    // The recording inputs; also what counts as microphone access here.
+    // The recording inputs; also what counts as microphone access here
+    // (listed on the permission queue as well as on the main thread).
     std::shared_ptr<AudioDevices> audioDevices;
     std::shared_ptr<Workspace> workspace;
     HotkeyManager* hotkeys = nullptr;

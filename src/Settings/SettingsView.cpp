@@ -77,6 +77,35 @@ SettingsView::~SettingsView()
     cancelShortcutRecordings();
 }
 
+void SettingsView::setStartup(bool startup)
+{
+    isStartup_ = startup;
+    updatePermissionPolling();
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    shown_ = true;
+    updatePermissionPolling();
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    shown_ = false;
+    updatePermissionPolling();
+}
+
+// The probes run while someone can see their answer: on the Permissions tab,
+// and on every tab of the startup dialog, whose Launch button follows them.
+void SettingsView::updatePermissionPolling()
+{
+    if (permissions_) {
+        permissions_->setPolling(shown_ && (isStartup_ || selectedTab_ == SettingsTab::permissions));
+    }
+}
+
 void SettingsView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -220,6 +249,7 @@ void SettingsView::selectTab(SettingsTab tab)
     }
     paneContainer_->adjustSize();
     detailScroll_->verticalScrollBar()->setValue(0);
+    updatePermissionPolling();
 }
 
 void SettingsView::refreshBottomAction()
@@ -244,7 +274,6 @@ void SettingsView::launchClicked()
         permissions_->refreshPermissionStatus();
         return;
     }
-    permissions_->stopRefreshTimer();
     if (onLaunch) {
         onLaunch();
     }

@@ -40,7 +40,7 @@ public:
     ~SettingsView() override;
 
     bool isStartup() const { return isStartup_; }
-    void setStartup(bool startup) { isStartup_ = startup; }
+    void setStartup(bool startup);
     SettingsTab selectedTab() const { return selectedTab_; }
     void selectTab(SettingsTab tab);
     // Launch (startup, enabled once input and screen capture are granted) or Quit.
@@ -75,6 +75,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -84,9 +86,11 @@ private:
     void launchClicked();
     void confirmQuit();
     void sidebarScrolled();
+    void updatePermissionPolling();
 
     SettingsServices services_;
     bool isStartup_;
+    bool shown_ = false;
     SettingsTab selectedTab_ = SettingsTab::general;
     ActionButton* launchButton_ = nullptr;
     std::vector<TabButton*> tabButtons_;

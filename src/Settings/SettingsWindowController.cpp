@@ -81,11 +81,9 @@ void SettingsWindowController::leaveStartupMode()
     const bool wasStartup = view_->isStartup();
     view_->setStartup(false);
     view_->refreshBottomAction();
-    if (wasStartup && view_->selectedTab() == SettingsTab::permissions) {
-        view_->permissionsPane()->refreshPermissionStatus();
-        if (view_->permissionsPane()->bothGranted()) {
-            view_->selectTab(SettingsTab::general);
-        }
+    // The startup dialog polled while it was open: its last answer is current.
+    if (wasStartup && view_->selectedTab() == SettingsTab::permissions && view_->permissionsPane()->bothGranted()) {
+        view_->selectTab(SettingsTab::general);
     }
 }
 
@@ -99,7 +97,6 @@ void SettingsWindowController::showAsStartupDialog()
 {
     isStartup_ = true;
     view_->setStartup(true);
-    view_->permissionsPane()->refreshPermissionStatus();
     view_->refreshBottomAction();
     view_->selectTab(SettingsTab::permissions);
     resizeToHeight(startupHeight);
@@ -116,15 +113,17 @@ void SettingsWindowController::showAsSettings(std::optional<bool> focusingPermis
 {
     isStartup_ = false;
     leaveStartupMode();
-    bool focus = false;
-    if (focusingPermissions) {
-        focus = *focusingPermissions;
-    } else {
-        view_->permissionsPane()->refreshPermissionStatus();
-        focus = !view_->permissionsPane()->bothGranted();
-    }
-    if (focus) {
+    if (focusingPermissions.value_or(false)) {
         view_->selectTab(SettingsTab::permissions);
+    } else if (!focusingPermissions) {
+        // Decided on a fresh answer, unless the window was hidden or the user
+        // chose a tab before it came.
+        const SettingsTab shownTab = view_->selectedTab();
+        view_->permissionsPane()->refreshPermissionStatus([this, shownTab] {
+            if (!isStartup_ && view_->selectedTab() == shownTab && !view_->permissionsPane()->bothGranted()) {
+                view_->selectTab(SettingsTab::permissions);
+            }
+        });
     }
     resizeToHeight(settingsHeight);
     window_->show();

@@ -2,6 +2,7 @@
 #include "Settings/PermissionsPane.h"
 #include "Settings/StatusBadge.h"
 #include "Utilities/Localizer.h"
+#include "support/settings/SettingsTestServices.h"
 
 #include <QLabel>
 
@@ -89,7 +90,7 @@ TEST(PermissionsPaneTest, UnderXWaylandTheCaptureAndInputRowsSayWhatHoldsInstead
         SettingsServices services;
         services.probePermissions = [] { return PermissionState { true, true, {} }; };
         PermissionsPane pane(services);
-        pane.refreshPermissionStatus();
+        ASSERT_TRUE(TestSupport::refreshPermissions(pane));
         EXPECT_EQ(
             pane.screenRecordingBadge()->text(), text(xwayland ? "permissionXWaylandCapture" : "permissionGranted"))
             << xwayland;
@@ -105,6 +106,7 @@ TEST(PermissionsPaneTest, UnderXWaylandTheCaptureAndInputRowsSayWhatHoldsInstead
     SettingsServices services;
     services.probePermissions = [] { return PermissionState { false, false, {} }; };
     PermissionsPane pane(services);
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
     EXPECT_EQ(pane.screenRecordingBadge()->text(), text("permissionNotGranted"));
     EXPECT_EQ(pane.accessibilityBadge()->text(), text("permissionNotGranted"));
 }

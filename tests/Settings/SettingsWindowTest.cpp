@@ -47,8 +47,9 @@ protected:
 
 TEST_F(SettingsWindowTest, LaunchIsDimmedUntilBothPermissionsAreGrantedAndLaunchesOnce)
 {
-    fakes_.permissions = { true, false, { QStringLiteral("permissionScreenUnreadable") } };
+    fakes_.permissions->set({ true, false, { QStringLiteral("permissionScreenUnreadable") } });
     controller_.showAsStartupDialog();
+    ASSERT_TRUE(TestSupport::refreshPermissions(*view().permissionsPane()));
     EXPECT_EQ(view().selectedTab(), SettingsTab::permissions);
     ActionButton* launch = view().launchButton();
     EXPECT_EQ(launch->title(), text("launchApp"));
@@ -59,7 +60,7 @@ TEST_F(SettingsWindowTest, LaunchIsDimmedUntilBothPermissionsAreGrantedAndLaunch
     QTest::mouseClick(launch, Qt::LeftButton);
     EXPECT_EQ(launches_, 0);
 
-    fakes_.permissions = { true, true, {} };
+    fakes_.permissions->set({ true, true, {} });
     // The pane's own timer notices the change, without any click.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return launch->isEnabled(); }, 2500));
     EXPECT_DOUBLE_EQ(launch->drawnOpacity(), 1.0);
@@ -72,7 +73,7 @@ TEST_F(SettingsWindowTest, LaunchIsDimmedUntilBothPermissionsAreGrantedAndLaunch
     // After the launch the dialog is the settings window: Quit, on General.
     EXPECT_EQ(launch->title(), text("settingsQuit"));
     EXPECT_EQ(view().selectedTab(), SettingsTab::general);
-    EXPECT_FALSE(view().permissionsPane()->isRefreshTimerActive());
+    EXPECT_FALSE(view().permissionsPane()->isPolling());
 }
 
 TEST_F(SettingsWindowTest, ClosingTheStartupDialogQuitsAndClosingSettingsNeverDoes)
@@ -142,37 +143,52 @@ TEST_F(SettingsWindowTest, QuitAsksFirst)
 
 TEST_F(SettingsWindowTest, SettingsOpenPermissionsOnlyWhileSomethingIsMissing)
 {
+    PermissionsPane& pane = *view().permissionsPane();
     controller_.showAsSettings(false);
     view().selectTab(SettingsTab::capture);
-    fakes_.permissions = { true, false, {} };
+    fakes_.permissions->set({ true, false, {} });
     controller_.showAsSettings(false);
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
     EXPECT_EQ(view().selectedTab(), SettingsTab::capture) << "false keeps the last tab";
+    // Without a value the tab follows a fresh probe, which comes after the show.
     controller_.showAsSettings();
-    EXPECT_EQ(view().selectedTab(), SettingsTab::permissions);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return view().selectedTab() == SettingsTab::permissions; }));
     view().selectTab(SettingsTab::capture);
-    fakes_.permissions = { true, true, {} };
+    fakes_.permissions->set({ true, true, {} });
     controller_.showAsSettings();
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
     EXPECT_EQ(view().selectedTab(), SettingsTab::capture);
+    // A tab chosen before the answer comes is the user's.
+    fakes_.permissions->set({ true, false, {} });
+    fakes_.permissions->hold();
+    controller_.showAsSettings();
+    view().selectTab(SettingsTab::history);
+    fakes_.permissions->release();
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
+    EXPECT_FALSE(pane.bothGranted());
+    EXPECT_EQ(view().selectedTab(), SettingsTab::history);
 
     // From the startup dialog on Permissions: General once both are granted,
     // Permissions while one is missing.
-    fakes_.permissions = { false, true, {} };
+    fakes_.permissions->set({ false, true, {} });
     controller_.showAsStartupDialog();
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
     controller_.showAsSettings(false);
     EXPECT_EQ(view().selectedTab(), SettingsTab::permissions);
-    fakes_.permissions = { true, true, {} };
+    fakes_.permissions->set({ true, true, {} });
     controller_.showAsStartupDialog();
+    ASSERT_TRUE(TestSupport::refreshPermissions(pane));
     controller_.showAsSettings(false);
     EXPECT_EQ(view().selectedTab(), SettingsTab::general);
 }
 
 TEST_F(SettingsWindowTest, MissingPermissionsShowTheirExplanationAndABadgeEach)
 {
-    fakes_.permissions = { false, false, { QStringLiteral("permissionWaylandOnly") } };
+    fakes_.permissions->set({ false, false, { QStringLiteral("permissionWaylandOnly") } });
     fakes_.audioDevices->setDevices({});
     controller_.showAsStartupDialog();
     PermissionsPane* pane = view().permissionsPane();
-    pane->refreshPermissionStatus();
+    ASSERT_TRUE(TestSupport::refreshPermissions(*pane));
     EXPECT_EQ(pane->accessibilityBadge()->text(), text("permissionNotGranted"));
     EXPECT_EQ(pane->screenRecordingBadge()->text(), text("permissionNotGranted"));
     EXPECT_EQ(pane->microphoneBadge()->text(), text("permissionNotGranted"));
@@ -183,7 +199,7 @@ TEST_F(SettingsWindowTest, MissingPermissionsShowTheirExplanationAndABadgeEach)
 
     // A microphone counts once a sound input exists; it never gates Launch.
     fakes_.audioDevices->setDevices({ { 1, QStringLiteral("mic"), QStringLiteral("Mic") } });
-    pane->refreshPermissionStatus();
+    ASSERT_TRUE(TestSupport::refreshPermissions(*pane));
     EXPECT_EQ(pane->microphoneBadge()->text(), text("permissionGranted"));
     EXPECT_FALSE(view().launchButton()->isEnabled());
 
@@ -191,6 +207,7 @@ TEST_F(SettingsWindowTest, MissingPermissionsShowTheirExplanationAndABadgeEach)
     QTest::mouseClick(pane->microphoneRow(), Qt::LeftButton);
     EXPECT_EQ(fakes_.soundSettingsOpened, 0);
     fakes_.audioDevices->setDevices({});
+    ASSERT_TRUE(TestSupport::refreshPermissions(*pane));
     QTest::mouseClick(pane->microphoneRow(), Qt::LeftButton);
     EXPECT_EQ(fakes_.soundSettingsOpened, 1);
 

@@ -25,7 +25,7 @@ protected:
     void openOn(SettingsTab tab)
     {
         ASSERT_TRUE(server_.isConnected());
-        fakes_.permissions = { true, true, {} };
+        fakes_.permissions->set({ true, true, {} });
         services_.hotkeys = &hotkeys_;
         controller_ = std::make_unique<SettingsWindowController>(services_);
         // As the program does: hot keys are taken again whenever no

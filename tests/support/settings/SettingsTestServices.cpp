@@ -2,8 +2,17 @@
 
 #include "Platform/Fakes/InMemoryKeychain.h"
 #include "Platform/Keychain.h"
+#include "Settings/PermissionsPane.h"
+#include "support/TestSupport.h"
 
 namespace TestSupport {
+
+bool refreshPermissions(PermissionsPane& pane)
+{
+    const auto answered = std::make_shared<bool>(false);
+    pane.refreshPermissionStatus([answered] { *answered = true; });
+    return waitUntil([answered] { return *answered; });
+}
 
 SettingsTestServices::SettingsTestServices()
 {
@@ -13,7 +22,7 @@ SettingsTestServices::SettingsTestServices()
 SettingsServices SettingsTestServices::services()
 {
     SettingsServices s;
-    s.probePermissions = [this] { return permissions; };
+    s.probePermissions = [probe = permissions] { return probe->probe(); };
     s.loginItem = &loginItem;
     s.audioDevices = audioDevices;
     s.hasFavoriteHistoryEntries = [this] {

@@ -3,10 +3,16 @@
 #include "Platform/Fakes/FakeAudioDevices.h"
 #include "Platform/Fakes/FakeLoginItem.h"
 #include "Settings/SettingsServices.h"
+#include "support/settings/FakePermissionProbe.h"
 
 #include <memory>
 
+class PermissionsPane;
+
 namespace TestSupport {
+
+// Probes anew and waits until the pane shows the answer; false after five seconds.
+bool refreshPermissions(PermissionsPane& pane);
 
 // Settings services over fakes: a permission probe the test flips, a login
 // item, a device list, and counters of what the window asked for.
@@ -14,7 +20,7 @@ struct SettingsTestServices {
     // Panes read provider keys on creation: a keychain in memory, fresh for each test.
     SettingsTestServices();
 
-    PermissionState permissions { true, true, {} };
+    std::shared_ptr<FakePermissionProbe> permissions = std::make_shared<FakePermissionProbe>();
     FakeLoginItem loginItem;
     std::shared_ptr<FakeAudioDevices> audioDevices = std::make_shared<FakeAudioDevices>();
     int terminations = 0;
