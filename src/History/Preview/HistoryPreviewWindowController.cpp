@@ -35,6 +35,15 @@ constexpr int titlebarLeadingAllowance = 148;
 constexpr int filenameMaximumWidth = 280;
 constexpr int filenameMinimumWidth = 48;
 
+// Takes the width the window leaves the file name and never asks for more:
+// a long name must not keep the window from shrinking to a small picture.
+class FilenameContainer final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return { maximumWidth(), height() }; }
+    QSize minimumSizeHint() const override { return { 0, height() }; }
+};
+
 } // namespace
 
 // Sees every key press of the program before its widgets do and hands those
@@ -139,7 +148,7 @@ void HistoryPreviewWindowController::setupContent()
     connect(closeButton, &QToolButton::clicked, this, [this] { window_->close(); });
     titleRow_->leading()->addWidget(closeButton);
     titleRow_->leading()->addSpacing(8);
-    titlebarFilenameContainer_ = new QWidget(titleRow_);
+    titlebarFilenameContainer_ = new FilenameContainer(titleRow_);
     titlebarFilenameContainer_->setFixedHeight(24);
     titlebarFilenameLabel_ = new QLabel(titlebarFilenameContainer_);
     titlebarFilenameLabel_->setTextFormat(Qt::PlainText);
@@ -348,7 +357,7 @@ void HistoryPreviewWindowController::updateTitlebarFilenameLayout()
     const int width = std::clamp(
         int(std::floor(window_->width() - titlebarLeadingAllowance - stackWidth - 20)), 0, filenameMaximumWidth);
     titlebarFilenameContainer_->setHidden(width < filenameMinimumWidth);
-    titlebarFilenameContainer_->setFixedWidth(width);
+    titlebarFilenameContainer_->setMaximumWidth(width);
     titlebarFilenameLabel_->setText(titlebarFilenameLabel_->fontMetrics().elidedText(filename_, Qt::ElideRight, width));
 }
 
