@@ -2,6 +2,7 @@
 
 #include "History/Preview/HistoryPreviewActionButton.h"
 #include "History/Preview/HistoryPreviewContentView.h"
+#include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewTitleRow.h"
@@ -100,6 +101,7 @@ HistoryPreviewWindowController::HistoryPreviewWindowController(std::vector<Histo
 
     window_ = std::make_unique<HistoryPreviewPanel>();
     window_->resize(640, 480 + HistoryPreviewTitleRow::height);
+    frameAnimation_ = std::make_unique<HistoryPreviewFrameAnimation>(window_.get(), services_.clock);
     QPointer<HistoryPreviewWindowController> self(this);
     window_->onKeyDown = [self](QKeyEvent* event) { return self ? self->handleKeyDown(event) : false; };
     window_->shouldClose = [self] { return self ? self->windowShouldClose() : true; };
@@ -287,6 +289,9 @@ void HistoryPreviewWindowController::releaseResources()
         windowSizingTask_->cancel();
         windowSizingTask_.reset();
     }
+    if (frameAnimation_) {
+        frameAnimation_->stop();
+    }
     cancelImageLoading();
     stopVideoPlayback();
     previewKeyMonitor_.reset();
@@ -313,6 +318,11 @@ void HistoryPreviewWindowController::startPreviewKeyMonitoring()
     if (!previewKeyMonitor_) {
         previewKeyMonitor_ = std::make_unique<KeyMonitor>(this);
     }
+}
+
+bool HistoryPreviewWindowController::isAnimatingFrame() const
+{
+    return frameAnimation_ && frameAnimation_->isRunning();
 }
 
 QWidget* HistoryPreviewWindowController::contentArea() const

@@ -414,5 +414,61 @@ TEST_P(HistoryPreviewX11Test, PicturesOpenAtTheirOwnSizeCentredOnTheScreen)
     }
 }
 
+TEST_P(HistoryPreviewX11Test, BrowsingGrowsAndShrinksTheWindowAboutTheCentre)
+{
+    env.addImage("wide.png", { 500, 200 }, 20);
+    env.addImage("tall.png", { 400, 2000 }, 10);
+    auto& preview = open(HistoryEntryKind::Type::image);
+    const QRect tall(1740, 32, 360, 1016);
+    const QRect wide(1670, 414, 500, 252);
+    ASSERT_TRUE(reachesFrame(*preview.window(), tall));
+
+    // Every size the server gives the window, as the window manager sets it.
+    xcb_connection_t* c = server->connection();
+    const auto id = xcb_window_t(preview.window()->winId());
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    server->sync();
+    run("xdotool", { "key", "Right" });
+    ASSERT_TRUE(reachesFrame(*preview.window(), wide));
+    EXPECT_EQ(preview.filenameText(), "wide.png");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !preview.isAnimatingFrame(); }));
+    server->sync();
+
+    std::vector<QSize> sizes;
+    std::vector<QRect> placed;
+    while (TestSupport::XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(c) }) {
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) {
+            continue;
+        }
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+        if (configure->window != id) {
+            continue;
+        }
+        sizes.emplace_back(configure->width, configure->height);
+        // The window manager's own notices give the place on the screen.
+        if (event->response_type & 0x80) {
+            placed.emplace_back(configure->x, configure->y, configure->width, configure->height);
+        }
+    }
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), wide.size());
+    int between = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QSize size = sizes[i];
+        between += size.width() > tall.width() && size.width() < wide.width() && size.height() < tall.height()
+            && size.height() > wide.height();
+        if (i > 0) {
+            EXPECT_GE(size.width(), sizes[i - 1].width()) << "step " << i;
+            EXPECT_LE(size.height(), sizes[i - 1].height()) << "step " << i;
+        }
+    }
+    EXPECT_GE(between, 2) << "the window jumped instead of going through sizes in between";
+    for (const QRect& frame : placed) {
+        EXPECT_LE((frame.center() - wide.center()).manhattanLength(), 2)
+            << frame.x() << ", " << frame.y() << " sized " << frame.width() << " x " << frame.height();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, HistoryPreviewX11Test, ::testing::Values(false, true),
     [](const auto& instance) { return instance.param ? "dark" : "light"; });
