@@ -378,7 +378,9 @@ TEST_P(HistoryPreviewX11Test, PicturesOpenAtTheirOwnSizeCentredOnTheScreen)
         QRect frame;
         const char* screenshot;
     } rows[] = {
-        { "wide.png", { 500, 200 }, { 1670, 414, 500, 252 }, "preview-size-wide" },
+        // A name far wider than the room the title row leaves it.
+        { "quarterly-numbers-for-the-board-meeting-on-friday.png", { 500, 200 }, { 1670, 414, 500, 252 },
+            "preview-size-wide" },
         // 4000 x 1000 times 3226 / 4000.
         { "panorama.png", { 4000, 1000 }, { 307, 121, 3226, 838 }, nullptr },
         // 400 x 2000 times 984 / 2000 is 196 wide: raised to 360.
