@@ -2,6 +2,7 @@
 
 #include "History/Preview/HistoryPreviewActionButton.h"
 #include "History/Preview/HistoryPreviewContentView.h"
+#include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewTitleRow.h"
@@ -34,6 +35,15 @@ namespace {
 constexpr int titlebarLeadingAllowance = 148;
 constexpr int filenameMaximumWidth = 280;
 constexpr int filenameMinimumWidth = 48;
+
+// Takes the width the window leaves the file name and never asks for more:
+// a long name must not keep the window from shrinking to a small picture.
+class FilenameContainer final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return { maximumWidth(), height() }; }
+    QSize minimumSizeHint() const override { return { 0, height() }; }
+};
 
 } // namespace
 
@@ -91,6 +101,7 @@ HistoryPreviewWindowController::HistoryPreviewWindowController(std::vector<Histo
 
     window_ = std::make_unique<HistoryPreviewPanel>();
     window_->resize(640, 480 + HistoryPreviewTitleRow::height);
+    frameAnimation_ = std::make_unique<HistoryPreviewFrameAnimation>(window_.get(), services_.clock);
     QPointer<HistoryPreviewWindowController> self(this);
     window_->onKeyDown = [self](QKeyEvent* event) { return self ? self->handleKeyDown(event) : false; };
     window_->shouldClose = [self] { return self ? self->windowShouldClose() : true; };
@@ -139,7 +150,7 @@ void HistoryPreviewWindowController::setupContent()
     connect(closeButton, &QToolButton::clicked, this, [this] { window_->close(); });
     titleRow_->leading()->addWidget(closeButton);
     titleRow_->leading()->addSpacing(8);
-    titlebarFilenameContainer_ = new QWidget(titleRow_);
+    titlebarFilenameContainer_ = new FilenameContainer(titleRow_);
     titlebarFilenameContainer_->setFixedHeight(24);
     titlebarFilenameLabel_ = new QLabel(titlebarFilenameContainer_);
     titlebarFilenameLabel_->setTextFormat(Qt::PlainText);
@@ -278,6 +289,9 @@ void HistoryPreviewWindowController::releaseResources()
         windowSizingTask_->cancel();
         windowSizingTask_.reset();
     }
+    if (frameAnimation_) {
+        frameAnimation_->stop();
+    }
     cancelImageLoading();
     stopVideoPlayback();
     previewKeyMonitor_.reset();
@@ -304,6 +318,11 @@ void HistoryPreviewWindowController::startPreviewKeyMonitoring()
     if (!previewKeyMonitor_) {
         previewKeyMonitor_ = std::make_unique<KeyMonitor>(this);
     }
+}
+
+bool HistoryPreviewWindowController::isAnimatingFrame() const
+{
+    return frameAnimation_ && frameAnimation_->isRunning();
 }
 
 QWidget* HistoryPreviewWindowController::contentArea() const
@@ -348,7 +367,7 @@ void HistoryPreviewWindowController::updateTitlebarFilenameLayout()
     const int width = std::clamp(
         int(std::floor(window_->width() - titlebarLeadingAllowance - stackWidth - 20)), 0, filenameMaximumWidth);
     titlebarFilenameContainer_->setHidden(width < filenameMinimumWidth);
-    titlebarFilenameContainer_->setFixedWidth(width);
+    titlebarFilenameContainer_->setMaximumWidth(width);
     titlebarFilenameLabel_->setText(titlebarFilenameLabel_->fontMetrics().elidedText(filename_, Qt::ElideRight, width));
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class HistoryPreviewContentView;
+class HistoryPreviewFrameAnimation;
 class HistoryPreviewImageView;
 class HistoryPreviewPanel;
 class HistoryPreviewTitleRow;
@@ -99,6 +100,7 @@ public:
     bool isKeyMonitorInstalled() const { return previewKeyMonitor_ != nullptr; }
     bool isHoverTracking() const { return actionHoverTimer_ != nullptr; }
     bool hasPendingSizing() const { return windowSizingTask_.has_value(); }
+    bool isAnimatingFrame() const;
     bool isClosed() const { return isClosed_; }
 
 private:
@@ -149,6 +151,7 @@ private:
     ContentKind contentKind_ = ContentKind::image;
 
     std::unique_ptr<HistoryPreviewPanel> window_;
+    std::unique_ptr<HistoryPreviewFrameAnimation> frameAnimation_;
     HistoryPreviewContentView* contentView_ = nullptr;
     QWidget* body_ = nullptr;
     QStackedLayout* bodyLayout_ = nullptr;

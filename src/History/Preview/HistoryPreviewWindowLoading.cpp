@@ -2,6 +2,7 @@
 #include "History/Preview/HistoryPreviewWindowController.h"
 
 #include "History/Preview/HistoryPreviewActionButton.h"
+#include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewTitleRow.h"
@@ -163,9 +164,10 @@ QSize HistoryPreviewWindowController::pictureAreaPixels() const
     if (!window_) {
         return {};
     }
-    // The window already has the size it gets for this entry: the picture
-    // fills all of it below the title row.
-    const QSizeF area(window_->width(), window_->height() - HistoryPreviewTitleRow::height);
+    // The window already has, or is on its way to, the size it gets for this
+    // entry: the picture fills all of it below the title row.
+    const QRect frame = frameAnimation_->targetFrame();
+    const QSizeF area(frame.width(), frame.height() - HistoryPreviewTitleRow::height);
     return (area * window_->devicePixelRatioF()).toSize();
 }
 
@@ -311,9 +313,7 @@ void HistoryPreviewWindowController::applyWindowFrame(const QSizeF& pixelSize, Q
         HistoryPreviewWindowSizing::centredFrame(*content, visible, HistoryPreviewTitleRow::height), animated);
 }
 
-void HistoryPreviewWindowController::setWindowFrame(const QRectF& frame, bool)
+void HistoryPreviewWindowController::setWindowFrame(const QRectF& frame, bool animated)
 {
-    // Resizing in steps would make the window manager redraw a dozen frames;
-    // one jump keeps browsing fast.
-    window_->setGeometry(frame.toRect());
+    frameAnimation_->setFrame(frame.toRect(), animated);
 }

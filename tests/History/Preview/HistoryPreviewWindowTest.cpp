@@ -1,4 +1,5 @@
 #include "History/Preview/HistoryPreviewActionButton.h"
+#include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewTooltipController.h"
@@ -250,6 +251,48 @@ TEST_F(HistoryPreviewWindowTest, ArrowsWrapAndALateLoadNeverReplacesANewerOne)
     EXPECT_EQ(controller->currentIndex(), 0);
 }
 
+TEST_F(HistoryPreviewWindowTest, BrowsingResizesInStepsAboutTheCentre)
+{
+    env.addImage("small.png", { 200, 100 }, 10);
+    env.addImage("large.png", { 600, 450 }, 20);
+    const std::vector<HistoryEntry> entries = entriesOf(HistoryEntryKind::Type::image);
+    // Where each entry's window goes when it is shown first.
+    const QRect large = open(entries, 1).window()->geometry();
+    auto& preview = open(entries, 0);
+    const QRect small = preview.window()->geometry();
+    ASSERT_LT(small.width(), large.width());
+    ASSERT_LT(small.height(), large.height());
+    const auto isBetween = [](const QRect& frame, const QRect& from, const QRect& to) {
+        const auto inside = [](int value, int a, int b) { return value > std::min(a, b) && value < std::max(a, b); };
+        return inside(frame.width(), from.width(), to.width()) && inside(frame.height(), from.height(), to.height())
+            && (frame.center() - from.center()).manhattanLength() <= 1;
+    };
+
+    handle(xRight, Qt::Key_Right);
+    EXPECT_TRUE(preview.isAnimatingFrame());
+    env.clock.advance(HistoryPreviewFrameAnimation::durationS / 2);
+    const QRect halfway = preview.window()->geometry();
+    EXPECT_TRUE(isBetween(halfway, small, large)) << halfway.width() << " x " << halfway.height();
+
+    // Going back half-way turns round where the window is, without a jump.
+    handle(xLeft, Qt::Key_Left);
+    env.clock.advance(HistoryPreviewFrameAnimation::durationS / 4);
+    const QRect turning = preview.window()->geometry();
+    EXPECT_TRUE(isBetween(turning, small, halfway)) << turning.width() << " x " << turning.height();
+    env.clock.advance(HistoryPreviewFrameAnimation::durationS);
+    EXPECT_EQ(preview.window()->geometry(), small);
+    EXPECT_FALSE(preview.isAnimatingFrame());
+
+    handle(xRight, Qt::Key_Right);
+    env.clock.advance(HistoryPreviewFrameAnimation::durationS);
+    EXPECT_EQ(preview.window()->geometry(), large);
+    // Closing mid-way leaves the window where it is.
+    handle(xLeft, Qt::Key_Left);
+    env.clock.advance(HistoryPreviewFrameAnimation::durationS / 2);
+    preview.close();
+    EXPECT_FALSE(preview.isAnimatingFrame());
+}
+
 TEST(HistoryPreviewImageViewTest, AFirstLookShowsOnlyUntilThePictureArrives)
 {
     HistoryPreviewImageView view;
@@ -489,17 +532,21 @@ TEST_F(HistoryPreviewWindowTest, OnlyTheCurrentRecordingsSizeIsApplied)
         QCoreApplication::processEvents();
         return !preview.hasPendingSizing();
     }));
+    // Browsing resizes in steps; a second is long past their end.
+    env.clock.advance(1);
     const QSize second = preview.window()->size();
     gate.open();
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
     }
+    env.clock.advance(1);
     EXPECT_EQ(preview.window()->size(), second) << "a stale size drops";
     handle(xLeft, Qt::Key_Left);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         QCoreApplication::processEvents();
         return !preview.hasPendingSizing();
     }));
+    env.clock.advance(1);
     // Upright portrait, shrunk to the screen's height.
     EXPECT_GT(preview.window()->height(), preview.window()->width());
 }

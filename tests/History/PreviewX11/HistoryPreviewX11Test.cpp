@@ -1,4 +1,5 @@
 #include "History/Panel/QtHistoryPanelPointer.h"
+#include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewVideoView.h"
 #include "History/Preview/HistoryPreviewWindowController.h"
@@ -98,16 +99,22 @@ protected:
     }
 
     enum class Keys { fromTheServer, notNeeded };
-    HistoryPreviewWindowController& open(HistoryEntryKind::Type type, Keys keys = Keys::fromTheServer)
+    // Opens on the newest entry of the kind, or on the named one.
+    HistoryPreviewWindowController& open(
+        HistoryEntryKind::Type type, Keys keys = Keys::fromTheServer, const QString& fileName = {})
     {
         std::vector<HistoryEntry> entries;
+        size_t start = 0;
         for (const HistoryEntry& entry : env.store().displayEntries()) {
             if (entry.kind.type == type) {
+                if (entry.fileURL.fileName() == fileName) {
+                    start = entries.size();
+                }
                 entries.push_back(entry);
             }
         }
         controller = std::make_unique<HistoryPreviewWindowController>(
-            entries, entries.front(), [](const HistoryEntry&) {}, services());
+            entries, entries[start], [](const HistoryEntry&) {}, services());
         controller->show(QGuiApplication::primaryScreen());
         if (keys == Keys::notNeeded) {
             EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->window()->isVisible(); }));
@@ -153,12 +160,37 @@ protected:
         return false;
     }
 
-    void keep(const QWidget& window, const QString& name)
+    enum class Shot { window, screen };
+    void keep(const QWidget& window, const QString& name, Shot shot = Shot::window)
     {
-        const QImage image = settledGrab(window);
+        QImage image = settledGrab(window);
         if (const QString dir = qEnvironmentVariable("VISTEL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            if (shot == Shot::screen) {
+                image = backend->grabRoot(QGuiApplication::primaryScreen()->geometry());
+            }
             image.save(QDir(dir).filePath(name + (GetParam() ? "-dark.png" : "-light.png")));
         }
+    }
+
+    // Where the window is as the server has it after the window manager had
+    // its say, in root coordinates.
+    QRect serverFrame(const QWidget& window) const
+    {
+        xcb_connection_t* c = server->connection();
+        const auto id = xcb_window_t(window.winId());
+        TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+        TestSupport::XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, server->root(), 0, 0), nullptr));
+        if (!geometry || !origin) {
+            return {};
+        }
+        return { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+    }
+
+    bool reachesFrame(const QWidget& window, const QRect& expected)
+    {
+        return TestSupport::waitUntil([&] { return serverFrame(window) == expected; }, kScreenMs);
     }
 
     QString addPoster()
@@ -331,6 +363,113 @@ TEST_P(HistoryPreviewX11Test, TheQRWindowReadsBackAndClosesOnOutsideClicks)
     run("xdotool",
         { "mousemove", QString::number(frame.right() + 60), QString::number(frame.center().y()), "click", "1" });
     EXPECT_TRUE(TestSupport::waitUntil([] { return TextQRCodeWindowController::current() == nullptr; }, kScreenMs));
+}
+
+TEST_P(HistoryPreviewX11Test, PicturesOpenAtTheirOwnSizeCentredOnTheScreen)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 3840, 1080));
+    // The room on this screen: 307 points off each side and 32 off the top
+    // and the bottom, leaving 3226 x 984 points of picture below the 32-point
+    // title row; the picture keeps its size when it fits, shrinks to fit
+    // otherwise, and is shown at least 360 x 220. The centre is (1920, 540).
+    const struct {
+        const char* name;
+        QSize pixels;
+        QRect frame;
+        const char* screenshot;
+    } rows[] = {
+        // A name far wider than the room the title row leaves it.
+        { "quarterly-numbers-for-the-board-meeting-on-friday.png", { 500, 200 }, { 1670, 414, 500, 252 },
+            "preview-size-wide" },
+        // 4000 x 1000 times 3226 / 4000.
+        { "panorama.png", { 4000, 1000 }, { 307, 121, 3226, 838 }, nullptr },
+        // 400 x 2000 times 984 / 2000 is 196 wide: raised to 360.
+        { "tall.png", { 400, 2000 }, { 1740, 32, 360, 1016 }, "preview-size-tall" },
+        { "tiny.png", { 100, 50 }, { 1740, 414, 360, 252 }, "preview-size-tiny" },
+        { "small.gif", { 120, 80 }, { 1740, 414, 360, 252 }, nullptr },
+    };
+    int age = 10;
+    for (const auto& row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        if (name.endsWith(".gif")) {
+            run("ffmpeg",
+                { "-v", "error", "-f", "lavfi", "-i",
+                    QStringLiteral("testsrc=size=%1x%2:rate=5").arg(row.pixels.width()).arg(row.pixels.height()), "-t",
+                    "1", env.historyDir + "/" + name });
+        } else {
+            env.addImage(name, row.pixels, age += 10);
+        }
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name);
+        auto& preview = open(HistoryEntryKind::Type::image, Keys::notNeeded, name);
+        ASSERT_EQ(preview.filenameText(), name);
+        const QRect frame = serverFrame(*preview.window());
+        EXPECT_TRUE(reachesFrame(*preview.window(), row.frame))
+            << "at " << frame.x() << ", " << frame.y() << " sized " << frame.width() << " x " << frame.height();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return preview.imageView()->hasImage(); }));
+        if (row.screenshot) {
+            keep(*preview.window(), QString::fromLatin1(row.screenshot), Shot::screen);
+        }
+        preview.close();
+    }
+}
+
+TEST_P(HistoryPreviewX11Test, BrowsingGrowsAndShrinksTheWindowAboutTheCentre)
+{
+    env.addImage("wide.png", { 500, 200 }, 20);
+    env.addImage("tall.png", { 400, 2000 }, 10);
+    auto& preview = open(HistoryEntryKind::Type::image);
+    const QRect tall(1740, 32, 360, 1016);
+    const QRect wide(1670, 414, 500, 252);
+    ASSERT_TRUE(reachesFrame(*preview.window(), tall));
+
+    // Every size the server gives the window, as the window manager sets it.
+    xcb_connection_t* c = server->connection();
+    const auto id = xcb_window_t(preview.window()->winId());
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    server->sync();
+    run("xdotool", { "key", "Right" });
+    ASSERT_TRUE(reachesFrame(*preview.window(), wide));
+    EXPECT_EQ(preview.filenameText(), "wide.png");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !preview.isAnimatingFrame(); }));
+    server->sync();
+
+    std::vector<QSize> sizes;
+    std::vector<QRect> placed;
+    while (TestSupport::XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(c) }) {
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) {
+            continue;
+        }
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+        if (configure->window != id) {
+            continue;
+        }
+        sizes.emplace_back(configure->width, configure->height);
+        // The window manager's own notices give the place on the screen.
+        if (event->response_type & 0x80) {
+            placed.emplace_back(configure->x, configure->y, configure->width, configure->height);
+        }
+    }
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), wide.size());
+    int between = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QSize size = sizes[i];
+        between += size.width() > tall.width() && size.width() < wide.width() && size.height() < tall.height()
+            && size.height() > wide.height();
+        if (i > 0) {
+            EXPECT_GE(size.width(), sizes[i - 1].width()) << "step " << i;
+            EXPECT_LE(size.height(), sizes[i - 1].height()) << "step " << i;
+        }
+    }
+    EXPECT_GE(between, 2) << "the window jumped instead of going through sizes in between";
+    for (const QRect& frame : placed) {
+        EXPECT_LE((frame.center() - wide.center()).manhattanLength(), 2)
+            << frame.x() << ", " << frame.y() << " sized " << frame.width() << " x " << frame.height();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HistoryPreviewX11Test, ::testing::Values(false, true),
