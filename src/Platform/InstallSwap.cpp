@@ -160,6 +160,12 @@ recover() {
     fi
     [ ! -e "$JOURNAL" ]
 }
+# Leaves the install as it is now and starts its program.
+abandon() {
+    rm -rf -- "$WORK"
+    start
+    exit 1
+}
 swap() {
     NEW="$1"; PID="$3"; PROBES="$4"; setup "$2"; shift 4
     WORK="$(dirname -- "$NEW")"
@@ -178,40 +184,28 @@ swap() {
         exit 1
     fi
     if ! lock || ! recover; then
-        rm -rf -- "$WORK"
-        start
-        exit 1
+        abandon
     fi
     FILES=(); KINDS=()
     for rel in "$@"; do
-        if ! valid "$rel"; then
-            rm -rf -- "$WORK"
-            start
-            exit 1
-        fi
+        valid "$rel" || abandon
         FILES+=("$rel")
         if [ -e "$OLD/$rel" ] || [ -L "$OLD/$rel" ]; then KINDS+=(o); else KINDS+=(n); fi
     done
     PHASE=stage
     if ! write_journal; then
         rollback
-        rm -rf -- "$WORK"
-        start
-        exit 1
+        abandon
     fi
     step
     if ! stage_all; then
         rollback
-        rm -rf -- "$WORK"
-        start
-        exit 1
+        abandon
     fi
     PHASE=swap
     if ! write_journal; then
         rollback
-        rm -rf -- "$WORK"
-        start
-        exit 1
+        abandon
     fi
     step
     finish_swap

@@ -16,7 +16,8 @@ constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner |
 
 QByteArray entryWith(const QByteArray& exec, const QByteArray& tryExec)
 {
-    return "[Desktop Entry]\nType=Application\nName=vistel\nExec=" + exec + "\nTryExec=" + tryExec + "\nTerminal=false\n";
+    return "[Desktop Entry]\nType=Application\nName=vistel\nExec=" + exec + "\nTryExec=" + tryExec
+        + "\nTerminal=false\n";
 }
 
 // The release's entry names its build's folder; after the rewrite a desktop
@@ -28,8 +29,8 @@ TEST(DesktopEntryRewrite, TheRewrittenEntryStartsTheProgramOfAnyPrefix)
     const QString marker = root.filePath(QStringLiteral("started"));
     const QString newRoot = root.filePath(QStringLiteral("new"));
     const QString entry = newRoot + QStringLiteral("/share/applications/vistel.desktop");
-    const char* folders[] = { "pre fix", "quote\"d", "single'quoted", "back\\slash", "dollar$HOME", "tick`id`",
-        "semi;colon&more" };
+    const char* folders[]
+        = { "pre fix", "quote\"d", "single'quoted", "back\\slash", "dollar$HOME", "tick`id`", "semi;colon&more" };
     for (const char* folder : folders) {
         SCOPED_TRACE(folder);
         const QString prefix = root.filePath(QString::fromUtf8(folder));
