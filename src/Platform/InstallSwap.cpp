@@ -49,7 +49,9 @@ write_journal() {
         for i in "${!FILES[@]}"; do
             printf '%s %s\n' "${KINDS[$i]}" "${FILES[$i]}"
         done
-    } >"$JOURNAL.tmp" && sync -- "$JOURNAL.tmp" && mv -fT -- "$JOURNAL.tmp" "$JOURNAL" && sync -- "$BIN"
+    } >"$JOURNAL.tmp" && sync -- "$JOURNAL.tmp" || return 1
+    step
+    mv -fT -- "$JOURNAL.tmp" "$JOURNAL" && sync -- "$BIN"
 }
 read_journal() {
     local kind rel
@@ -68,7 +70,8 @@ read_journal() {
 sync_folders() {
     local i folder folders=("$BIN")
     for i in "${!FILES[@]}"; do
-        folder="$(dirname -- "$OLD/${FILES[$i]}")"
+        folder="$OLD/${FILES[$i]}"
+        folder="${folder%/*}"
         [ -d "$folder" ] && folders+=("$folder")
     done
     sync -- "${folders[@]}"
@@ -81,7 +84,7 @@ stage_all() {
     local i p
     for i in "${!FILES[@]}"; do
         p="$OLD/${FILES[$i]}"
-        mkdir -p -- "$(dirname -- "$p")" || return 1
+        [ -d "${p%/*}" ] || mkdir -p -- "${p%/*}" || return 1
         cp -p -- "$NEW/${FILES[$i]}" "$p$NEWSUF" || return 1
         sync -- "$p$NEWSUF" || return 1
         if [ "${KINDS[$i]}" = o ]; then
@@ -168,7 +171,7 @@ abandon() {
 }
 swap() {
     NEW="$1"; PID="$3"; PROBES="$4"; setup "$2"; shift 4
-    WORK="$(dirname -- "$NEW")"
+    WORK="${NEW%/*}"
     case "$PID$PROBES" in
         '' | *[!0-9]*) exit 1 ;;
     esac

@@ -207,16 +207,17 @@ TEST_F(SwapHelperTest, TheLauncherRecoversBeforeItStartsTheApplication)
     ASSERT_GT(endedPid, 0);
     struct Case {
         const char* when;
-        // Steps: the journal, one per file staged, the journal again, one per
-        // file renamed over the old one.
+        // Steps: the journal written, then in place; one per file staged;
+        // the journal written and in place again; one per file renamed over
+        // the old one.
         int step;
         QByteArray started;
     };
     const int files = int(files_.size());
     const Case cases[] = {
-        { "while staging", 3, "old\n" },
-        { "after the first rename", files + 3, "new\n" },
-        { "before the last rename", 2 * files + 1, "new\n" },
+        { "while staging", 4, "old\n" },
+        { "after the first rename", files + 5, "new\n" },
+        { "before the last rename", 2 * files + 3, "new\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
