@@ -227,9 +227,14 @@ TEST_F(UpdateInstallTest, AReleaseReplacesTheUserInstallAfterTheProgramEndsAndSt
     EXPECT_FALSE(QFile::exists(prefix_ + QStringLiteral("/share/doc/README"))) << "only the layout is copied";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return updaterEntries().isEmpty(); }, 30000))
         << updaterEntries().join(' ').toStdString();
-    const QStringList backups
-        = QDir(prefix_ + QStringLiteral("/bin")).entryList({ QStringLiteral("*.vistel-backup-*") });
-    EXPECT_TRUE(backups.isEmpty());
+    // No journal, staged copy or backup is left beside the programs.
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries(prefix_ + QStringLiteral("/bin")),
+        (QStringList { QStringLiteral("vistel"), QStringLiteral("vistel-share") }));
+    EXPECT_EQ(
+        entries(prefix_ + QStringLiteral("/share/applications")), QStringList { QStringLiteral("vistel.desktop") });
 }
 
 TEST_F(UpdateInstallTest, AnArchiveAndDigestMovedToAnotherHostAreFollowedAndInstalled)
