@@ -1,5 +1,8 @@
 #include "Launcher/ApplicationHandoff.h"
 
+#include "Platform/FileNameBytes.h"
+#include "Platform/InstallSwap.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,20 @@ std::string applicationPath(const std::string& launcherPath)
 {
     const std::filesystem::path bin = std::filesystem::path(launcherPath).parent_path();
     return (bin.parent_path() / "libexec" / "vistel" / "vistel-app").string();
+}
+
+void finishInterruptedUpdate()
+{
+    std::error_code error;
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error || bin.filename() != "bin") {
+        return;
+    }
+    const QString prefix = FileNameBytes::decode(bin.parent_path().c_str());
+    if (!InstallSwap::recoverInterrupted(prefix)) {
+        std::fprintf(
+            stderr, "vistel: an interrupted update in %s could not be finished or undone\n", bin.parent_path().c_str());
+    }
 }
 
 int replaceProcess(char** argv)

@@ -10,6 +10,10 @@ namespace ApplicationHandoff {
 // The application beside the launcher at launcherPath (a resolved path).
 std::string applicationPath(const std::string& launcherPath);
 
+// Finishes or undoes a self-update of this install that was cut short, so
+// that what starts next is wholly the old or wholly the new version.
+void finishInterruptedUpdate();
+
 // Replaces this process by the application, with the same arguments and
 // environment. Returns only when that fails, after saying why on standard
 // error; the result is the exit code.

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    ApplicationHandoff::finishInterruptedUpdate();
     if (argc < 2 || std::strcmp(argv[1], "agent") != 0) {
         return ApplicationHandoff::replaceProcess(argv);
     }

@@ -1,5 +1,6 @@
 #include "Platform/XdgAutostartLoginItem.h"
 
+#include "Platform/DesktopEntryText.h"
 #include "Platform/InstallLocation.h"
 
 #include <QCoreApplication>
@@ -77,39 +78,7 @@ QString XdgAutostartLoginItem::defaultDesktopFilePath()
 
 QString XdgAutostartLoginItem::execValue(const QString& executablePath)
 {
-    // Exec rules: one double-quoted argument in which ", `, $ and \ are
-    // escaped with a backslash, and % doubled so it is no field code.
-    QString argument = QStringLiteral("\"");
-    for (const QChar c : executablePath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
-            argument += QLatin1Char('\\');
-        } else if (c == QLatin1Char('%')) {
-            argument += QLatin1Char('%');
-        }
-        argument += c;
-    }
-    argument += QLatin1Char('"');
-    // Then the escapes of a string value in a desktop file.
-    QString value;
-    for (const QChar c : argument) {
-        switch (c.unicode()) {
-        case '\\':
-            value += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            value += QStringLiteral("\\n");
-            break;
-        case '\t':
-            value += QStringLiteral("\\t");
-            break;
-        case '\r':
-            value += QStringLiteral("\\r");
-            break;
-        default:
-            value += c;
-        }
-    }
-    return value;
+    return DesktopEntryText::execArgument(executablePath);
 }
 
 std::unique_ptr<LoginItem> LoginItem::mainApplication()

@@ -1,4 +1,5 @@
 #include "Update/InstallLayout.h"
+#include "Platform/DesktopEntryText.h"
 #include "Platform/FileNameBytes.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace InstallLayout {
 
@@ -37,6 +40,21 @@ QStringList filesIn(const QString& root)
     return files;
 }
 
+QString unwritableFolder(const QString& prefix, const QStringList& files)
+{
+    for (const QString& file : files) {
+        QFileInfo folder(QFileInfo(QDir(prefix).filePath(file)).absolutePath());
+        while (!folder.exists() && !folder.isRoot()) {
+            folder.setFile(folder.absolutePath());
+        }
+        const QByteArray path = FileNameBytes::encode(folder.absoluteFilePath());
+        if (!folder.isDir() || ::access(path.constData(), W_OK | X_OK) != 0) {
+            return folder.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
 bool pointDesktopEntriesAt(const QString& root, const QString& prefix)
 {
     for (const char* entry : { "share/applications/vistel.desktop", "share/applications/vistel-share.desktop" }) {
@@ -56,11 +74,17 @@ bool pointDesktopEntriesAt(const QString& root, const QString& prefix)
                     continue;
                 }
                 const QByteArray command = line.mid(key.size());
-                const qsizetype space = command.indexOf(' ');
-                const QByteArray program = space < 0 ? command : command.left(space);
-                const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
-                line = key + FileNameBytes::encode(prefix) + "/bin/" + name
-                    + (space < 0 ? QByteArray() : command.mid(space));
+                // The program is the first word, or a quoted first argument.
+                const qsizetype end = command.startsWith('"') ? command.indexOf('"', 1) + 1 : command.indexOf(' ');
+                const QByteArray program = end <= 0 ? command : command.left(end);
+                QByteArray name = program.mid(program.lastIndexOf('/') + 1);
+                name.replace('"', QByteArray());
+                const QString target = prefix + QStringLiteral("/bin/") + QString::fromUtf8(name);
+                // Exec is a command line, TryExec a plain path.
+                line = key
+                    + FileNameBytes::encode(
+                        key == "Exec=" ? DesktopEntryText::execArgument(target) : DesktopEntryText::stringValue(target))
+                    + (end <= 0 ? QByteArray() : command.mid(end));
             }
         }
         QSaveFile out(path);

@@ -3,17 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// The script that outlives the program and puts a new install in place of
-// the running one: it waits for the program to end (and replaces nothing if it
-// does not), moves each replaced file aside as a backup, copies the new file
-// in, and on a failed copy restores every backup; then it deletes the work
-// folder and starts the (new or restored) program. Every path reaches it as an
-// argument, never inside its text.
+// Starts the script that outlives the program and puts a new install in place
+// of the running one (InstallSwap): it waits for the program to end (and
+// replaces nothing if it does not), swaps the files, deletes the work folder
+// and starts the (new or old) program.
 namespace SwapHelper {
 
 inline constexpr int defaultExitProbes = 150;
-
-const QString& script();
 
 struct Request {
     // The unpacked install; its parent (the work folder) is deleted at the end.

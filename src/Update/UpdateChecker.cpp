@@ -165,7 +165,9 @@ std::optional<UpdateChecker::Release> UpdateChecker::parseRelease(int status, co
     const QJsonArray assets = object.value(QLatin1String("assets")).toArray();
     const QJsonValue page = object.value(QLatin1String("html_url"));
     const QUrl pageURL = page.isString() ? QUrl(page.toString(), QUrl::StrictMode) : QUrl();
-    if (pageURL.isValid() && !pageURL.scheme().isEmpty()) {
+    // The page is opened in the browser: only an https page of the feed's
+    // choosing, never a local file or another scheme.
+    if (isHttpsURL(pageURL)) {
         release.page = pageURL;
     } else {
         QUrl fallback = configuration_.webBase;
@@ -192,7 +194,7 @@ void UpdateChecker::finishCheck(const std::optional<Release>& release, bool manu
         return;
     }
     latestVersion_ = release->version;
-    latestPageURL_ = release->page;
+    latestPageURL_ = isHttpsURL(release->page) ? std::optional<QUrl>(release->page) : std::nullopt;
     latestZipURL_ = release->zip;
     latestSHA256URL_ = release->sha256;
     UpdateState result = UpdateState::available(release->version);
@@ -307,6 +309,11 @@ std::optional<QUrl> UpdateChecker::assetURL(
         }
     }
     return std::nullopt;
+}
+
+bool UpdateChecker::isHttpsURL(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
 std::optional<QString> UpdateChecker::digestToken(const QByteArray& body)

@@ -99,6 +99,7 @@ public:
     static QList<qint64> components(const QString& version);
     static bool isVersion(const QString& a, const QString& newerThan);
     static std::optional<QUrl> assetURL(const QJsonArray& assets, const std::function<bool(const QString&)>& accepts);
+    static bool isHttpsURL(const QUrl& url);
     // The first token of a digest file; none when it holds only separators.
     static std::optional<QString> digestToken(const QByteArray& body);
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isHttps(const std::optional<QUrl>& url)
-{
-    return url && url->isValid() && url->scheme() == QLatin1String("https") && !url->host().isEmpty();
-}
-
 // Why a step failed, for the log.
 QString reasonOf(const std::exception& error)
 {
@@ -31,7 +26,7 @@ QString reasonOf(const std::exception& error)
 
 void UpdateChecker::openLatestPage() const
 {
-    if (latestPageURL_ && configuration_.openUrl) {
+    if (latestPageURL_ && isHttpsURL(*latestPageURL_) && configuration_.openUrl) {
         configuration_.openUrl(*latestPageURL_);
     }
 }
@@ -58,7 +53,7 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
         openLatestPage();
         return;
     }
-    if (!isHttps(latestZipURL_) || !isHttps(latestSHA256URL_)) {
+    if (!isHttpsURL(*latestZipURL_) || !isHttpsURL(*latestSHA256URL_)) {
         setState(UpdateState::downloading(version, 0));
         failInstall(version, QStringLiteral("the release's files are not offered over https"), onFailure);
         return;

@@ -2,7 +2,6 @@
 
 #include "Platform/CancellationToken.h"
 #include "Platform/FileDescriptorIO.h"
-#include "Platform/FileNameBytes.h"
 #include "Platform/HttpSession.h"
 #include "Platform/NetworkError.h"
 #include "Platform/PrivateRuntimeFolder.h"
@@ -19,7 +18,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -205,8 +203,9 @@ void UpdateInstaller::install(const QString& zipPath, const std::optional<QStrin
     if (!newRoot) {
         fail(UpdateInstallError::Kind::bundleNotFound);
     }
-    if (!environment_.canSelfUpdate
-        || ::access(FileNameBytes::encode(environment_.prefix + QStringLiteral("/bin")).constData(), W_OK) != 0) {
+    // Every folder a file goes into, not just bin/, or the swap would stop
+    // half-way.
+    if (!environment_.canSelfUpdate || !InstallLayout::unwritableFolder(environment_.prefix, files).isEmpty()) {
         fail(UpdateInstallError::Kind::notWritable);
     }
     if (!InstallLayout::pointDesktopEntriesAt(*newRoot, environment_.prefix)) {

@@ -23,7 +23,8 @@ int wholePercent(double fraction)
 }
 
 // A modal alert brought to the front; the index of the button pressed.
-int runAlert(const QString& title, const QString& body, const QStringList& buttons)
+// Return presses the default button.
+int runAlert(const QString& title, const QString& body, const QStringList& buttons, int defaultButton = 0)
 {
     QMessageBox alert;
     alert.setWindowTitle(QStringLiteral("vistel"));
@@ -35,7 +36,7 @@ int runAlert(const QString& title, const QString& body, const QStringList& butto
         added.append(alert.addButton(button, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     }
     if (!added.isEmpty()) {
-        alert.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+        alert.setDefaultButton(qobject_cast<QPushButton*>(added.value(defaultButton, added.first())));
         alert.setEscapeButton(added.last());
     }
     alert.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -144,8 +145,10 @@ void presentUpdateAvailableAlert(const QString& version)
 void presentInstallFailedAlert()
 {
     UpdateProgressWindow::dismiss();
+    // It comes up on its own when an install fails, likely while the user
+    // types elsewhere: a stray Return must not open the browser.
     const int choice = runAlert(text("updateInstallFailedTitle"), text("updateInstallFailedBody"),
-        { text("updateOpenPageButton"), text("updateOKButton") });
+        { text("updateOpenPageButton"), text("updateOKButton") }, 1);
     if (choice == 0) {
         UpdateChecker::shared().openLatestPage();
     }

@@ -203,6 +203,25 @@ TEST_F(UpdateCheckerTest, ASkippedVersionIsUpToDateOnlyForAutomaticChecks)
     EXPECT_EQ(checkAndWait(false), UpdateState::available(QStringLiteral("2.2")));
 }
 
+TEST_F(UpdateCheckerTest, OnlyAnHttpsReleasePageIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QUrl fallback(QStringLiteral("https://web.example/morvek/vistel/releases/latest"));
+    const std::pair<const char*, QUrl> pages[] = {
+        { "https://web.example/r/2.1", QUrl(QStringLiteral("https://web.example/r/2.1")) },
+        { "http://web.example/r/2.1", fallback },
+        { "file:///etc/passwd", fallback },
+        { "javascript:alert(1)", fallback },
+        { "vistel://edit?file=/etc/passwd", fallback },
+        { "https:///no-host", fallback },
+    };
+    for (const auto& [page, kept] : pages) {
+        answer(200, release(QStringLiteral("2.1"), {}, QLatin1String(page)));
+        EXPECT_EQ(checkAndWait(true), UpdateState::available(QStringLiteral("2.1"))) << page;
+        EXPECT_EQ(checker_->latestPageURL(), kept) << page;
+    }
+}
+
 TEST_F(UpdateCheckerTest, ABusyCheckerMakesNoSecondRequestAndEveryChangeIsAnnounced)
 {
     ASSERT_NO_FATAL_FAILURE(start(1500));

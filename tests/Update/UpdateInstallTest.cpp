@@ -4,6 +4,8 @@
 #include "Platform/InstallLocation.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PrivateRuntimeFolder.h"
+#include "Update/InstallLayout.h"
+#include "Update/ReadOnlyFolder.h"
 #include "Update/ReleaseArchive.h"
 #include "Update/SwapHelper.h"
 #include "Update/UpdateInstaller.h"
@@ -225,9 +227,14 @@ TEST_F(UpdateInstallTest, AReleaseReplacesTheUserInstallAfterTheProgramEndsAndSt
     EXPECT_FALSE(QFile::exists(prefix_ + QStringLiteral("/share/doc/README"))) << "only the layout is copied";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return updaterEntries().isEmpty(); }, 30000))
         << updaterEntries().join(' ').toStdString();
-    const QStringList backups
-        = QDir(prefix_ + QStringLiteral("/bin")).entryList({ QStringLiteral("*.vistel-backup-*") });
-    EXPECT_TRUE(backups.isEmpty());
+    // No journal, staged copy or backup is left beside the programs.
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries(prefix_ + QStringLiteral("/bin")),
+        (QStringList { QStringLiteral("vistel"), QStringLiteral("vistel-share") }));
+    EXPECT_EQ(
+        entries(prefix_ + QStringLiteral("/share/applications")), QStringList { QStringLiteral("vistel.desktop") });
 }
 
 TEST_F(UpdateInstallTest, AnArchiveAndDigestMovedToAnotherHostAreFollowedAndInstalled)
@@ -346,6 +353,53 @@ TEST_F(UpdateInstallTest, AnInstallThatMayNotBeReplacedOpensTheReleasePage)
     EXPECT_EQ(opened_.size(), 1);
     EXPECT_EQ(checker_->state().kind, Kind::available);
     EXPECT_TRUE(loopback_->server().requests().size() == 1) << "nothing downloaded";
+}
+
+TEST_F(UpdateInstallTest, AReadOnlyFolderOutsideBinRefusesBeforeAnythingIsTouched)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    const QString entries = prefix_ + QStringLiteral("/share/applications");
+    ReadOnlyFolder readOnly(entries);
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    }
+    install();
+    EXPECT_EQ(failures_, 1);
+    EXPECT_EQ(terminated_, 0) << "the swap helper was started";
+    EXPECT_EQ(checker_->state(), UpdateState::installFailed(QStringLiteral("2.1")));
+    EXPECT_TRUE(updaterEntries().isEmpty()) << updaterEntries().join(' ').toStdString();
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("old"));
+    EXPECT_TRUE(readFile(entries + QStringLiteral("/vistel.desktop")).contains("vistel old"));
+    EXPECT_EQ(QDir(prefix_ + QStringLiteral("/bin")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("vistel"), QStringLiteral("vistel-share") }));
+}
+
+TEST(InstallLayout, EveryFolderThatReceivesAFileMustBeWritable)
+{
+    QTemporaryDir root;
+    const QString prefix = root.filePath(QStringLiteral("prefix"));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share")));
+    ReadOnlyFolder readOnly(prefix + QStringLiteral("/share"));
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    }
+    struct Case {
+        QStringList files;
+        QString refused;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("bin/vistel") }, QString() },
+        // Folders still to be made: the nearest one that exists decides.
+        { { QStringLiteral("bin/vistel"), QStringLiteral("libexec/vistel/vistel-app") }, QString() },
+        { { QStringLiteral("bin/vistel"), QStringLiteral("share/applications/vistel.desktop") },
+            prefix + QStringLiteral("/share") },
+        { { QStringLiteral("bin/vistel"), QStringLiteral("share/icons/hicolor/48x48/apps/vistel.png") },
+            prefix + QStringLiteral("/share") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InstallLayout::unwritableFolder(prefix, c.files), c.refused) << c.files.join(' ').toStdString();
+    }
 }
 
 TEST(InstallLocationSelfUpdate, OnlyAFinishedInstallOutsideTheSystemFoldersIsReplaced)

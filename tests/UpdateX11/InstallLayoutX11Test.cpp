@@ -83,8 +83,10 @@ TEST(InstallLayoutOnDisk, AnInstallPutsTheProgramsEntriesAndIconsWhereDesktopsLo
     QFile moved(release.filePath(QStringLiteral("share/applications/vistel.desktop")));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     const QByteArray text = moved.readAll();
-    EXPECT_TRUE(text.contains("\nExec=/home/u/.local/bin/vistel %U\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nExec=\"/home/u/.local/bin/vistel\" %U\n")) << text.constData();
     EXPECT_TRUE(text.contains("\nTryExec=/home/u/.local/bin/vistel\n")) << text.constData();
+    const Result check = execute(QStringLiteral("desktop-file-validate"), { moved.fileName() });
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
 }
 
 } // namespace
