@@ -13,12 +13,23 @@ foreach(size 48 128 256)
 endforeach()
 
 # The entries name the programs by their installed path, known only when
-# installing (the prefix can be chosen then).
-foreach(entry vistel vistel-share)
-  install(CODE "
-    set(VISTEL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
-    configure_file(\"${desktop_dir}/${entry}.desktop.in\"
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/${entry}.desktop\" @ONLY)
-    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/${entry}.desktop\")
-  ")
+# installing (the prefix can be chosen then). `Exec=` holds the path quoted
+# for the launcher and then escaped as a string value, so a prefix with a
+# blank, quote or `$` still starts the program; `TryExec=` only escaped.
+set(DESKTOP_DIR "${desktop_dir}")
+foreach(ENTRY vistel vistel-share)
+  string(CONFIGURE [[
+    set(program "${CMAKE_INSTALL_PREFIX}/bin/@ENTRY@")
+    string(REPLACE "\\" "\\\\" quoted "${program}")
+    string(REPLACE "\"" "\\\"" quoted "${quoted}")
+    string(REPLACE "`" "\\`" quoted "${quoted}")
+    string(REPLACE "$" "\\$" quoted "${quoted}")
+    string(REPLACE "%" "%%" quoted "${quoted}")
+    string(REPLACE "\\" "\\\\" VISTEL_EXEC "\"${quoted}\"")
+    string(REPLACE "\\" "\\\\" VISTEL_TRYEXEC "${program}")
+    set(target "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/@ENTRY@.desktop")
+    configure_file("@DESKTOP_DIR@/@ENTRY@.desktop.in" "${target}" @ONLY)
+    message(STATUS "Installing: ${target}")
+  ]] code @ONLY)
+  install(CODE "${code}" COMPONENT desktop-entries)
 endforeach()

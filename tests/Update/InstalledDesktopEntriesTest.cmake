@@ -1,0 +1,33 @@
+# Installs only the desktop entries under a prefix holding a blank, a quote,
+# a dollar and a backtick, and checks each line against the desktop entry
+# quoting rules, written out by hand.
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/my \"apps $x`y")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --component desktop-entries
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "installing the desktop entries failed: ${result}")
+endif()
+
+foreach(entry_args "vistel;%U" "vistel-share;%F")
+  list(GET entry_args 0 program)
+  list(GET entry_args 1 field)
+  set(entry "${prefix}/share/applications/${program}.desktop")
+  file(STRINGS "${entry}" lines)
+  set(exec "Exec=\"${WORK_DIR}/my \\\\\"apps \\\\$x\\\\`y/bin/${program}\" ${field}")
+  set(tryExec "TryExec=${prefix}/bin/${program}")
+  foreach(expected IN ITEMS "${exec}" "${tryExec}")
+    list(FIND lines "${expected}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${entry} lacks\n  ${expected}\nit reads:\n  ${lines}")
+    endif()
+  endforeach()
+  find_program(validate desktop-file-validate)
+  if(validate)
+    execute_process(COMMAND "${validate}" "${entry}" RESULT_VARIABLE valid OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints)
+    if(NOT valid EQUAL 0)
+      message(FATAL_ERROR "${entry} is not a valid desktop entry: ${complaints}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
