@@ -116,6 +116,9 @@ std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl
     }
     QNetworkRequest qtRequest(url);
     qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt's HTTP/2 path keeps granting the server flow-control window however
+    // little the reader took, so only HTTP/1.1 keeps a reply bounded in memory.
+    qtRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     qtRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qtRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     qtRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
