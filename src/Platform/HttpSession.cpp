@@ -74,7 +74,15 @@ HttpResponse HttpSession::send(const HttpRequest& request, const CancellationTok
     stream(
         request, token, [&](int status) { response.status = status; },
         [&](const QByteArray& data) {
-            response.body += data;
+            QByteArray& body = response.body;
+            const qsizetype needed = body.size() + data.size();
+            if (needed > body.capacity()) {
+                // Doubling, but never past the cap: a body near its cap would
+                // otherwise hold half as much again unused.
+                body.reserve(qsizetype(
+                    std::max<qint64>(needed, std::min<qint64>(2 * body.capacity(), request.maxResponseBytes))));
+            }
+            body += data;
             return true;
         });
     return response;

@@ -64,6 +64,7 @@ TEST(HttpSession, RepliesAreReadAgainstTheirCap)
             failureOf([&] { response = session.send(get(server.url("/"), cap), CancellationToken()); }), c.expected);
         if (c.expected == 0) {
             EXPECT_EQ(response.body.size(), cap);
+            EXPECT_LE(response.body.capacity(), cap) << "the body grows no further than its cap";
         } else if (c.reply.fillBytes < 0) {
             EXPECT_TRUE(server.waitForClosedConnection()) << "the client stops reading";
         }
