@@ -23,6 +23,21 @@ HttpRequest get(const QUrl& url, qint64 maxResponseBytes)
     return request;
 }
 
+// A test authority trusted while the object lives, and the options of a TLS
+// server it signed.
+struct LoopbackTls {
+    TestSupport::TestCertificateAuthority authority { QStringList { QStringLiteral("127.0.0.1") } };
+    TestSupport::ScopedTrust trust { authority.authority() };
+
+    UploadTestServer::Options serverOptions() const
+    {
+        UploadTestServer::Options options;
+        options.certificate = authority.serverCertificate();
+        options.key = authority.serverKey();
+        return options;
+    }
+};
+
 // The NetworkError code a request ends with; 0 when it succeeded.
 int failureOf(const std::function<void()>& run)
 {
@@ -105,12 +120,9 @@ TEST(HttpSession, ASlowReaderHoldsTheServerBack)
 TEST(HttpSession, SpeaksHttp1EvenWhereTheServerOffersHttp2)
 {
     // Qt's HTTP/2 path does not hold a server back for a slow reader.
-    TestSupport::TestCertificateAuthority authority(QStringList { QStringLiteral("127.0.0.1") });
-    ASSERT_TRUE(authority.isValid()) << authority.error().toStdString();
-    const TestSupport::ScopedTrust trust(authority.authority());
-    UploadTestServer::Options tls;
-    tls.certificate = authority.serverCertificate();
-    tls.key = authority.serverKey();
+    const LoopbackTls loopback;
+    ASSERT_TRUE(loopback.authority.isValid()) << loopback.authority.error().toStdString();
+    UploadTestServer::Options tls = loopback.serverOptions();
     tls.offeredProtocols = { "h2", "http/1.1" };
     UploadTestServer server(tls, [](const UploadTestServer::Request&) {
         return UploadTestServer::Reply { 200, "over http/1.1", {} };
@@ -167,13 +179,9 @@ TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
 
 TEST(HttpSession, RedirectsAreFollowedOverHttpsOnlyWhenTheRequestAllows)
 {
-    TestSupport::TestCertificateAuthority authority(QStringList { QStringLiteral("127.0.0.1") });
-    ASSERT_TRUE(authority.isValid()) << authority.error().toStdString();
-    const TestSupport::ScopedTrust trust(authority.authority());
-
-    UploadTestServer::Options tls;
-    tls.certificate = authority.serverCertificate();
-    tls.key = authority.serverKey();
+    const LoopbackTls loopback;
+    ASSERT_TRUE(loopback.authority.isValid()) << loopback.authority.error().toStdString();
+    const UploadTestServer::Options tls = loopback.serverOptions();
     // Written before the first request, read by the servers' threads after it.
     QByteArray originBase;
     UploadTestServer target(tls, [&](const UploadTestServer::Request& request) {
