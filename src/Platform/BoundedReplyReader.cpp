@@ -1,5 +1,6 @@
 #include "Platform/BoundedReplyReader.h"
 
+#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -7,7 +8,14 @@ BoundedReplyReader::BoundedReplyReader(QNetworkReply& reply, qint64 maxBytes)
     : reply_(reply)
     , maxBytes_(maxBytes)
 {
+    // A request with a body starts from the event loop, and Qt passes the
+    // read buffer size on to its network thread only once the request has
+    // started: a size set before that is dropped and the network thread reads
+    // without bound. Setting it again from the event loop lands after the
+    // start (posted events to one object keep their order).
     reply_.setReadBufferSize(readBufferBytes);
+    QMetaObject::invokeMethod(
+        &reply_, [reply = &reply_] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
 }
 
 bool BoundedReplyReader::exceeded()

@@ -7,9 +7,9 @@ class QNetworkReply;
 
 // Reads a network reply's body against a byte cap: a body that is announced
 // or turns out larger than the cap is refused, and nothing past the cap is
-// ever kept. Qt is asked to hold at most readBufferBytes unread; Qt 6.4 does
-// not always hold the server back, so a reader much slower than its network
-// (a download to a slow disk) can still let Qt queue data ahead of it.
+// ever kept. Qt holds at most readBufferBytes unread, so a reader slower than
+// its network holds the server back; over HTTP/1.1 only, so the request must
+// not allow HTTP/2.
 class BoundedReplyReader {
 public:
     static constexpr qint64 readBufferBytes = 256 * 1024;

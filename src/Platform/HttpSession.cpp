@@ -74,7 +74,15 @@ HttpResponse HttpSession::send(const HttpRequest& request, const CancellationTok
     stream(
         request, token, [&](int status) { response.status = status; },
         [&](const QByteArray& data) {
-            response.body += data;
+            QByteArray& body = response.body;
+            const qsizetype needed = body.size() + data.size();
+            if (needed > body.capacity()) {
+                // Doubling, but never past the cap: a body near its cap would
+                // otherwise hold half as much again unused.
+                body.reserve(qsizetype(
+                    std::max<qint64>(needed, std::min<qint64>(2 * body.capacity(), request.maxResponseBytes))));
+            }
+            body += data;
             return true;
         });
     return response;
@@ -116,6 +124,9 @@ std::optional<QUrl> HttpSession::exchange(const HttpRequest& request, const QUrl
     }
     QNetworkRequest qtRequest(url);
     qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt's HTTP/2 path keeps granting the server flow-control window however
+    // little the reader took, so only HTTP/1.1 keeps a reply bounded in memory.
+    qtRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     qtRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qtRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     qtRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -40,8 +40,8 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// HTTP requests through a private network manager: no cookies, no cache, and
-// redirects only as the request allows. Calls block the calling thread in an
+// HTTP/1.1 requests through a private network manager: no cookies, no cache,
+// and redirects only as the request allows. Calls block the calling thread in an
 // event loop of their own; use a session on one thread only. Failures throw
 // NetworkError; a cancelled token aborts the request at once.
 class HttpSession {

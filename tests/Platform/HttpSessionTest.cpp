@@ -1,11 +1,16 @@
 #include "Platform/HttpSession.h"
 
+#include "Platform/BoundedReplyReader.h"
 #include "Platform/NetworkError.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/upload/TestCertificateAuthority.h"
 #include "support/upload/UploadTestServer.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +22,21 @@ HttpRequest get(const QUrl& url, qint64 maxResponseBytes)
     request.maxResponseBytes = maxResponseBytes;
     return request;
 }
+
+// A test authority trusted while the object lives, and the options of a TLS
+// server it signed.
+struct LoopbackTls {
+    TestSupport::TestCertificateAuthority authority { QStringList { QStringLiteral("127.0.0.1") } };
+    TestSupport::ScopedTrust trust { authority.authority() };
+
+    UploadTestServer::Options serverOptions() const
+    {
+        UploadTestServer::Options options;
+        options.certificate = authority.serverCertificate();
+        options.key = authority.serverKey();
+        return options;
+    }
+};
 
 // The NetworkError code a request ends with; 0 when it succeeded.
 int failureOf(const std::function<void()>& run)
@@ -59,10 +79,61 @@ TEST(HttpSession, RepliesAreReadAgainstTheirCap)
             failureOf([&] { response = session.send(get(server.url("/"), cap), CancellationToken()); }), c.expected);
         if (c.expected == 0) {
             EXPECT_EQ(response.body.size(), cap);
+            EXPECT_LE(response.body.capacity(), cap) << "the body grows no further than its cap";
         } else if (c.reply.fillBytes < 0) {
             EXPECT_TRUE(server.waitForClosedConnection()) << "the client stops reading";
         }
     }
+}
+
+TEST(HttpSession, ASlowReaderHoldsTheServerBack)
+{
+    // A reader slower than its network (a slow disk, a busy thread) must get
+    // the body in bounded pieces up to the cap: what it has not taken yet
+    // waits at the server, not in memory.
+    LocalHttpServer server([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Reply { 200, {}, {}, false, 0, QByteArray(4096, 'x'), -1 };
+    });
+    constexpr qint64 cap = 8 << 20;
+    qint64 delivered = 0;
+    qsizetype largest = 0;
+    EXPECT_EQ(failureOf([&] {
+        HttpSession().stream(
+            get(server.url("/"), cap), CancellationToken(), [](int) {},
+            [&](const QByteArray& data) {
+                if (delivered == 0) {
+                    // Long enough for a network thread without back-pressure
+                    // to take in more than the cap over loopback.
+                    QThread::msleep(100);
+                }
+                delivered += data.size();
+                largest = std::max(largest, data.size());
+                return true;
+            });
+    }),
+        NetworkError::responseTooLarge);
+    EXPECT_LE(largest, BoundedReplyReader::readBufferBytes);
+    EXPECT_GT(delivered, cap - BoundedReplyReader::readBufferBytes) << "refused only at the cap";
+    EXPECT_TRUE(server.waitForClosedConnection());
+}
+
+TEST(HttpSession, SpeaksHttp1EvenWhereTheServerOffersHttp2)
+{
+    // Qt's HTTP/2 path does not hold a server back for a slow reader.
+    const LoopbackTls loopback;
+    ASSERT_TRUE(loopback.authority.isValid()) << loopback.authority.error().toStdString();
+    UploadTestServer::Options tls = loopback.serverOptions();
+    tls.offeredProtocols = { "h2", "http/1.1" };
+    UploadTestServer server(tls, [](const UploadTestServer::Request&) {
+        return UploadTestServer::Reply { 200, "over http/1.1", {} };
+    });
+    HttpRequest request = get(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.port())), 1024);
+    // A client that spoke HTTP/2 to it would wait for an answer in vain.
+    request.idleTimeoutMs = 10000;
+    HttpResponse response;
+    EXPECT_EQ(failureOf([&] { response = HttpSession().send(request, CancellationToken()); }), 0);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "over http/1.1");
 }
 
 TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
@@ -108,13 +179,9 @@ TEST(HttpSession, TheTimeOutCountsSilenceNotTheWholeTransfer)
 
 TEST(HttpSession, RedirectsAreFollowedOverHttpsOnlyWhenTheRequestAllows)
 {
-    TestSupport::TestCertificateAuthority authority(QStringList { QStringLiteral("127.0.0.1") });
-    ASSERT_TRUE(authority.isValid()) << authority.error().toStdString();
-    const TestSupport::ScopedTrust trust(authority.authority());
-
-    UploadTestServer::Options tls;
-    tls.certificate = authority.serverCertificate();
-    tls.key = authority.serverKey();
+    const LoopbackTls loopback;
+    ASSERT_TRUE(loopback.authority.isValid()) << loopback.authority.error().toStdString();
+    const UploadTestServer::Options tls = loopback.serverOptions();
     // Written before the first request, read by the servers' threads after it.
     QByteArray originBase;
     UploadTestServer target(tls, [&](const UploadTestServer::Request& request) {

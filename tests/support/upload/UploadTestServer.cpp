@@ -103,6 +103,7 @@ void UploadTestServer::serve()
         configuration.setLocalCertificate(options_.certificate);
         configuration.setPrivateKey(options_.key);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        configuration.setAllowedNextProtocols(options_.offeredProtocols);
         tls->setSslConfiguration(configuration);
         server = std::move(tls);
     }

@@ -48,6 +48,10 @@ public:
         qint64 keptBodyBytes = 16 << 20;
         // The answer is held back this long (a server that does not answer).
         int replyDelayMs = 0;
+        // Protocols offered to a TLS client, the preferred first (e.g. "h2"
+        // before "http/1.1", as public servers do); the server itself only
+        // speaks HTTP/1.1.
+        QList<QByteArray> offeredProtocols = QList<QByteArray>();
     };
 
     UploadTestServer(Options options, Handler handler);
