@@ -67,7 +67,8 @@ TEST(InstallLayoutOnDisk, AnInstallPutsTheProgramsEntriesAndIconsWhereDesktopsLo
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         const QByteArray program = entry.startsWith(QLatin1String("vistel-share")) ? "vistel-share" : "vistel";
-        EXPECT_TRUE(text.contains("\nExec=" + QFile::encodeName(prefix.path()) + "/bin/" + program + " "))
+        // The temporary prefix needs no escaping; quoting is checked on awkward prefixes elsewhere.
+        EXPECT_TRUE(text.contains("\nExec=\"" + QFile::encodeName(prefix.path()) + "/bin/" + program + "\" "))
             << text.constData();
     }
     QFile share(prefix.filePath(QStringLiteral("share/applications/vistel-share.desktop")));
