@@ -31,6 +31,7 @@
 #include "Pins/PinLauncher.h"
 #include "Pins/PinWindowManager.h"
 #include "Platform/ActiveWindowChanges.h"
+#include "Platform/BackgroundTask.h"
 #include "Platform/BarcodeDetector.h"
 #include "Platform/DesktopPicture.h"
 #include "Platform/DisplayConnection.h"
@@ -83,6 +84,9 @@ constexpr int kUsageExitCode = 64;
 // Quitting waits this long at most for history writes still on their queue;
 // later ones are dropped.
 constexpr auto kHistoryFlushLimit = std::chrono::seconds(3);
+// Background tasks read settings that go away with the process; one stuck in
+// a server call must still not hold up quitting for long.
+constexpr int kBackgroundWorkLimitMs = 2000;
 
 QList<QUrl> urlsOf(const QStringList& arguments)
 {
@@ -418,6 +422,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate, &historyStore] {
         appDelegate.applicationWillTerminate();
         historyStore->waitUntilIdle(kHistoryFlushLimit);
+        backgroundTaskPool().waitForDone(kBackgroundWorkLimitMs);
     });
 
     // Files given at launch open at once, without the launch gate.

@@ -1,3 +1,4 @@
+#include "Platform/BackgroundTask.h"
 #include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/UserDefaults.h"
 
@@ -41,5 +42,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running (a settings card's keychain read) must not
+    // read the settings database while it is destroyed at exit.
+    backgroundTaskPool().waitForDone(30000);
+    return result;
 }
