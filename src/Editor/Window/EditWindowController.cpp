@@ -262,6 +262,9 @@ void EditWindowController::applyPreparedWindowImage(const PointImage& image)
         windowBaseImage_ = image;
         canvas_->setWindowBaseImage(image);
     }
+    if (isBeautifyActive_) {
+        updateBeautifyBaseImage();
+    }
     canvas_->update();
     if (waitPanel_ != nullptr) {
         endWindowCaptureWait(true);
