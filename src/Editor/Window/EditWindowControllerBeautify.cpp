@@ -304,10 +304,20 @@ QRectF EditWindowController::canvasFrameRect() const
     if (!isBeautifyActive_ || container_ == nullptr) {
         return selectionViewRect_;
     }
-    // The framed image with its padding around the selection, inside the host.
+    const QSizeF frame = container_->size();
+    if (frame.isEmpty()) {
+        return selectionViewRect_;
+    }
+    // The framed image with its padding around the selection. Near a screen
+    // edge the frame runs off the host rather than pushing the image off the
+    // selection or squeezing it into a scrolled view.
     const auto padding = container_->contentPadding();
-    const QRectF outer = selectionViewRect_.adjusted(-padding.left, -padding.bottom, padding.right, padding.top);
-    return outer.intersected(hostBounds());
+    const QRectF& selection = selectionViewRect_;
+    const bool scrolls = container_->innerImageSize().height() - selection.height() > 0.5;
+    const QSizeF size = scrolls
+        ? QSizeF(selection.width() + padding.left + padding.right, selection.height() + padding.top + padding.bottom)
+        : frame;
+    return QRectF(QPointF(selection.x() - padding.left, selection.y() - padding.bottom), size);
 }
 
 void EditWindowController::updateCanvasFrameForBeautify()
