@@ -2,8 +2,10 @@
 #include "Editor/Canvas/EditCanvasView.h"
 #include "EditorFixture.h"
 #include "Graphics/WindowEffects.h"
+#include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 
+#include <QScrollBar>
 #include <QtMath>
 
 #include <future>
@@ -137,6 +139,27 @@ TEST(EditorBeautifyLayoutTest, ADirectWindowCaptureThatArrivesIsWhatTheCanvasSho
     EXPECT_EQ(shown->pixels.pixelColor(clearFrom * 3 / 2, direct.height() / 2).alpha(), 0);
     EXPECT_EQ(shown->pixels.pixelColor(direct.width() / 2, direct.height() / 2).alpha(), 255);
     b.expectConfirmOutputsWhatTheCanvasShows(0);
+}
+
+// An opened image taller than the selection scrolls inside a frame of the
+// selection's height plus the padding, not one of the whole image's height.
+TEST(EditorBeautifyLayoutTest, ALongImageScrollsInsideTheSelectionsFrame)
+{
+    EditorFixture f;
+    Defaults::setLastBeautifyEnabled(true);
+    EditWindowControllerSetup setup = f.setup();
+    QImage tall(200, 600, QImage::Format_ARGB32_Premultiplied);
+    tall.fill(Qt::darkCyan);
+    setup.overrideBaseImage = PointImage(tall, QSizeF(100, 300));
+    const QRectF selection = setup.selectionViewRect;
+    auto editor = f.showEditor(std::move(setup));
+    ASSERT_TRUE(editor->isBeautifyActive());
+    const auto padding = WindowEffects::shadowPadding(editor->currentBeautifyShadowSize());
+    const QRectF framed = selection.adjusted(-padding.left, -padding.bottom, padding.right, padding.top);
+    EditorScrollView* scroll = editor->canvasScrollView();
+    EXPECT_EQ(scroll->geometry(), YUpGeometry::viewToWidget(framed, f.host.height()).toRect());
+    EXPECT_TRUE(scroll->documentOverflows());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 } // namespace
