@@ -32,12 +32,13 @@ struct BeautifyEditor {
     EditorFixture f;
     std::unique_ptr<EditWindowController> editor;
 
-    explicit BeautifyEditor(bool isWindowCapture = false)
+    explicit BeautifyEditor(bool isWindowCapture = false, std::optional<PointImage> opened = std::nullopt)
     {
         Defaults::setLastBeautifyEnabled(true);
         EditWindowControllerSetup setup = f.setup();
         setup.preSnapshot = positionCodedSnapshot(f.screenSize(), EditorFixture::scale);
         setup.isWindowCapture = isWindowCapture;
+        setup.overrideBaseImage = std::move(opened);
         editor = f.showEditor(std::move(setup));
     }
 
@@ -139,6 +140,34 @@ TEST(EditorBeautifyLayoutTest, ADirectWindowCaptureThatArrivesIsWhatTheCanvasSho
     EXPECT_EQ(shown->pixels.pixelColor(clearFrom * 3 / 2, direct.height() / 2).alpha(), 0);
     EXPECT_EQ(shown->pixels.pixelColor(direct.width() / 2, direct.height() / 2).alpha(), 255);
     b.expectConfirmOutputsWhatTheCanvasShows(0);
+}
+
+// A parked edit comes back in a new editor opened over the selection it
+// started with, as the capture session brings back an edit it set aside.
+TEST(EditorBeautifyLayoutTest, AParkedEditComesBackShowingWhatConfirmOutputs)
+{
+    struct Case {
+        const char* name;
+        std::optional<PointImage> opened;
+    };
+    const Case cases[] = {
+        { "screen capture", std::nullopt },
+        { "opened image", positionCodedSnapshot(QSizeF(300, 200), EditorFixture::scale) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<const EditWindowRestorableState> parked;
+        {
+            BeautifyEditor first(false, c.opened);
+            first.select(QRectF(130, 110, 100, 50));
+            parked = first.editor->restorableState();
+            first.editor->tearDown();
+        }
+        ASSERT_TRUE(parked);
+        BeautifyEditor second(false, c.opened);
+        second.editor->restoreState(*parked);
+        second.expectConfirmOutputsWhatTheCanvasShows(12);
+    }
 }
 
 // An opened image taller than the selection scrolls inside a frame of the
