@@ -1,12 +1,14 @@
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Beautify/BeautifyPreset.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/UserDefaults.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
@@ -50,6 +52,9 @@ protected:
         pool = TestSupport::liveOverlayPanelPool(backend);
         input = GlobalInputMonitorFactory::make();
         Defaults::setLastBeautifyEnabled(true);
+        // A gradient, on which the frame and its shadow show.
+        UserDefaults::standard().setString(
+            QStringLiteral("lastBeautifyPresetID"), BeautifyPreset::primaryPresets().at(2).id);
     }
 
     void TearDown() override
