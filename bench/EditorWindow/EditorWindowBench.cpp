@@ -1,6 +1,7 @@
-// The editor over a 5K capture: opening it to its first painted frame, and
+// The editor over a 5K capture: opening it to its first painted frame,
 // confirming it with 50 annotations (flatten, original-quality PNG and TIFF,
-// clipboard write). Goals, on 8 cores: open under 150 ms, confirm under 1 s.
+// clipboard write) and dragging a beautified selection. Goals, on 8 cores:
+// open under 150 ms, confirm under 1 s, a drag step under 50 ms.
 #include "Clipboard/ClipboardManager.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Annotations/ArrowAnnotation.h"
@@ -13,6 +14,7 @@
 #include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/Fakes/InMemoryUserDefaults.h"
+#include "Utilities/Defaults.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -175,6 +177,32 @@ void BM_TiffOnly(benchmark::State& state)
 BENCHMARK(BM_TiffOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK(BM_ConfirmWithFiftyAnnotations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One step of dragging a beautified 1600 x 1000 pt selection over the 5K
+// capture: the new crop framed and the editor painted, averaged over a
+// drag of a few seconds. Goal: under 50 ms.
+void BM_BeautifiedSelectionMoveStep(benchmark::State& state)
+{
+    Defaults::setLastBeautifyEnabled(true);
+    Editor editor;
+    editor.open();
+    const QRectF start(400, 200, 1600, 1000);
+    // The first frame casts the shadow; the drag's steps keep it.
+    editor.controller->updateLayout(
+        start, start, QRectF(start.x(), kPoints.height() - start.bottom(), start.width(), start.height()));
+    benchmark::DoNotOptimize(editor.host.grab());
+    int step = 0;
+    for (auto _ : state) {
+        const QRectF view = start.translated(step % 2 == 0 ? 1 : 0, 0);
+        const QRectF capture(view.x(), kPoints.height() - view.bottom(), view.width(), view.height());
+        ++step;
+        editor.controller->updateLayout(view, view, capture);
+        benchmark::DoNotOptimize(editor.host.grab());
+    }
+    state.counters["goal_ms"] = 50;
+    Defaults::setLastBeautifyEnabled(false);
+}
+BENCHMARK(BM_BeautifiedSelectionMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 } // namespace
 

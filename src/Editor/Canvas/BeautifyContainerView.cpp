@@ -14,6 +14,8 @@ namespace {
 
 constexpr double checkerboardSquare = 14;
 constexpr double minimumBlurForHalfResolution = 6; // device pixels
+// Stands for every opaque base image in the shadow cache (no image has it).
+constexpr qint64 opaqueImageKey = -1;
 
 } // namespace
 
@@ -131,25 +133,36 @@ std::optional<QImage> BeautifyContainerView::shadowSource(QSize displayPixels)
     if (!base) {
         return std::nullopt;
     }
-    if (cachedShadowSource_ && cachedShadowImageKey_ == base->pixels.cacheKey()
-        && cachedShadowRotation_ == canvas->imageRotation()
+    // An opaque image casts the shadow of its shape alone, whatever it shows:
+    // a selection dragged over the screen keeps its shadow.
+    const bool opaque = canvas->showsOpaqueImage();
+    const qint64 imageKey = opaque ? opaqueImageKey : base->pixels.cacheKey();
+    if (cachedShadowSource_ && cachedShadowImageKey_ == imageKey && cachedShadowRotation_ == canvas->imageRotation()
         && cachedShadowCornerRadius_ == canvas->beautifyCornerRadius() && cachedShadowPixels_ == displayPixels) {
         return cachedShadowSource_;
     }
-    const auto turned = ImageRotations::render(canvas->imageRotation(), *base);
-    if (!turned) {
-        return std::nullopt;
+    const bool turnsAxes = ImageRotations::swapsAxes(canvas->imageRotation());
+    const double pointWidth = turnsAxes ? base->pointSize.height() : base->pointSize.width();
+    QImage shown;
+    if (opaque) {
+        shown = QImage(displayPixels, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+    } else {
+        const auto turned = ImageRotations::render(canvas->imageRotation(), *base);
+        if (!turned) {
+            return std::nullopt;
+        }
+        // Made at the size it is shown, so repaints never scale the full capture.
+        shown = turned->pixels.scaled(displayPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    // Made at the size it is shown, so repaints never scale the full capture.
-    const QImage shown = turned->pixels.scaled(displayPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const std::optional<double> radius = canvas->beautifyCornerRadius();
-    const double pixelsPerPoint = turned->pointSize.width() > 0 ? displayPixels.width() / turned->pointSize.width() : 1;
+    const double pixelsPerPoint = pointWidth > 0 ? displayPixels.width() / pointWidth : 1;
     auto source = BeautifyRenderer::shadowSource(
         shown, QSizeF(displayPixels), radius ? std::optional<double>(*radius * pixelsPerPoint) : std::nullopt);
     if (!source) {
         return std::nullopt;
     }
-    cachedShadowImageKey_ = base->pixels.cacheKey();
+    cachedShadowImageKey_ = imageKey;
     cachedShadowRotation_ = canvas->imageRotation();
     cachedShadowCornerRadius_ = radius;
     cachedShadowPixels_ = displayPixels;

@@ -109,6 +109,8 @@ public:
     // coordinates: all but the rounded corners when the image shown has no
     // see-through pixel, else nothing. What lies under it is never seen.
     QRegion opaqueRegion() const;
+    // The image shown has no see-through pixel.
+    bool showsOpaqueImage() const;
 
     // --- Tool and current styles ---
     EditTool activeTool() const { return activeTool_; }
@@ -335,7 +337,6 @@ private:
         std::optional<QRectF> additionalSpotlightRect) const;
     // The image drawn under the annotations, when there is one.
     const PointImage* shownBaseImage() const;
-    bool showsOpaqueImage() const;
     // The squares at the widget's corners that a rounded frame cuts into.
     std::array<QRect, 4> roundedCornerSquares() const;
     void drawActiveTextCalloutBackground(QPainter& painter) const;

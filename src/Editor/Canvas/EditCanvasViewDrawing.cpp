@@ -44,12 +44,18 @@ QColor systemRed()
 
 bool isFullyOpaque(const QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    // A row at a time, without a branch per pixel: a new base image is
+    // scanned on every step of a selection drag.
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) != 255) {
-                return false;
-            }
+        QRgb all = 0xffffffffu;
+        for (int x = 0; x < width; ++x) {
+            all &= row[x];
+        }
+        if (qAlpha(all) != 255) {
+            return false;
         }
     }
     return true;

@@ -262,6 +262,9 @@ void EditWindowController::applyPreparedWindowImage(const PointImage& image)
         windowBaseImage_ = image;
         canvas_->setWindowBaseImage(image);
     }
+    if (isBeautifyActive_) {
+        updateBeautifyBaseImage();
+    }
     canvas_->update();
     if (waitPanel_ != nullptr) {
         endWindowCaptureWait(true);
@@ -372,6 +375,8 @@ void EditWindowController::restoreState(const EditWindowRestorableState& state)
         return;
     }
     canvas_->setOverrideBaseImage(editedOverrideImage());
+    // Before beautify, which frames the crop of this capture rectangle.
+    canvas_->setCaptureRect(captureRect_);
     if (parked != nullptr) {
         canvas_->restoreState(parked->canvasState);
         if (parked->beautifyState.isActive) {
@@ -382,7 +387,6 @@ void EditWindowController::restoreState(const EditWindowRestorableState& state)
     } else if (!canvas_->hasPreviewImage()) {
         resizeCanvas(canvasContentSize(selectionViewRect_.size()));
     }
-    canvas_->setCaptureRect(captureRect_);
     if (container_ != nullptr) {
         container_->canvasSizeDidChange();
     }

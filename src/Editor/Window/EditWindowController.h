@@ -196,6 +196,11 @@ private:
     QRectF canvasFrameRect() const;
     BeautifySubToolbar::WallpaperLoader wallpaperLoader() const;
     void applyBeautifyContainerState(const BeautifyPreset& preset, double shadowSize);
+    // Gives the framed canvas the current base image and its corner radius.
+    void updateBeautifyBaseImage();
+    // The base a window capture is shown and flattened on: the window's own
+    // image, else the snapshot crop with rounded corners; any other base as it is.
+    std::optional<PointImage> windowShapedBaseImage(std::optional<PointImage> base) const;
     void finishBeautifyChange();
     // QR codes
     void clearActiveToolForQRCodeRecognition();

@@ -12,7 +12,6 @@
 #include "Editor/Window/MoreOptionsButton.h"
 #include "Editor/Window/PopoverWindow.h"
 #include "Editor/Window/ToolbarView.h"
-#include "Graphics/WindowEffects.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
 
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr double kRegionCornerRadius = 12;
-constexpr double kWindowCornerRadius = 16;
 
 double clampedShadowSize(double size)
 {
@@ -60,16 +58,18 @@ BeautifySubToolbar::WallpaperLoader EditWindowController::wallpaperLoader() cons
     };
 }
 
-void EditWindowController::applyBeautifyContainerState(const BeautifyPreset& preset, double shadowSize)
+void EditWindowController::updateBeautifyBaseImage()
 {
     canvas_->setBeautifyCornerRadius(isWindowCapture_ ? std::nullopt : std::optional<double>(kRegionCornerRadius));
-    if (!canvas_->hasPreviewImage() && !canvas_->externalBaseImage()) {
-        auto base = canvas_->resolveBaseImageForEditing();
-        if (base && isWindowCapture_) {
-            base = windowBaseImage_ ? *windowBaseImage_ : WindowEffects::roundedCorners(*base, kWindowCornerRadius);
-        }
-        canvas_->setExternalBaseImage(base);
+    if (!canvas_->hasPreviewImage()) {
+        // The framed canvas draws exactly the base that the flatten frames.
+        canvas_->setExternalBaseImage(windowShapedBaseImage(canvas_->resolveBaseImageForEditing()));
     }
+}
+
+void EditWindowController::applyBeautifyContainerState(const BeautifyPreset& preset, double shadowSize)
+{
+    updateBeautifyBaseImage();
     currentBeautifyPreset_ = preset;
     if (preset.isWallpaper) {
         container_->setWallpaperImage(std::nullopt);
@@ -304,10 +304,20 @@ QRectF EditWindowController::canvasFrameRect() const
     if (!isBeautifyActive_ || container_ == nullptr) {
         return selectionViewRect_;
     }
-    // The framed image with its padding around the selection, inside the host.
+    const QSizeF frame = container_->size();
+    if (frame.isEmpty()) {
+        return selectionViewRect_;
+    }
+    // The framed image with its padding around the selection. Near a screen
+    // edge the frame runs off the host rather than pushing the image off the
+    // selection or squeezing it into a scrolled view.
     const auto padding = container_->contentPadding();
-    const QRectF outer = selectionViewRect_.adjusted(-padding.left, -padding.bottom, padding.right, padding.top);
-    return outer.intersected(hostBounds());
+    const QRectF& selection = selectionViewRect_;
+    const bool scrolls = container_->innerImageSize().height() - selection.height() > 0.5;
+    const QSizeF size = scrolls
+        ? QSizeF(selection.width() + padding.left + padding.right, selection.height() + padding.top + padding.bottom)
+        : frame;
+    return QRectF(QPointF(selection.x() - padding.left, selection.y() - padding.bottom), size);
 }
 
 void EditWindowController::updateCanvasFrameForBeautify()

@@ -75,6 +75,9 @@ void EditWindowController::updateLayout(
         resizeCanvas(contentSize);
     }
     canvas_->setCaptureRect(captureRect);
+    if (isBeautifyActive_) {
+        updateBeautifyBaseImage();
+    }
     canvas_->update();
     placeCanvas();
     updateCaptureActionAvailability();

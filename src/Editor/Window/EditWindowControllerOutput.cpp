@@ -29,6 +29,14 @@ constexpr double kCompressingToastS = 600;
 
 } // namespace
 
+std::optional<PointImage> EditWindowController::windowShapedBaseImage(std::optional<PointImage> base) const
+{
+    if (!base || !isWindowCapture_) {
+        return base;
+    }
+    return windowBaseImage_ ? *windowBaseImage_ : WindowEffects::roundedCorners(*base, kWindowCornerRadius);
+}
+
 std::optional<PointImage> EditWindowController::currentCompositeImage() const
 {
     if (canvas_ == nullptr) {
@@ -40,9 +48,8 @@ std::optional<PointImage> EditWindowController::currentCompositeImage() const
     if (!preview) {
         // Never a live grab: on X11 it would catch our own overlay. Without an
         // opened image, window image or frozen snapshot there is no base.
-        base = canvas_->resolveBaseImageForEditing();
+        base = windowShapedBaseImage(canvas_->resolveBaseImageForEditing());
         if (base && isWindowCapture_) {
-            base = windowBaseImage_ ? *windowBaseImage_ : WindowEffects::roundedCorners(*base, kWindowCornerRadius);
             clipMask = base;
         }
     }
