@@ -53,8 +53,7 @@ void EditWindowController::updateLayout(
         if (SelectionView* view = host()) {
             const QSizeF size = overrideBaseImageCropRect_->size();
             const QSizeF shown = ImageRotations::swapsAxes(rotation) ? size.transposed() : size;
-            view->setSelectionSizeLabelOverride(
-                QStringLiteral("%1 x %2").arg(qRound(shown.width())).arg(qRound(shown.height())));
+            view->setSelectionSizeLabelOverride(cropSizeLabelText(shown));
             view->update();
         }
     }

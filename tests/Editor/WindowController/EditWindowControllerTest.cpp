@@ -186,6 +186,32 @@ TEST(EditWindowControllerTest, MovingAScreenSelectionKeepsAnnotationsOnTheScreen
     EXPECT_EQ(editor->canvasView()->annotations()[0]->boundingRect(), QRectF(10, 10, 30, 20));
 }
 
+TEST(EditWindowControllerTest, AnOpenedImagesCropLabelNeverShowsLessThanOne)
+{
+    EditorFixture f;
+    EditWindowControllerSetup setup = f.setup();
+    QImage pixels(200, 100, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    setup.overrideBaseImage = PointImage(pixels, QSizeF(100, 50));
+    const QRectF view = setup.selectionViewRect;
+    auto editor = f.showEditor(std::move(setup));
+    const struct {
+        QSizeF selection;
+        const char* label;
+    } cases[] = {
+        { QSizeF(60.4, 30.5), "60 x 31" },
+        { QSizeF(0.3, 50), "1 x 50" },
+        { QSizeF(0.3, 0.2), "1 x 1" },
+    };
+    for (const auto& c : cases) {
+        // Each case starts from the whole image again.
+        editor->updateLayout(view, view, QRectF(100, 100, 100, 50));
+        const QRectF resized(view.topLeft(), c.selection);
+        editor->updateLayout(resized, resized, QRectF(QPointF(100, 100), c.selection));
+        EXPECT_EQ(f.host.selectionSizeLabelOverride().value_or(QString()).toStdString(), c.label);
+    }
+}
+
 TEST(EditWindowControllerTest, RecordEndsTheEditorBeforeAskingForTheRecording)
 {
     EditorFixture f;
