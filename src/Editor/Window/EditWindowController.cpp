@@ -278,6 +278,7 @@ bool EditWindowController::deferUntilWindowCaptureReady(ToolbarItemID item)
         if (canvas_ != nullptr) {
             canvas_->commitActiveTextEditing();
         }
+        closePopovers();
         pendingWindowCaptureAction_ = item;
         waitPanel_ = new WindowCaptureWaitPanel(view);
         QPointer<EditWindowController> self(this);

@@ -1,7 +1,10 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Editor/Annotations/RectAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Window/BeautifySubToolbar.h"
 #include "Editor/Window/EditorLayout.h"
+#include "Editor/Window/EmojiSubToolbar.h"
+#include "Editor/Window/MoreOptionsButton.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
 #include "EditorFixture.h"
@@ -286,6 +289,49 @@ TEST(EditWindowControllerTest, EscapeEndsTheWaitAndKeepsTheEditor)
     EXPECT_TRUE(f.completions.empty());
     EXPECT_NE(editor->canvasView(), nullptr);
     editor->tearDown();
+}
+
+TEST(EditWindowControllerTest, TheWaitForAWindowCaptureClosesOpenPopovers)
+{
+    const struct {
+        const char* name;
+        std::function<void(EditWindowController&)> open;
+        std::function<QWidget*(const EditWindowController&)> popover;
+    } cases[] = {
+        { "emoji",
+            [](EditWindowController& editor) {
+                editor.selectTool(EditTool::emoji);
+                auto* bar = qobject_cast<EmojiSubToolbar*>(editor.subToolbarView());
+                ASSERT_NE(bar, nullptr);
+                editor.showEmojiPicker(bar->moreButton(), bar);
+            },
+            [](const EditWindowController& editor) { return editor.emojiPopover(); } },
+        { "beautify presets",
+            [](EditWindowController& editor) {
+                editor.activateBeautify();
+                BeautifySubToolbar* bar = editor.beautifySubToolbarView();
+                ASSERT_NE(bar, nullptr);
+                editor.showBeautifyPresetPicker(bar->moreButton(), bar);
+            },
+            [](const EditWindowController& editor) { return editor.beautifyPresetPopover(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        EditWindowControllerSetup setup = f.setup();
+        setup.isWindowCapture = true;
+        HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
+        auto editor = f.showEditor(std::move(setup));
+        editor->attachWindowCapturePreparation(capture.preparation);
+        c.open(*editor);
+        ASSERT_NE(c.popover(*editor), nullptr);
+        editor->confirm();
+        EXPECT_TRUE(editor->isShowingWindowCaptureWait());
+        EXPECT_EQ(c.popover(*editor), nullptr);
+        capture.arrival.set_value(std::nullopt);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return capture.preparation->isComplete(); }));
+        editor->tearDown();
+    }
 }
 
 TEST(EditWindowControllerTest, AParkedEditComesBackInANewEditor)
