@@ -32,7 +32,9 @@ class EditorScrollCaptureSession;
 class EmojiSubToolbar;
 class QRCodeChoiceOverlayView;
 class SelectionChromeOverlay;
+class QWindow;
 class SelectionView;
+class X11DesktopPlacement;
 struct QRCodeDetection;
 
 // The in-place editor. It has no window of its own: it builds the canvas,
@@ -231,6 +233,8 @@ private:
     void updateEditorInteractionState();
     // Raises the editor's window and gives it the keyboard back.
     void bringEditorToFront();
+    // Keeps the host window on every desktop, or on the one it was first shown on.
+    void placeOnDesktops(QWindow* window);
     // What has the keyboard in the editor: the canvas while a tool or a long
     // image is on it, else the selection view.
     QWidget* keyboardFocusTarget() const;
@@ -302,6 +306,8 @@ private:
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
     bool isPickingColor_ = false;
+    // The desktops the host window shows on, once the editor has been brought to the front.
+    std::unique_ptr<X11DesktopPlacement> desktopPlacement_;
     // Last: it ends its capture while the editor's parts still exist.
     std::unique_ptr<EditorScrollCaptureSession> scrollCapture_;
 };
