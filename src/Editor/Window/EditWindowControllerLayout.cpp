@@ -8,6 +8,7 @@
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/FixedImageCropRenderer.h"
+#include "Editor/Window/FloatingBarView.h"
 #include "Editor/Window/ToolbarView.h"
 
 QSizeF EditWindowController::canvasContentSize(QSizeF selectionSize) const
@@ -121,6 +122,7 @@ void EditWindowController::showToolbar()
         sideToolbar_->show();
     }
     for (ToolbarView* strip : toolbars()) {
+        FloatingBarView::styleFloatingHUD(strip);
         for (const ToolbarItemID item : strip->items()) {
             if (!isAvailable(item)) {
                 strip->setEnabled(false, item);

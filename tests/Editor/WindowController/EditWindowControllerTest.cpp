@@ -96,6 +96,26 @@ TEST(EditWindowControllerTest, ShowsBothStripsWithTheRememberedColour)
     EXPECT_TRUE(f.completions.empty());
 }
 
+TEST(EditWindowControllerTest, BothStripsCastAShadowBelowThem)
+{
+    EditorFixture f;
+    auto editor = f.showEditor(f.setup());
+    const QImage shot = f.host.grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const auto lightness = [&](QPoint at) { return QColor(shot.pixel((QPointF(at) * scale).toPoint())).lightness(); };
+    ASSERT_EQ(editor->toolbars().size(), 2u);
+    for (ToolbarView* strip : editor->toolbars()) {
+        const QRect frame = strip->geometry();
+        const int x = frame.center().x();
+        // Well below the strip the backdrop shows as it is; right under it,
+        // darker, fading with the distance.
+        const int backdrop = lightness(QPoint(x, frame.bottom() + 12));
+        const int under = lightness(QPoint(x, frame.bottom() + 1));
+        EXPECT_LE(under, backdrop - 8);
+        EXPECT_LT(under, lightness(QPoint(x, frame.bottom() + 3)));
+    }
+}
+
 TEST(EditWindowControllerTest, ShortcutsSelectToolsAndCycleTheFill)
 {
     EditorFixture f;
