@@ -32,6 +32,7 @@ class EditorScrollCaptureSession;
 class EmojiSubToolbar;
 class QRCodeChoiceOverlayView;
 class SelectionChromeOverlay;
+class QMenu;
 class QWindow;
 class SelectionView;
 class X11DesktopPlacement;
@@ -147,6 +148,9 @@ public:
     void performQRCodeRecognition();
     void dismissQRCodeOverlay();
     QRCodeChoiceOverlayView* qrCodeOverlayView() const;
+    // Shows a menu under the item's button; a menu closed without a choice
+    // gives the editor the keyboard back.
+    void popUpToolbarMenu(QMenu* menu, ToolbarItemID item);
     void showInsertImageMenu();
     void insertImageFromClipboard();
     void insertImageFromFile();

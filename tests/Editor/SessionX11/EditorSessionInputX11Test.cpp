@@ -393,6 +393,55 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
 }
 
+TEST_F(EditorSessionInputX11, ADismissedMenuLeavesTheKeyboardWithTheEditor)
+{
+    openEditor();
+    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+    editor->selectTool(EditTool::spotlight);
+    const QPoint from = selection.topLeft() + QPoint(60, 60);
+    drag(from, from + QPoint(160, 100));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
+    ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
+    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    HUDSlider* slider = bar->slider();
+    ToolButton* insert = toolbarButton(Item::insertImage);
+    ASSERT_NE(insert, nullptr);
+    const QWidget* side = editor->sideToolbarView();
+    ASSERT_NE(side, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<void()> dismiss;
+    } dismissals[] = {
+        { "Escape",
+            [] {
+                xdotool({ "key", "Escape" });
+            } },
+        { "a click beside the menu", [&] { clickAt(side->mapToGlobal(QPoint(3, 3))); } },
+    };
+    for (const auto& dismissal : dismissals) {
+        SCOPED_TRACE(dismissal.name);
+        // The slider had the keyboard before the menu opened.
+        clickAt(slider->mapToGlobal(slider->rect().center()));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return slider->hasFocus(); }));
+        const double level = editor->canvasView()->spotlightBackgroundBrightness();
+        const QRectF before = editor->canvasView()->annotations().front()->boundingRect();
+
+        clickAt(insert->mapToGlobal(insert->rect().center()));
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        dismissal.dismiss();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+        // The arrow key now moves the selected spotlight, not the slider.
+        xdotool({ "key", "Left" });
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return editor->canvasView()->annotations().front()->boundingRect() != before; }));
+        EXPECT_EQ(editor->canvasView()->spotlightBackgroundBrightness(), level);
+        EXPECT_TRUE(sessionGoesOn());
+    }
+}
+
 TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
 {
     openEditor();
