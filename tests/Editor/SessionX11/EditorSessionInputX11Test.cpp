@@ -145,6 +145,20 @@ protected:
         ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
     }
 
+    // One spotlight drawn and selected, its tool's bar shown.
+    void openEditorWithASelectedSpotlight(SpotlightSubToolbar*& bar)
+    {
+        openEditor();
+        xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+        editor->selectTool(EditTool::spotlight);
+        const QPoint from = selection.topLeft() + QPoint(60, 60);
+        drag(from, from + QPoint(160, 100));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
+        ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
+        bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
+        ASSERT_NE(bar, nullptr);
+    }
+
     // One rectangle per call, drawn with the tool's key and a drag.
     void drawRectangle()
     {
@@ -395,15 +409,8 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
 
 TEST_F(EditorSessionInputX11, ADismissedMenuLeavesTheKeyboardWithTheEditor)
 {
-    openEditor();
-    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
-    editor->selectTool(EditTool::spotlight);
-    const QPoint from = selection.topLeft() + QPoint(60, 60);
-    drag(from, from + QPoint(160, 100));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
-    ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
-    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
-    ASSERT_NE(bar, nullptr);
+    SpotlightSubToolbar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEditorWithASelectedSpotlight(bar));
     HUDSlider* slider = bar->slider();
     ToolButton* insert = toolbarButton(Item::insertImage);
     ASSERT_NE(insert, nullptr);
@@ -467,15 +474,8 @@ TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
 
 TEST_F(EditorSessionInputX11, AFocusedSpotlightSliderTakesTheArrowKeys)
 {
-    openEditor();
-    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
-    editor->selectTool(EditTool::spotlight);
-    const QPoint from = selection.topLeft() + QPoint(60, 60);
-    drag(from, from + QPoint(160, 100));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
-    ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
-    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
-    ASSERT_NE(bar, nullptr);
+    SpotlightSubToolbar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEditorWithASelectedSpotlight(bar));
     const QRectF before = editor->canvasView()->annotations().front()->boundingRect();
 
     // The slider takes the keyboard with a click on its knob's row.

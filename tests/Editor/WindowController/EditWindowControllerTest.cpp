@@ -263,14 +263,26 @@ struct HeldWindowCapture {
     }
 };
 
+// An editor over a window selection whose own image is still on its way.
+struct WindowCaptureEditor {
+    EditorFixture f;
+    HeldWindowCapture capture;
+    std::unique_ptr<EditWindowController> editor;
+
+    WindowCaptureEditor()
+        : capture(f.snapshot(), f.setup().captureRect)
+    {
+        EditWindowControllerSetup setup = f.setup();
+        setup.isWindowCapture = true;
+        editor = f.showEditor(std::move(setup));
+        editor->attachWindowCapturePreparation(capture.preparation);
+    }
+};
+
 TEST(EditWindowControllerTest, ConfirmWaitsWhileAWindowCaptureLoads)
 {
-    EditorFixture f;
-    EditWindowControllerSetup setup = f.setup();
-    setup.isWindowCapture = true;
-    HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
-    auto editor = f.showEditor(std::move(setup));
-    editor->attachWindowCapturePreparation(capture.preparation);
+    WindowCaptureEditor waiting;
+    auto& [f, capture, editor] = waiting;
 
     editor->confirm();
     EXPECT_TRUE(editor->isShowingWindowCaptureWait());
@@ -292,12 +304,8 @@ TEST(EditWindowControllerTest, ConfirmWaitsWhileAWindowCaptureLoads)
 
 TEST(EditWindowControllerTest, EscapeEndsTheWaitAndKeepsTheEditor)
 {
-    EditorFixture f;
-    EditWindowControllerSetup setup = f.setup();
-    setup.isWindowCapture = true;
-    HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
-    auto editor = f.showEditor(std::move(setup));
-    editor->attachWindowCapturePreparation(capture.preparation);
+    WindowCaptureEditor waiting;
+    auto& [f, capture, editor] = waiting;
     editor->confirm();
     ASSERT_TRUE(editor->isShowingWindowCaptureWait());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -337,12 +345,8 @@ TEST(EditWindowControllerTest, TheWaitForAWindowCaptureClosesOpenPopovers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f;
-        EditWindowControllerSetup setup = f.setup();
-        setup.isWindowCapture = true;
-        HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
-        auto editor = f.showEditor(std::move(setup));
-        editor->attachWindowCapturePreparation(capture.preparation);
+        WindowCaptureEditor waiting;
+        auto& [f, capture, editor] = waiting;
         c.open(*editor);
         ASSERT_NE(c.popover(*editor), nullptr);
         editor->confirm();
