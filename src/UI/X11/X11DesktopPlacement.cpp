@@ -41,7 +41,6 @@ std::optional<quint32> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_at
 
 X11DesktopPlacement::X11DesktopPlacement(QWindow* window, Desktops desktops)
     : window_(window)
-    , desktops_(desktops)
 {
     xcb_connection_t* c = connection();
     if (c == nullptr || window == nullptr) {

@@ -25,7 +25,6 @@ public:
     X11DesktopPlacement& operator=(const X11DesktopPlacement&) = delete;
 
     QWindow* window() const { return window_; }
-    Desktops desktops() const { return desktops_; }
     // Runs when the window manager has switched to a desktop the window shows
     // on: it then gives the keyboard to a window of that desktop.
     std::function<void()> onShownOnDesktop;
@@ -36,7 +35,6 @@ private:
     void setMapped(bool mapped);
 
     QPointer<QWindow> window_;
-    Desktops desktops_;
     std::optional<quint32> desktop_;
     quint32 root_ = 0;
     quint32 currentDesktopAtom_ = 0;
