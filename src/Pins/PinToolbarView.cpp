@@ -4,6 +4,7 @@
 #include "Pins/PinToolbarIconButton.h"
 #include "Pins/PinToolbarZoomButton.h"
 #include "UI/AdaptiveChrome.h"
+#include "UI/DropShadow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
@@ -68,6 +69,7 @@ PinToolbarView::PinToolbarView(QWidget* parent)
     };
     zoomLabel_->onClick = [this, fire] { fire(onResetZoom); };
 
+    DropShadow::apply(this, 0.24, 5, -1);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -151,6 +152,15 @@ QStringList toStringList(const QJsonValue& value)
     return list;
 }
 
+bool isStringArray(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return false;
+    }
+    const QJsonArray items = value.toArray();
+    return std::all_of(items.begin(), items.end(), [](const QJsonValue& item) { return item.isString(); });
+}
+
 std::optional<UserDefaults::Value> decodeValue(const QJsonValue& json)
 {
     const QJsonObject obj = json.toObject();
@@ -181,6 +191,11 @@ std::optional<UserDefaults::Value> decodeValue(const QJsonValue& json)
         UserDefaults::StringListMap map;
         const QJsonObject m = v.toObject();
         for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+            // A map with anything but lists of strings is no map of ours: its
+            // reader falls back to its default and the entry stays as it is.
+            if (!isStringArray(it.value())) {
+                return std::nullopt;
+            }
             map.insert(it.key(), toStringList(it.value()));
         }
         return UserDefaults::Value(map);

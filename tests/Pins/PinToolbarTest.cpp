@@ -137,3 +137,25 @@ TEST(PinToolbar, TheOCRButtonShowsItsActiveState)
     EXPECT_TRUE(toolbar.ocrButton()->isActive());
     EXPECT_EQ(toolbar.closeButton()->style(), PinToolbarIconButton::Style::destructive);
 }
+
+TEST(PinToolbar, TheBarCastsASoftShadowBelowIt)
+{
+    QWidget backdrop;
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    backdrop.setPalette(palette);
+    backdrop.setAutoFillBackground(true);
+    backdrop.resize(260, 100);
+    auto* toolbar = new PinToolbarView(&backdrop);
+    toolbar->setGeometry(20, 20, 202, 32);
+    backdrop.show();
+    const QImage shot = backdrop.grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const auto lightness = [&](QPoint at) { return QColor(shot.pixel((QPointF(at) * scale).toPoint())).lightness(); };
+    const QRect frame = toolbar->geometry();
+    const int x = frame.center().x();
+    EXPECT_EQ(lightness(QPoint(x, frame.bottom() + 12)), 255);
+    const int under = lightness(QPoint(x, frame.bottom() + 1));
+    EXPECT_LE(under, 255 - 8);
+    EXPECT_LT(under, lightness(QPoint(x, frame.bottom() + 3)));
+}

@@ -254,6 +254,37 @@ TEST_F(JsonFileUserDefaultsTest, EntriesOfUnknownKindsSurviveAWrite)
     EXPECT_EQ(reader.stringForKey(QStringLiteral("future")), QStringLiteral("now"));
 }
 
+TEST_F(JsonFileUserDefaultsTest, AMapOfAnythingButStringListsIsNoValueAndStaysAsItIs)
+{
+    const struct {
+        const char* name;
+        const char* map;
+    } malformed[] = {
+        { "a single string", R"({"primary":"pen","side":[],"hidden":[]})" },
+        { "a number in a list", R"({"primary":["pen",3],"side":[],"hidden":[]})" },
+        { "a nested list", R"({"primary":[["pen"]],"side":[]})" },
+        { "null", R"({"primary":null})" },
+    };
+    for (const auto& c : malformed) {
+        SCOPED_TRACE(c.name);
+        writeRaw(QByteArray(R"({"version":1,"values":{"layout":{"map":)") + c.map + R"(}}})");
+        JsonFileUserDefaults defaults(path());
+        EXPECT_FALSE(defaults.object(QStringLiteral("layout")));
+        EXPECT_FALSE(defaults.stringListMapForKey(QStringLiteral("layout")));
+        defaults.setInteger(QStringLiteral("other"), 1);
+        const QJsonObject values
+            = QJsonDocument::fromJson(readRaw(path())).object().value(QStringLiteral("values")).toObject();
+        EXPECT_EQ(values.value(QStringLiteral("layout")).toObject().value(QStringLiteral("map")).toObject(),
+            QJsonDocument::fromJson(c.map).object());
+    }
+
+    writeRaw(R"({"version":1,"values":{"layout":{"map":{"primary":["pen","text"],"side":[],"hidden":[]}}}})");
+    JsonFileUserDefaults defaults(path());
+    const UserDefaults::StringListMap expected { { QStringLiteral("primary"), { "pen", "text" } },
+        { QStringLiteral("side"), {} }, { QStringLiteral("hidden"), {} } };
+    EXPECT_EQ(defaults.stringListMapForKey(QStringLiteral("layout")), expected);
+}
+
 TEST_F(JsonFileUserDefaultsTest, AnotherProcessesWriteIsSeenByALaterRead)
 {
     JsonFileUserDefaults defaults(path());

@@ -14,6 +14,7 @@
 #include "Editor/Window/WindowCaptureWaitPanel.h"
 #include "Platform/KeyMapping.h"
 #include "UI/KeyboardFocusReturn.h"
+#include "UI/X11/X11DesktopPlacement.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 EditWindowController::EditWindowController(EditWindowControllerSetup setup, EditorServices services)
     : setup_(std::move(setup))
@@ -158,9 +160,27 @@ void EditWindowController::bringEditorToFront()
     if (view == nullptr || view->window() == nullptr) {
         return;
     }
+    placeOnDesktops(view->window()->windowHandle());
     view->window()->raise();
     // A dialog, menu or sampler that had the keyboard gives it back here.
     KeyboardFocusReturn::giveBack(keyboardFocusTarget());
+}
+
+void EditWindowController::placeOnDesktops(QWindow* window)
+{
+    const auto desktops = setup_.keepsHostWindowAcrossSpaces ? X11DesktopPlacement::Desktops::all
+                                                             : X11DesktopPlacement::Desktops::current;
+    // The window belongs to the desktop it was first placed on, not to the one shown now.
+    if (window == nullptr || (desktopPlacement_ && desktopPlacement_->window() == window)) {
+        return;
+    }
+    desktopPlacement_ = std::make_unique<X11DesktopPlacement>(window, desktops);
+    QPointer<EditWindowController> self(this);
+    desktopPlacement_->onShownOnDesktop = [self] {
+        if (self) {
+            self->bringEditorToFront();
+        }
+    };
 }
 
 QWidget* EditWindowController::keyboardFocusTarget() const
@@ -210,6 +230,7 @@ void EditWindowController::tearDown()
     }
     delete toolbar_.data();
     delete sideToolbar_.data();
+    desktopPlacement_.reset();
     isBeautifyActive_ = false;
     isShown_ = false;
 }
@@ -281,6 +302,7 @@ bool EditWindowController::deferUntilWindowCaptureReady(ToolbarItemID item)
         if (canvas_ != nullptr) {
             canvas_->commitActiveTextEditing();
         }
+        closePopovers();
         pendingWindowCaptureAction_ = item;
         waitPanel_ = new WindowCaptureWaitPanel(view);
         QPointer<EditWindowController> self(this);

@@ -32,7 +32,10 @@ class EditorScrollCaptureSession;
 class EmojiSubToolbar;
 class QRCodeChoiceOverlayView;
 class SelectionChromeOverlay;
+class QMenu;
+class QWindow;
 class SelectionView;
+class X11DesktopPlacement;
 struct QRCodeDetection;
 
 // The in-place editor. It has no window of its own: it builds the canvas,
@@ -145,6 +148,9 @@ public:
     void performQRCodeRecognition();
     void dismissQRCodeOverlay();
     QRCodeChoiceOverlayView* qrCodeOverlayView() const;
+    // Shows a menu under the item's button; a menu closed without a choice
+    // gives the editor the keyboard back.
+    void popUpToolbarMenu(QMenu* menu, ToolbarItemID item);
     void showInsertImageMenu();
     void insertImageFromClipboard();
     void insertImageFromFile();
@@ -236,6 +242,8 @@ private:
     void updateEditorInteractionState();
     // Raises the editor's window and gives it the keyboard back.
     void bringEditorToFront();
+    // Keeps the host window on every desktop, or on the one it was first shown on.
+    void placeOnDesktops(QWindow* window);
     // What has the keyboard in the editor: the canvas while a tool or a long
     // image is on it, else the selection view.
     QWidget* keyboardFocusTarget() const;
@@ -307,6 +315,8 @@ private:
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
     bool isPickingColor_ = false;
+    // The desktops the host window shows on, once the editor has been brought to the front.
+    std::unique_ptr<X11DesktopPlacement> desktopPlacement_;
     // Last: it ends its capture while the editor's parts still exist.
     std::unique_ptr<EditorScrollCaptureSession> scrollCapture_;
 };

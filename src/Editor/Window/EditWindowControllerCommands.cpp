@@ -463,6 +463,11 @@ void EditWindowController::updateHistoryButtons(bool canUndo, bool canRedo)
         strip->setEnabled(canUndo, Item::undo);
         strip->setEnabled(canRedo, Item::redo);
     }
+    // An undo can change the dimming outside the spotlights.
+    auto* spotlight = qobject_cast<SpotlightSubToolbar*>(subToolbarView_.data());
+    if (spotlight != nullptr && canvas_ != nullptr) {
+        spotlight->slider()->setDoubleValue(canvas_->spotlightBackgroundBrightness());
+    }
 }
 
 void EditWindowController::wireToolbarCallbacks(ToolbarView& strip)
@@ -632,6 +637,8 @@ bool EditWindowController::handleEditorShortcut(const EditorKeyPress& press)
         const auto next
             = current == modes.end() || std::next(current) == modes.end() ? modes.begin() : std::next(current);
         setShapeFillMode(*next);
+        // Bars are built from seed values; a new one shows the new mode.
+        showSubToolbar(activeTool_);
         return true;
     }
     case EditorShortcutAction::Kind::toolbar:

@@ -70,13 +70,37 @@ void EditWindowController::showInsertImageMenu()
             }
         },
         menu));
+    popUpToolbarMenu(menu, ToolbarItemID::insertImage);
+}
+
+void EditWindowController::popUpToolbarMenu(QMenu* menu, ToolbarItemID item)
+{
     QWidget* anchor = nullptr;
     for (ToolbarView* strip : toolbars()) {
-        if ((anchor = strip->view(ToolbarItemID::insertImage)) != nullptr) {
+        if ((anchor = strip->view(item)) != nullptr) {
             break;
         }
     }
-    menu->popup(anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+    // A chosen entry decides itself where the keyboard goes (a file dialog
+    // keeps it); a menu dismissed without a choice gives it back, once gone.
+    auto chosen = std::make_shared<bool>(false);
+    connect(menu, &QMenu::triggered, this, [chosen] { *chosen = true; });
+    connect(
+        menu, &QMenu::aboutToHide, this,
+        [this, chosen] {
+            if (!*chosen) {
+                bringEditorToFront();
+            }
+        },
+        Qt::QueuedConnection);
+    SelectionView* view = host();
+    QPoint at = QCursor::pos();
+    if (anchor != nullptr) {
+        at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
+    } else if (view != nullptr) {
+        at = view->mapToGlobal(view->rect().center());
+    }
+    menu->popup(at);
 }
 
 void EditWindowController::insertImageFromClipboard()

@@ -8,6 +8,7 @@
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/FixedImageCropRenderer.h"
+#include "Editor/Window/FloatingBarView.h"
 #include "Editor/Window/ToolbarView.h"
 
 QSizeF EditWindowController::canvasContentSize(QSizeF selectionSize) const
@@ -53,8 +54,7 @@ void EditWindowController::updateLayout(
         if (SelectionView* view = host()) {
             const QSizeF size = overrideBaseImageCropRect_->size();
             const QSizeF shown = ImageRotations::swapsAxes(rotation) ? size.transposed() : size;
-            view->setSelectionSizeLabelOverride(
-                QStringLiteral("%1 x %2").arg(qRound(shown.width())).arg(qRound(shown.height())));
+            view->setSelectionSizeLabelOverride(cropSizeLabelText(shown));
             view->update();
         }
     }
@@ -125,6 +125,7 @@ void EditWindowController::showToolbar()
         sideToolbar_->show();
     }
     for (ToolbarView* strip : toolbars()) {
+        FloatingBarView::styleFloatingHUD(strip);
         for (const ToolbarItemID item : strip->items()) {
             if (!isAvailable(item)) {
                 strip->setEnabled(false, item);

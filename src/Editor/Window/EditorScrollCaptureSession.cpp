@@ -93,13 +93,7 @@ void EditorScrollCaptureSession::showScrollCaptureModeMenu()
     menu->addAction(new ClosureMenuItem(
         Localizer::string(QStringLiteral("scrollCaptureManualScroll")), QString(), choose(Mode::manual), menu));
     modeMenu_ = menu;
-    QWidget* anchor = nullptr;
-    for (ToolbarView* strip : editor_.toolbars()) {
-        if ((anchor = strip->view(ToolbarItemID::scrollCapture)) != nullptr) {
-            break;
-        }
-    }
-    menu->popup(anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+    editor_.popUpToolbarMenu(menu, ToolbarItemID::scrollCapture);
 }
 
 void EditorScrollCaptureSession::clearDrawingTools()

@@ -1,8 +1,8 @@
 #include "Editor/Window/FloatingBarView.h"
 
 #include "UI/AdaptiveChrome.h"
+#include "UI/DropShadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,14 +14,7 @@ FloatingBarView::FloatingBarView(const QRect& frame, QWidget* parent)
 
 void FloatingBarView::styleFloatingHUD(QWidget* view)
 {
-    if (view == nullptr) {
-        return;
-    }
-    auto* shadow = new QGraphicsDropShadowEffect(view);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.25f));
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    view->setGraphicsEffect(shadow);
+    DropShadow::apply(view, 0.25, 10, -2);
 }
 
 void FloatingBarView::paintEvent(QPaintEvent*)

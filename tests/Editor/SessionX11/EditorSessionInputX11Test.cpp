@@ -1,5 +1,6 @@
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
+#include "Capture/Overlay/ImageEditLauncher.h"
 #include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Overlay/SelectionView.h"
@@ -22,6 +23,7 @@
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
 #include "UI/ToastWindow.h"
+#include "UI/X11/X11WindowHints.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
 #include "support/overlay/LiveOverlaySessionServices.h"
@@ -107,8 +109,8 @@ protected:
         X11DesktopTest::TearDown();
     }
 
-    // Opens the overlay, drags the selection and waits for the editor.
-    void openEditor()
+    // The live session services with the real editor, which the test keeps.
+    OverlaySessionServices sessionServices()
     {
         OverlaySessionServices services
             = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
@@ -121,15 +123,40 @@ protected:
             editor = dynamic_cast<EditWindowController*>(made.get());
             return made;
         };
+        return services;
+    }
+
+    OverlayWindowController::Callbacks sessionCallbacks()
+    {
         OverlayWindowController::Callbacks callbacks;
         callbacks.onComplete = [this](std::optional<PointImage> image) { completions.push_back(std::move(image)); };
+        return callbacks;
+    }
+
+    // Opens the overlay, drags the selection and waits for the editor.
+    void openEditor()
+    {
         session = std::make_unique<OverlayWindowController>(
-            std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
+            sessionServices(), OverlayWindowController::PostCaptureAction::edit, std::nullopt, sessionCallbacks());
         session->activate();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
         drag(selection.topLeft(), selection.bottomRight());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+    }
+
+    // One spotlight drawn and selected, its tool's bar shown.
+    void openEditorWithASelectedSpotlight(SpotlightSubToolbar*& bar)
+    {
+        openEditor();
+        xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
+        editor->selectTool(EditTool::spotlight);
+        const QPoint from = selection.topLeft() + QPoint(60, 60);
+        drag(from, from + QPoint(160, 100));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
+        ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
+        bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
+        ASSERT_NE(bar, nullptr);
     }
 
     // One rectangle per call, drawn with the tool's key and a drag.
@@ -174,6 +201,42 @@ protected:
         return false;
     }
 
+    std::optional<quint32> cardinal(xcb_window_t window, const char* name) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
+        if (!atom) {
+            return std::nullopt;
+        }
+        TestSupport::XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+            return std::nullopt;
+        }
+        return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    }
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(server->connection())).data->root; }
+
+    // Switches the window manager to the desktop and waits until this
+    // program has seen the switch too.
+    void showDesktop(quint32 desktop)
+    {
+        xdotool({ "set_desktop", QString::number(desktop) });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return cardinal(root(), "_NET_CURRENT_DESKTOP") == desktop; }));
+        X11WindowHints::syncWithServer();
+        QCoreApplication::processEvents();
+    }
+
+    bool isViewable(const QWidget* window) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window->winId())), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
     bool sessionGoesOn() const { return completions.empty() && editor != nullptr && editor->hasCanvas(); }
 
     QTemporaryDir folder;
@@ -191,6 +254,47 @@ protected:
     EditWindowController* editor = nullptr;
     std::vector<std::optional<PointImage>> completions;
 };
+
+TEST_F(EditorSessionInputX11, TheEditorStaysOnItsDesktopUnlessKeptOnEveryDesktop)
+{
+    const auto count = cardinal(root(), "_NET_NUMBER_OF_DESKTOPS");
+    const auto home = cardinal(root(), "_NET_CURRENT_DESKTOP");
+    ASSERT_TRUE(count && home);
+    ASSERT_GE(*count, 2u);
+    const quint32 other = (*home + 1) % *count;
+    QImage pixels(640, 400, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(0x30, 0x90, 0x60));
+
+    for (const bool everyDesktop : { false, true }) {
+        SCOPED_TRACE(everyDesktop ? "kept on every desktop" : "on its own desktop");
+        editor = nullptr;
+        completions.clear();
+        session = ImageEditLauncher::present(sessionServices(), PointImage::fromPixels(pixels),
+            OverlayWindowController::PresetSource::pin, everyDesktop, sessionCallbacks());
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
+        QWidget* window = editor->canvasView()->window();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(window) && panelHasKeyboard(); }));
+        EXPECT_EQ(cardinal(xcb_window_t(window->winId()), "_NET_WM_DESKTOP"), everyDesktop ? 0xFFFFFFFFu : *home);
+
+        showDesktop(other);
+        EXPECT_EQ(isViewable(window), everyDesktop);
+        TestSupport::keepRootScreenshot(
+            QStringLiteral("editor-other-desktop-") + (everyDesktop ? "every-desktop" : "own-desktop"));
+        showDesktop(*home);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(window); }));
+        // Back on its desktop the editor has the keyboard again.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+        xdotool({ "key", "r" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));
+        EXPECT_TRUE(sessionGoesOn());
+        session->cancel();
+        session.reset();
+        // The session's hint toast goes before the next one starts.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [] { return ToastWindow::current() == nullptr || !ToastWindow::current()->isVisible(); }, 10000));
+    }
+}
 
 TEST_F(EditorSessionInputX11, ANameTypedIntoTheSaveDialogNamesTheSavedFile)
 {
@@ -303,6 +407,48 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
 }
 
+TEST_F(EditorSessionInputX11, ADismissedMenuLeavesTheKeyboardWithTheEditor)
+{
+    SpotlightSubToolbar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEditorWithASelectedSpotlight(bar));
+    HUDSlider* slider = bar->slider();
+    ToolButton* insert = toolbarButton(Item::insertImage);
+    ASSERT_NE(insert, nullptr);
+    const QWidget* side = editor->sideToolbarView();
+    ASSERT_NE(side, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<void()> dismiss;
+    } dismissals[] = {
+        { "Escape",
+            [] {
+                xdotool({ "key", "Escape" });
+            } },
+        { "a click beside the menu", [&] { clickAt(side->mapToGlobal(QPoint(3, 3))); } },
+    };
+    for (const auto& dismissal : dismissals) {
+        SCOPED_TRACE(dismissal.name);
+        // The slider had the keyboard before the menu opened.
+        clickAt(slider->mapToGlobal(slider->rect().center()));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return slider->hasFocus(); }));
+        const double level = editor->canvasView()->spotlightBackgroundBrightness();
+        const QRectF before = editor->canvasView()->annotations().front()->boundingRect();
+
+        clickAt(insert->mapToGlobal(insert->rect().center()));
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        dismissal.dismiss();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
+        // The arrow key now moves the selected spotlight, not the slider.
+        xdotool({ "key", "Left" });
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return editor->canvasView()->annotations().front()->boundingRect() != before; }));
+        EXPECT_EQ(editor->canvasView()->spotlightBackgroundBrightness(), level);
+        EXPECT_TRUE(sessionGoesOn());
+    }
+}
+
 TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
 {
     openEditor();
@@ -328,15 +474,8 @@ TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
 
 TEST_F(EditorSessionInputX11, AFocusedSpotlightSliderTakesTheArrowKeys)
 {
-    openEditor();
-    xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
-    editor->selectTool(EditTool::spotlight);
-    const QPoint from = selection.topLeft() + QPoint(60, 60);
-    drag(from, from + QPoint(160, 100));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
-    ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
-    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
-    ASSERT_NE(bar, nullptr);
+    SpotlightSubToolbar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEditorWithASelectedSpotlight(bar));
     const QRectF before = editor->canvasView()->annotations().front()->boundingRect();
 
     // The slider takes the keyboard with a click on its knob's row.

@@ -1,7 +1,10 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Editor/Annotations/RectAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Window/BeautifySubToolbar.h"
 #include "Editor/Window/EditorLayout.h"
+#include "Editor/Window/EmojiSubToolbar.h"
+#include "Editor/Window/MoreOptionsButton.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
 #include "EditorFixture.h"
@@ -91,6 +94,26 @@ TEST(EditWindowControllerTest, ShowsBothStripsWithTheRememberedColour)
     EXPECT_EQ(editor->canvasView(), nullptr);
     EXPECT_FALSE(editor->restorableState());
     EXPECT_TRUE(f.completions.empty());
+}
+
+TEST(EditWindowControllerTest, BothStripsCastAShadowBelowThem)
+{
+    EditorFixture f;
+    auto editor = f.showEditor(f.setup());
+    const QImage shot = f.host.grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const auto lightness = [&](QPoint at) { return QColor(shot.pixel((QPointF(at) * scale).toPoint())).lightness(); };
+    ASSERT_EQ(editor->toolbars().size(), 2u);
+    for (ToolbarView* strip : editor->toolbars()) {
+        const QRect frame = strip->geometry();
+        const int x = frame.center().x();
+        // Well below the strip the backdrop shows as it is; right under it,
+        // darker, fading with the distance.
+        const int backdrop = lightness(QPoint(x, frame.bottom() + 12));
+        const int under = lightness(QPoint(x, frame.bottom() + 1));
+        EXPECT_LE(under, backdrop - 8);
+        EXPECT_LT(under, lightness(QPoint(x, frame.bottom() + 3)));
+    }
 }
 
 TEST(EditWindowControllerTest, ShortcutsSelectToolsAndCycleTheFill)
@@ -186,6 +209,32 @@ TEST(EditWindowControllerTest, MovingAScreenSelectionKeepsAnnotationsOnTheScreen
     EXPECT_EQ(editor->canvasView()->annotations()[0]->boundingRect(), QRectF(10, 10, 30, 20));
 }
 
+TEST(EditWindowControllerTest, AnOpenedImagesCropLabelNeverShowsLessThanOne)
+{
+    EditorFixture f;
+    EditWindowControllerSetup setup = f.setup();
+    QImage pixels(200, 100, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    setup.overrideBaseImage = PointImage(pixels, QSizeF(100, 50));
+    const QRectF view = setup.selectionViewRect;
+    auto editor = f.showEditor(std::move(setup));
+    const struct {
+        QSizeF selection;
+        const char* label;
+    } cases[] = {
+        { QSizeF(60.4, 30.5), "60 x 31" },
+        { QSizeF(0.3, 50), "1 x 50" },
+        { QSizeF(0.3, 0.2), "1 x 1" },
+    };
+    for (const auto& c : cases) {
+        // Each case starts from the whole image again.
+        editor->updateLayout(view, view, QRectF(100, 100, 100, 50));
+        const QRectF resized(view.topLeft(), c.selection);
+        editor->updateLayout(resized, resized, QRectF(QPointF(100, 100), c.selection));
+        EXPECT_EQ(f.host.selectionSizeLabelOverride().value_or(QString()).toStdString(), c.label);
+    }
+}
+
 TEST(EditWindowControllerTest, RecordEndsTheEditorBeforeAskingForTheRecording)
 {
     EditorFixture f;
@@ -214,14 +263,26 @@ struct HeldWindowCapture {
     }
 };
 
+// An editor over a window selection whose own image is still on its way.
+struct WindowCaptureEditor {
+    EditorFixture f;
+    HeldWindowCapture capture;
+    std::unique_ptr<EditWindowController> editor;
+
+    WindowCaptureEditor()
+        : capture(f.snapshot(), f.setup().captureRect)
+    {
+        EditWindowControllerSetup setup = f.setup();
+        setup.isWindowCapture = true;
+        editor = f.showEditor(std::move(setup));
+        editor->attachWindowCapturePreparation(capture.preparation);
+    }
+};
+
 TEST(EditWindowControllerTest, ConfirmWaitsWhileAWindowCaptureLoads)
 {
-    EditorFixture f;
-    EditWindowControllerSetup setup = f.setup();
-    setup.isWindowCapture = true;
-    HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
-    auto editor = f.showEditor(std::move(setup));
-    editor->attachWindowCapturePreparation(capture.preparation);
+    WindowCaptureEditor waiting;
+    auto& [f, capture, editor] = waiting;
 
     editor->confirm();
     EXPECT_TRUE(editor->isShowingWindowCaptureWait());
@@ -243,12 +304,8 @@ TEST(EditWindowControllerTest, ConfirmWaitsWhileAWindowCaptureLoads)
 
 TEST(EditWindowControllerTest, EscapeEndsTheWaitAndKeepsTheEditor)
 {
-    EditorFixture f;
-    EditWindowControllerSetup setup = f.setup();
-    setup.isWindowCapture = true;
-    HeldWindowCapture capture(*setup.preSnapshot, setup.captureRect);
-    auto editor = f.showEditor(std::move(setup));
-    editor->attachWindowCapturePreparation(capture.preparation);
+    WindowCaptureEditor waiting;
+    auto& [f, capture, editor] = waiting;
     editor->confirm();
     ASSERT_TRUE(editor->isShowingWindowCaptureWait());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -260,6 +317,45 @@ TEST(EditWindowControllerTest, EscapeEndsTheWaitAndKeepsTheEditor)
     EXPECT_TRUE(f.completions.empty());
     EXPECT_NE(editor->canvasView(), nullptr);
     editor->tearDown();
+}
+
+TEST(EditWindowControllerTest, TheWaitForAWindowCaptureClosesOpenPopovers)
+{
+    const struct {
+        const char* name;
+        std::function<void(EditWindowController&)> open;
+        std::function<QWidget*(const EditWindowController&)> popover;
+    } cases[] = {
+        { "emoji",
+            [](EditWindowController& editor) {
+                editor.selectTool(EditTool::emoji);
+                auto* bar = qobject_cast<EmojiSubToolbar*>(editor.subToolbarView());
+                ASSERT_NE(bar, nullptr);
+                editor.showEmojiPicker(bar->moreButton(), bar);
+            },
+            [](const EditWindowController& editor) { return editor.emojiPopover(); } },
+        { "beautify presets",
+            [](EditWindowController& editor) {
+                editor.activateBeautify();
+                BeautifySubToolbar* bar = editor.beautifySubToolbarView();
+                ASSERT_NE(bar, nullptr);
+                editor.showBeautifyPresetPicker(bar->moreButton(), bar);
+            },
+            [](const EditWindowController& editor) { return editor.beautifyPresetPopover(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowCaptureEditor waiting;
+        auto& [f, capture, editor] = waiting;
+        c.open(*editor);
+        ASSERT_NE(c.popover(*editor), nullptr);
+        editor->confirm();
+        EXPECT_TRUE(editor->isShowingWindowCaptureWait());
+        EXPECT_EQ(c.popover(*editor), nullptr);
+        capture.arrival.set_value(std::nullopt);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return capture.preparation->isComplete(); }));
+        editor->tearDown();
+    }
 }
 
 TEST(EditWindowControllerTest, AParkedEditComesBackInANewEditor)

@@ -1,11 +1,14 @@
 #include "Editor/Annotations/ArrowAnnotation.h"
 #include "Editor/Annotations/RectAnnotation.h"
+#include "Editor/Annotations/SpotlightAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Controls/HUDSlider.h"
 #include "Editor/Window/ColorSizeSubToolbar.h"
 #include "Editor/Window/EmojiSubToolbar.h"
 #include "Editor/Window/MosaicSubToolbar.h"
 #include "Editor/Window/RotationSubToolbar.h"
+#include "Editor/Window/ShapeFillModeSegmentedControl.h"
+#include "Editor/Window/SpotlightSubToolbar.h"
 #include "Editor/Window/TextSubToolbar.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
@@ -141,6 +144,54 @@ TEST(EditorStyleBarsTest, SliderDragOnOneSelectedAnnotationIsOneUndoStep)
     EXPECT_TRUE(canvas->undo());
     EXPECT_EQ(std::dynamic_pointer_cast<const RectAnnotation>(canvas->annotations().back())->lineWidth, 4);
     EXPECT_FALSE(canvas->canUndo());
+}
+
+TEST(EditorStyleBarsTest, TheFillKeyShowsTheNewModeOnTheShapeBar)
+{
+    constexpr quint32 kF = 3;
+    ToolsFixture f;
+    auto editor = f.showTools(f.setup());
+    for (const EditTool tool : { EditTool::rectangle, EditTool::ellipse }) {
+        editor->selectTool(tool);
+        for (const ShapeFillMode mode : { ShapeFillMode::opaque, ShapeFillMode::translucent, ShapeFillMode::none }) {
+            ASSERT_TRUE(editor->handleEditorShortcut({ kF, 0, false }));
+            auto* bar = qobject_cast<ColorSizeSubToolbar*>(editor->subToolbarView());
+            ASSERT_NE(bar, nullptr);
+            ASSERT_NE(bar->shapeFillModeControl(), nullptr);
+            EXPECT_EQ(bar->shapeFillModeControl()->selectedMode(), mode);
+            EXPECT_EQ(bar->currentShapeFillMode(), mode);
+        }
+    }
+}
+
+TEST(EditorStyleBarsTest, UndoAndRedoPutTheSpotlightSliderAtTheRestoredDimming)
+{
+    ToolsFixture f;
+    auto editor = f.showTools(f.setup());
+    EditCanvasView* canvas = editor->canvasView();
+    addSelected(*canvas, std::make_shared<SpotlightAnnotation>(QRectF(10, 10, 40, 20)));
+    editor->selectTool(EditTool::spotlight);
+    auto* bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    HUDSlider* slider = bar->slider();
+    const double before = canvas->spotlightBackgroundBrightness();
+    const QRectF track = slider->trackRect();
+    dragSlider(*slider, { track.center().x(), track.right() });
+    const double after = canvas->spotlightBackgroundBrightness();
+    ASSERT_EQ(after, 100);
+    ASSERT_NE(after, before);
+
+    const struct {
+        bool undo;
+        double expected;
+    } steps[] = { { true, before }, { false, after }, { true, before } };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(step.undo ? canvas->undo() : canvas->redo());
+        EXPECT_EQ(canvas->spotlightBackgroundBrightness(), step.expected);
+        // The same bar is still shown, its knob where the canvas is.
+        EXPECT_EQ(editor->subToolbarView(), bar);
+        EXPECT_EQ(slider->doubleValue(), step.expected);
+    }
 }
 
 TEST(EditorStyleBarsTest, ASwatchRecoloursTheSelectionOnceAndTheSameColourAddsNoStep)

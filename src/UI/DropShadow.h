@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+// The soft black shadow under a floating bar, drawn by the bar's parent
+// around it; the offset is in y-up points (negative is down).
+namespace DropShadow {
+
+void apply(QWidget* view, double opacity, double blurRadius, double offsetY);
+
+} // namespace DropShadow
