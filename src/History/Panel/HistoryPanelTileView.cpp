@@ -284,11 +284,11 @@ void HistoryPanelTileView::configureForKind()
 {
     switch (entry_.kind.type) {
     case Type::color:
-        caption_ = entry_.kind.hex.toUpper();
+        caption_ = datedCaption(entry_.kind.hex.toUpper());
         loadState_ = PreviewLoadState::loaded;
         break;
     case Type::text:
-        caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+        caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterText")));
         break;
     case Type::files: {
         caption_ = entry_.kind.files ? entry_.kind.files->displayName() : QString();
@@ -305,11 +305,11 @@ void HistoryPanelTileView::configureForKind()
         break;
     }
     case Type::image:
-        caption_ = Localizer::string(
-            isGif(entry_) ? QStringLiteral("historyPanelFilterGIF") : QStringLiteral("historyPanelFilterScreenshots"));
+        caption_ = datedCaption(Localizer::string(
+            isGif(entry_) ? QStringLiteral("historyPanelFilterGIF") : QStringLiteral("historyPanelFilterScreenshots")));
         break;
     case Type::video:
-        caption_ = Localizer::string(QStringLiteral("historyPanelFilterMP4"));
+        caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterMP4")));
         break;
     }
 }
@@ -479,6 +479,11 @@ void HistoryPanelTileView::cancelPendingPreviewLoad()
     loadState_ = PreviewLoadState::idle;
 }
 
+QString HistoryPanelTileView::datedCaption(const QString& text) const
+{
+    return HistoryImagePreview::withDate(text, entryDate(entry_));
+}
+
 void HistoryPanelTileView::setCaptionFromPreview(QSize pixelSize)
 {
     caption_ = HistoryImagePreview::metadata(pixelSize.width(), pixelSize.height(), entryDate(entry_));
@@ -511,7 +516,7 @@ void HistoryPanelTileView::configureTextPreview(const QString& text)
     previewText_ = firstCharacters(text, textPreviewCharacters);
     setToolTip(plainToolTip(previewText_));
     previewImage_ = {};
-    caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+    caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterText")));
     pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
     refresh();

@@ -133,6 +133,8 @@ protected:
 private:
     QString previewKey() const;
     void configureForKind();
+    // The text, then the entry's date.
+    QString datedCaption(const QString& text) const;
     void setCaptionFromPreview(QSize pixelSize);
     void startDrag();
     void beginFileDrag(const QList<QUrl>& urls, const QImage& base);

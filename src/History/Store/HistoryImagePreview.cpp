@@ -89,6 +89,13 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(
 
 QString HistoryImagePreview::metadata(int pixelWidth, int pixelHeight, const QDateTime& date)
 {
+    return withDate(pixelWidth >= 1 && pixelHeight >= 1 ? QStringLiteral("%1 x %2").arg(pixelWidth).arg(pixelHeight)
+                                                        : QStringLiteral("Image"),
+        date);
+}
+
+QString HistoryImagePreview::withDate(const QString& text, const QDateTime& date)
+{
     static const QString dateFormat = [] {
         // Month, day, hour and minute in the order of the user's locale: the
         // short date format without its year, then the short time format.
@@ -99,7 +106,5 @@ QString HistoryImagePreview::metadata(int pixelWidth, int pixelHeight, const QDa
         format.remove(QRegularExpression(QStringLiteral("[^dM]*y+")));
         return format + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     }();
-    QString size = pixelWidth >= 1 && pixelHeight >= 1 ? QStringLiteral("%1 x %2").arg(pixelWidth).arg(pixelHeight)
-                                                       : QStringLiteral("Image");
-    return size + QStringLiteral("  \u00B7  ") + QLocale::system().toString(date, dateFormat);
+    return text + QStringLiteral("  \u00B7  ") + QLocale::system().toString(date, dateFormat);
 }

@@ -4,6 +4,7 @@
 #include "History/Panel/HistoryPanelShortcutGuideView.h"
 #include "History/Panel/HistoryPanelTileView.h"
 #include "History/Store/HistoryFileReferences.h"
+#include "History/Store/HistoryImagePreview.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 
@@ -47,7 +48,6 @@ protected:
 TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
 {
     const auto gif = makeTile(entry("/h/anim.GIF", HistoryEntryKind::image()));
-    EXPECT_EQ(gif->caption(), "GIF");
     ASSERT_TRUE(HistoryPanelTileView::mediaBadge(gif->entry()));
     EXPECT_EQ(HistoryPanelTileView::mediaBadge(gif->entry())->label, "GIF");
     EXPECT_FALSE(HistoryPanelTileView::mediaBadge(entry("/h/a.png", HistoryEntryKind::image())));
@@ -71,9 +71,53 @@ TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
         EXPECT_EQ(HistoryPanelTileView::colorFromHex(c.text), c.colour) << c.text;
     }
     const auto colour = makeTile(entry("/h/c.color", HistoryEntryKind::color("#a1b2c3")));
-    EXPECT_EQ(colour->caption(), "#A1B2C3");
     EXPECT_EQ(colour->hint(), "Click to copy");
     EXPECT_EQ(gif->hint(), "Click to copy\nDrag into another app");
+}
+
+TEST_F(HistoryPanelTileTest, EveryCaptionEndsWithTheEntrysDateButAFileListsName)
+{
+    const QDateTime created(QDate(2026, 3, 4), QTime(15, 7));
+    const QString date = HistoryImagePreview::metadata(0, 0, created).section(QStringLiteral("  \u00B7  "), 1);
+    ASSERT_TRUE(date.contains("07")) << date.toStdString();
+    const auto dated = [&](const QString& path, HistoryEntryKind kind) {
+        HistoryEntry shown = entry(path, std::move(kind));
+        shown.createdAt = HistoryDate(std::chrono::milliseconds(created.toMSecsSinceEpoch()));
+        return shown;
+    };
+    auto files = std::make_shared<HistoryFileReferences>(std::vector<HistoryFileReferences::Reference> {
+        HistoryFileReferences::Reference(QUrl::fromLocalFile("/nowhere/report.pdf")) });
+    const struct {
+        const char* what;
+        HistoryEntry shown;
+        QString caption;
+    } cases[] = {
+        { "colour", dated("/h/c.color", HistoryEntryKind::color("#a1b2c3")), "#A1B2C3  \u00B7  " + date },
+        { "text", dated("/h/t.txt", HistoryEntryKind::textContent(nullptr)), "Text  \u00B7  " + date },
+        { "screenshot", dated("/h/a.png", HistoryEntryKind::image()), "Screenshots  \u00B7  " + date },
+        { "GIF", dated("/h/a.GIF", HistoryEntryKind::image()), "GIF  \u00B7  " + date },
+        { "recording", dated("/h/a.mp4", HistoryEntryKind::video()), "MP4  \u00B7  " + date },
+        { "file list", dated("/h/f.fileref", HistoryEntryKind::fileList(files)), files->displayName() },
+    };
+    for (const auto& c : cases) {
+        const auto tile = makeTile(c.shown);
+        EXPECT_EQ(tile->caption().toStdString(), c.caption.toStdString()) << c.what;
+        EXPECT_EQ(tile->metaLabel()->stringValue().toStdString(), c.caption.toStdString()) << c.what;
+    }
+
+    // Once loaded: a text keeps its caption, a picture shows its size, a
+    // recording of unknown size keeps its placeholder caption.
+    const auto text = makeTile(cases[1].shown);
+    text->configureTextPreview("hello");
+    EXPECT_EQ(text->caption(), cases[1].caption);
+    const auto image = makeTile(cases[2].shown);
+    image->configureImagePreview(QImage(), QSize(400, 300));
+    EXPECT_EQ(image->caption(), "400 x 300  \u00B7  " + date);
+    const auto video = makeTile(cases[4].shown);
+    video->configureVideoPreview(QImage(), QSize(0, 0));
+    EXPECT_EQ(video->caption(), cases[4].caption);
+    video->configureVideoPreview(QImage(), QSize(1280, 720));
+    EXPECT_EQ(video->caption(), "1280 x 720  \u00B7  " + date);
 }
 
 TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
@@ -199,7 +243,7 @@ TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
     // Reused for a GIF: no text, the GIF caption cut at its end.
     text->reconfigure(entry("/h/anim.gif", HistoryEntryKind::image()));
     EXPECT_TRUE(text->textPreviewLabel()->isHidden());
-    EXPECT_EQ(text->metaLabel()->stringValue(), "GIF");
+    EXPECT_TRUE(text->metaLabel()->stringValue().startsWith("GIF  \u00B7  "));
     EXPECT_EQ(text->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingTail);
     EXPECT_EQ(text->metaLabel()->geometry(), QRect(12, 119, 156, 18));
 
