@@ -140,6 +140,8 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     overlayLabel_->setHorizontalInset(10);
     overlayLabel_->setVerticalInset(8);
     overlayLabel_->setLineBreakMode(Mode::wordWrapping);
+    // Above the text preview: the hint stays readable over a text.
+    overlayLabel_->setBackground(black(0.56), 5);
     overlayLabel_->hide();
     metaLabel_->setFont(metaFont(presentation_));
     metaLabel_->setTextColor(white(0.56));
@@ -925,11 +927,6 @@ void HistoryPanelTileView::paintCard(QPainter& painter) const
                 QPointF(f.preview.center().x() - size.width() / 2, f.preview.center().y() - size.height() / 2), scaled);
         }
         break;
-    }
-    painter.setOpacity(1);
-    // The hover hint's backing; its text is the overlay label above.
-    if (!overlayLabel_->isHidden()) {
-        painter.fillRect(f.preview, black(0.56));
     }
     painter.restore();
     paintBadges(painter, f);

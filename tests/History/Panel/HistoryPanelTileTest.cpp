@@ -256,6 +256,30 @@ TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
     EXPECT_EQ(HistoryPanelTextLayoutCache::shared().count(), 1);
 }
 
+TEST_F(HistoryPanelTileTest, AHoveredTextTileDimsItsTextUnderTheHint)
+{
+    const auto tile = makeTile(entry("/h/note.txt", HistoryEntryKind::textContent(nullptr)));
+    tile->show();
+    tile->configureTextPreview(QString("MMMMMMMMMMMM\n").repeated(8));
+    // The first line of the text, well above the centred hint.
+    const QRect firstLine(24, 21, 80, 16);
+    const auto brightest = [&] {
+        const QImage image = tile->grab().toImage();
+        int best = 0;
+        for (int y = firstLine.top(); y <= firstLine.bottom(); ++y) {
+            for (int x = firstLine.left(); x <= firstLine.right(); ++x) {
+                best = std::max(best, qGray(image.pixel(x, y)));
+            }
+        }
+        return best;
+    };
+    const int resting = brightest();
+    ASSERT_GT(resting, 160) << "the text is drawn there";
+    tile->setHovered(true);
+    ASSERT_FALSE(tile->overlayLabel()->isHidden());
+    EXPECT_LT(brightest(), resting * 0.6) << "the hint's backing lies over the text";
+}
+
 TEST_F(HistoryPanelTileTest, FourPointsStartNoDragAndMoreDo)
 {
     int asked = 0;
