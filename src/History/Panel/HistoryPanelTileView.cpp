@@ -1,5 +1,6 @@
 #include "History/Panel/HistoryPanelTileView.h"
 
+#include "History/Panel/HistoryFavoriteButton.h"
 #include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryPanelEntryID.h"
 #include "History/Panel/HistoryPanelSymbol.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -123,6 +125,7 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , overlayLabel_(new HistoryPanelCenteredTextView(this))
     , metaLabel_(new HistoryPanelCenteredTextView(this))
     , markdownLabel_(new HistoryPanelCenteredTextView(this))
+    , favoriteButton_(new HistoryFavoriteButton(this))
 {
     using Mode = HistoryPanelCenteredTextView::LineBreakMode;
     setAttribute(Qt::WA_Hover);
@@ -150,6 +153,12 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     markdownLabel_->setFont(ChromeText::monospacedDigitFont(11, QFont::Bold));
     markdownLabel_->setHorizontalInset(0);
     markdownLabel_->hide();
+    favoriteButton_->hide();
+    favoriteButton_->onAction = [this] {
+        if (callbacks_.onFavoriteToggle) {
+            callbacks_.onFavoriteToggle(*this);
+        }
+    };
     reconfigure(entry);
 }
 
@@ -272,6 +281,7 @@ void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
     setToolTip({});
     hint_ = overlayHint(entry_, supportsDrag(entry_));
     isHovered_ = false;
+    hoveredCloudAction_.reset();
     selectionModeActive_ = false;
     selectionOrder_.reset();
     sourcesAvailable_ = true;
@@ -324,6 +334,7 @@ void HistoryPanelTileView::setHovered(bool hovered)
     isHovered_ = hovered;
     if (!hovered) {
         mouseDownCloudAction_.reset();
+        hoveredCloudAction_.reset();
     }
     refreshFavoriteState();
     if (entry_.kind.type == Type::files) {
@@ -567,6 +578,10 @@ void HistoryPanelTileView::refresh()
         markdownLabel_->setTextColor(markdownColor);
     }
     markdownLabel_->setVisible(isCloudActionBarShown());
+    if (favoriteButton_->isFavorite() != isFavorite_) {
+        favoriteButton_->setFavorite(isFavorite_);
+    }
+    favoriteButton_->setVisible(isFavoriteShown());
     isCardImageStale_ = true;
     update();
 }
@@ -578,7 +593,8 @@ void HistoryPanelTileView::resizeEvent(QResizeEvent* event)
     textPreviewLabel_->setGeometry(preview);
     overlayLabel_->setGeometry(preview);
     metaLabel_->setGeometry(f.meta.toAlignedRect());
-    markdownLabel_->setGeometry(QRectF(f.cloudActionBar.topLeft(), QSizeF(24, 22)).toAlignedRect());
+    markdownLabel_->setGeometry(cloudButtonFrame(f, CloudAction::markdown).toAlignedRect());
+    favoriteButton_->setGeometry(f.favorite.toAlignedRect());
     QWidget::resizeEvent(event);
 }
 
@@ -595,14 +611,54 @@ std::optional<HistoryPanelTileView::CloudAction> HistoryPanelTileView::cloudActi
     if (!isCloudActionBarShown()) {
         return std::nullopt;
     }
-    const QRectF bar = frames().cloudActionBar;
-    if (QRectF(bar.left(), bar.top(), 24, 22).contains(point)) {
-        return CloudAction::markdown;
-    }
-    if (QRectF(bar.left() + 28, bar.top(), 24, 22).contains(point)) {
-        return CloudAction::plainLink;
+    for (const CloudAction action : { CloudAction::markdown, CloudAction::plainLink }) {
+        if (cloudButtonFrame(frames(), action).contains(point)) {
+            return action;
+        }
     }
     return std::nullopt;
+}
+
+QRectF HistoryPanelTileView::cloudButtonFrame(const Frames& f, CloudAction action)
+{
+    const QRectF& bar = f.cloudActionBar;
+    return { bar.left() + (action == CloudAction::markdown ? 0 : 28), bar.top(), 24, 22 };
+}
+
+QString HistoryPanelTileView::cloudActionToolTip(CloudAction action)
+{
+    return Localizer::string(action == CloudAction::markdown ? QStringLiteral("historyPanelCopyMarkdownLink")
+                                                             : QStringLiteral("historyPanelCopyPlainLink"));
+}
+
+bool HistoryPanelTileView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const std::optional<CloudAction> hovered = event->type() == QEvent::HoverMove
+            ? cloudAction(static_cast<QHoverEvent*>(event)->position())
+            : std::nullopt;
+        if (hovered != hoveredCloudAction_) {
+            hoveredCloudAction_ = hovered;
+            refresh();
+        }
+        break;
+    }
+    case QEvent::ToolTip: {
+        // The link bar is drawn on the card: its buttons' tips are the tile's.
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<CloudAction> action = cloudAction(help->pos())) {
+            QToolTip::showText(help->globalPos(), cloudActionToolTip(*action), this,
+                cloudButtonFrame(frames(), *action).toAlignedRect());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void HistoryPanelTileView::enterEvent(QEnterEvent*)
@@ -640,13 +696,6 @@ void HistoryPanelTileView::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPointF point = event->position();
     const Frames f = frames();
-    // The star acts on its own and starts neither a click nor a drag.
-    if (isFavoriteShown() && f.favorite.contains(point)) {
-        if (callbacks_.onFavoriteToggle) {
-            callbacks_.onFavoriteToggle(*this);
-        }
-        return;
-    }
     ++fileDragGeneration_;
     mouseDownPoint_ = point;
     mouseDownHitSelectionBadge_ = isSelectionBadgeShown() && f.selectionBadge.adjusted(-7, -7, 7, 7).contains(point);
@@ -813,20 +862,17 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
             ChromeText::systemFont(15, QFont::Normal), Qt::AlignHCenter, Qt::ElideNone);
     }
     if (isCloudActionBarShown()) {
-        const QRectF bar = f.cloudActionBar;
-        const QRectF markdown(bar.left(), bar.top(), 24, 22);
-        const QRectF plain(bar.left() + 28, bar.top(), 24, 22);
-        for (const auto& [rect, action] :
-            { std::pair { markdown, CloudAction::markdown }, std::pair { plain, CloudAction::plainLink } }) {
+        for (const CloudAction action : { CloudAction::markdown, CloudAction::plainLink }) {
+            const QRectF rect = cloudButtonFrame(f, action);
             const bool pressed = mouseDownCloudAction_ == action;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(pressed ? accent(0.92) : white(0.1));
+            painter.setBrush(pressed ? accent(0.92) : white(hoveredCloudAction_ == action ? 0.2 : 0.1));
             painter.drawRoundedRect(rect, 7, 7);
-            const QColor tint = pressed ? QColor(Qt::black) : QColor(Qt::white);
             // The Markdown button's caption is its label.
             if (action == CloudAction::plainLink) {
                 HistoryPanelSymbol::draw(painter, QStringLiteral("link"),
-                    QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14), tint);
+                    QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14),
+                    pressed ? QColor(Qt::black) : QColor(Qt::white));
             }
         }
     }
@@ -840,13 +886,6 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
             ChromeText::drawLine(painter, badge.translated(0, 0.5), QString::number(*selectionOrder_),
                 ChromeText::monospacedDigitFont(9, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
         }
-    }
-    if (isFavoriteShown()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(black(0.46));
-        painter.drawRoundedRect(f.favorite, 9, 9);
-        HistoryPanelSymbol::draw(painter, isFavorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
-            f.favorite.adjusted(3, 3, -3, -3), isFavorite_ ? accent(0.98) : white(0.88));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "History/Panel/HistoryFavoriteButton.h"
 #include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryPanelContentView.h"
 #include "History/Panel/HistoryPanelEntryID.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,76 @@ TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
     EXPECT_EQ(actions,
         (std::vector { HistoryPanelTileView::CloudAction::markdown, HistoryPanelTileView::CloudAction::plainLink }));
     EXPECT_EQ(clicks, 0) << "the bar's presses are not clicks on the tile";
+}
+
+TEST_F(HistoryPanelTileTest, TheLinkButtonsAndTheStarSayWhatTheyDo)
+{
+    HistoryEntry uploaded = entry("/h/up.png", HistoryEntryKind::image());
+    uploaded.cloudURL = QUrl("https://files.example.com/up.png");
+    bool favourite = false;
+    int toggles = 0;
+    int clicks = 0;
+    HistoryPanelTileView::Callbacks callbacks;
+    callbacks.isFavorite = [&](const QUrl&) { return favourite; };
+    callbacks.onFavoriteToggle = [&](HistoryPanelTileView&) { ++toggles; };
+    callbacks.onPrimaryClick = [&](HistoryPanelTileView&, Qt::KeyboardModifiers) { ++clicks; };
+    const auto tile = makeTile(uploaded, std::move(callbacks));
+    // Drawn over black, as over the panel.
+    QPalette dark = tile->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    tile->setPalette(dark);
+    tile->setAutoFillBackground(true);
+    tile->show();
+    tile->setHovered(true);
+    const HistoryPanelTileView::Frames f = tile->frames();
+    const QPoint markdown(qRound(f.cloudActionBar.left()) + 12, qRound(f.cloudActionBar.center().y()));
+    const QPoint link = markdown + QPoint(28, 0);
+
+    // Tool tips.
+    const struct {
+        QPoint at;
+        const char* tip;
+    } tips[] = { { markdown, "Copy as Markdown image" }, { link, "Copy link" } };
+    for (const auto& t : tips) {
+        QHelpEvent help(QEvent::ToolTip, t.at, tile->mapToGlobal(t.at));
+        QApplication::sendEvent(tile.get(), &help);
+        EXPECT_TRUE(QToolTip::isVisible()) << t.tip;
+        EXPECT_EQ(QToolTip::text(), t.tip);
+        QToolTip::hideText();
+    }
+
+    // The button under the pointer is lighter; the other stays as it was.
+    const QPoint linkCorner = link + QPoint(-9, -8);
+    const auto shade = [&](QPoint at) { return qGray(tile->grab().toImage().pixel(at)); };
+    const int restingShade = shade(linkCorner);
+    QHoverEvent overLink(QEvent::HoverMove, link, tile->mapToGlobal(link), markdown);
+    QApplication::sendEvent(tile.get(), &overLink);
+    EXPECT_EQ(tile->hoveredCloudAction(), HistoryPanelTileView::CloudAction::plainLink);
+    EXPECT_GT(shade(linkCorner), restingShade + 10);
+    EXPECT_EQ(shade(markdown + QPoint(-9, -8)), restingShade);
+    QHoverEvent away(QEvent::HoverMove, QPoint(90, 70), tile->mapToGlobal(QPoint(90, 70)), link);
+    QApplication::sendEvent(tile.get(), &away);
+    EXPECT_EQ(tile->hoveredCloudAction(), std::nullopt);
+    EXPECT_EQ(shade(linkCorner), restingShade);
+
+    // The star: shown on hover, named for what a press does, a press on it
+    // toggles and is no click on the tile.
+    HistoryFavoriteButton* star = tile->favoriteButton();
+    const QPoint starCentre = f.favorite.center().toPoint();
+    EXPECT_EQ(tile->childAt(starCentre), star);
+    EXPECT_EQ(star->toolTip(), "Favourites");
+    EXPECT_EQ(star->accessibleName(), "Favourites");
+    send(*star, QEvent::MouseButtonPress, QPointF(9, 9), Qt::LeftButton);
+    send(*star, QEvent::MouseButtonRelease, QPointF(9, 9), Qt::NoButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(clicks, 0);
+    tile->setHovered(false);
+    EXPECT_TRUE(star->isHidden());
+    favourite = true;
+    tile->refreshFavoriteState();
+    EXPECT_FALSE(star->isHidden()) << "a favourite's star always shows";
+    EXPECT_EQ(star->toolTip(), "Remove from favourites");
+    EXPECT_EQ(star->accessibleName(), "Remove from favourites");
 }
 
 TEST_F(HistoryPanelTileTest, SeveralFilesDragAsAStackWithACount)
