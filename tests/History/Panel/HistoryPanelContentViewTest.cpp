@@ -436,6 +436,30 @@ TEST_F(HistoryPanelContentViewTest, TheSettingsButtonOpensTheSettingsAndDismisse
     EXPECT_FALSE(view->isConfirmingDelete());
 }
 
+TEST(HistoryPanelDeleteButton, TheConfirmationTextIsDrawnOnceByTheLabel)
+{
+    HistoryPanelDeleteButton button;
+    button.setLabelText("Delete all");
+    button.resize(static_cast<int>(button.expandedWidth()), 28);
+    button.setConfirming(true, false);
+    button.show();
+    const QRect text = button.labelFrame().toAlignedRect();
+    const auto whitePixels = [&](QWidget::RenderFlags flags) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, QPoint(), QRegion(), flags);
+        int count = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                count += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(whitePixels(QWidget::DrawChildren), 20) << "the label shows the text";
+    EXPECT_EQ(whitePixels({}), 0) << "the button's own painting leaves the text to the label";
+}
+
 TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)
 {
     addImages(3);
