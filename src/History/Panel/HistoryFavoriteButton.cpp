@@ -16,8 +16,8 @@ HistoryFavoriteButton::HistoryFavoriteButton(QWidget* parent)
 void HistoryFavoriteButton::setFavorite(bool favorite)
 {
     isFavorite_ = favorite;
-    const QString label
-        = Localizer::string(favorite ? QStringLiteral("historyPanelUnfavorite") : QStringLiteral("historyPanelFavorite"));
+    const QString label = Localizer::string(
+        favorite ? QStringLiteral("historyPanelUnfavorite") : QStringLiteral("historyPanelFavorite"));
     setToolTip(label);
     setAccessibleName(label);
     update();
@@ -33,6 +33,6 @@ void HistoryFavoriteButton::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     QColor tint = isFavorite_ ? accentGreen() : QColor(Qt::white);
     tint.setAlphaF(isFavorite_ ? 0.98f : 0.88f);
-    HistoryPanelSymbol::draw(painter, isFavorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
-        r.adjusted(3, 3, -3, -3), tint);
+    HistoryPanelSymbol::draw(
+        painter, isFavorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"), r.adjusted(3, 3, -3, -3), tint);
 }
