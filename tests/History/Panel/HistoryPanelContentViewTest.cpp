@@ -17,6 +17,7 @@
 #include "support/historypanel/HistoryPanelTestStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -362,6 +363,30 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
 
     presenter.closePreview();
     EXPECT_TRUE(env.hotkey.isRegistered()) << "closing brings the key back over the hovered tile";
+}
+
+TEST_F(HistoryPanelContentViewTest, AFailedFileCopyDimsTheClickedTile)
+{
+    std::vector<HistoryFileReferences::Reference> references;
+    for (const char* name : { "kept.txt.keep", "moved.txt.keep" }) {
+        references.emplace_back(QUrl::fromLocalFile(env.addFile(QString::fromLatin1(name), "x", 900)));
+    }
+    env.addFile("copied.fileref", HistoryFileReferences::encode(references), 1);
+    makeView();
+    activateAndLoad();
+    ASSERT_EQ(view->visibleTiles().size(), 1u);
+    HistoryPanelTileView* tile = view->visibleTiles().front();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return tile->previewLoadState() == HistoryPanelTileView::PreviewLoadState::loaded; }));
+    ASSERT_TRUE(tile->isSourceAvailable());
+
+    QFile::remove(references[1].path);
+    view->handlePrimaryClick(*tile, Qt::NoModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !tile->isSourceAvailable(); }));
+    EXPECT_DOUBLE_EQ(tile->previewAlpha(), 0.3);
+    EXPECT_EQ(tile->hint(), "The copied file was moved, deleted or is not reachable");
+    EXPECT_EQ(env.pasteboard.writeCount(), 0);
+    EXPECT_EQ(dismissRequests, 0);
 }
 
 TEST_F(HistoryPanelContentViewTest, SpaceOverAFileListBrowsesTheShownFilesOnce)
