@@ -805,8 +805,7 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
     } else if (!image.isNull()) {
         image = image.scaled(frames().preview.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    // The drag belongs to the application: the panel may close (and take this
-    // tile) while it runs.
+    // The drag belongs to the application.
     auto* drag = new QDrag(QCoreApplication::instance());
     drag->setMimeData(mime);
     if (!image.isNull()) {
@@ -831,11 +830,17 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
         }
     });
     poll->start(30);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
-    if (self) {
-        self->resetPointerState();
-    }
+    // Run from the event loop, not inside this tile's handlers: the panel may
+    // close and destroy the tile while the drag runs.
+    QTimer::singleShot(0, drag, [drag, self] {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            drag->exec(Qt::CopyAction, Qt::CopyAction);
+        }
+        drag->deleteLater();
+        if (self) {
+            self->resetPointerState();
+        }
+    });
 }
 
 void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
