@@ -7,15 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimerEvent>
 #include <QWindow>
-
-namespace {
-
-constexpr int focusHoldIntervalMs = 50;
-constexpr int focusHoldTicks = 10;
-
-} // namespace
 
 HistoryFloatingPanel::HistoryFloatingPanel(Options options)
 {
@@ -74,28 +66,8 @@ void HistoryFloatingPanel::makeKey()
     if (!isVisible()) {
         return;
     }
-    FloatingWindowStack::shared().takeKeyboardFocus(this);
     // The widget inside that had the keys keeps them.
-    if (!focusWidget()) {
-        setFocus(Qt::ActiveWindowFocusReason);
-    }
-    focusHoldTicks_ = 0;
-    focusHold_.start(focusHoldIntervalMs, this);
-}
-
-void HistoryFloatingPanel::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != focusHold_.timerId()) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    if (!isVisible() || ++focusHoldTicks_ > focusHoldTicks) {
-        focusHold_.stop();
-        return;
-    }
-    if (!QGuiApplication::focusWindow()) {
-        FloatingWindowStack::shared().takeKeyboardFocus(this);
-    }
+    focusHold_.start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
 }
 
 bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QBasicTimer>
+#include "UI/KeyboardFocusReturn.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -37,13 +38,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     bool hasKeyboard() const;
     void giveFocusBack();
 
     quint32 previousFocus_ = 0;
-    QBasicTimer focusHold_;
-    int focusHoldTicks_ = 0;
+    KeyboardFocusReturn focusHold_;
 };
