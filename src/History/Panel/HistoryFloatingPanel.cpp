@@ -1,6 +1,7 @@
 #include "History/Panel/HistoryFloatingPanel.h"
 
 #include "UI/FloatingWindowStack.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 
@@ -10,6 +11,7 @@
 #include <QWindow>
 
 HistoryFloatingPanel::HistoryFloatingPanel(Options options)
+    : focusHold_(std::make_unique<KeyboardFocusReturn>())
 {
     FloatingWindowOptions floating;
     floating.level = options.level;
@@ -53,7 +55,7 @@ void HistoryFloatingPanel::orderOut()
     // Only a window that still has the keyboard gives it away: a capture
     // overlay that took it since keeps it.
     const bool hadKeyboard = wasVisible && hasKeyboard();
-    focusHold_.stop();
+    focusHold_->stop();
     FloatingWindowStack::shared().orderOut(this);
     if (hadKeyboard) {
         giveFocusBack();
@@ -67,7 +69,7 @@ void HistoryFloatingPanel::makeKey()
         return;
     }
     // The widget inside that had the keys keeps them.
-    focusHold_.start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
+    focusHold_->start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
 }
 
 bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "UI/KeyboardFocusReturn.h"
-
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class KeyboardFocusReturn;
 
 // The borderless floating window of the dialog and of the notch island. It
 // takes the keyboard while shown (an X window gets no keys without focus),
@@ -44,5 +45,5 @@ private:
     void giveFocusBack();
 
     quint32 previousFocus_ = 0;
-    KeyboardFocusReturn focusHold_;
+    std::unique_ptr<KeyboardFocusReturn> focusHold_;
 };
