@@ -114,16 +114,6 @@ void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse
     applyFlags(window, *e);
 }
 
-void FloatingWindowStack::takeKeyboardFocus(QWidget* window)
-{
-    const Entry* e = entry(window);
-    if (!e || e->options.keyboard != FloatingWindowOptions::Keyboard::accepted || !window->isVisible()) {
-        return;
-    }
-    window->activateWindow();
-    X11WindowHints::takeKeyboardFocus(window->windowHandle());
-}
-
 void FloatingWindowStack::orderFront(QWidget* window)
 {
     prune();

@@ -65,9 +65,6 @@ public:
     // Shows the window without activating it and restacks our windows.
     void orderFront(QWidget* window);
     void orderOut(QWidget* window);
-    // Activates a shown window that accepts the keyboard and gives it the
-    // keyboard focus, also after the window manager moved it elsewhere.
-    void takeKeyboardFocus(QWidget* window);
     // Raises our visible windows again, lowest level first.
     void restack();
 

@@ -11,6 +11,20 @@ constexpr int retryIntervalMs = 50;
 // Two seconds for a grab to end, six for the window manager to settle.
 constexpr int untilTakenLimit = 40;
 constexpr int whileSettlingLimit = 120;
+constexpr int brieflyLimit = 10;
+
+int attemptLimit(KeyboardFocusReturn::Hold hold)
+{
+    switch (hold) {
+    case KeyboardFocusReturn::Hold::untilTaken:
+        return untilTakenLimit;
+    case KeyboardFocusReturn::Hold::whileSettling:
+        return whileSettlingLimit;
+    case KeyboardFocusReturn::Hold::briefly:
+        return brieflyLimit;
+    }
+    return untilTakenLimit;
+}
 
 } // namespace
 
@@ -72,8 +86,7 @@ void KeyboardFocusReturn::take()
 
 void KeyboardFocusReturn::retry()
 {
-    const int limit = hold_ == Hold::whileSettling ? whileSettlingLimit : untilTakenLimit;
-    if (!target_ || ++attempts_ > limit) {
+    if (!target_ || ++attempts_ > attemptLimit(hold_)) {
         stop();
         return;
     }
@@ -83,7 +96,7 @@ void KeyboardFocusReturn::retry()
         return;
     }
     // While one of ours has it (a dialog, a menu the user opened) it is left there.
-    if (hold_ == Hold::whileSettling && focused != nullptr) {
+    if (hold_ != Hold::untilTaken && focused != nullptr) {
         return;
     }
     take();

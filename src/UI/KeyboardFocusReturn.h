@@ -19,6 +19,9 @@ public:
         untilTaken,
         // Also taken back whenever none of our windows has it, for a few seconds.
         whileSettling,
+        // The same for half a second only: for a window the user may leave
+        // for another program's at once.
+        briefly,
     };
 
     explicit KeyboardFocusReturn(QObject* parent = nullptr);

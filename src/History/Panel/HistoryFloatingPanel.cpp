@@ -1,23 +1,17 @@
 #include "History/Panel/HistoryFloatingPanel.h"
 
 #include "UI/FloatingWindowStack.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimerEvent>
 #include <QWindow>
 
-namespace {
-
-constexpr int focusHoldIntervalMs = 50;
-constexpr int focusHoldTicks = 10;
-
-} // namespace
-
 HistoryFloatingPanel::HistoryFloatingPanel(Options options)
+    : focusHold_(std::make_unique<KeyboardFocusReturn>())
 {
     FloatingWindowOptions floating;
     floating.level = options.level;
@@ -61,7 +55,7 @@ void HistoryFloatingPanel::orderOut()
     // Only a window that still has the keyboard gives it away: a capture
     // overlay that took it since keeps it.
     const bool hadKeyboard = wasVisible && hasKeyboard();
-    focusHold_.stop();
+    focusHold_->stop();
     FloatingWindowStack::shared().orderOut(this);
     if (hadKeyboard) {
         giveFocusBack();
@@ -74,28 +68,8 @@ void HistoryFloatingPanel::makeKey()
     if (!isVisible()) {
         return;
     }
-    FloatingWindowStack::shared().takeKeyboardFocus(this);
     // The widget inside that had the keys keeps them.
-    if (!focusWidget()) {
-        setFocus(Qt::ActiveWindowFocusReason);
-    }
-    focusHoldTicks_ = 0;
-    focusHold_.start(focusHoldIntervalMs, this);
-}
-
-void HistoryFloatingPanel::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != focusHold_.timerId()) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    if (!isVisible() || ++focusHoldTicks_ > focusHoldTicks) {
-        focusHold_.stop();
-        return;
-    }
-    if (!QGuiApplication::focusWindow()) {
-        FloatingWindowStack::shared().takeKeyboardFocus(this);
-    }
+    focusHold_->start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
 }
 
 bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)

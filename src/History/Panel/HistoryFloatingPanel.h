@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QBasicTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class KeyboardFocusReturn;
 
 // The borderless floating window of the dialog and of the notch island. It
 // takes the keyboard while shown (an X window gets no keys without focus),
@@ -37,13 +39,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     bool hasKeyboard() const;
     void giveFocusBack();
 
     quint32 previousFocus_ = 0;
-    QBasicTimer focusHold_;
-    int focusHoldTicks_ = 0;
+    std::unique_ptr<KeyboardFocusReturn> focusHold_;
 };

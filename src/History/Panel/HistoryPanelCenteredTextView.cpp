@@ -90,6 +90,13 @@ void HistoryPanelCenteredTextView::setTextColor(const QColor& color)
     invalidate();
 }
 
+void HistoryPanelCenteredTextView::setBackground(const QColor& color, double cornerRadius)
+{
+    backgroundColor_ = color;
+    backgroundCornerRadius_ = cornerRadius;
+    update();
+}
+
 void HistoryPanelCenteredTextView::setAlignment(Qt::Alignment alignment)
 {
     alignment_ = alignment;
@@ -189,11 +196,17 @@ std::optional<CachedTextLayout> HistoryPanelCenteredTextView::textLayout()
 
 void HistoryPanelCenteredTextView::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    if (backgroundColor_.alpha() > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(backgroundColor_);
+        painter.drawRoundedRect(QRectF(rect()), backgroundCornerRadius_, backgroundCornerRadius_);
+    }
     const std::optional<CachedTextLayout> layout = textLayout();
     if (!layout) {
         return;
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(layout->textBounds);
     painter.setFont(layout->font);

@@ -40,6 +40,9 @@ public:
     void setVerticalInset(double inset);
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode mode);
+    // A rounded fill behind the text, covering whatever lies below the label.
+    const QColor& backgroundColor() const { return backgroundColor_; }
+    void setBackground(const QColor& color, double cornerRadius);
     // Clicks pass through to the view below.
     bool ignoresHitTesting() const { return testAttribute(Qt::WA_TransparentForMouseEvents); }
     void setIgnoresHitTesting(bool ignores) { setAttribute(Qt::WA_TransparentForMouseEvents, ignores); }
@@ -63,6 +66,8 @@ private:
     QString stringValue_;
     QFont font_;
     QColor textColor_ = Qt::white;
+    QColor backgroundColor_ = Qt::transparent;
+    double backgroundCornerRadius_ = 0;
     Qt::Alignment alignment_ = Qt::AlignHCenter;
     double horizontalInset_ = 8;
     double verticalInset_ = 0;

@@ -221,7 +221,7 @@ void HistoryPanelContentView::handlePrimaryClick(HistoryPanelTileView& tile, Qt:
         HistoryPanelEntryActions::copyFiles(
             dragEntries(tile), environment, deliveryContext_.get(), [self, clicked](bool copied) {
                 if (clicked) {
-                    clicked->update();
+                    clicked->refreshFileAvailability();
                 }
                 if (copied && self && self->onRequestDismiss) {
                     self->onRequestDismiss();

@@ -69,7 +69,9 @@ HistoryPanelController::~HistoryPanelController()
 {
     observers_.clear();
     closeDialog();
-    retiredDialog_.reset();
+    for (const QPointer<HistoryFloatingPanel>& closing : closingDialogs_) {
+        delete closing.data();
+    }
     notchController_.reset();
 }
 
@@ -155,7 +157,6 @@ void HistoryPanelController::screenParametersChanged()
 void HistoryPanelController::showDialog()
 {
     closeDialog();
-    retiredDialog_.reset();
     const QRectF frame = dialogFrame(visibleFrameUnderPointer(services_.pointer->location()));
     auto panel = std::make_unique<HistoryFloatingPanel>(
         HistoryFloatingPanel::Options { FloatingWindowLevel::historyDialog, 18 });
@@ -218,9 +219,11 @@ void HistoryPanelController::closeDialog()
         dialogPanel_->orderOut();
         dialogContent_->setActive(false);
         dialogContent_ = nullptr;
-        // Kept until the next dialog: the close may come from inside the panel
-        // (a click, a drag of one of its tiles that is still running).
-        retiredDialog_ = std::move(dialogPanel_);
+        // Destroyed once the event loop runs again: the close may come from
+        // inside the panel.
+        std::erase_if(closingDialogs_, [](const QPointer<HistoryFloatingPanel>& closing) { return !closing; });
+        closingDialogs_.emplace_back(dialogPanel_.release());
+        closingDialogs_.back()->deleteLater();
     }
     isDialogLocked_ = false;
 }

@@ -66,7 +66,8 @@ private:
     std::function<void(const HistoryEntry&)> onEditEntry_;
     HistoryPanelServices services_;
     std::unique_ptr<HistoryFloatingPanel> dialogPanel_;
-    std::unique_ptr<HistoryFloatingPanel> retiredDialog_;
+    // Closed dialogs until the event loop destroys them.
+    std::vector<QPointer<HistoryFloatingPanel>> closingDialogs_;
     HistoryPanelContentView* dialogContent_ = nullptr;
     std::vector<std::unique_ptr<HistoryPanelPointer::Monitor>> dialogOutsideMonitors_;
     bool isDialogLocked_ = false;

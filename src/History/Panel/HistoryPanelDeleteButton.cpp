@@ -135,11 +135,7 @@ void HistoryPanelDeleteButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(isConfirming_ ? systemRed(0.86) : collapsedBackgroundColor());
     painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    // The confirmation text is the label's to draw.
     HistoryPanelSymbol::draw(
         painter, QStringLiteral("trash"), iconFrame(), isConfirming_ ? QColor(Qt::white) : systemRed(0.88));
-    if (labelAlpha_ > 0 && isConfirming_) {
-        painter.setOpacity(displayAlpha() * labelAlpha_);
-        painter.setPen(Qt::white);
-        ChromeText::drawLine(painter, labelFrame(), labelText_, labelFont(), Qt::AlignLeft, Qt::ElideRight);
-    }
 }

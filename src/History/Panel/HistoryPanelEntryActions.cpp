@@ -93,7 +93,12 @@ bool copy(const HistoryEntry& entry, const Environment& environment)
         return true;
     case HistoryEntryKind::Type::text: {
         const std::optional<QString> text = readableText(entry);
-        if (!text || !ClipboardManager::copyTextSkippingHistory(*text, pasteboard)) {
+        if (!text) {
+            // Refused rather than copied empty; said whatever the copy-toast setting.
+            toast(environment, QStringLiteral("historyPanelSourceUnavailable"));
+            return false;
+        }
+        if (!ClipboardManager::copyTextSkippingHistory(*text, pasteboard)) {
             return false;
         }
         toastIfWanted(environment, QStringLiteral("copiedToClipboard"));

@@ -1,5 +1,6 @@
 #include "History/Panel/HistoryPanelTileView.h"
 
+#include "History/Panel/HistoryFavoriteButton.h"
 #include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryPanelEntryID.h"
 #include "History/Panel/HistoryPanelSymbol.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -123,6 +125,7 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , overlayLabel_(new HistoryPanelCenteredTextView(this))
     , metaLabel_(new HistoryPanelCenteredTextView(this))
     , markdownLabel_(new HistoryPanelCenteredTextView(this))
+    , favoriteButton_(new HistoryFavoriteButton(this))
 {
     using Mode = HistoryPanelCenteredTextView::LineBreakMode;
     setAttribute(Qt::WA_Hover);
@@ -140,6 +143,8 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     overlayLabel_->setHorizontalInset(10);
     overlayLabel_->setVerticalInset(8);
     overlayLabel_->setLineBreakMode(Mode::wordWrapping);
+    // Above the text preview: the hint stays readable over a text.
+    overlayLabel_->setBackground(black(0.56), 5);
     overlayLabel_->hide();
     metaLabel_->setFont(metaFont(presentation_));
     metaLabel_->setTextColor(white(0.56));
@@ -148,6 +153,12 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     markdownLabel_->setFont(ChromeText::monospacedDigitFont(11, QFont::Bold));
     markdownLabel_->setHorizontalInset(0);
     markdownLabel_->hide();
+    favoriteButton_->hide();
+    favoriteButton_->onAction = [this] {
+        if (callbacks_.onFavoriteToggle) {
+            callbacks_.onFavoriteToggle(*this);
+        }
+    };
     reconfigure(entry);
 }
 
@@ -270,6 +281,7 @@ void HistoryPanelTileView::reconfigure(const HistoryEntry& entry)
     setToolTip({});
     hint_ = overlayHint(entry_, supportsDrag(entry_));
     isHovered_ = false;
+    hoveredCloudAction_.reset();
     selectionModeActive_ = false;
     selectionOrder_.reset();
     sourcesAvailable_ = true;
@@ -284,11 +296,11 @@ void HistoryPanelTileView::configureForKind()
 {
     switch (entry_.kind.type) {
     case Type::color:
-        caption_ = entry_.kind.hex.toUpper();
+        caption_ = datedCaption(entry_.kind.hex.toUpper());
         loadState_ = PreviewLoadState::loaded;
         break;
     case Type::text:
-        caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+        caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterText")));
         break;
     case Type::files: {
         caption_ = entry_.kind.files ? entry_.kind.files->displayName() : QString();
@@ -305,11 +317,11 @@ void HistoryPanelTileView::configureForKind()
         break;
     }
     case Type::image:
-        caption_ = Localizer::string(
-            isGif(entry_) ? QStringLiteral("historyPanelFilterGIF") : QStringLiteral("historyPanelFilterScreenshots"));
+        caption_ = datedCaption(Localizer::string(
+            isGif(entry_) ? QStringLiteral("historyPanelFilterGIF") : QStringLiteral("historyPanelFilterScreenshots")));
         break;
     case Type::video:
-        caption_ = Localizer::string(QStringLiteral("historyPanelFilterMP4"));
+        caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterMP4")));
         break;
     }
 }
@@ -322,6 +334,7 @@ void HistoryPanelTileView::setHovered(bool hovered)
     isHovered_ = hovered;
     if (!hovered) {
         mouseDownCloudAction_.reset();
+        hoveredCloudAction_.reset();
     }
     refreshFavoriteState();
     if (entry_.kind.type == Type::files) {
@@ -479,6 +492,11 @@ void HistoryPanelTileView::cancelPendingPreviewLoad()
     loadState_ = PreviewLoadState::idle;
 }
 
+QString HistoryPanelTileView::datedCaption(const QString& text) const
+{
+    return HistoryImagePreview::withDate(text, entryDate(entry_));
+}
+
 void HistoryPanelTileView::setCaptionFromPreview(QSize pixelSize)
 {
     caption_ = HistoryImagePreview::metadata(pixelSize.width(), pixelSize.height(), entryDate(entry_));
@@ -511,7 +529,7 @@ void HistoryPanelTileView::configureTextPreview(const QString& text)
     previewText_ = firstCharacters(text, textPreviewCharacters);
     setToolTip(plainToolTip(previewText_));
     previewImage_ = {};
-    caption_ = Localizer::string(QStringLiteral("historyPanelFilterText"));
+    caption_ = datedCaption(Localizer::string(QStringLiteral("historyPanelFilterText")));
     pendingRequest_.reset();
     loadState_ = PreviewLoadState::loaded;
     refresh();
@@ -560,6 +578,10 @@ void HistoryPanelTileView::refresh()
         markdownLabel_->setTextColor(markdownColor);
     }
     markdownLabel_->setVisible(isCloudActionBarShown());
+    if (favoriteButton_->isFavorite() != isFavorite_) {
+        favoriteButton_->setFavorite(isFavorite_);
+    }
+    favoriteButton_->setVisible(isFavoriteShown());
     isCardImageStale_ = true;
     update();
 }
@@ -571,7 +593,8 @@ void HistoryPanelTileView::resizeEvent(QResizeEvent* event)
     textPreviewLabel_->setGeometry(preview);
     overlayLabel_->setGeometry(preview);
     metaLabel_->setGeometry(f.meta.toAlignedRect());
-    markdownLabel_->setGeometry(QRectF(f.cloudActionBar.topLeft(), QSizeF(24, 22)).toAlignedRect());
+    markdownLabel_->setGeometry(cloudButtonFrame(f, CloudAction::markdown).toAlignedRect());
+    favoriteButton_->setGeometry(f.favorite.toAlignedRect());
     QWidget::resizeEvent(event);
 }
 
@@ -588,14 +611,54 @@ std::optional<HistoryPanelTileView::CloudAction> HistoryPanelTileView::cloudActi
     if (!isCloudActionBarShown()) {
         return std::nullopt;
     }
-    const QRectF bar = frames().cloudActionBar;
-    if (QRectF(bar.left(), bar.top(), 24, 22).contains(point)) {
-        return CloudAction::markdown;
-    }
-    if (QRectF(bar.left() + 28, bar.top(), 24, 22).contains(point)) {
-        return CloudAction::plainLink;
+    for (const CloudAction action : { CloudAction::markdown, CloudAction::plainLink }) {
+        if (cloudButtonFrame(frames(), action).contains(point)) {
+            return action;
+        }
     }
     return std::nullopt;
+}
+
+QRectF HistoryPanelTileView::cloudButtonFrame(const Frames& f, CloudAction action)
+{
+    const QRectF& bar = f.cloudActionBar;
+    return { bar.left() + (action == CloudAction::markdown ? 0 : 28), bar.top(), 24, 22 };
+}
+
+QString HistoryPanelTileView::cloudActionToolTip(CloudAction action)
+{
+    return Localizer::string(action == CloudAction::markdown ? QStringLiteral("historyPanelCopyMarkdownLink")
+                                                             : QStringLiteral("historyPanelCopyPlainLink"));
+}
+
+bool HistoryPanelTileView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const std::optional<CloudAction> hovered = event->type() == QEvent::HoverMove
+            ? cloudAction(static_cast<QHoverEvent*>(event)->position())
+            : std::nullopt;
+        if (hovered != hoveredCloudAction_) {
+            hoveredCloudAction_ = hovered;
+            refresh();
+        }
+        break;
+    }
+    case QEvent::ToolTip: {
+        // The link bar is drawn on the card: its buttons' tips are the tile's.
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<CloudAction> action = cloudAction(help->pos())) {
+            QToolTip::showText(help->globalPos(), cloudActionToolTip(*action), this,
+                cloudButtonFrame(frames(), *action).toAlignedRect());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void HistoryPanelTileView::enterEvent(QEnterEvent*)
@@ -633,13 +696,6 @@ void HistoryPanelTileView::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPointF point = event->position();
     const Frames f = frames();
-    // The star acts on its own and starts neither a click nor a drag.
-    if (isFavoriteShown() && f.favorite.contains(point)) {
-        if (callbacks_.onFavoriteToggle) {
-            callbacks_.onFavoriteToggle(*this);
-        }
-        return;
-    }
     ++fileDragGeneration_;
     mouseDownPoint_ = point;
     mouseDownHitSelectionBadge_ = isSelectionBadgeShown() && f.selectionBadge.adjusted(-7, -7, 7, 7).contains(point);
@@ -749,8 +805,7 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
     } else if (!image.isNull()) {
         image = image.scaled(frames().preview.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    // The drag belongs to the application: the panel may close (and take this
-    // tile) while it runs.
+    // The drag belongs to the application.
     auto* drag = new QDrag(QCoreApplication::instance());
     drag->setMimeData(mime);
     if (!image.isNull()) {
@@ -775,11 +830,17 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
         }
     });
     poll->start(30);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
-    if (self) {
-        self->resetPointerState();
-    }
+    // Run from the event loop, not inside this tile's handlers: the panel may
+    // close and destroy the tile while the drag runs.
+    QTimer::singleShot(0, drag, [drag, self] {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            drag->exec(Qt::CopyAction, Qt::CopyAction);
+        }
+        drag->deleteLater();
+        if (self) {
+            self->resetPointerState();
+        }
+    });
 }
 
 void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
@@ -806,20 +867,17 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
             ChromeText::systemFont(15, QFont::Normal), Qt::AlignHCenter, Qt::ElideNone);
     }
     if (isCloudActionBarShown()) {
-        const QRectF bar = f.cloudActionBar;
-        const QRectF markdown(bar.left(), bar.top(), 24, 22);
-        const QRectF plain(bar.left() + 28, bar.top(), 24, 22);
-        for (const auto& [rect, action] :
-            { std::pair { markdown, CloudAction::markdown }, std::pair { plain, CloudAction::plainLink } }) {
+        for (const CloudAction action : { CloudAction::markdown, CloudAction::plainLink }) {
+            const QRectF rect = cloudButtonFrame(f, action);
             const bool pressed = mouseDownCloudAction_ == action;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(pressed ? accent(0.92) : white(0.1));
+            painter.setBrush(pressed ? accent(0.92) : white(hoveredCloudAction_ == action ? 0.2 : 0.1));
             painter.drawRoundedRect(rect, 7, 7);
-            const QColor tint = pressed ? QColor(Qt::black) : QColor(Qt::white);
             // The Markdown button's caption is its label.
             if (action == CloudAction::plainLink) {
                 HistoryPanelSymbol::draw(painter, QStringLiteral("link"),
-                    QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14), tint);
+                    QRectF(rect.center().x() - 7, rect.center().y() - 7, 14, 14),
+                    pressed ? QColor(Qt::black) : QColor(Qt::white));
             }
         }
     }
@@ -833,13 +891,6 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
             ChromeText::drawLine(painter, badge.translated(0, 0.5), QString::number(*selectionOrder_),
                 ChromeText::monospacedDigitFont(9, QFont::Bold), Qt::AlignHCenter, Qt::ElideNone);
         }
-    }
-    if (isFavoriteShown()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(black(0.46));
-        painter.drawRoundedRect(f.favorite, 9, 9);
-        HistoryPanelSymbol::draw(painter, isFavorite_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
-            f.favorite.adjusted(3, 3, -3, -3), isFavorite_ ? accent(0.98) : white(0.88));
     }
 }
 
@@ -920,11 +971,6 @@ void HistoryPanelTileView::paintCard(QPainter& painter) const
                 QPointF(f.preview.center().x() - size.width() / 2, f.preview.center().y() - size.height() / 2), scaled);
         }
         break;
-    }
-    painter.setOpacity(1);
-    // The hover hint's backing; its text is the overlay label above.
-    if (!overlayLabel_->isHidden()) {
-        painter.fillRect(f.preview, black(0.56));
     }
     painter.restore();
     paintBadges(painter, f);

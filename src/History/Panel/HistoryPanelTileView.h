@@ -16,6 +16,7 @@
 
 class HistoryImagePreviewLoader;
 class HistoryImagePreviewRequest;
+class HistoryFavoriteButton;
 class HistoryPanelCenteredTextView;
 
 // One entry of the strip as a card: its thumbnail, colour, text or file icon,
@@ -116,12 +117,17 @@ public:
     QColor borderColor() const;
     double borderWidth() const { return selectionOrder_ ? 2 : 1; }
     std::optional<CloudAction> cloudAction(QPointF point) const;
+    // The tool tip of a link-bar button; empty elsewhere.
+    static QString cloudActionToolTip(CloudAction action);
+    std::optional<CloudAction> hoveredCloudAction() const { return hoveredCloudAction_; }
     HistoryPanelCenteredTextView* textPreviewLabel() const { return textPreviewLabel_; }
     HistoryPanelCenteredTextView* overlayLabel() const { return overlayLabel_; }
     HistoryPanelCenteredTextView* metaLabel() const { return metaLabel_; }
     HistoryPanelCenteredTextView* markdownLabel() const { return markdownLabel_; }
+    HistoryFavoriteButton* favoriteButton() const { return favoriteButton_; }
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -131,8 +137,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static QRectF cloudButtonFrame(const Frames& f, CloudAction action);
     QString previewKey() const;
     void configureForKind();
+    // The text, then the entry's date.
+    QString datedCaption(const QString& text) const;
     void setCaptionFromPreview(QSize pixelSize);
     void startDrag();
     void beginFileDrag(const QList<QUrl>& urls, const QImage& base);
@@ -170,11 +179,13 @@ private:
     HistoryPanelCenteredTextView* metaLabel_;
     // The caption of the link bar's Markdown button.
     HistoryPanelCenteredTextView* markdownLabel_;
+    HistoryFavoriteButton* favoriteButton_;
     QString caption_;
     QString hint_;
     std::optional<QPointF> mouseDownPoint_;
     bool mouseDownHitSelectionBadge_ = false;
     std::optional<CloudAction> mouseDownCloudAction_;
+    std::optional<CloudAction> hoveredCloudAction_;
     bool didStartDrag_ = false;
     bool didDismissForCurrentDrag_ = false;
 };

@@ -89,17 +89,25 @@ HistoryImagePreview HistoryImagePreview::loadVideoFrame(
 
 QString HistoryImagePreview::metadata(int pixelWidth, int pixelHeight, const QDateTime& date)
 {
+    return withDate(pixelWidth >= 1 && pixelHeight >= 1 ? QStringLiteral("%1 x %2").arg(pixelWidth).arg(pixelHeight)
+                                                        : QStringLiteral("Image"),
+        date);
+}
+
+QString HistoryImagePreview::withDate(const QString& text, const QDateTime& date)
+{
     static const QString dateFormat = [] {
         // Month, day, hour and minute in the order of the user's locale: the
-        // short date format without its year, then the short time format.
+        // short date format without its year, then the short time format
+        // without its seconds.
         const QLocale locale = QLocale::system();
         QString format = locale.dateFormat(QLocale::ShortFormat);
         format.remove(QRegularExpression(QStringLiteral("[^dM]*y+[^dM]*$")));
         format.remove(QRegularExpression(QStringLiteral("^y+[^dM]*")));
         format.remove(QRegularExpression(QStringLiteral("[^dM]*y+")));
-        return format + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+        QString time = locale.timeFormat(QLocale::ShortFormat);
+        time.remove(QRegularExpression(QStringLiteral("[.:]?s+")));
+        return format + QLatin1Char(' ') + time;
     }();
-    QString size = pixelWidth >= 1 && pixelHeight >= 1 ? QStringLiteral("%1 x %2").arg(pixelWidth).arg(pixelHeight)
-                                                       : QStringLiteral("Image");
-    return size + QStringLiteral("  \u00B7  ") + QLocale::system().toString(date, dateFormat);
+    return text + QStringLiteral("  \u00B7  ") + QLocale::system().toString(date, dateFormat);
 }

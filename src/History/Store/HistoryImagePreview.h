@@ -28,4 +28,6 @@ struct HistoryImagePreview {
         std::chrono::milliseconds timeLimit = videoTimeLimit, const CancelCheck& cancelled = {});
     // "1920 x 1080  ·  " and the date as month, day, hour and minute.
     static QString metadata(int pixelWidth, int pixelHeight, const QDateTime& date);
+    // The text, "  ·  " and the date as month, day, hour and minute.
+    static QString withDate(const QString& text, const QDateTime& date);
 };

@@ -17,6 +17,7 @@
 #include "support/historypanel/HistoryPanelTestStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -364,6 +365,30 @@ TEST_F(HistoryPanelContentViewTest, SpaceBelongsToAnOpenPreviewUntilItCloses)
     EXPECT_TRUE(env.hotkey.isRegistered()) << "closing brings the key back over the hovered tile";
 }
 
+TEST_F(HistoryPanelContentViewTest, AFailedFileCopyDimsTheClickedTile)
+{
+    std::vector<HistoryFileReferences::Reference> references;
+    for (const char* name : { "kept.txt.keep", "moved.txt.keep" }) {
+        references.emplace_back(QUrl::fromLocalFile(env.addFile(QString::fromLatin1(name), "x", 900)));
+    }
+    env.addFile("copied.fileref", HistoryFileReferences::encode(references), 1);
+    makeView();
+    activateAndLoad();
+    ASSERT_EQ(view->visibleTiles().size(), 1u);
+    HistoryPanelTileView* tile = view->visibleTiles().front();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return tile->previewLoadState() == HistoryPanelTileView::PreviewLoadState::loaded; }));
+    ASSERT_TRUE(tile->isSourceAvailable());
+
+    QFile::remove(references[1].path);
+    view->handlePrimaryClick(*tile, Qt::NoModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !tile->isSourceAvailable(); }));
+    EXPECT_DOUBLE_EQ(tile->previewAlpha(), 0.3);
+    EXPECT_EQ(tile->hint(), "The copied file was moved, deleted or is not reachable");
+    EXPECT_EQ(env.pasteboard.writeCount(), 0);
+    EXPECT_EQ(dismissRequests, 0);
+}
+
 TEST_F(HistoryPanelContentViewTest, SpaceOverAFileListBrowsesTheShownFilesOnce)
 {
     std::vector<QString> sources;
@@ -434,6 +459,30 @@ TEST_F(HistoryPanelContentViewTest, TheSettingsButtonOpensTheSettingsAndDismisse
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(dismissRequests, 1);
     EXPECT_FALSE(view->isConfirmingDelete());
+}
+
+TEST(HistoryPanelDeleteButton, TheConfirmationTextIsDrawnOnceByTheLabel)
+{
+    HistoryPanelDeleteButton button;
+    button.setLabelText("Delete all");
+    button.resize(static_cast<int>(button.expandedWidth()), 28);
+    button.setConfirming(true, false);
+    button.show();
+    const QRect text = button.labelFrame().toAlignedRect();
+    const auto whitePixels = [&](QWidget::RenderFlags flags) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, QPoint(), QRegion(), flags);
+        int count = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                count += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(whitePixels(QWidget::DrawChildren), 20) << "the label shows the text";
+    EXPECT_EQ(whitePixels({}), 0) << "the button's own painting leaves the text to the label";
 }
 
 TEST_F(HistoryPanelContentViewTest, DeleteAsksTwiceAndLockReportsToTheOwner)

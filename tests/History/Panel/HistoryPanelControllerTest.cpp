@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,33 @@ TEST_F(HistoryPanelControllerTest, ToggleOpensAndClosesEvenWhenLocked)
     controller->toggleFromUserRequest(true);
     ASSERT_TRUE(dialogVisible());
     EXPECT_FALSE(controller->dialogContentView()->isLocked());
+}
+
+TEST_F(HistoryPanelControllerTest, AClosedDialogAndItsViewAreGoneAndWarmNothing)
+{
+    controller->toggleFromUserRequest(true);
+    QPointer<HistoryFloatingPanel> panel(controller->dialogPanel());
+    QPointer<HistoryPanelContentView> view(controller->dialogContentView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->hasLoadedEntries(); }));
+    env.previews->waitUntilIdle();
+    QCoreApplication::processEvents();
+
+    controller->toggleFromUserRequest(true);
+    EXPECT_EQ(controller->dialogContentView(), nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !view && !panel;
+    }));
+
+    // A history change after the close decodes nothing.
+    const int decodes = env.imageDecodes.load();
+    env.addImage("newer.png", QSize(40, 30), -10);
+    env.center.post(NotificationNames::historyDidUpdate);
+    env.settle();
+    env.previews->waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.imageDecodes.load(), decodes);
 }
 
 TEST_F(HistoryPanelControllerTest, OutsidePressesCloseOnlyAnUnlockedDialog)

@@ -80,7 +80,11 @@ TEST_F(HistoryPanelEntryActionsTest, FailedCopiesLeaveTheClipboardAlone)
     const QString color = env.addColor("#112233", 3);
     const HistoryEntry textEntry = entryFor(text);
     QFile::remove(text);
+    Defaults::setShowCopyToast(false);
     EXPECT_FALSE(HistoryPanelEntryActions::copy(textEntry, environment));
+    // An unreadable text is refused with a word why, also with copy toasts off.
+    EXPECT_EQ(toasts, std::vector<QString> { "The original file is no longer available" });
+    toasts.clear();
     EXPECT_FALSE(HistoryPanelEntryActions::copy(entryFor(broken), environment));
     env.pasteboard.setRefusesWrites(true);
     EXPECT_FALSE(HistoryPanelEntryActions::copy(entryFor(color), environment));

@@ -1,9 +1,11 @@
+#include "History/Panel/HistoryFavoriteButton.h"
 #include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryPanelContentView.h"
 #include "History/Panel/HistoryPanelEntryID.h"
 #include "History/Panel/HistoryPanelShortcutGuideView.h"
 #include "History/Panel/HistoryPanelTileView.h"
 #include "History/Store/HistoryFileReferences.h"
+#include "History/Store/HistoryImagePreview.h"
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +50,6 @@ protected:
 TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
 {
     const auto gif = makeTile(entry("/h/anim.GIF", HistoryEntryKind::image()));
-    EXPECT_EQ(gif->caption(), "GIF");
     ASSERT_TRUE(HistoryPanelTileView::mediaBadge(gif->entry()));
     EXPECT_EQ(HistoryPanelTileView::mediaBadge(gif->entry())->label, "GIF");
     EXPECT_FALSE(HistoryPanelTileView::mediaBadge(entry("/h/a.png", HistoryEntryKind::image())));
@@ -71,9 +73,53 @@ TEST_F(HistoryPanelTileTest, BadgesCaptionsAndColours)
         EXPECT_EQ(HistoryPanelTileView::colorFromHex(c.text), c.colour) << c.text;
     }
     const auto colour = makeTile(entry("/h/c.color", HistoryEntryKind::color("#a1b2c3")));
-    EXPECT_EQ(colour->caption(), "#A1B2C3");
     EXPECT_EQ(colour->hint(), "Click to copy");
     EXPECT_EQ(gif->hint(), "Click to copy\nDrag into another app");
+}
+
+TEST_F(HistoryPanelTileTest, EveryCaptionEndsWithTheEntrysDateButAFileListsName)
+{
+    const QDateTime created(QDate(2026, 3, 4), QTime(15, 7));
+    const QString date = HistoryImagePreview::metadata(0, 0, created).section(QStringLiteral("  \u00B7  "), 1);
+    ASSERT_TRUE(date.contains("07")) << date.toStdString();
+    const auto dated = [&](const QString& path, HistoryEntryKind kind) {
+        HistoryEntry shown = entry(path, std::move(kind));
+        shown.createdAt = HistoryDate(std::chrono::milliseconds(created.toMSecsSinceEpoch()));
+        return shown;
+    };
+    auto files = std::make_shared<HistoryFileReferences>(std::vector<HistoryFileReferences::Reference> {
+        HistoryFileReferences::Reference(QUrl::fromLocalFile("/nowhere/report.pdf")) });
+    const struct {
+        const char* what;
+        HistoryEntry shown;
+        QString caption;
+    } cases[] = {
+        { "colour", dated("/h/c.color", HistoryEntryKind::color("#a1b2c3")), "#A1B2C3  \u00B7  " + date },
+        { "text", dated("/h/t.txt", HistoryEntryKind::textContent(nullptr)), "Text  \u00B7  " + date },
+        { "screenshot", dated("/h/a.png", HistoryEntryKind::image()), "Screenshots  \u00B7  " + date },
+        { "GIF", dated("/h/a.GIF", HistoryEntryKind::image()), "GIF  \u00B7  " + date },
+        { "recording", dated("/h/a.mp4", HistoryEntryKind::video()), "MP4  \u00B7  " + date },
+        { "file list", dated("/h/f.fileref", HistoryEntryKind::fileList(files)), files->displayName() },
+    };
+    for (const auto& c : cases) {
+        const auto tile = makeTile(c.shown);
+        EXPECT_EQ(tile->caption().toStdString(), c.caption.toStdString()) << c.what;
+        EXPECT_EQ(tile->metaLabel()->stringValue().toStdString(), c.caption.toStdString()) << c.what;
+    }
+
+    // Once loaded: a text keeps its caption, a picture shows its size, a
+    // recording of unknown size keeps its placeholder caption.
+    const auto text = makeTile(cases[1].shown);
+    text->configureTextPreview("hello");
+    EXPECT_EQ(text->caption(), cases[1].caption);
+    const auto image = makeTile(cases[2].shown);
+    image->configureImagePreview(QImage(), QSize(400, 300));
+    EXPECT_EQ(image->caption(), "400 x 300  \u00B7  " + date);
+    const auto video = makeTile(cases[4].shown);
+    video->configureVideoPreview(QImage(), QSize(0, 0));
+    EXPECT_EQ(video->caption(), cases[4].caption);
+    video->configureVideoPreview(QImage(), QSize(1280, 720));
+    EXPECT_EQ(video->caption(), "1280 x 720  \u00B7  " + date);
 }
 
 TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
@@ -111,6 +157,76 @@ TEST_F(HistoryPanelTileTest, TheLinkBarActsOnlyWhereThePressEnds)
     EXPECT_EQ(actions,
         (std::vector { HistoryPanelTileView::CloudAction::markdown, HistoryPanelTileView::CloudAction::plainLink }));
     EXPECT_EQ(clicks, 0) << "the bar's presses are not clicks on the tile";
+}
+
+TEST_F(HistoryPanelTileTest, TheLinkButtonsAndTheStarSayWhatTheyDo)
+{
+    HistoryEntry uploaded = entry("/h/up.png", HistoryEntryKind::image());
+    uploaded.cloudURL = QUrl("https://files.example.com/up.png");
+    bool favourite = false;
+    int toggles = 0;
+    int clicks = 0;
+    HistoryPanelTileView::Callbacks callbacks;
+    callbacks.isFavorite = [&](const QUrl&) { return favourite; };
+    callbacks.onFavoriteToggle = [&](HistoryPanelTileView&) { ++toggles; };
+    callbacks.onPrimaryClick = [&](HistoryPanelTileView&, Qt::KeyboardModifiers) { ++clicks; };
+    const auto tile = makeTile(uploaded, std::move(callbacks));
+    // Drawn over black, as over the panel.
+    QPalette dark = tile->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    tile->setPalette(dark);
+    tile->setAutoFillBackground(true);
+    tile->show();
+    tile->setHovered(true);
+    const HistoryPanelTileView::Frames f = tile->frames();
+    const QPoint markdown(qRound(f.cloudActionBar.left()) + 12, qRound(f.cloudActionBar.center().y()));
+    const QPoint link = markdown + QPoint(28, 0);
+
+    // Tool tips.
+    const struct {
+        QPoint at;
+        const char* tip;
+    } tips[] = { { markdown, "Copy as Markdown image" }, { link, "Copy link" } };
+    for (const auto& t : tips) {
+        QHelpEvent help(QEvent::ToolTip, t.at, tile->mapToGlobal(t.at));
+        QApplication::sendEvent(tile.get(), &help);
+        EXPECT_TRUE(QToolTip::isVisible()) << t.tip;
+        EXPECT_EQ(QToolTip::text(), t.tip);
+        QToolTip::hideText();
+    }
+
+    // The button under the pointer is lighter; the other stays as it was.
+    const QPoint linkCorner = link + QPoint(-9, -8);
+    const auto shade = [&](QPoint at) { return qGray(tile->grab().toImage().pixel(at)); };
+    const int restingShade = shade(linkCorner);
+    QHoverEvent overLink(QEvent::HoverMove, link, tile->mapToGlobal(link), markdown);
+    QApplication::sendEvent(tile.get(), &overLink);
+    EXPECT_EQ(tile->hoveredCloudAction(), HistoryPanelTileView::CloudAction::plainLink);
+    EXPECT_GT(shade(linkCorner), restingShade + 10);
+    EXPECT_EQ(shade(markdown + QPoint(-9, -8)), restingShade);
+    QHoverEvent away(QEvent::HoverMove, QPoint(90, 70), tile->mapToGlobal(QPoint(90, 70)), link);
+    QApplication::sendEvent(tile.get(), &away);
+    EXPECT_EQ(tile->hoveredCloudAction(), std::nullopt);
+    EXPECT_EQ(shade(linkCorner), restingShade);
+
+    // The star: shown on hover, named for what a press does, a press on it
+    // toggles and is no click on the tile.
+    HistoryFavoriteButton* star = tile->favoriteButton();
+    const QPoint starCentre = f.favorite.center().toPoint();
+    EXPECT_EQ(tile->childAt(starCentre), star);
+    EXPECT_EQ(star->toolTip(), "Favourites");
+    EXPECT_EQ(star->accessibleName(), "Favourites");
+    send(*star, QEvent::MouseButtonPress, QPointF(9, 9), Qt::LeftButton);
+    send(*star, QEvent::MouseButtonRelease, QPointF(9, 9), Qt::NoButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(clicks, 0);
+    tile->setHovered(false);
+    EXPECT_TRUE(star->isHidden());
+    favourite = true;
+    tile->refreshFavoriteState();
+    EXPECT_FALSE(star->isHidden()) << "a favourite's star always shows";
+    EXPECT_EQ(star->toolTip(), "Remove from favourites");
+    EXPECT_EQ(star->accessibleName(), "Remove from favourites");
 }
 
 TEST_F(HistoryPanelTileTest, SeveralFilesDragAsAStackWithACount)
@@ -199,7 +315,7 @@ TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
     // Reused for a GIF: no text, the GIF caption cut at its end.
     text->reconfigure(entry("/h/anim.gif", HistoryEntryKind::image()));
     EXPECT_TRUE(text->textPreviewLabel()->isHidden());
-    EXPECT_EQ(text->metaLabel()->stringValue(), "GIF");
+    EXPECT_TRUE(text->metaLabel()->stringValue().startsWith("GIF  \u00B7  "));
     EXPECT_EQ(text->metaLabel()->lineBreakMode(), HistoryPanelCenteredTextView::LineBreakMode::truncatingTail);
     EXPECT_EQ(text->metaLabel()->geometry(), QRect(12, 119, 156, 18));
 
@@ -210,6 +326,30 @@ TEST_F(HistoryPanelTileTest, CaptionsTextsAndHintsAreLabelsThatLetClicksThrough)
     ASSERT_TRUE(text->metaLabel()->textLayout());
     ASSERT_TRUE(other->metaLabel()->textLayout());
     EXPECT_EQ(HistoryPanelTextLayoutCache::shared().count(), 1);
+}
+
+TEST_F(HistoryPanelTileTest, AHoveredTextTileDimsItsTextUnderTheHint)
+{
+    const auto tile = makeTile(entry("/h/note.txt", HistoryEntryKind::textContent(nullptr)));
+    tile->show();
+    tile->configureTextPreview(QString("MMMMMMMMMMMM\n").repeated(8));
+    // The first line of the text, well above the centred hint.
+    const QRect firstLine(24, 21, 80, 16);
+    const auto brightest = [&] {
+        const QImage image = tile->grab().toImage();
+        int best = 0;
+        for (int y = firstLine.top(); y <= firstLine.bottom(); ++y) {
+            for (int x = firstLine.left(); x <= firstLine.right(); ++x) {
+                best = std::max(best, qGray(image.pixel(x, y)));
+            }
+        }
+        return best;
+    };
+    const int resting = brightest();
+    ASSERT_GT(resting, 160) << "the text is drawn there";
+    tile->setHovered(true);
+    ASSERT_FALSE(tile->overlayLabel()->isHidden());
+    EXPECT_LT(brightest(), resting * 0.6) << "the hint's backing lies over the text";
 }
 
 TEST_F(HistoryPanelTileTest, FourPointsStartNoDragAndMoreDo)

@@ -1,4 +1,6 @@
+#include "History/Panel/HistoryFloatingPanel.h"
 #include "History/Panel/HistoryPanelContentView.h"
+#include "History/Panel/HistoryPanelController.h"
 #include "History/Panel/HistoryPanelEntryActions.h"
 #include "History/Panel/HistoryPanelEntryID.h"
 #include "History/Panel/HistoryPanelTileView.h"
@@ -14,6 +16,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QWindow>
 
@@ -76,6 +79,23 @@ protected:
         }
         ADD_FAILURE() << "no entry for " << path.toStdString();
         return {};
+    }
+
+    // XTest from another process, so that this one keeps running the drag.
+    static void dragWithXdotool(QProcess& xdotool, QPoint from, QPoint to)
+    {
+        xdotool.start("sh",
+            { "-c",
+                QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 sleep 0.2 "
+                               "mousemove %5 %6 sleep 0.3 mousemove %7 %8 sleep 0.3 mouseup 1")
+                    .arg(from.x())
+                    .arg(from.y())
+                    .arg(from.x() + 10)
+                    .arg(from.y() + 10)
+                    .arg((from.x() + to.x()) / 2)
+                    .arg((from.y() + to.y()) / 2)
+                    .arg(to.x())
+                    .arg(to.y()) });
     }
 
     TestSupport::ScopedDefaults defaults;
@@ -158,27 +178,40 @@ TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
     }));
 
     HistoryPanelTileView* tile = panel.visibleTiles().front();
-    const QPoint from = tile->mapToGlobal(tile->rect().center());
-    const QPoint to = target.mapToGlobal(target.rect().center());
-    // XTest from another process, so that this one keeps running the drag.
     QProcess xdotool;
-    xdotool.start("sh",
-        { "-c",
-            QStringLiteral("xdotool mousemove %1 %2 mousedown 1 mousemove %3 %4 sleep 0.2 "
-                           "mousemove %5 %6 sleep 0.3 mousemove %7 %8 sleep 0.3 mouseup 1")
-                .arg(from.x())
-                .arg(from.y())
-                .arg(from.x() + 10)
-                .arg(from.y() + 10)
-                .arg((from.x() + to.x()) / 2)
-                .arg((from.y() + to.y()) / 2)
-                .arg(to.x())
-                .arg(to.y()) });
+    dragWithXdotool(xdotool, tile->mapToGlobal(tile->rect().center()), target.mapToGlobal(target.rect().center()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }, 10000));
     EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
     ASSERT_TRUE(target.offered);
     EXPECT_EQ(*target.offered, Qt::CopyAction);
     // The pointer left the panel at several points on its way: one request.
     EXPECT_EQ(dismissRequests, 1);
+    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+}
+
+TEST_F(HistoryPanelTilesX11Test, TheDialogClosesAndGoesDuringADragThatStillDrops)
+{
+    const QString image = env.addImage("shot.png", QSize(300, 200), 1, Qt::darkCyan);
+    HistoryPanelController controller([](const HistoryEntry&) {}, env.services());
+    controller.toggleFromUserRequest(true);
+    QPointer<HistoryFloatingPanel> dialog(controller.dialogPanel());
+    QPointer<HistoryPanelContentView> content(controller.dialogContentView());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !content->visibleTiles().empty(); }));
+    DropTarget target;
+    const QRect dialogFrame = dialog->geometry();
+    target.setGeometry(dialogFrame.left(), dialogFrame.bottom() + 200, 400, 300);
+    target.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return target.windowHandle()->isExposed() && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+    }));
+
+    HistoryPanelTileView* tile = content->visibleTiles().front();
+    QProcess xdotool;
+    dragWithXdotool(xdotool, tile->mapToGlobal(tile->rect().center()), target.mapToGlobal(target.rect().center()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }, 10000));
+    EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
+    // Leaving the dialog closed it; the closed dialog and its view are gone.
+    EXPECT_EQ(controller.dialogPanel(), nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !dialog && !content; }));
     TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
 }

@@ -1,4 +1,5 @@
 #include "History/Panel/HistoryFloatingPanel.h"
+#include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryNotchRootView.h"
 #include "History/Panel/HistoryNotchWindowController.h"
 #include "History/Store/HistoryFileReferences.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
+#include <QToolTip>
 
 #include <xcb/xcb.h>
 
@@ -417,6 +419,72 @@ TEST_F(HistoryPanelX11Test, ScreenshotsOfEveryTileKindAndTheGuideOverLightAndDar
     ASSERT_TRUE(TestSupport::waitUntil([&] { return content->hasLoadedEntries() && content->allEntries().empty(); }));
     EXPECT_FALSE(content->emptyLabel()->isHidden());
     shoot(controller->dialogPanel()->geometry().adjusted(-20, -12, 20, 20), "history-dialog-empty");
+}
+
+TEST_F(HistoryPanelX11Test, ScreenshotsOfEveryTileKindHoveredAndOfTheLinkTips)
+{
+    env.addColor("#3a7bd5", 1);
+    env.addText("Meeting notes: ship the history panel before lunch, then review the preview window sizes "
+                "and the captions of every tile.",
+        2);
+    env.addImage("shot.png", QSize(480, 300), 3, QColor(230, 90, 60));
+    env.addFile("anim.gif", QByteArray("GIF89a"), 4);
+    env.addFile("screen.mp4", "not a real recording", 5);
+    const QString report = env.addFile("report.pdf.keep", "%PDF-1.4", 900);
+    env.addFile("copied.fileref",
+        HistoryFileReferences::encode({ HistoryFileReferences::Reference(QUrl::fromLocalFile(report)) }), 6);
+    const QString uploaded = env.addImage("uploaded.png", QSize(500, 300), 0, QColor(150, 90, 200));
+    env.attributes.setValue(uploaded, HistoryManager::cloudURLAttribute, "https://files.example.com/uploaded.png");
+
+    server->createWindow(QRect(0, 0, 1920, 1080), 0x202830);
+    controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, realPointerServices());
+    server->warpPointer(900, 700);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos() == QPoint(900, 700); }));
+    controller->toggleFromUserRequest(true);
+    HistoryPanelContentView* content = controller->dialogContentView();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return content->visibleTiles().size() >= 7; }));
+    for (int i = 0; i < 3; ++i) {
+        env.previews->waitUntilIdle();
+        QCoreApplication::processEvents();
+    }
+    const auto hover = [&](HistoryPanelTileView* tile, QPoint at) {
+        const QPoint global = tile->mapToGlobal(at);
+        server->warpPointer(global.x(), global.y());
+        return TestSupport::waitUntil([&] {
+            content->syncHoverStateWithCurrentMouse();
+            return content->activeHoverTile() == tile;
+        });
+    };
+    HistoryPanelTileView* uploadedTile = nullptr;
+    for (HistoryPanelTileView* tile : content->visibleTiles()) {
+        ASSERT_TRUE(hover(tile, tile->rect().center()));
+        EXPECT_FALSE(tile->overlayLabel()->isHidden()) << "every kind has a hint";
+        const QRect area(tile->mapToGlobal(QPoint(-8, -8)), tile->size() + QSize(16, 16));
+        shoot(area, QStringLiteral("history-tile-hovered-%1").arg(tile->entry().fileURL.fileName()));
+        if (tile->entry().cloudURL) {
+            uploadedTile = tile;
+        }
+    }
+
+    // The link bar's buttons: each shows its tip while the pointer rests on it.
+    ASSERT_NE(uploadedTile, nullptr);
+    const QRectF bar = uploadedTile->frames().cloudActionBar;
+    const struct {
+        QPoint at;
+        const char* tip;
+        const char* name;
+    } buttons[] = { { QPoint(qRound(bar.left()) + 12, qRound(bar.center().y())), "Copy as Markdown image", "markdown" },
+        { QPoint(qRound(bar.left()) + 40, qRound(bar.center().y())), "Copy link", "link" } };
+    for (const auto& b : buttons) {
+        ASSERT_TRUE(hover(uploadedTile, b.at));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == b.tip; }, 5000))
+            << b.tip;
+        EXPECT_NE(uploadedTile->hoveredCloudAction(), std::nullopt);
+        const QPoint corner = uploadedTile->mapToGlobal(QPoint(-8, -8));
+        shoot(QRect(corner, QSize(360, 130)), QStringLiteral("history-link-tip-%1").arg(b.name));
+        server->warpPointer(900, 700);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !QToolTip::isVisible(); }, 5000));
+    }
 }
 
 TEST_F(HistoryPanelX11Test, ScreenshotsOfTheIslandOverLightAndDarkDesktops)

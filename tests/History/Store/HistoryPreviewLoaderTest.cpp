@@ -123,6 +123,12 @@ TEST(HistoryImagePreviewText, MetadataText)
     const QDateTime date(QDate(2024, 3, 1), QTime(9, 5));
     EXPECT_TRUE(HistoryImagePreview::metadata(1920, 1080, date).startsWith("1920 x 1080  \u00B7  "));
     EXPECT_TRUE(HistoryImagePreview::metadata(0, 500, date).startsWith("Image  \u00B7  "));
+    // Month, day, hour and minute: no year, no seconds.
+    const QString dated = HistoryImagePreview::withDate("Text", QDateTime(QDate(2024, 3, 1), QTime(9, 5, 42)));
+    EXPECT_TRUE(dated.startsWith("Text  \u00B7  "));
+    EXPECT_TRUE(dated.contains("05")) << dated.toStdString();
+    EXPECT_FALSE(dated.contains("42")) << dated.toStdString();
+    EXPECT_FALSE(dated.contains("24")) << dated.toStdString();
 }
 
 TEST(HistoryImagePreviewLoaderTest, SharesOneDecodeAndHonoursCancellation)
