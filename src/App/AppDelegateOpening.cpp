@@ -2,9 +2,11 @@
 
 #include "App/ShareHandoffFolder.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrlQuery>
@@ -19,12 +21,14 @@ std::optional<QUrl> AppDelegate::resolvedImageFileURL(const QUrl& url)
         return std::nullopt;
     }
     const QUrlQuery query(url);
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+    // Escapes are decoded here, byte-exact: Qt would turn bytes that are no
+    // UTF-8 into U+FFFD.
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyEncoded)) {
         if (name == QLatin1String("file")) {
             if (value.isEmpty()) {
                 return std::nullopt;
             }
-            return QUrl::fromLocalFile(value);
+            return FileNameBytes::fileUrl(FileNameBytes::decode(QByteArray::fromPercentEncoding(value.toLatin1())));
         }
     }
     return std::nullopt;
@@ -35,13 +39,15 @@ bool AppDelegate::isImageFile(const QUrl& fileURL)
     if (!fileURL.isLocalFile()) {
         return false;
     }
-    const QString path = fileURL.toLocalFile();
+    const QString path = FileNameBytes::localPath(fileURL);
     // Only regular files: never a FIFO, a device or a folder from outside.
     if (!QFileInfo(path).isAbsolute() || !UntrustedImageInput::isRegularFile(path)) {
         return false;
     }
     const QMimeDatabase mimes;
-    if (mimes.mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(QLatin1String("image/"))) {
+    QFile file;
+    if (FileNameBytes::openForReading(file, path)
+        && mimes.mimeTypeForData(&file).name().startsWith(QLatin1String("image/"))) {
         return true;
     }
     return mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/"));
@@ -94,8 +100,8 @@ bool AppDelegate::openImageURLs(const QList<QUrl>& urls)
 
 void AppDelegate::launchImageFile(const QUrl& fileURL)
 {
-    openFileInEditor(
-        fileURL.toLocalFile(), editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("openImageNoImage")));
+    openFileInEditor(FileNameBytes::localPath(fileURL),
+        editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("openImageNoImage")));
 }
 
 AppDelegate::EditorOpening AppDelegate::editorOpening(CaptureSession::PresetSource source, const QString& failureKey)

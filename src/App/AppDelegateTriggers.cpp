@@ -2,6 +2,7 @@
 
 #include "Clipboard/ClipboardImageSource.h"
 #include "Clipboard/FinderSelection.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/UserDefaults.h"
 #include "UI/CountdownWindow.h"
 #include "Utilities/Defaults.h"
@@ -155,7 +156,7 @@ void AppDelegate::handleSelectedImageEditTrigger()
         return;
     }
     // Read and decoded off the main thread, from a private copy.
-    openFileInEditor(images.front().toLocalFile(), std::move(opening));
+    openFileInEditor(FileNameBytes::localPath(images.front()), std::move(opening));
 }
 
 void AppDelegate::handleClipboardImageEditTrigger()

@@ -111,7 +111,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     for (int i = 1; i < argc; ++i) {
         arguments << FileNameBytes::decode(argv[i]);
     }
-    const CommandLine line = CommandLine::parse(arguments, QDir::currentPath());
+    const CommandLine line = CommandLine::parse(arguments, FileNameBytes::currentFolder());
     switch (line.request) {
     case CommandLine::Request::help:
         printTo(stdout, CommandLine::usage());

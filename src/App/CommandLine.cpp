@@ -1,5 +1,7 @@
 #include "App/CommandLine.h"
 
+#include "Platform/FileNameBytes.h"
+
 #include <QDir>
 #include <QUrl>
 
@@ -28,7 +30,9 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
         if (argument.startsWith(QLatin1String("vistel:"), Qt::CaseInsensitive)) {
             line.openArguments << argument;
         } else {
-            line.openArguments << QUrl::fromLocalFile(QDir(workingFolder).absoluteFilePath(argument)).toString();
+            // Escaped bytes: the link crosses the bus, which takes UTF-8 only.
+            const QString path = QDir(workingFolder).absoluteFilePath(argument);
+            line.openArguments << FileNameBytes::fileUrl(path).toString(QUrl::FullyEncoded);
         }
     }
     return line;

@@ -2,6 +2,7 @@
 
 #include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QMimeDatabase>
 
@@ -12,7 +13,7 @@ bool ClipboardImageSource::isImageFile(const QUrl& fileURL)
     if (!fileURL.isLocalFile()) {
         return false;
     }
-    const QString path = fileURL.toLocalFile();
+    const QString path = FileNameBytes::localPath(fileURL);
     if (!UntrustedImageInput::isRegularFile(path)) {
         return false;
     }
@@ -44,7 +45,7 @@ ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Past
     // Several files: which image was meant is unclear.
     if (!files.isEmpty()) {
         if (files.size() == 1) {
-            pending.file = files.front().toLocalFile();
+            pending.file = FileNameBytes::localPath(files.front());
         }
         return pending;
     }

@@ -3,6 +3,7 @@
 #include "Clipboard/ClipboardImageSource.h"
 #include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QList<QUrl> FinderSelection::currentFileURLs(const Pasteboard& pasteboard)
 {
     QList<QUrl> result;
     for (const QUrl& url : currentSelectionURLs(pasteboard)) {
-        if (UntrustedImageInput::isRegularFile(url.toLocalFile())) {
+        if (UntrustedImageInput::isRegularFile(FileNameBytes::localPath(url))) {
             result.append(url);
         }
     }

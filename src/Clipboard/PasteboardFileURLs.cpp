@@ -1,5 +1,7 @@
 #include "Clipboard/PasteboardFileURLs.h"
 
+#include "Platform/FileNameBytes.h"
+
 namespace {
 
 QList<QUrl> fileURLsFromLines(const QList<QByteArray>& lines)
@@ -75,7 +77,9 @@ PasteboardContent PasteboardFileURLs::contentFor(const QList<QUrl>& fileURLs)
     QByteArray uriList;
     QByteArray gnome("copy");
     for (const QUrl& url : fileURLs) {
-        const QByteArray encoded = url.toEncoded();
+        // A name's bytes that are no UTF-8 stay escaped as themselves.
+        const QByteArray encoded
+            = url.isLocalFile() ? FileNameBytes::fileUrl(FileNameBytes::localPath(url)).toEncoded() : url.toEncoded();
         uriList += encoded + "\r\n";
         gnome += '\n' + encoded;
     }

@@ -4,6 +4,7 @@
 #include "ImageOutput/UntrustedImageBatch.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/BackgroundDelivery.h"
+#include "Platform/FileNameBytes.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -140,7 +141,7 @@ std::optional<ImageMergeItem> ImageMergeDocument::itemFromFileURL(const QUrl& fi
     if (!ClipboardImageSource::isImageFile(fileURL)) {
         return std::nullopt;
     }
-    const QString path = fileURL.toLocalFile();
+    const QString path = FileNameBytes::localPath(fileURL);
     const auto bytes = UntrustedImageInput::readRegularFile(path);
     if (!bytes) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/BackgroundDelivery.h"
+#include "Platform/FileNameBytes.h"
 
 namespace UntrustedImageBatch {
 
@@ -24,7 +25,8 @@ Result decode(const QList<QUrl>& files, const Limits& limits)
             break;
         }
         const QUrl& url = files.at(index);
-        const auto bytes = url.isLocalFile() ? UntrustedImageInput::readRegularFile(url.toLocalFile()) : std::nullopt;
+        const auto bytes
+            = url.isLocalFile() ? UntrustedImageInput::readRegularFile(FileNameBytes::localPath(url)) : std::nullopt;
         if (!bytes) {
             ++result.skipped;
             continue;
@@ -51,7 +53,7 @@ Result decode(const QList<QUrl>& files, const Limits& limits)
             continue;
         }
         totalPixels += pixels;
-        result.images.push_back({ url.toLocalFile(), std::move(*image) });
+        result.images.push_back({ FileNameBytes::localPath(url), std::move(*image) });
     }
     return result;
 }

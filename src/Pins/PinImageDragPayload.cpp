@@ -57,7 +57,7 @@ std::optional<PinImageDragPayload> PinImageDragPayload::make(const PointImage& i
     }
     PinImageDragPayload payload;
     payload.temporaryFilePath = *path;
-    payload.pasteboardItem.emplace_back(PasteboardType::uriList, QUrl::fromLocalFile(*path).toEncoded() + "\r\n");
+    payload.pasteboardItem.emplace_back(PasteboardType::uriList, FileNameBytes::fileUrl(*path).toEncoded() + "\r\n");
     payload.pasteboardItem.emplace_back(PasteboardType::png, *png);
     if (const auto representation = ImageHelpers::bitmapImageRepPreservingBacking(image)) {
         if (const auto tiff = ImageHelpers::tiffRepresentation(*representation)) {

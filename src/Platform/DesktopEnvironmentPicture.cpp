@@ -1,5 +1,7 @@
 #include "Platform/DesktopEnvironmentPicture.h"
 
+#include "Platform/FileNameBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +104,7 @@ std::optional<QString> pathFromGsettingsValue(const QString& value)
     }
     const QUrl url(text);
     if (url.isLocalFile()) {
-        return url.toLocalFile();
+        return FileNameBytes::localPath(url);
     }
     if (text.startsWith(QLatin1Char('/'))) {
         return text;

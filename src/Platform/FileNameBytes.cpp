@@ -1,5 +1,8 @@
 #include "Platform/FileNameBytes.h"
 
+#include <QDir>
+
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,6 +96,41 @@ QByteArray encode(const QString& name)
     }
     flush(name.size());
     return bytes;
+}
+
+QString localPath(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    // QUrl keeps a name made in this process as it was given; only escapes
+    // of bytes that are no UTF-8 come back as U+FFFD.
+    const QString path = url.toLocalFile();
+    if (!path.contains(QChar::ReplacementCharacter)) {
+        return path;
+    }
+    const QString host = url.host();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return (host.isEmpty() ? QString() : QStringLiteral("//") + host) + decode(bytes);
+}
+
+QUrl fileUrl(const QString& path)
+{
+    return QUrl::fromEncoded("file://" + encode(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString currentFolder()
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) {
+        return QDir::currentPath();
+    }
+    return decode(QByteArray(buffer));
+}
+
+QString absolutePath(const QString& name)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : currentFolder() + QLatin1Char('/') + name);
 }
 
 bool openForReading(QFile& file, const QString& path)

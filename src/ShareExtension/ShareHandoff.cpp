@@ -29,9 +29,9 @@ std::optional<QString> localPath(const QString& argument)
         if (!url.isLocalFile()) {
             return std::nullopt;
         }
-        return url.toLocalFile();
+        return FileNameBytes::localPath(url);
     }
-    return QFileInfo(argument).absoluteFilePath();
+    return FileNameBytes::absolutePath(argument);
 }
 
 QString newUuid()
@@ -147,7 +147,7 @@ QUrl handoffURL(const QString& path)
     url.setHost(QStringLiteral("edit"));
     QUrlQuery query;
     // Encoded here, so that "&", "=", "+" and "%" in a name stay part of it.
-    query.addQueryItem(QStringLiteral("file"), QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    query.addQueryItem(QStringLiteral("file"), QString::fromLatin1(FileNameBytes::encode(path).toPercentEncoding()));
     url.setQuery(query);
     return url;
 }

@@ -1,4 +1,5 @@
 #include "App/CommandLine.h"
+#include "Platform/FileNameBytes.h"
 
 #include <QUrl>
 
@@ -18,8 +19,7 @@ TEST(CommandLine, OptionsFilesAndLinks)
         { { QStringLiteral("a.png"), QStringLiteral("-h") }, Request::help, {} },
         { { QStringLiteral("--version") }, Request::version, {} },
         { { QStringLiteral("--bogus") }, Request::usageError, {} },
-        { { QStringLiteral("a b.png") }, Request::run,
-            { QUrl::fromLocalFile(QStringLiteral("/w/a b.png")).toString() } },
+        { { QStringLiteral("a b.png") }, Request::run, { QStringLiteral("file:///w/a%20b.png") } },
         { { QStringLiteral("/abs/c.png") }, Request::run, { QStringLiteral("file:///abs/c.png") } },
         { { QStringLiteral("VISTEL://edit?file=%2Fx.png") }, Request::run,
             { QStringLiteral("VISTEL://edit?file=%2Fx.png") } },
@@ -34,6 +34,10 @@ TEST(CommandLine, OptionsFilesAndLinks)
             EXPECT_EQ(line.openArguments, c.open);
         }
     }
+    // The link goes over the bus as ASCII, a name's bytes escaped as themselves.
+    EXPECT_EQ(CommandLine::parse({ FileNameBytes::decode("a\xff\xc3\xa9.png") }, FileNameBytes::decode("/w\xfe"))
+                  .openArguments,
+        QStringList { QStringLiteral("file:///w%FE/a%FF%C3%A9.png") });
     EXPECT_EQ(
         CommandLine::parse({ QStringLiteral("--bogus") }, QStringLiteral("/w")).badArgument, QStringLiteral("--bogus"));
 }

@@ -1,6 +1,8 @@
 #include "App/AppDelegateFixture.h"
 
 #include "App/ShareHandoffFolder.h"
+#include "Platform/FileNameBytes.h"
+#include "support/ByteNamedFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,9 +18,7 @@ protected:
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
         const QString path = folder_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        EXPECT_TRUE(ByteNamedFiles::write(path, bytes));
         return path;
     }
 
@@ -50,13 +50,16 @@ TEST_F(OpeningImagesTest, TheProgramsLinksNameAFileOnlyInTheirOwnForm)
         { "vistel://edit?file=", nullptr },
         { "https://edit?file=%2Ftmp%2Fa.png", nullptr },
         { "file:///tmp/c.png", "/tmp/c.png" },
+        // Names that are no UTF-8 keep their bytes.
+        { "vistel://edit?file=%2Ftmp%FE%2Fa%FF.png", "/tmp\xfe/a\xff.png" },
+        { "file:///tmp%FE/c%FF.png", "/tmp\xfe/c\xff.png" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         const auto resolved = AppDelegate::resolvedImageFileURL(QUrl(QString::fromLatin1(c.url)));
         if (c.expected) {
             ASSERT_TRUE(resolved);
-            EXPECT_EQ(resolved->toLocalFile(), QString::fromLatin1(c.expected));
+            EXPECT_EQ(FileNameBytes::encode(FileNameBytes::localPath(*resolved)), QByteArray(c.expected));
         } else {
             EXPECT_FALSE(resolved);
         }
@@ -89,6 +92,21 @@ TEST_F(OpeningImagesTest, OfThreeFilesTheFirstImageOpens)
     EXPECT_EQ(sessions_.made[0].source, CaptureSession::PresetSource::finder);
     EXPECT_EQ(sessions_.made[0].image.pixelSize(), QSize(12, 7));
     EXPECT_NE(app.overlayController(), nullptr);
+}
+
+// A link from a file manager escapes a name's bytes that are no UTF-8; the
+// file beside it whose name is U+FFFD is what a lossy decode would open.
+TEST_F(OpeningImagesTest, ALinkToANameThatIsNoUtf8OpensThatFile)
+{
+    const ByteNamedFiles::RemovedAtEnd cleanup(folder_.path());
+    writePng(FileNameBytes::decode("shot\xff.dat"), { 12, 7 });
+    writePng(QString::fromUtf8("shot\uFFFD.dat"), { 20, 20 });
+    const QUrl link = QUrl::fromEncoded("file://" + QFile::encodeName(folder_.path()) + "/shot%FF.dat");
+    EXPECT_TRUE(AppDelegate::isImageFile(link)) << "by its content";
+    AppDelegate& app = launched();
+    EXPECT_TRUE(app.requestOpenImageURLs({ link }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sessions_.made.empty(); }));
+    EXPECT_EQ(sessions_.made[0].image.pixelSize(), QSize(12, 7));
 }
 
 TEST_F(OpeningImagesTest, AnOpenWhileBusyAnswersFalseAndSaysWhy)

@@ -3,6 +3,7 @@
 #include "Clipboard/ClipboardTextSource.h"
 #include "ImageOutput/EncodedClipboardImageOutput.h"
 #include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/FileNameBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,17 @@ TEST(ClipboardManager, TextSkippingHistoryCarriesTheMarker)
 TEST(ClipboardManager, HistoryFilesAreAFileListWithTheMarker)
 {
     FakePasteboard pasteboard;
-    const QList<QUrl> files
-        = { QUrl::fromLocalFile("/tmp/a b.png"), QUrl::fromLocalFile("/tmp/ü.txt"), QUrl("https://example.com/x") };
+    // A name that is no UTF-8 goes out as its own bytes, escaped.
+    const QList<QUrl> files = { QUrl::fromLocalFile("/tmp/a b.png"), QUrl::fromLocalFile("/tmp/ü.txt"),
+        QUrl::fromLocalFile(FileNameBytes::decode("/tmp/\xfe/c\xff.png")), QUrl("https://example.com/x") };
     ASSERT_TRUE(ClipboardManager::copyHistoryFilesToClipboard(files, pasteboard));
     EXPECT_EQ(typesOf(pasteboard),
         (QStringList {
             PasteboardType::uriList, PasteboardType::gnomeCopiedFiles, skipClipboardHistoryPasteboardType }));
-    EXPECT_EQ(*pasteboard.data(PasteboardType::uriList), "file:///tmp/a%20b.png\r\nfile:///tmp/%C3%BC.txt\r\n");
-    EXPECT_EQ(
-        *pasteboard.data(PasteboardType::gnomeCopiedFiles), "copy\nfile:///tmp/a%20b.png\nfile:///tmp/%C3%BC.txt");
+    EXPECT_EQ(*pasteboard.data(PasteboardType::uriList),
+        "file:///tmp/a%20b.png\r\nfile:///tmp/%C3%BC.txt\r\nfile:///tmp/%FE/c%FF.png\r\n");
+    EXPECT_EQ(*pasteboard.data(PasteboardType::gnomeCopiedFiles),
+        "copy\nfile:///tmp/a%20b.png\nfile:///tmp/%C3%BC.txt\nfile:///tmp/%FE/c%FF.png");
 }
 
 TEST(ClipboardManager, EncodedImageKeepsPrimaryThenTiffOrder)

@@ -12,10 +12,12 @@
 #include "ImageMerge/ImageMergeWindowController.h"
 #include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Fakes/FakePasteboard.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/QtPasteboard.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
+#include "support/ByteNamedFiles.h"
 #include "support/ClipboardTestImages.h"
 #include "support/TestSupport.h"
 #include "support/x11/XdoTool.h"
@@ -572,9 +574,16 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
         std::vector<QString> toasts;
     };
     const QUrl broken = textFile("broken.png");
+    const ByteNamedFiles::RemovedAtEnd cleanup(dir.path());
+    // A name that is no UTF-8, escaped in the list; a lossy decode would read
+    // the file named with U+FFFD instead.
+    ASSERT_TRUE(ByteNamedFiles::write(dir.filePath(FileNameBytes::decode("d\xff.png")), pngBytes));
+    imageFile(QString::fromUtf8("d\uFFFD.png"), { 4, 4 }, Qt::red);
+    const QByteArray oddList = "file://" + QFile::encodeName(dir.path()) + "/d%FF.png\r\n";
     const Case cases[] = {
         { "files and image data", { { "text/uri-list", uriList }, { "image/png", pngBytes } },
             { "a.png", "b.png", "c.png" }, {} },
+        { "a name that is no UTF-8", { { "text/uri-list", oddList } }, { FileNameBytes::decode("d\xff.png") }, {} },
         { "only image data", { { "image/png", pngBytes } }, { Localizer::string("imageMergeClipboardSourceName") },
             {} },
         { "nothing usable", { { "text/plain", "hello" } }, {}, {} },

@@ -5,6 +5,8 @@
 #include "Pins/TextPinContentView.h"
 #include "Pins/TextPinLayout.h"
 #include "Pins/PinTestFixture.h"
+#include "Platform/FileNameBytes.h"
+#include "support/ByteNamedFiles.h"
 #include "Clipboard/PasteboardFileURLs.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
@@ -138,6 +140,23 @@ TEST_F(PinLauncherTest, CopiedImageFilesCascadeAtOnePointPerPixelSkippingWhatIsN
 
     offerFiles({});
     EXPECT_FALSE(PinLauncher::pinSelectedImagesIfAvailable());
+}
+
+// A file manager escapes a name's bytes that are no UTF-8 in the list; the
+// file whose name is U+FFFD is the one a lossy decode would read instead.
+TEST_F(PinLauncherTest, ACopiedNameThatIsNoUtf8PinsThatFile)
+{
+    const ByteNamedFiles::RemovedAtEnd cleanup(dir.path());
+    ASSERT_TRUE(ByteNamedFiles::write(
+        dir.filePath(FileNameBytes::decode("a\xff.png")), encoded(filled(30, 20, Qt::red), "PNG")));
+    write(QString::fromUtf8("a\uFFFD.png"), encoded(filled(10, 10, Qt::blue), "PNG"));
+    pasteboard->replaceContent(
+        { { PasteboardType::uriList, "file://" + QFile::encodeName(dir.path()) + "/a%FF.png\r\n" } });
+    ASSERT_TRUE(PinLauncher::pinSelectedImagesIfAvailable());
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("pinFromFinderHint"); }));
+    const auto windows = PinWindowManager::shared().windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(imageContent(windows[0])->image()->pixelSize(), QSize(30, 20));
 }
 
 // A list naming one image far more often than anyone pins at once: the

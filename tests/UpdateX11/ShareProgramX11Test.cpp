@@ -1,5 +1,7 @@
+#include "Platform/FileNameBytes.h"
 #include "Platform/Linux/DBusSessionBus.h"
 #include "Platform/X11/X11CaptureBackend.h"
+#include "support/ByteNamedFiles.h"
 #include "support/TestSupport.h"
 #include "support/UnusedDisplay.h"
 #include "support/dbus/PrivateSessionBus.h"
@@ -160,6 +162,52 @@ TEST_F(ShareProgramX11, TheRunningInstanceGetsAPrivateCopyOverTheBus)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(handoffFolder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Names that are no UTF-8, in the forms a file manager or a shell gives
+// them: a path, a link with escapes, a name in a working folder that is no
+// UTF-8 itself. Each reaches the file's own bytes.
+TEST_F(ShareProgramX11, NamesThatAreNoUtf8ReachTheirFile)
+{
+    std::vector<QString> handoffs;
+    DBusSessionBus instance(bus.connect(QStringLiteral("instance")));
+    ASSERT_EQ(instance.claim({ [](const QStringList&) {}, [&](const QString& file) { handoffs.push_back(file); } }),
+        SessionBus::Claim::owner);
+
+    const QByteArray root = QFile::encodeName(home.path());
+    const QByteArray folder = root + "/shots\xfe\xc0";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const ByteNamedFiles::RemovedAtEnd cleanup(FileNameBytes::decode(folder));
+    const QByteArray name = "p\xff.png";
+    QFile source(photo);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray image = source.readAll();
+    ASSERT_TRUE(ByteNamedFiles::write(FileNameBytes::decode(folder + "/" + name), image));
+
+    struct Case {
+        const char* what;
+        QByteArray argument;
+    };
+    const Case cases[] = {
+        { "path", folder + "/" + name },
+        { "link", "file://" + root + "/shots%FE%C0/p%FF.png" },
+        { "relative name", name },
+    };
+    // Through a shell script: its bytes reach the program untouched.
+    const QString script = QDir(home.path()).filePath(QStringLiteral("share.sh"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("cd '" + folder + "' && exec '" + QFile::encodeName(QStringLiteral(VISTEL_SHARE_BINARY)) + "' '"
+            + c.argument + "'\n");
+        file.close();
+        handoffs.clear();
+        const ShareRun run = share(QStringLiteral("/bin/sh"), { script });
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        ASSERT_EQ(handoffs.size(), 1U);
+        EXPECT_EQ(ByteNamedFiles::read(handoffs[0]), image);
+    }
 }
 
 TEST_F(ShareProgramX11, WithoutAnInstanceTheProgramBesideItStartsWithTheLink)

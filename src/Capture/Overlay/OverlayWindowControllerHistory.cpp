@@ -2,9 +2,11 @@
 
 #include "Capture/Overlay/OverlayPanel.h"
 #include "Capture/Overlay/SelectionView.h"
+#include "Platform/FileNameBytes.h"
 #include "Utilities/Defaults.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QScreen>
@@ -14,7 +16,11 @@ namespace {
 // History images are our own files, still read with a size limit.
 std::optional<PointImage> loadHistoryImage(const QUrl& url)
 {
-    QImageReader reader(url.toLocalFile());
+    QFile file;
+    if (!FileNameBytes::openForReading(file, FileNameBytes::localPath(url))) {
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
     reader.setAllocationLimit(1024);
     QImage image = reader.read();
     if (image.isNull()) {

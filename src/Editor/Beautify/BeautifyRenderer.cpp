@@ -3,9 +3,11 @@
 #include "Editor/Annotations/YUpSurface.h"
 #include "Graphics/LargeImage.h"
 #include "Graphics/WindowEffects.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QMutex>
@@ -55,7 +57,11 @@ WallpaperCache& wallpaperCache()
 
 std::optional<PointImage> downscaledWallpaper(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!FileNameBytes::openForReading(file, path)) {
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(wallpaperAllocationLimitMb);
     const QSize size = reader.size();

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,26 +185,41 @@ QString labelFor(const HistoryFileReferences::Reference& reference)
     return Localizer::string(QStringLiteral("historyPanelFilterFiles"));
 }
 
+QMimeType typeOf(const QString& path, const struct stat& info)
+{
+    const QMimeDatabase types;
+    if (S_ISDIR(info.st_mode)) {
+        return types.mimeTypeForName(QStringLiteral("inode/directory"));
+    }
+    QFile file;
+    if (S_ISREG(info.st_mode) && FileNameBytes::openForReading(file, path)) {
+        return types.mimeTypeForFileNameAndData(path, &file);
+    }
+    return types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
 } // namespace
 
 HistoryFileReferences::Reference::Reference(const QUrl& url)
 {
-    path = url.toLocalFile();
+    path = FileNameBytes::localPath(url);
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) {
         trimmed.chop(1);
     }
     name = QFileInfo(trimmed).fileName();
-    const QFileInfo info(path);
-    if (info.exists()) {
-        isDirectory = info.isDir();
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    // By the name's exact bytes: QFileInfo would miss a name that is no UTF-8.
+    const QByteArray native = FileNameBytes::encode(path);
+    struct stat info { };
+    if (::stat(native.constData(), &info) == 0) {
+        isDirectory = S_ISDIR(info.st_mode);
+        const QMimeType type = typeOf(path, info);
         if (type.isValid()) {
             typeIdentifier = type.name();
         }
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            bookmark = makeBookmark(canonical);
+        if (char* canonical = ::realpath(native.constData(), nullptr)) {
+            bookmark = makeBookmark(FileNameBytes::decode(QByteArray(canonical)));
+            ::free(canonical);
         }
     }
 }

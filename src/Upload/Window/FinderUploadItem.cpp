@@ -1,5 +1,7 @@
 #include "Upload/Window/FinderUploadItem.h"
 
+#include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 #include "Utilities/Localizer.h"
 
 #include <QFileIconProvider>
@@ -20,13 +22,12 @@ FinderUploadItem::FinderUploadItem(const QString& path)
     : path_(path)
     , displayName_(QFileInfo(path).fileName())
 {
-    const QFileInfo info(path);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    const QMimeType type = mimeType(path);
     QString label = type.isValid() ? type.preferredSuffix() : QString();
     if (label.isEmpty()) {
-        label = info.suffix();
+        label = QFileInfo(path).suffix();
     }
-    detail_ = detailText(label.toUpper(), info.exists() ? info.size() : -1);
+    detail_ = detailText(label.toUpper(), UntrustedImageInput::fileSize(path));
     thumbnail_ = typeIcon(path);
 }
 
@@ -37,9 +38,23 @@ QString FinderUploadItem::detailText(const QString& typeLabel, qint64 sizeBytes)
     return typeLabel.isEmpty() ? size : typeLabel + QStringLiteral(" \u00B7 ") + size;
 }
 
+QMimeType FinderUploadItem::mimeType(const QString& path)
+{
+    // By name and content, the file opened by its exact bytes.
+    QFile file;
+    if (!FileNameBytes::openForReading(file, path)) {
+        return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    }
+    return QMimeDatabase().mimeTypeForFileNameAndData(path, &file);
+}
+
 QImage FinderUploadItem::decodedThumbnail(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!FileNameBytes::openForReading(file, path)) {
+        return {};
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMB);
     if (reader.canRead()) {

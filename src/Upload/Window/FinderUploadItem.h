@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMimeType>
 #include <QString>
 #include <QUrl>
 
@@ -40,6 +41,8 @@ public:
     // At most 96 pixels on the longer side, upright; null for a file that is
     // no readable image. Decodes the file: any thread but the main one.
     static QImage decodedThumbnail(const QString& path);
+    // The file's type by its name and content.
+    static QMimeType mimeType(const QString& path);
     // The type's icon at 40 x 40. Main thread.
     static QImage typeIcon(const QString& path);
     // "PNG · 1.2 MB", or the size alone when the type has no extension.

@@ -1,6 +1,7 @@
 #include "Upload/Window/FinderUploadLauncher.h"
 
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/FileNameBytes.h"
 #include "Upload/Window/FinderUploadWindow.h"
 #include "Upload/Window/FinderUploadWindowController.h"
 #include "Upload/Window/UploadEnvironment.h"
@@ -56,8 +57,8 @@ void FinderUploadLauncher::showFileUploadDialog(const QList<QUrl>& files)
             refused = true;
             break;
         }
-        if (url.isLocalFile() && UntrustedImageInput::isRegularFile(url.toLocalFile())) {
-            paths << url.toLocalFile();
+        if (url.isLocalFile() && UntrustedImageInput::isRegularFile(FileNameBytes::localPath(url))) {
+            paths << FileNameBytes::localPath(url);
         }
     }
     if (refused) {

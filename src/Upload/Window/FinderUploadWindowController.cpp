@@ -399,7 +399,7 @@ void FinderUploadWindowController::upload(std::shared_ptr<Batch> batch, size_t i
     QThreadPool::globalInstance()->start([self, batch, index, path] {
         const auto opened = UploadBody::openFile(path);
         const QString error = std::holds_alternative<QString>(opened) ? std::get<QString>(opened) : QString();
-        const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+        const QString mime = FinderUploadItem::mimeType(path).name();
         QMetaObject::invokeMethod(
             qApp,
             [self, batch, index, error, mime] {

@@ -3,7 +3,9 @@
 #include "History/Store/HistoryFileReferences.h"
 #include "History/Store/HistoryFileSystem.h"
 #include "History/Store/HistoryOperationQueue.h"
+#include "Platform/FileNameBytes.h"
 #include "Utilities/Localizer.h"
+#include "support/ByteNamedFiles.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -152,6 +154,39 @@ TEST_F(HistoryTest, ResolvesReferencesAndFollowsRenamesOnlyAfterCompleteResoluti
     EXPECT_FALSE(partial.isComplete());
     EXPECT_EQ(partial.totalCount, 2);
     EXPECT_EQ(list.displayName(), "a.txt +1");
+}
+
+// A copied file list escapes a name's bytes that are no UTF-8; the reference
+// keeps them, and finds the file and its type by them.
+TEST_F(HistoryTest, AReferenceToANameThatIsNoUtf8KeepsItsBytes)
+{
+    const QString folder = rootPath() + "/odd";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ByteNamedFiles::RemovedAtEnd cleanup(folder);
+    const QByteArray base = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(base + "/d\xfe", 0700), 0);
+    ASSERT_TRUE(ByteNamedFiles::write(FileNameBytes::decode(base + "/d\xfe/n\xff"), "plain words\n"));
+    struct Case {
+        QByteArray link;
+        QByteArray path;
+        bool isDirectory;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "file://" + base + "/d%FE/n%FF", base + "/d\xfe/n\xff", false, "text/plain" },
+        { "file://" + base + "/d%FE", base + "/d\xfe", true, "inode/directory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.constData());
+        const HistoryFileReferences::Reference made(QUrl::fromEncoded(c.link, QUrl::StrictMode));
+        EXPECT_EQ(FileNameBytes::encode(made.path), c.path);
+        EXPECT_EQ(made.isDirectory, c.isDirectory);
+        EXPECT_EQ(made.typeIdentifier, QString::fromLatin1(c.type));
+        ASSERT_TRUE(made.bookmark);
+        const auto found = made.resolve();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(FileNameBytes::encode(FileNameBytes::localPath(*found)), c.path);
+    }
 }
 
 TEST_F(HistoryTest, ResolveTransferDeduplicatesAndFailsOnAnIncompleteList)

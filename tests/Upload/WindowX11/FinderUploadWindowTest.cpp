@@ -1,5 +1,6 @@
 #include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/Fakes/InMemoryKeychain.h"
+#include "Platform/FileNameBytes.h"
 #include "UI/ToastWindow.h"
 #include "Upload/ProviderConfigStore.h"
 #include "Upload/UploadError.h"
@@ -9,6 +10,7 @@
 #include "Upload/Window/FinderUploadWindow.h"
 #include "Upload/Window/FinderUploadWindowController.h"
 #include "Utilities/Localizer.h"
+#include "support/ByteNamedFiles.h"
 #include "support/TestSupport.h"
 #include "support/upload/UploadTestServer.h"
 
@@ -310,6 +312,48 @@ TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChose
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
     EXPECT_EQ(captures, 2);
     EXPECT_EQ(restores, 1);
+}
+
+// A copied file list escapes a name's bytes that are no UTF-8; the file whose
+// name is U+FFFD is the one a lossy decode would read instead.
+TEST_F(FinderUploadWindowTest, ACopiedNameThatIsNoUtf8UploadsThatFile)
+{
+    const ByteNamedFiles::RemovedAtEnd cleanup(dir_.path());
+    QFile png(path("one.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray right = png.readAll();
+    ASSERT_TRUE(ByteNamedFiles::write(path(FileNameBytes::decode("n\xff.png")), right));
+    QImage decoy(10, 10, QImage::Format_RGB32);
+    decoy.fill(Qt::blue);
+    ASSERT_TRUE(decoy.save(path(QString::fromUtf8("n\uFFFD.png"))));
+    UploadTestServer server({}, [](const UploadTestServer::Request&) {
+        return UploadTestServer::Reply { 200, R"({"url":"https://i.example/n.png"})", {} };
+    });
+    useCustomProvider(server.port());
+
+    FinderUploadLauncher launcher;
+    launcher.handleTrigger({ QUrl::fromEncoded("file://" + QFile::encodeName(dir_.path()) + "/n%FF.png") });
+    ASSERT_NE(launcher.controller(), nullptr);
+    ASSERT_EQ(launcher.controller()->items().size(), 1u);
+    const FinderUploadItem& item = *launcher.controller()->items()[0];
+    EXPECT_TRUE(item.detail().endsWith(QLocale().formattedDataSize(right.size(), 1, QLocale::DataSizeSIFormat)))
+        << item.detail().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return launcher.controller()->thumbnailsLoaded(); }));
+    EXPECT_EQ(item.thumbnail().size(), QSize(64, 48));
+    const QString listed = item.path();
+    launcher.controller()->window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+
+    // The upload itself, with this test's history and clipboard.
+    int closed = 0;
+    FinderUploadWindowController controller(
+        { listed }, [&closed] { ++closed; }, environment_);
+    controller.uploadClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return closed == 1; }, 30000));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].body.contains(right));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !history_.empty(); }));
+    EXPECT_EQ(history_[0].first, QSize(64, 48));
 }
 
 TEST_F(FinderUploadWindowTest, TheLauncherListsAtMostItsBoundOfFilesAndSaysSo)
