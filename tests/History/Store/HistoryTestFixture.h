@@ -6,6 +6,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/XattrExtendedAttributes.h"
 #include "Utilities/NotificationNames.h"
+#include "support/ByteNamedFiles.h"
 #include "support/history/FakeHistorySettings.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,10 @@ protected:
             store.reset();
         }
         QCoreApplication::processEvents();
+        // QTemporaryDir cannot remove names that are no UTF-8, which some tests write.
+        if (root_) {
+            ByteNamedFiles::RemovedAtEnd removed(root_->path());
+        }
     }
 
     HistoryManager& makeStore()
