@@ -53,4 +53,37 @@ inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
     return png;
 }
 
+// A whole opaque black PNG of the given size, deflated row by row: small to
+// hold, slow and large to decode.
+inline QByteArray blackPng(quint32 width, quint32 height)
+{
+    char fields[13] = {};
+    qToBigEndian(width, fields);
+    qToBigEndian(height, fields + 4);
+    fields[8] = 8; // bit depth
+    fields[9] = 2; // RGB
+    z_stream stream {};
+    deflateInit(&stream, Z_BEST_SPEED);
+    QByteArray row(qsizetype(width) * 3 + 1, '\0');
+    QByteArray deflated;
+    char out[1 << 16];
+    for (quint32 y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            deflated.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += pngChunk("IHDR", QByteArray(fields, sizeof fields));
+    png += pngChunk("IDAT", deflated);
+    png += pngChunk("IEND", {});
+    return png;
+}
+
 } // namespace ClipboardTestImages

@@ -146,6 +146,8 @@ public:
     void dismissQRCodeOverlay();
     QRCodeChoiceOverlayView* qrCodeOverlayView() const;
     void showInsertImageMenu();
+    // Decodes the clipboard's image off the main thread and inserts it; one
+    // larger than the decoder's limits is refused with a toast.
     void insertImageFromClipboard();
     void insertImageFromFile();
     // Decodes the file off the main thread and inserts it, when it is a regular
@@ -231,6 +233,7 @@ private:
     void updateEditorInteractionState();
     // Raises the editor's window and gives it the keyboard back.
     void bringEditorToFront();
+    void insertDecodedImage(const std::optional<PointImage>& image);
     // What has the keyboard in the editor: the canvas while a tool or a long
     // image is on it, else the selection view.
     QWidget* keyboardFocusTarget() const;
@@ -301,6 +304,8 @@ private:
     std::optional<BeautifyPreset> currentBeautifyPreset_;
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
+    // A newer request or the tools' teardown makes an image still decoding stale.
+    int insertImageGeneration_ = 0;
     bool isPickingColor_ = false;
     // Last: it ends its capture while the editor's parts still exist.
     std::unique_ptr<EditorScrollCaptureSession> scrollCapture_;
