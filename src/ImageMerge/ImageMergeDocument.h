@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clipboard/ClipboardImageSource.h"
 #include "ImageMerge/ImageMergeBackground.h"
 #include "ImageMerge/ImageMergeItem.h"
 #include "ImageMerge/ImageMergeTemplate.h"
@@ -72,6 +73,10 @@ public:
     // Reads and decodes off the main thread; the handler runs on the main
     // thread unless the context is gone by then.
     static void loadItemsAsync(const QList<QUrl>& fileURLs, QObject* context, std::function<void(LoadedItems)> handler);
+    // The clipboard's image, decoded off the main thread, as a load of one
+    // item: refused when it is larger than outside images may be.
+    static void loadClipboardImageAsync(
+        ClipboardImageSource::PendingImage pending, QObject* context, std::function<void(LoadedItems)> handler);
 
     // "#RRGGBB" (whitespace around it and one "#" allowed, any letter case).
     static std::optional<QColor> colorFromHex(const QString& text);
