@@ -441,13 +441,21 @@ TEST_F(MergeWindowX11Test, ClipboardImageDataDecodesOffTheMainThreadAndOversized
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeTooManyImages" }));
     EXPECT_TRUE(controller->mergeDocument()->items.empty());
 
-    // Slow enough to decode that doing it on the main thread stalls it for seconds.
+    // Slow enough to decode that doing it on the main thread stalls it for
+    // seconds. Measured until the item is added: drawing an image this large
+    // is another matter.
     constexpr int side = 12000;
-    pasteboard.replaceContent({ { "image/png", ClipboardTestImages::blackPng(side, side) } });
+    pasteboard.replaceContent({ { "image/png", ClipboardTestImages::interlacedBlackPng(side, side) } });
     const TestSupport::EventLoopGapWatch watch;
+    qint64 longestGap = 0;
     controller->addClipboardClicked();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }, 60000));
-    EXPECT_LT(watch.longestMs(), 1000);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            longestGap = watch.longestMs();
+            return !controller->isLoading();
+        },
+        60000));
+    EXPECT_LT(longestGap, 1000);
     ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(side, side));
 }

@@ -579,7 +579,7 @@ TEST_F(EditorToolsTest, ClipboardImagesDecodeOffTheMainThreadAndOversizedOnesAre
     EXPECT_TRUE(canvas->annotations().empty());
 
     // A large image within the limits is decoded while the editor goes on.
-    pasteboard->write({ { PasteboardType::png, blackPng(kLargeSide, kLargeSide) } });
+    pasteboard->write({ { PasteboardType::png, interlacedBlackPng(kLargeSide, kLargeSide) } });
     {
         const TestSupport::EventLoopGapWatch watch;
         editor->insertImageFromClipboard();
