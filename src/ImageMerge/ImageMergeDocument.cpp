@@ -136,12 +136,12 @@ std::optional<ImageMergeItem> ImageMergeDocument::itemFromClipboardImage(const P
 }
 
 void ImageMergeDocument::loadClipboardImageAsync(
-    ClipboardImageSource::PendingImage pending, QObject* context, std::function<void(LoadedItems)> handler)
+    const ClipboardImageSource::PendingImage& pending, QObject* context, std::function<void(LoadedItems)> handler)
 {
     // The item's preview is scaled off the main thread too.
     BackgroundDelivery::run<LoadedItems>(
         context,
-        [pending = std::move(pending)] {
+        [pending] {
             const ClipboardImageSource::DecodedImage decoded = pending.decode();
             LoadedItems loaded;
             if (auto item = decoded.image ? itemFromClipboardImage(*decoded.image) : std::nullopt) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Clipboard/ClipboardImageSource.h"
 #include "ImageMerge/ImageMergeBackground.h"
 #include "ImageMerge/ImageMergeItem.h"
 #include "ImageMerge/ImageMergeTemplate.h"
@@ -18,6 +17,10 @@
 #include <vector>
 
 class QObject;
+
+namespace ClipboardImageSource {
+struct PendingImage;
+} // namespace ClipboardImageSource
 
 // The model of one merge: the ordered images, the template, the layout
 // adjustments, the background and the selection. The window, its canvas and
@@ -76,7 +79,7 @@ public:
     // The clipboard's image, decoded off the main thread, as a load of one
     // item: refused when it is larger than outside images may be.
     static void loadClipboardImageAsync(
-        ClipboardImageSource::PendingImage pending, QObject* context, std::function<void(LoadedItems)> handler);
+        const ClipboardImageSource::PendingImage& pending, QObject* context, std::function<void(LoadedItems)> handler);
 
     // "#RRGGBB" (whitespace around it and one "#" allowed, any letter case).
     static std::optional<QColor> colorFromHex(const QString& text);

@@ -37,17 +37,23 @@ inline QByteArray pngChunk(const QByteArray& type, const QByteArray& body)
     return QByteArray(length, 4) + typed + QByteArray(crc, 4);
 }
 
-// A well-formed PNG header that claims the given size, followed by a tiny
-// image body: what a decompression bomb looks like to a reader asking for the size.
-inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+// The signature and header chunk of an 8-bit PNG.
+inline QByteArray pngStart(quint32 width, quint32 height, char colorType, bool interlaced = false)
 {
     char fields[13] = {};
     qToBigEndian(width, fields);
     qToBigEndian(height, fields + 4);
     fields[8] = 8; // bit depth
-    fields[9] = 6; // RGBA
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += pngChunk("IHDR", QByteArray(fields, sizeof fields));
+    fields[9] = colorType;
+    fields[12] = interlaced ? 1 : 0; // Adam7
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(fields, sizeof fields));
+}
+
+// A well-formed PNG header that claims the given size, followed by a tiny
+// image body: what a decompression bomb looks like to a reader asking for the size.
+inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    QByteArray png = pngStart(width, height, 6); // RGBA
     png += pngChunk("IDAT", qCompress(QByteArray(1024, '\0')).mid(4));
     png += pngChunk("IEND", {});
     return png;
@@ -58,12 +64,6 @@ inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
 // opaque, so that drawing it later costs little.
 inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
 {
-    char fields[13] = {};
-    qToBigEndian(width, fields);
-    qToBigEndian(height, fields + 4);
-    fields[8] = 8; // bit depth
-    fields[9] = 2; // RGB
-    fields[12] = 1; // Adam7
     // Each pass's first column and row, and its steps.
     constexpr quint32 passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
         { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
@@ -94,8 +94,7 @@ inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
     }
     feed(nullptr);
     deflateEnd(&stream);
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += pngChunk("IHDR", QByteArray(fields, sizeof fields));
+    QByteArray png = pngStart(width, height, 2, true); // RGB
     png += pngChunk("IDAT", deflated);
     png += pngChunk("IEND", {});
     return png;
