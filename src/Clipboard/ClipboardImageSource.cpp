@@ -2,6 +2,7 @@
 
 #include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/FileNameBytes.h"
 
 #include <QMimeDatabase>
@@ -61,21 +62,52 @@ ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Past
     return pending;
 }
 
-std::optional<PointImage> ClipboardImageSource::PendingImage::decode() const
+namespace {
+
+// Too many bytes, or a header declaring too many pixels: told apart from
+// bytes that are no image, so the refusal can say why.
+bool exceedsLimits(const QByteArray& bytes)
 {
+    if (bytes.size() > UntrustedImageInput::maxFileBytes) {
+        return true;
+    }
+    const QSize declared = UntrustedImageInput::declaredSize(bytes);
+    return declared.isValid() && qint64(declared.width()) * declared.height() > UntrustedImageInput::maxPixelCount;
+}
+
+} // namespace
+
+ClipboardImageSource::DecodedImage ClipboardImageSource::PendingImage::decode() const
+{
+    DecodedImage decoded;
     if (file) {
         const auto bytes = UntrustedImageInput::readRegularFile(*file);
-        return bytes ? UntrustedImageInput::decodeImage(*bytes) : std::nullopt;
+        if (!bytes) {
+            decoded.tooLarge = UntrustedImageInput::fileSize(*file) > UntrustedImageInput::maxFileBytes;
+            return decoded;
+        }
+        decoded.image = UntrustedImageInput::decodeImage(*bytes);
+        decoded.tooLarge = !decoded.image && exceedsLimits(*bytes);
+        return decoded;
     }
     for (const QByteArray& bytes : data) {
-        if (auto image = UntrustedImageInput::decodeImage(bytes)) {
-            return image;
+        if ((decoded.image = UntrustedImageInput::decodeImage(bytes))) {
+            decoded.tooLarge = false;
+            return decoded;
         }
+        decoded.tooLarge = decoded.tooLarge || exceedsLimits(bytes);
     }
-    return std::nullopt;
+    return decoded;
+}
+
+void ClipboardImageSource::decodeAsync(
+    PendingImage pending, QObject* context, std::function<void(DecodedImage)> handler)
+{
+    BackgroundDelivery::run<DecodedImage>(
+        context, [pending = std::move(pending)] { return pending.decode(); }, std::move(handler));
 }
 
 std::optional<PointImage> ClipboardImageSource::currentImage(const Pasteboard& pasteboard)
 {
-    return pendingImage(pasteboard).decode();
+    return pendingImage(pasteboard).decode().image;
 }

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace ClipboardImageSource {
 
@@ -19,6 +22,12 @@ inline const QStringList bitmapPasteboardTypes = { PasteboardType::png, Pasteboa
 bool isImageFile(const QUrl& fileURL);
 // The image files on the clipboard, in clipboard order.
 QList<QUrl> currentImageFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
+// What decoding the clipboard's image gave.
+struct DecodedImage {
+    std::optional<PointImage> image;
+    // No image because the one offered is larger than outside images may be.
+    bool tooLarge = false;
+};
 // What the clipboard offers as one image: the single image file on it, or
 // (without image files) its image data in the order tried. Read on the main
 // thread, which the clipboard belongs to; decoded on any other.
@@ -28,9 +37,12 @@ struct PendingImage {
 
     bool isEmpty() const { return !file && data.isEmpty(); }
     // The file's image, or the first data that decodes; may be slow.
-    std::optional<PointImage> decode() const;
+    DecodedImage decode() const;
 };
 PendingImage pendingImage(const Pasteboard& pasteboard = Pasteboard::general());
+// Decodes off the main thread and hands the result to the handler on the main
+// thread, unless the context (a main-thread object) is gone by then.
+void decodeAsync(PendingImage pending, QObject* context, std::function<void(DecodedImage)> handler);
 // One image at one point per pixel: pendingImage decoded at once.
 std::optional<PointImage> currentImage(const Pasteboard& pasteboard = Pasteboard::general());
 

@@ -136,6 +136,24 @@ std::optional<ImageMergeItem> ImageMergeDocument::itemFromClipboardImage(const P
     return makeItem(Localizer::string(QStringLiteral("imageMergeClipboardSourceName")), image.pixels);
 }
 
+void ImageMergeDocument::loadClipboardImageAsync(
+    const ClipboardImageSource::PendingImage& pending, QObject* context, std::function<void(LoadedItems)> handler)
+{
+    // The item's preview is scaled off the main thread too.
+    BackgroundDelivery::run<LoadedItems>(
+        context,
+        [pending] {
+            const ClipboardImageSource::DecodedImage decoded = pending.decode();
+            LoadedItems loaded;
+            if (auto item = decoded.image ? itemFromClipboardImage(*decoded.image) : std::nullopt) {
+                loaded.items.push_back(std::move(*item));
+            }
+            loaded.refused = decoded.tooLarge ? 1 : 0;
+            return loaded;
+        },
+        std::move(handler));
+}
+
 std::optional<ImageMergeItem> ImageMergeDocument::itemFromFileURL(const QUrl& fileURL)
 {
     if (!ClipboardImageSource::isImageFile(fileURL)) {

@@ -18,6 +18,10 @@
 
 class QObject;
 
+namespace ClipboardImageSource {
+struct PendingImage;
+} // namespace ClipboardImageSource
+
 // The model of one merge: the ordered images, the template, the layout
 // adjustments, the background and the selection. The window, its canvas and
 // its list share one document and change it in place; it posts nothing, so
@@ -72,6 +76,10 @@ public:
     // Reads and decodes off the main thread; the handler runs on the main
     // thread unless the context is gone by then.
     static void loadItemsAsync(const QList<QUrl>& fileURLs, QObject* context, std::function<void(LoadedItems)> handler);
+    // The clipboard's image, decoded off the main thread, as a load of one
+    // item: refused when it is larger than outside images may be.
+    static void loadClipboardImageAsync(
+        const ClipboardImageSource::PendingImage& pending, QObject* context, std::function<void(LoadedItems)> handler);
 
     // "#RRGGBB" (whitespace around it and one "#" allowed, any letter case).
     static std::optional<QColor> colorFromHex(const QString& text);

@@ -55,13 +55,16 @@ void ImageMergeLauncher::openFromShortcutSources()
         open(files);
         return;
     }
-    if (const auto image = ClipboardImageSource::currentImage(pasteboard)) {
-        if (auto item = ImageMergeDocument::itemFromClipboardImage(*image)) {
-            present(std::make_shared<ImageMergeDocument>(std::vector<ImageMergeItem> { std::move(*item) }));
-            return;
-        }
+    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage(pasteboard);
+    if (pending.isEmpty()) {
+        openEmpty();
+        return;
     }
-    openEmpty();
+    ++pendingLoads_;
+    ImageMergeDocument::loadClipboardImageAsync(pending, this, [this](ImageMergeDocument::LoadedItems loaded) {
+        --pendingLoads_;
+        openLoaded(std::move(loaded));
+    });
 }
 
 bool ImageMergeLauncher::isLoading() const
@@ -79,16 +82,22 @@ void ImageMergeLauncher::open(const QList<QUrl>& urls)
     ++pendingLoads_;
     ImageMergeDocument::loadItemsAsync(urls, this, [this](ImageMergeDocument::LoadedItems loaded) {
         --pendingLoads_;
-        if (isWindowVisible()) {
-            windowController_->appendItems(std::move(loaded));
-            return;
-        }
-        const QString problem = ImageMergeWindowController::loadProblem(loaded);
-        present(std::make_shared<ImageMergeDocument>(std::move(loaded.items)));
-        if (!problem.isEmpty() && services_.showToast) {
-            services_.showToast(problem);
-        }
+        openLoaded(std::move(loaded));
     });
+}
+
+void ImageMergeLauncher::openLoaded(ImageMergeDocument::LoadedItems loaded)
+{
+    // A window shown meanwhile takes the images.
+    if (isWindowVisible()) {
+        windowController_->appendItems(std::move(loaded));
+        return;
+    }
+    const QString problem = ImageMergeWindowController::loadProblem(loaded);
+    present(std::make_shared<ImageMergeDocument>(std::move(loaded.items)));
+    if (!problem.isEmpty() && services_.showToast) {
+        services_.showToast(problem);
+    }
 }
 
 void ImageMergeLauncher::present(std::shared_ptr<ImageMergeDocument> document)

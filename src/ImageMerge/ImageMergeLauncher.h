@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeServices.h"
 #include "Utilities/PointImage.h"
 
@@ -49,6 +50,8 @@ private:
     };
 
     void present(std::shared_ptr<ImageMergeDocument> document);
+    // What a load gave: into the visible window, else a new one.
+    void openLoaded(ImageMergeDocument::LoadedItems loaded);
 
     ImageMergeServices services_;
     std::unique_ptr<ImageMergeWindowController, DeleteLater> windowController_;

@@ -491,29 +491,30 @@ void ImageMergeWindowController::appendItems(ImageMergeDocument::LoadedItems loa
 void ImageMergeWindowController::addClipboardClicked()
 {
     const Pasteboard& pasteboard = *services_.pasteboard;
+    // Image files were meant when there are any: their failure is not covered
+    // up by image data.
     const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard);
-    if (!files.isEmpty()) {
-        ++pendingLoads_;
-        ImageMergeDocument::loadItemsAsync(files, this, [this](ImageMergeDocument::LoadedItems loaded) {
-            --pendingLoads_;
-            // Image files were meant: their failure is not covered up by image data.
-            if (loaded.items.empty()) {
-                toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
-                                         : QStringLiteral("imageMergeNoClipboardImage"));
-                return;
-            }
-            appendItems(std::move(loaded));
-        });
+    const ClipboardImageSource::PendingImage pending
+        = files.isEmpty() ? ClipboardImageSource::pendingImage(pasteboard) : ClipboardImageSource::PendingImage();
+    if (files.isEmpty() && pending.isEmpty()) {
+        toast(QStringLiteral("imageMergeNoClipboardImage"));
         return;
     }
-    if (const auto image = ClipboardImageSource::currentImage(pasteboard)) {
-        if (auto item = ImageMergeDocument::itemFromClipboardImage(*image)) {
-            document_->append({ std::move(*item) });
-            refreshAll();
+    ++pendingLoads_;
+    auto added = [this](ImageMergeDocument::LoadedItems loaded) {
+        --pendingLoads_;
+        if (loaded.items.empty()) {
+            toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
+                                     : QStringLiteral("imageMergeNoClipboardImage"));
             return;
         }
+        appendItems(std::move(loaded));
+    };
+    if (!files.isEmpty()) {
+        ImageMergeDocument::loadItemsAsync(files, this, std::move(added));
+    } else {
+        ImageMergeDocument::loadClipboardImageAsync(pending, this, std::move(added));
     }
-    toast(QStringLiteral("imageMergeNoClipboardImage"));
 }
 
 std::optional<PointImage> ImageMergeWindowController::renderOrToast()

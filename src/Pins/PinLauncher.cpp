@@ -10,7 +10,6 @@
 #include "Pins/PinWindowManager.h"
 #include "Pins/TextPinContentView.h"
 #include "Pins/TextPinLayout.h"
-#include "Platform/BackgroundDelivery.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 #include "UI/ToastWindow.h"
@@ -269,9 +268,9 @@ bool pinClipboardImageIfAvailable()
         return false;
     }
     // A file or data from outside: decoded off the main thread.
-    BackgroundDelivery::run<std::optional<PointImage>>(
-        QCoreApplication::instance(), [pending] { return pending.decode(); },
-        [changeCount](std::optional<PointImage> image) {
+    ClipboardImageSource::decodeAsync(
+        pending, QCoreApplication::instance(), [changeCount](ClipboardImageSource::DecodedImage decoded) {
+            const std::optional<PointImage>& image = decoded.image;
             if (!image) {
                 toast("clipboardImagePinNoImage");
                 return;

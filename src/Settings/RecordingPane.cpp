@@ -1,5 +1,7 @@
 #include "Settings/RecordingPane.h"
 
+#include "Platform/MainThread.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/UserDefaults.h"
 #include "Recording/Engine/AudioInputDevices.h"
 #include "Settings/SettingsStyle.h"
@@ -23,6 +25,7 @@ RecordingPane::RecordingPane(
     : SettingsPane(parent)
     , audioDevices_(std::move(audioDevices))
     , openSoundSettings_(std::move(openSoundSettings))
+    , deviceQueue_(std::make_unique<SerialQueue>(QStringLiteral("vistel.audio-devices")))
 {
     QVBoxLayout* card = addCard({ 14, 14, 14, 14 }, 12);
     saveFormat_ = makePopup(150);
@@ -70,15 +73,73 @@ void RecordingPane::refreshRecordingSaveFormatPopup()
     saveFormat_->setCurrentIndex(saveFormat_->findData(rawValue(Defaults::recordingSavePreference())));
 }
 
+RecordingPane::~RecordingPane() = default;
+
 void RecordingPane::refreshMicrophoneDevicePopup()
+{
+    const quint64 generation = ++listGeneration_;
+    fillDevicePopup();
+    if (!audioDevices_) {
+        finishListing(generation, {});
+    } else if (listing_) {
+        listAgain_ = true;
+    } else {
+        startListing();
+    }
+}
+
+// One listing at a time: refreshes while one hangs queue nothing behind it.
+void RecordingPane::startListing()
+{
+    listing_ = true;
+    listAgain_ = false;
+    const MainThread::Delivery delivery(this);
+    deviceQueue_->async([this, delivery, generation = listGeneration_, devices = audioDevices_] {
+        std::vector<AudioInputDevice> listed = AudioInputDevices::available(*devices);
+        // Runs only while the pane still exists.
+        delivery.post([this, generation, listed = std::move(listed)]() mutable {
+            listing_ = false;
+            finishListing(generation, std::move(listed));
+        });
+    });
+}
+
+void RecordingPane::finishListing(quint64 generation, std::vector<AudioInputDevice> devices)
+{
+    if (generation == listGeneration_) {
+        devices_ = std::move(devices);
+        listed_ = true;
+        fillDevicePopup();
+        if (confirmingMicrophone_) {
+            confirmingMicrophone_ = false;
+            // Sound input counts as granted while the audio system lists one.
+            if (devices_.empty() && Defaults::recordingMicrophoneEnabled()) {
+                {
+                    const QSignalBlocker blocker(microphone_.toggle);
+                    microphone_.toggle->setChecked(false);
+                }
+                Defaults::setRecordingMicrophoneEnabled(false);
+                updateMicrophoneControlsEnabled();
+                presentMicrophoneDeniedAlert();
+            }
+        }
+    }
+    if (!listing_ && listAgain_) {
+        startListing();
+    }
+}
+
+void RecordingPane::fillDevicePopup()
 {
     const std::optional<QString> stored = UserDefaults::standard().stringForKey(kMicrophoneDeviceUID);
     device_->clear();
     device_->addItem(localized("recordingMicrophoneDeviceDefault"));
-    if (audioDevices_) {
-        for (const AudioInputDevice& device : AudioInputDevices::available(*audioDevices_)) {
-            device_->addItem(device.name, device.uid);
-        }
+    for (const AudioInputDevice& device : devices_) {
+        device_->addItem(device.name, device.uid);
+    }
+    // Until the first list comes the stored choice stands for itself.
+    if (stored && !listed_) {
+        device_->addItem(*stored, *stored);
     }
     // A device that is gone shows the default; its stored name stays.
     const int index = stored ? device_->findData(*stored) : -1;
@@ -96,20 +157,10 @@ void RecordingPane::microphoneToggled(bool on)
 {
     Defaults::setRecordingMicrophoneEnabled(on);
     updateMicrophoneControlsEnabled();
-    if (!on) {
-        return;
+    confirmingMicrophone_ = on;
+    if (on) {
+        refreshMicrophoneDevicePopup();
     }
-    // Sound input counts as granted while the audio system lists one.
-    if (audioDevices_ && !AudioInputDevices::available(*audioDevices_).empty()) {
-        return;
-    }
-    {
-        const QSignalBlocker blocker(microphone_.toggle);
-        microphone_.toggle->setChecked(false);
-    }
-    Defaults::setRecordingMicrophoneEnabled(false);
-    updateMicrophoneControlsEnabled();
-    presentMicrophoneDeniedAlert();
 }
 
 void RecordingPane::presentMicrophoneDeniedAlert()
@@ -143,7 +194,7 @@ void RecordingPane::refreshLocalization()
         row->toggle->setChecked(
             row == &systemAudio_ ? Defaults::recordingSystemAudioEnabled() : Defaults::recordingMicrophoneEnabled());
     }
-    refreshMicrophoneDevicePopup();
+    fillDevicePopup();
     refreshRecordingSaveFormatPopup();
     updateMicrophoneControlsEnabled();
 }

@@ -135,6 +135,7 @@ TEST_F(ClipboardImageSourceTest, SpecialAndOversizedFilesAreNeverRead)
         const bool regular = UntrustedImageInput::isRegularFile(path);
         EXPECT_EQ(ClipboardImageSource::currentImageFileURLs(pasteboard).isEmpty(), !regular) << path.toStdString();
         const auto image = ClipboardImageSource::currentImage(pasteboard);
+        EXPECT_EQ(ClipboardImageSource::pendingImage(pasteboard).decode().tooLarge, path == huge) << path.toStdString();
         if (regular) {
             EXPECT_FALSE(image) << path.toStdString(); // one image file that could not be read
         } else {
@@ -155,9 +156,20 @@ TEST_F(ClipboardImageSourceTest, ImagesLargerThanTheLimitAreRefusedBeforeDecodin
         EXPECT_FALSE(UntrustedImageInput::decodeImage(bytes));
         pasteboard.replaceContent({ { PasteboardType::png, bytes } });
         EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+        EXPECT_TRUE(ClipboardImageSource::pendingImage(pasteboard).decode().tooLarge);
         offerFiles({ write("bomb.png", bytes) });
         EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+        EXPECT_TRUE(ClipboardImageSource::pendingImage(pasteboard).decode().tooLarge);
     }
+    // An image within the limits after an oversized one is taken; data that is
+    // no image is not called too large.
+    pasteboard.replaceContent(
+        { { PasteboardType::png, wide }, { PasteboardType::tiff, encoded(filled(7, 5, Qt::red), "TIFF") } });
+    const ClipboardImageSource::DecodedImage second = ClipboardImageSource::pendingImage(pasteboard).decode();
+    ASSERT_TRUE(second.image);
+    EXPECT_FALSE(second.tooLarge);
+    pasteboard.replaceContent({ { PasteboardType::png, "garbage" } });
+    EXPECT_FALSE(ClipboardImageSource::pendingImage(pasteboard).decode().tooLarge);
 }
 
 TEST_F(ClipboardImageSourceTest, ASymlinkToARegularImageFileCounts)

@@ -434,6 +434,34 @@ TEST_F(MergeWindowX11Test, AddFromClipboardTakesFilesBeforeImageData)
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(9, 9));
 }
 
+TEST_F(MergeWindowX11Test, ClipboardImageDataDecodesOffTheMainThreadAndOversizedDataIsRefused)
+{
+    open();
+    pasteboard.replaceContent({ { "image/png", ClipboardTestImages::pngHeaderClaiming(20000, 20000) } });
+    controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeTooManyImages" }));
+    EXPECT_TRUE(controller->mergeDocument()->items.empty());
+
+    // Slow enough to decode that doing it on the main thread stalls it for
+    // seconds. Measured until the item is added: drawing an image this large
+    // is another matter.
+    constexpr int side = 12000;
+    pasteboard.replaceContent({ { "image/png", ClipboardTestImages::interlacedBlackPng(side, side) } });
+    const TestSupport::EventLoopGapWatch watch;
+    qint64 longestGap = 0;
+    controller->addClipboardClicked();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            longestGap = watch.longestMs();
+            return !controller->isLoading();
+        },
+        60000));
+    EXPECT_LT(longestGap, 1000);
+    ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
+    EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(side, side));
+}
+
 TEST_F(MergeWindowX11Test, CtrlWClosesTheWindowButCtrlShiftWDoesNot)
 {
     open({ imageFile("a.png", { 40, 30 }, Qt::red) });
@@ -587,6 +615,8 @@ TEST_F(MergeLauncherX11Test, TheHotKeyTakesTheFirstSourceThatYieldsSomething)
         { "only image data", { { "image/png", pngBytes } }, { Localizer::string("imageMergeClipboardSourceName") },
             {} },
         { "nothing usable", { { "text/plain", "hello" } }, {}, {} },
+        { "image data larger than allowed", { { "image/png", ClipboardTestImages::pngHeaderClaiming(20000, 20000) } },
+            {}, { "imageMergeTooManyImages" } },
         { "files that all fail", { { "text/uri-list", broken.toEncoded() + "\r\n" }, { "image/png", pngBytes } }, {},
             { "imageMergeSomeImagesSkipped" } },
     };

@@ -2,13 +2,19 @@
 #include "Platform/UserDefaults.h"
 #include "Settings/RecordingPane.h"
 #include "Settings/SettingsSwitch.h"
+#include "Settings/SettingsView.h"
+#include "Settings/SettingsWindowController.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
+#include "support/settings/SettingsTestServices.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,14 +37,14 @@ TEST_F(RecordingPaneTest, TheDevicePopupListsInputsAndKeepsAStoredDeviceThatIsGo
 {
     defaults_.db().setString(kDeviceKey, QStringLiteral("unplugged"));
     RecordingPane pane(devices_, openSoundSettings_);
-    EXPECT_EQ(pane.microphoneDevicePopup()->count(), 1);
-    EXPECT_EQ(pane.microphoneDevicePopup()->currentIndex(), 0);
+    QComboBox* popup = pane.microphoneDevicePopup();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return popup->count() == 1; }));
+    EXPECT_EQ(popup->currentIndex(), 0);
 
     devices_->setDevices({ { 7, QStringLiteral("usb"), QStringLiteral("USB Mic") },
         { 3, QStringLiteral("builtin"), QStringLiteral("Built-in") } });
     pane.refreshMicrophoneDevicePopup();
-    QComboBox* popup = pane.microphoneDevicePopup();
-    ASSERT_EQ(popup->count(), 3);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return popup->count() == 3; }));
     EXPECT_EQ(popup->itemText(1), QStringLiteral("Built-in")) << "sorted by name";
     EXPECT_EQ(popup->currentIndex(), 0);
     EXPECT_EQ(defaults_.db().stringForKey(kDeviceKey), QStringLiteral("unplugged"));
@@ -58,14 +64,16 @@ TEST_F(RecordingPaneTest, TheMicrophoneStaysOffWithoutAnInputAndTheDeviceRowFoll
     window.show();
     EXPECT_FALSE(pane->microphoneDevicePopup()->isEnabled());
     pane->microphoneRow().toggle->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->microphoneAlert() != nullptr; }));
     EXPECT_FALSE(pane->microphoneRow().toggle->isChecked());
     EXPECT_FALSE(Defaults::recordingMicrophoneEnabled());
-    ASSERT_NE(pane->microphoneAlert(), nullptr);
     pane->microphoneAlert()->buttons().first()->click();
     EXPECT_EQ(soundSettings_, 1);
 
     devices_->setDevices({ { 1, QStringLiteral("mic"), QStringLiteral("Mic") } });
     pane->microphoneRow().toggle->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->microphoneDevicePopup()->count() == 2; }));
+    EXPECT_TRUE(pane->microphoneRow().toggle->isChecked());
     EXPECT_TRUE(Defaults::recordingMicrophoneEnabled());
     EXPECT_TRUE(pane->microphoneDevicePopup()->isEnabled());
     pane->microphoneRow().toggle->click();
@@ -80,4 +88,38 @@ TEST_F(RecordingPaneTest, AnUnknownSavePreferenceSelectsAskEachTime)
     pane.saveFormatPopup()->setCurrentIndex(2);
     Q_EMIT pane.saveFormatPopup()->activated(2);
     EXPECT_EQ(defaults_.db().stringForKey(QStringLiteral("recordingSavePreference")), QStringLiteral("mp4"));
+}
+
+TEST(RecordingPaneListingTest, ASilentSoundServerLeavesTheWindowResponsiveAndTheListFillsWhenItAnswers)
+{
+    TestSupport::ScopedDefaults defaults;
+    defaults.db().setString(kDeviceKey, QStringLiteral("usb"));
+    TestSupport::SettingsTestServices fakes;
+    FakeAudioDevices& devices = *fakes.audioDevices;
+    devices.setDevices({ { 7, QStringLiteral("usb"), QStringLiteral("USB Mic") },
+        { 3, QStringLiteral("builtin"), QStringLiteral("Built-in") } });
+    // A window that waits for the list waits out the hold and fails below.
+    devices.hold(5s);
+
+    QElapsedTimer clock;
+    clock.start();
+    SettingsWindowController controller(fakes.services());
+    controller.showAsSettings();
+    controller.settingsView()->selectTab(SettingsTab::recording);
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return devices.waiting() > 0; }));
+
+    // The event loop keeps turning while the server is silent, and the popup
+    // shows the stored choice meanwhile.
+    const TestSupport::EventLoopGapWatch watch;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return watch.turns() >= 10; }));
+    EXPECT_LT(watch.longestMs(), 1000);
+    QComboBox* popup = controller.settingsView()->recordingPane()->microphoneDevicePopup();
+    EXPECT_EQ(popup->currentData().toString(), QStringLiteral("usb"));
+    EXPECT_GT(devices.waiting(), 0) << "still silent";
+
+    devices.answer();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return popup->count() == 3; }));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("USB Mic"));
+    EXPECT_EQ(defaults.db().stringForKey(kDeviceKey), QStringLiteral("usb"));
 }

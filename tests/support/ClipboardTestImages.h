@@ -37,18 +37,65 @@ inline QByteArray pngChunk(const QByteArray& type, const QByteArray& body)
     return QByteArray(length, 4) + typed + QByteArray(crc, 4);
 }
 
-// A well-formed PNG header that claims the given size, followed by a tiny
-// image body: what a decompression bomb looks like to a reader asking for the size.
-inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+// The signature and header chunk of an 8-bit PNG.
+inline QByteArray pngStart(quint32 width, quint32 height, char colorType, bool interlaced = false)
 {
     char fields[13] = {};
     qToBigEndian(width, fields);
     qToBigEndian(height, fields + 4);
     fields[8] = 8; // bit depth
-    fields[9] = 6; // RGBA
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += pngChunk("IHDR", QByteArray(fields, sizeof fields));
+    fields[9] = colorType;
+    fields[12] = interlaced ? 1 : 0; // Adam7
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(fields, sizeof fields));
+}
+
+// A well-formed PNG header that claims the given size, followed by a tiny
+// image body: what a decompression bomb looks like to a reader asking for the size.
+inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    QByteArray png = pngStart(width, height, 6); // RGBA
     png += pngChunk("IDAT", qCompress(QByteArray(1024, '\0')).mid(4));
+    png += pngChunk("IEND", {});
+    return png;
+}
+
+// A whole black PNG of the given size, interlaced and deflated row by row:
+// small to hold, slow and large to decode (the general decoder's work), yet
+// opaque, so that drawing it later costs little.
+inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
+{
+    // Each pass's first column and row, and its steps.
+    constexpr quint32 passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
+        { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    z_stream stream {};
+    deflateInit(&stream, Z_BEST_SPEED);
+    QByteArray deflated;
+    char out[1 << 16];
+    const auto feed = [&](QByteArray* row) {
+        stream.next_in = reinterpret_cast<Bytef*>(row ? row->data() : nullptr);
+        stream.avail_in = row ? uInt(row->size()) : 0;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, row ? Z_NO_FLUSH : Z_FINISH);
+            deflated.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    for (const auto& [x0, y0, dx, dy] : passes) {
+        const quint32 columns = width > x0 ? (width - x0 + dx - 1) / dx : 0;
+        const quint32 rows = height > y0 ? (height - y0 + dy - 1) / dy : 0;
+        if (columns == 0) {
+            continue;
+        }
+        QByteArray row(qsizetype(columns) * 3 + 1, '\0');
+        for (quint32 y = 0; y < rows; ++y) {
+            feed(&row);
+        }
+    }
+    feed(nullptr);
+    deflateEnd(&stream);
+    QByteArray png = pngStart(width, height, 2, true); // RGB
+    png += pngChunk("IDAT", deflated);
     png += pngChunk("IEND", {});
     return png;
 }

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace TestSupport {
@@ -48,5 +50,29 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     }
     return true;
 }
+
+// The longest time between two turns of the event loop while it is watched,
+// by a timer that asks for a turn every ten milliseconds.
+class EventLoopGapWatch {
+public:
+    EventLoopGapWatch()
+    {
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            longestMs_ = std::max(longestMs_, sinceTurn_.restart());
+            ++turns_;
+        });
+        sinceTurn_.start();
+        tick_.start(10);
+    }
+    // The gap still open counts too.
+    qint64 longestMs() const { return std::max(longestMs_, sinceTurn_.elapsed()); }
+    int turns() const { return turns_; }
+
+private:
+    QTimer tick_;
+    QElapsedTimer sinceTurn_;
+    qint64 longestMs_ = 0;
+    int turns_ = 0;
+};
 
 } // namespace TestSupport

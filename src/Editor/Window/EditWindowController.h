@@ -152,6 +152,8 @@ public:
     // gives the editor the keyboard back.
     void popUpToolbarMenu(QMenu* menu, ToolbarItemID item);
     void showInsertImageMenu();
+    // Decodes the clipboard's image off the main thread and inserts it; one
+    // larger than the decoder's limits is refused with a toast.
     void insertImageFromClipboard();
     void insertImageFromFile();
     // Decodes the file off the main thread and inserts it, when it is a regular
@@ -244,6 +246,7 @@ private:
     void bringEditorToFront();
     // Keeps the host window on every desktop, or on the one it was first shown on.
     void placeOnDesktops(QWindow* window);
+    void insertDecodedImage(const std::optional<PointImage>& image);
     // What has the keyboard in the editor: the canvas while a tool or a long
     // image is on it, else the selection view.
     QWidget* keyboardFocusTarget() const;
@@ -314,6 +317,8 @@ private:
     std::optional<BeautifyPreset> currentBeautifyPreset_;
     bool isAdjustingBeautifyShadowSize_ = false;
     int qrCodeDetectionGeneration_ = 0;
+    // A newer request or the tools' teardown makes an image still decoding stale.
+    int insertImageGeneration_ = 0;
     bool isPickingColor_ = false;
     // The desktops the host window shows on, once the editor has been brought to the front.
     std::unique_ptr<X11DesktopPlacement> desktopPlacement_;

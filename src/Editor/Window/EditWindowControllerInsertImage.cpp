@@ -105,15 +105,26 @@ void EditWindowController::popUpToolbarMenu(QMenu* menu, ToolbarItemID item)
 
 void EditWindowController::insertImageFromClipboard()
 {
-    if (const auto image = ClipboardImageSource::currentImage()) {
-        selectTool(EditTool::none);
-        if (canvas_ != nullptr) {
-            canvas_->insertImage(*image);
-        }
-    } else {
+    // A later request replaces one still decoding.
+    const int generation = ++insertImageGeneration_;
+    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage();
+    if (pending.isEmpty()) {
         ToastWindow::show(Localizer::string(QStringLiteral("insertImageNoClipboardImage")), setup_.screen, kInfoToastS);
+        bringEditorToFront();
+        return;
     }
-    bringEditorToFront();
+    // Data from outside: decoded with limits, off the main thread.
+    QPointer<EditWindowController> self(this);
+    ClipboardImageSource::decodeAsync(pending, this, [self, generation](ClipboardImageSource::DecodedImage decoded) {
+        if (!self || self->insertImageGeneration_ != generation) {
+            return;
+        }
+        if (!decoded.image) {
+            const char* key = decoded.tooLarge ? "insertImageTooLarge" : "insertImageNoClipboardImage";
+            ToastWindow::show(Localizer::string(QString::fromLatin1(key)), self->setup_.screen, kInfoToastS);
+        }
+        self->insertDecodedImage(decoded.image);
+    });
 }
 
 void EditWindowController::insertImageFromFile()
@@ -160,19 +171,24 @@ void EditWindowController::insertImageFromFile()
 void EditWindowController::insertImageFile(const QString& path)
 {
     using Loading = BackgroundTask<std::optional<PointImage>>;
+    const int generation = ++insertImageGeneration_;
     QPointer<EditWindowController> self(this);
     Loading::start([path](const CancellationToken&) {
         return loadInsertedImage(path);
-    }).onFinished(this, [self](const Loading& task) {
-        if (!self) {
-            return;
+    }).onFinished(this, [self, generation](const Loading& task) {
+        if (self && self->insertImageGeneration_ == generation) {
+            self->insertDecodedImage(task.value());
         }
-        if (const auto image = task.value()) {
-            self->selectTool(EditTool::none);
-            if (self->canvas_ != nullptr) {
-                self->canvas_->insertImage(*image);
-            }
-        }
-        self->bringEditorToFront();
     });
+}
+
+void EditWindowController::insertDecodedImage(const std::optional<PointImage>& image)
+{
+    if (image) {
+        selectTool(EditTool::none);
+        if (canvas_ != nullptr) {
+            canvas_->insertImage(*image);
+        }
+    }
+    bringEditorToFront();
 }

@@ -455,6 +455,7 @@ void EditWindowController::tearDownTools()
     closePopovers();
     finishBeautifyShadowSizeAdjustment(false);
     ++qrCodeDetectionGeneration_;
+    ++insertImageGeneration_;
     for (QWidget* widget : std::initializer_list<QWidget*> { subToolbarView_.data(), beautifySubToolbar_.data(),
              qrCodeOverlay_.data(), selectionChrome_.data(), insertImageDialog_.data() }) {
         delete widget;

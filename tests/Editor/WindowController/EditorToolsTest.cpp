@@ -19,12 +19,14 @@
 #include "Pins/LivePinLaunching.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
+#include "Platform/BackgroundTask.h"
 #include "Platform/Fakes/FakePasteboard.h"
 #include "ToolsFixture.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 #include "support/ClipboardTestImages.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,6 +43,9 @@ namespace {
 
 using Item = ToolbarItemID;
 using namespace ClipboardTestImages;
+
+// Slow enough to decode that doing it on the main thread stalls it for seconds.
+constexpr int kLargeSide = 12000;
 
 QString toast()
 {
@@ -560,6 +565,52 @@ TEST_F(EditorToolsTest, InsertedFilesAreDecodedAtOnePointPerPixelAndBombsInsertN
     editor->insertImageFromClipboard();
     EXPECT_EQ(toast(), text("insertImageNoClipboardImage"));
     EXPECT_EQ(canvas->annotations().size(), 1u);
+}
+
+TEST_F(EditorToolsTest, ClipboardImagesDecodeOffTheMainThreadAndOversizedOnesAreRefused)
+{
+    auto editor = patterned(QRectF(100, 100, 600, 400));
+    EditCanvasView* canvas = editor->canvasView();
+
+    // More pixels than outside images may have: refused at its header, with a toast.
+    pasteboard->write({ { PasteboardType::png, pngHeaderClaiming(20000, 20000) } });
+    editor->insertImageFromClipboard();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toast() == text("insertImageTooLarge"); }));
+    EXPECT_TRUE(canvas->annotations().empty());
+
+    // A large image within the limits is decoded while the editor goes on.
+    pasteboard->write({ { PasteboardType::png, interlacedBlackPng(kLargeSide, kLargeSide) } });
+    {
+        const TestSupport::EventLoopGapWatch watch;
+        editor->insertImageFromClipboard();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !canvas->annotations().empty(); }, 60000));
+        EXPECT_LT(watch.longestMs(), 1000);
+    }
+    const auto* inserted = dynamic_cast<const ImageAnnotation*>(canvas->annotations().back().get());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->image.pixels.size(), QSize(kLargeSide, kLargeSide));
+
+    // A newer request replaces one still decoding, even one that finds nothing.
+    const auto settle = [] {
+        EXPECT_TRUE(backgroundTaskPool().waitForDone(60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    editor->insertImageFromClipboard();
+    pasteboard->write({ { PasteboardType::png, encoded(filled(30, 20, Qt::green), "PNG") } });
+    editor->insertImageFromClipboard();
+    settle();
+    ASSERT_EQ(canvas->annotations().size(), 2u);
+    inserted = dynamic_cast<const ImageAnnotation*>(canvas->annotations().back().get());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->image.pixels.size(), QSize(30, 20));
+
+    editor->insertImageFromClipboard();
+    pasteboard->write({ { PasteboardType::plainText, "words" } });
+    editor->insertImageFromClipboard();
+    EXPECT_EQ(toast(), text("insertImageNoClipboardImage"));
+    settle();
+    EXPECT_EQ(canvas->annotations().size(), 2u);
 }
 
 } // namespace
