@@ -164,15 +164,17 @@ void AppDelegate::handleClipboardImageEditTrigger()
     if (isBusy() || isOpeningImage()) {
         return;
     }
-    const EditorOpening opening
+    EditorOpening opening
         = editorOpening(CaptureSession::PresetSource::clipboard, QStringLiteral("clipboardImageEditNoImage"));
-    const std::optional<PointImage> image
-        = services_.pasteboard ? ClipboardImageSource::currentImage(*services_.pasteboard) : std::nullopt;
-    if (!image) {
+    // Read here, where the clipboard lives; decoded off the main thread, with limits.
+    ClipboardImageSource::PendingImage pending = services_.pasteboard
+        ? ClipboardImageSource::pendingImage(*services_.pasteboard)
+        : ClipboardImageSource::PendingImage {};
+    if (pending.isEmpty()) {
         showToast(opening.failureKey, nullptr, 1.5);
         return;
     }
-    presentInEditor(*image, opening);
+    decodeInEditor([pending = std::move(pending)] { return pending.decode().image; }, std::move(opening));
 }
 
 void AppDelegate::handleImageMergeMenuTrigger()

@@ -2,6 +2,8 @@
 
 #include "App/StatusBarController.h"
 #include "Utilities/Defaults.h"
+#include "support/ClipboardTestImages.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -268,4 +270,24 @@ TEST_F(EveryTriggerTest, EachHotKeyTrayItemAndOpenedFileDoesItsJobOrSaysWhyNot)
             [&](const Row& row) { return row.trayKey && Localizer::string(QLatin1String(row.trayKey)) == title; }))
             << "no row for the tray item " << title.toStdString();
     }
+}
+
+TEST_F(EveryTriggerTest, TheClipboardEditTriggerDecodesOffTheMainThreadAndRefusesOversizedImages)
+{
+    AppDelegate& app = launchWithNeighbours();
+
+    // Slow to decode: on the main thread it would stall the loop for seconds.
+    constexpr int side = 12000;
+    pasteboard_.replaceContent({ { PasteboardType::png, ClipboardTestImages::interlacedBlackPng(side, side) } });
+    {
+        const TestSupport::EventLoopGapWatch watch;
+        app.handleClipboardImageEditTrigger();
+        ASSERT_TRUE(TestSupport::waitUntil(edited(PresetSource::clipboard, QSize(side, side)), 60000));
+        EXPECT_LT(watch.longestMs(), 1000);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(reset(app));
+    pasteboard_.replaceContent({ { PasteboardType::png, ClipboardTestImages::pngHeaderClaiming(20000, 20000) } });
+    app.handleClipboardImageEditTrigger();
+    EXPECT_TRUE(TestSupport::waitUntil(toasted("clipboardImageEditNoImage")));
 }
