@@ -1,23 +1,12 @@
-#include "Capture/Overlay/OverlayPanelPool.h"
-#include "Capture/Overlay/OverlayWindowController.h"
-#include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Beautify/BeautifyPreset.h"
 #include "Editor/Canvas/EditCanvasView.h"
-#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
-#include "Platform/Fakes/FakeWorkspace.h"
-#include "Platform/GlobalInputMonitor.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
 #include "Platform/UserDefaults.h"
-#include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
-#include "support/TestSupport.h"
-#include "support/overlay/LiveOverlaySessionServices.h"
+#include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/ScreenshotAppearance.h"
-#include "support/x11/X11DesktopTest.h"
-#include "support/x11/XdoTool.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -27,77 +16,25 @@
 
 namespace {
 
-QString number(int value)
-{
-    return QString::number(value);
-}
-
 // The real capture session and editor on the private Xvfb with openbox, with
 // beautify remembered as on, over a desktop of a few coloured windows.
-class EditorBeautifyEdgeX11 : public TestSupport::X11DesktopTest {
+class EditorBeautifyEdgeX11 : public TestSupport::EditorSessionX11Test {
 protected:
     void SetUp() override
     {
-        X11DesktopTest::SetUp();
+        EditorSessionX11Test::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        screen = QGuiApplication::primaryScreen()->geometry();
         server->createWindow(screen, 0x35506e);
         server->createWindow(QRect(screen.left() + 60, screen.top() + 40, 700, 500), 0xe8e4da);
         server->createWindow(QRect(screen.right() - 760, screen.bottom() - 540, 700, 500), 0x2f8f6a);
         ASSERT_TRUE(startWindowManager());
-        backend = ScreenCaptureBackendFactory::make();
-        provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = TestSupport::liveOverlayPanelPool(backend);
-        input = GlobalInputMonitorFactory::make();
+        startCaptureServices();
         Defaults::setLastBeautifyEnabled(true);
         // A gradient, on which the frame and its shadow show.
         UserDefaults::standard().setString(
             QStringLiteral("lastBeautifyPresetID"), BeautifyPreset::primaryPresets().at(2).id);
-    }
-
-    void TearDown() override
-    {
-        endSession();
-        pool.reset();
-        X11DesktopTest::TearDown();
-        QApplication::setPalette(QPalette());
-    }
-
-    // Opens the overlay, drags the selection from one corner to the other and
-    // waits for the editor.
-    void openEditor(QPoint from, QPoint to)
-    {
-        OverlaySessionServices services
-            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
-        const auto makeEditor
-            = EditWindowController::factory(EditorServices { &names, &workspace, services.displayID });
-        services.makeEditor = [this, makeEditor](EditWindowControllerSetup setup) {
-            auto made = makeEditor(std::move(setup));
-            editor = dynamic_cast<EditWindowController*>(made.get());
-            return made;
-        };
-        OverlayWindowController::Callbacks callbacks;
-        callbacks.onComplete = [](std::optional<PointImage>) {};
-        session = std::make_unique<OverlayWindowController>(
-            std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
-        session->activate();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
-        xdotool({ "mousemove", number(from.x()), number(from.y()) });
-        xdotool({ "mousedown", "1" });
-        xdotool({ "mousemove", number((from.x() + to.x()) / 2), number((from.y() + to.y()) / 2) });
-        xdotool({ "mousemove", number(to.x()), number(to.y()) });
-        xdotool({ "mouseup", "1" });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
-        QCoreApplication::processEvents();
-    }
-
-    void endSession()
-    {
-        session.reset();
-        editor = nullptr;
-        ToastWindow::dismissForCaptureIfNeeded();
     }
 
     // The selection as the host shows it, in global pixels.
@@ -121,17 +58,6 @@ protected:
         }
         QApplication::setPalette(QPalette());
     }
-
-    QRect screen;
-    TestSupport::ScopedDefaults defaults;
-    std::shared_ptr<ScreenCaptureBackend> backend;
-    std::unique_ptr<ScreenSnapshotProvider> provider;
-    std::unique_ptr<OverlayPanelPool> pool;
-    std::unique_ptr<GlobalInputMonitor> input;
-    HotkeyManagerShortcutNames names;
-    FakeWorkspace workspace;
-    std::unique_ptr<OverlayWindowController> session;
-    EditWindowController* editor = nullptr;
 };
 
 // The framed image keeps to the selection at every edge of the screen: the

@@ -1,7 +1,7 @@
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
 #include "Capture/Overlay/ImageEditLauncher.h"
-#include "Capture/Overlay/OverlayPanelPool.h"
+#include "Capture/Overlay/OverlayPanel.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
@@ -10,7 +10,6 @@
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Controls/HUDPopupButton.h"
 #include "Editor/Controls/HUDSlider.h"
-#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EmojiSubToolbar.h"
 #include "Editor/Window/MoreOptionsButton.h"
@@ -19,16 +18,13 @@
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Platform/Fakes/FakePasteboard.h"
-#include "Platform/Fakes/FakeWorkspace.h"
-#include "Platform/GlobalInputMonitor.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
+#include "Platform/ScreenCaptureBackend.h"
 #include "UI/ToastWindow.h"
 #include "UI/X11/X11WindowHints.h"
 #include "Utilities/Defaults.h"
 #include "support/TestSupport.h"
-#include "support/overlay/LiveOverlaySessionServices.h"
+#include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/RootScreenshot.h"
-#include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -57,37 +53,24 @@ void clickAt(QPoint global)
     xdotool({ "click", "1" });
 }
 
-void drag(QPoint from, QPoint to)
-{
-    xdotool({ "mousemove", number(from.x()), number(from.y()) });
-    xdotool({ "mousedown", "1" });
-    xdotool({ "mousemove", number((from.x() + to.x()) / 2), number((from.y() + to.y()) / 2) });
-    xdotool({ "mousemove", number(to.x()), number(to.y()) });
-    xdotool({ "mouseup", "1" });
-}
-
 // A capture session with its real key and mouse filter and the real editor,
 // on the private Xvfb with openbox, next to another program's window that
 // the window manager hands the focus to when ours let it go.
-class EditorSessionInputX11 : public TestSupport::X11DesktopTest {
+class EditorSessionInputX11 : public TestSupport::EditorSessionX11Test {
 protected:
     void SetUp() override
     {
-        X11DesktopTest::SetUp();
+        EditorSessionX11Test::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         ASSERT_TRUE(folder.isValid());
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
         selection = QRect(screen.left() + screen.width() / 4, screen.top() + screen.height() / 4, screen.width() / 2,
             screen.height() / 2);
         server->createWindow(QRect(screen.left() + 40, screen.top() + 40, 400, 300), 0x2060a0);
         ASSERT_TRUE(startWindowManager());
         xdotool({ "mousemove", number(screen.left() + 10), number(screen.top() + 10) });
-        backend = ScreenCaptureBackendFactory::make();
-        provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = TestSupport::liveOverlayPanelPool(backend);
-        input = GlobalInputMonitorFactory::make();
+        startCaptureServices();
         colorPicker = std::make_unique<ColorPickerRunner>(ColorPickerRunner::Environment {
             [this] {
                 return std::make_unique<FrozenScreenColorSampler>(*provider, [this](const QScreen* shown) {
@@ -102,46 +85,25 @@ protected:
 
     void TearDown() override
     {
-        session.reset();
+        endSession();
         colorPicker.reset();
-        ToastWindow::dismissForCaptureIfNeeded();
-        pool.reset();
-        X11DesktopTest::TearDown();
+        EditorSessionX11Test::TearDown();
     }
 
-    // The live session services with the real editor, which the test keeps.
-    OverlaySessionServices sessionServices()
+    // The live session services with the real editor and the colour picker.
+    OverlaySessionServices pickerSessionServices()
     {
-        OverlaySessionServices services
-            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
-        EditorServices editorServices { &names, &workspace, services.displayID };
-        editorServices.colorPicker = colorPicker.get();
+        OverlaySessionServices services = sessionServices(
+            [this](EditorServices& editorServices) { editorServices.colorPicker = colorPicker.get(); });
         services.colorSamplerActive = [this] { return colorPicker->isSampling(); };
-        const auto makeEditor = EditWindowController::factory(editorServices);
-        services.makeEditor = [this, makeEditor](EditWindowControllerSetup setup) {
-            auto made = makeEditor(std::move(setup));
-            editor = dynamic_cast<EditWindowController*>(made.get());
-            return made;
-        };
         return services;
-    }
-
-    OverlayWindowController::Callbacks sessionCallbacks()
-    {
-        OverlayWindowController::Callbacks callbacks;
-        callbacks.onComplete = [this](std::optional<PointImage> image) { completions.push_back(std::move(image)); };
-        return callbacks;
     }
 
     // Opens the overlay, drags the selection and waits for the editor.
     void openEditor()
     {
-        session = std::make_unique<OverlayWindowController>(
-            sessionServices(), OverlayWindowController::PostCaptureAction::edit, std::nullopt, sessionCallbacks());
-        session->activate();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
-        drag(selection.topLeft(), selection.bottomRight());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
+        EditorSessionX11Test::openEditor(
+            selection.topLeft(), selection.bottomRight(), pickerSessionServices(), sessionCallbacks());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
     }
 
@@ -152,7 +114,7 @@ protected:
         xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
         editor->selectTool(EditTool::spotlight);
         const QPoint from = selection.topLeft() + QPoint(60, 60);
-        drag(from, from + QPoint(160, 100));
+        dragMouse(from, from + QPoint(160, 100));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
         ASSERT_TRUE(editor->canvasView()->selectAllAnnotations());
         bar = qobject_cast<SpotlightSubToolbar*>(editor->subToolbarView());
@@ -169,7 +131,7 @@ protected:
             ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));
         }
         const QPoint from = selection.topLeft() + QPoint(40 + 30 * int(before), 40 + 20 * int(before));
-        drag(from, from + QPoint(120, 80));
+        dragMouse(from, from + QPoint(120, 80));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == before + 1; }));
     }
 
@@ -240,19 +202,9 @@ protected:
     bool sessionGoesOn() const { return completions.empty() && editor != nullptr && editor->hasCanvas(); }
 
     QTemporaryDir folder;
-    TestSupport::ScopedDefaults defaults;
     QRect selection;
-    std::shared_ptr<ScreenCaptureBackend> backend;
-    std::unique_ptr<ScreenSnapshotProvider> provider;
-    std::unique_ptr<OverlayPanelPool> pool;
-    std::unique_ptr<GlobalInputMonitor> input;
     FakePasteboard pasteboard;
     std::unique_ptr<ColorPickerRunner> colorPicker;
-    HotkeyManagerShortcutNames names;
-    FakeWorkspace workspace;
-    std::unique_ptr<OverlayWindowController> session;
-    EditWindowController* editor = nullptr;
-    std::vector<std::optional<PointImage>> completions;
 };
 
 TEST_F(EditorSessionInputX11, TheEditorStaysOnItsDesktopUnlessKeptOnEveryDesktop)
@@ -269,7 +221,7 @@ TEST_F(EditorSessionInputX11, TheEditorStaysOnItsDesktopUnlessKeptOnEveryDesktop
         SCOPED_TRACE(everyDesktop ? "kept on every desktop" : "on its own desktop");
         editor = nullptr;
         completions.clear();
-        session = ImageEditLauncher::present(sessionServices(), PointImage::fromPixels(pixels),
+        session = ImageEditLauncher::present(pickerSessionServices(), PointImage::fromPixels(pixels),
             OverlayWindowController::PresetSource::pin, everyDesktop, sessionCallbacks());
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));

@@ -1,18 +1,13 @@
-#include "Capture/Overlay/OverlayPanelPool.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
-#include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Canvas/EditCanvasView.h"
-#include "Editor/Toolbar/HotkeyManagerShortcutNames.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
-#include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/ForegroundWindows.h"
 #include "Platform/GlobalInputMonitor.h"
-#include "Platform/ScreenCaptureBackendFactory.h"
 #include "Platform/SyntheticInput.h"
 #include "ScrollCapture/Drivers/AutoScroller.h"
 #include "ScrollCapture/Window/ScrollCaptureServices.h"
@@ -25,8 +20,7 @@
 #include "ClickWitnessProcess.h"
 #include "ScrollingListWindow.h"
 #include "support/TestSupport.h"
-#include "support/overlay/LiveOverlaySessionServices.h"
-#include "support/x11/X11DesktopTest.h"
+#include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -76,33 +70,27 @@ QString toast()
 
 // A capture session with the real editor on the private Xvfb, over a window
 // whose long list is to be captured.
-class EditorScrollCaptureX11 : public TestSupport::X11DesktopTest {
+class EditorScrollCaptureX11 : public TestSupport::EditorSessionX11Test {
 protected:
     static constexpr QRect listArea { 300, 200, 400, 360 };
 
     void SetUp() override
     {
-        X11DesktopTest::SetUp();
+        EditorSessionX11Test::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         ASSERT_TRUE(startWindowManager());
         xdotool({ "mousemove", "10", "10" });
-        backend = ScreenCaptureBackendFactory::make();
-        provider = std::make_unique<ScreenSnapshotProvider>(backend);
-        pool = TestSupport::liveOverlayPanelPool(backend);
-        input = GlobalInputMonitorFactory::make();
+        startCaptureServices();
         ASSERT_TRUE(input->isAvailable());
     }
 
     void TearDown() override
     {
-        session.reset();
-        ToastWindow::dismissForCaptureIfNeeded();
-        pool.reset();
+        endSession();
         list.reset();
-        X11DesktopTest::TearDown();
-        QApplication::setPalette(QPalette());
+        EditorSessionX11Test::TearDown();
     }
 
     void showList(int rows, QRect area = listArea)
@@ -117,30 +105,13 @@ protected:
     // Opens the overlay and drags the selection over the list.
     void selectList(QRect area = listArea)
     {
-        OverlaySessionServices services
-            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
-        EditorServices editorServices { &names, &workspace, services.displayID };
-        editorServices.scrollCapture = ScrollCaptureServices::live(backend, input.get(), [] { return true; });
-        const auto makeEditor = EditWindowController::factory(editorServices);
-        services.makeEditor = [this, makeEditor](EditWindowControllerSetup setup) {
-            auto made = makeEditor(std::move(setup));
-            editor = dynamic_cast<EditWindowController*>(made.get());
-            return made;
-        };
-        OverlayWindowController::Callbacks callbacks;
-        callbacks.onComplete = [this](std::optional<PointImage> image) { completions.push_back(std::move(image)); };
+        OverlaySessionServices services = sessionServices([this](EditorServices& editorServices) {
+            editorServices.scrollCapture = ScrollCaptureServices::live(backend, input.get(), [] { return true; });
+        });
+        OverlayWindowController::Callbacks callbacks = sessionCallbacks();
         callbacks.onRecordingSelection = [](const QRectF&, QScreen*) {};
-        session = std::make_unique<OverlayWindowController>(
-            std::move(services), OverlayWindowController::PostCaptureAction::edit, std::nullopt, callbacks);
-        session->activate();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return session->appliedSnapshotCount() >= 1; }, 20000));
-        xdotool({ "mousemove", number(area.left()), number(area.top()) });
-        xdotool({ "mousedown", "1" });
-        xdotool({ "mousemove", number(area.center().x()), number(area.center().y()) });
-        xdotool({ "mousemove", number(area.left() + area.width()), number(area.top() + area.height()) });
-        xdotool({ "mouseup", "1" });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editor != nullptr && editor->hasCanvas(); }, 20000));
-        QCoreApplication::processEvents();
+        openEditor(area.topLeft(), QPoint(area.left() + area.width(), area.top() + area.height()), std::move(services),
+            std::move(callbacks));
     }
 
     ToolButton* scrollItem() const
@@ -172,16 +143,7 @@ protected:
         return TestSupport::waitUntil([&] { return editor->isCropping(); }, timeoutMs);
     }
 
-    std::shared_ptr<ScreenCaptureBackend> backend;
-    std::unique_ptr<ScreenSnapshotProvider> provider;
-    std::unique_ptr<OverlayPanelPool> pool;
-    std::unique_ptr<GlobalInputMonitor> input;
-    HotkeyManagerShortcutNames names;
-    FakeWorkspace workspace;
     std::unique_ptr<ScrollingListWindow> list;
-    std::unique_ptr<OverlayWindowController> session;
-    EditWindowController* editor = nullptr;
-    std::vector<std::optional<PointImage>> completions;
 };
 
 } // namespace
