@@ -42,6 +42,7 @@ QColor withAlpha(QColor color, double alpha)
 
 ImageMergeCanvasView::ImageMergeCanvasView(QWidget* parent)
     : QWidget(parent)
+    , previewCache_(this, [this] { update(); })
 {
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);

@@ -38,6 +38,8 @@ public:
     const std::vector<ImageMergeSnapping::SnapGuide>& activeGuides() const { return activeGuides_; }
     QRectF previewRect() const;
     std::optional<ImageMergePreviewGeometry> previewGeometry() const;
+    // Whether a large image is still being scaled for the preview.
+    bool isScalingPreviews() const { return previewCache_.isScaling(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

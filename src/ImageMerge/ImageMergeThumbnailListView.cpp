@@ -173,7 +173,8 @@ void ImageMergeThumbnailListView::drawRow(
         const double fit = std::min(area.width() / item.image.width(), area.height() / item.image.height());
         QRectF target(QPointF(), QSizeF(item.image.size()) * fit);
         target.moveCenter(area.center());
-        painter.drawImage(target, item.image);
+        // The smaller copy: filtering a full image this small takes seconds for the largest.
+        painter.drawImage(target, item.preview.isNull() ? item.image : item.preview);
     }
 
     QFont titleFont = font();

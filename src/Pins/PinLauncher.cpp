@@ -272,7 +272,7 @@ bool pinClipboardImageIfAvailable()
         pending, QCoreApplication::instance(), [changeCount](ClipboardImageSource::DecodedImage decoded) {
             const std::optional<PointImage>& image = decoded.image;
             if (!image) {
-                toast("clipboardImagePinNoImage");
+                toast(decoded.tooLarge ? "clipboardImagePinTooLarge" : "clipboardImagePinNoImage");
                 return;
             }
             QScreen* screen = activeScreen();

@@ -74,6 +74,27 @@ private:
     int key_;
 };
 
+// Counts the paints of one widget made while a condition holds.
+class Paints final : public QObject {
+public:
+    Paints(QWidget* widget, std::function<bool()> condition)
+        : condition_(std::move(condition))
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint && condition_();
+        return false;
+    }
+
+private:
+    std::function<bool()> condition_;
+};
+
 // Another client's read of the clipboard; our event loop keeps running to serve it.
 QByteArray xclip(const QStringList& arguments)
 {
@@ -460,6 +481,68 @@ TEST_F(MergeWindowX11Test, ClipboardImageDataDecodesOffTheMainThreadAndOversized
     EXPECT_LT(longestGap, 1000);
     ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(side, side));
+}
+
+// Drawing a large image with alpha at another size filters every pixel of it:
+// seconds that must pass off the main thread, wherever the image came from.
+TEST_F(MergeWindowX11Test, ALargeTransparentImageIsDrawnWithoutStallingTheWindow)
+{
+    constexpr int side = 12000;
+    const QByteArray png = ClipboardTestImages::transparentPng(side, side);
+    const QString path = dir.filePath("large.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    struct Source {
+        QString what;
+        std::function<void()> add;
+    };
+    const Source sources[] = {
+        { "file", [&] { controller->appendImages({ QUrl::fromLocalFile(path) }); } },
+        { "clipboard",
+            [&] {
+                pasteboard.replaceContent({ { "image/png", png } });
+                controller->addClipboardClicked();
+            } },
+    };
+    for (const Source& source : sources) {
+        open({ imageFile("small.png", { 40, 30 }, Qt::red) });
+        controller->window()->setGeometry(0, 40, 1600, 1000);
+        ImageMergeCanvasView* canvas = controller->canvasView();
+        const auto added = [&] { return controller->mergeDocument()->items.size() == 2; };
+        const Paints canvasPaints(canvas, added);
+        const Paints listPaints(controller->thumbnailListView(), added);
+        const TestSupport::EventLoopGapWatch watch;
+        qint64 longestGap = 0;
+        source.add();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                longestGap = watch.longestMs();
+                return !controller->isLoading();
+            },
+            60000))
+            << source.what.toStdString();
+        ASSERT_TRUE(added()) << source.what.toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                longestGap = watch.longestMs();
+                return canvasPaints.count > 0 && listPaints.count > 0 && !canvas->isScalingPreviews();
+            },
+            60000))
+            << source.what.toStdString();
+        shoot("merge-window-large-image-from-" + source.what);
+        longestGap = std::max(longestGap, watch.longestMs());
+        EXPECT_LT(longestGap, 1000) << source.what.toStdString();
+
+        // Shown with more pixels than the small copy has: the full image was scaled.
+        const auto geometry = canvas->previewGeometry();
+        ASSERT_TRUE(geometry);
+        EXPECT_GT(geometry->toView(geometry->layout.itemLayouts[1].imageRect).width(), ImageMergeDocument::previewSide)
+            << source.what.toStdString();
+        controller.reset();
+    }
 }
 
 TEST_F(MergeWindowX11Test, CtrlWClosesTheWindowButCtrlShiftWDoesNot)

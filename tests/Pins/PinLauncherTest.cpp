@@ -107,6 +107,15 @@ TEST_F(PinLauncherTest, TheClipboardImageIsPinnedCentredAboveOtherWindows)
     ToastWindow::dismissForCaptureIfNeeded();
     ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("clipboardImagePinNoImage"); }));
     EXPECT_EQ(PinWindowManager::shared().windows().size(), 1u);
+
+    // An image beyond the decoder's bounds is named as too large, not as missing.
+    pasteboard->replaceContent({ { PasteboardType::png, pngHeaderClaiming(100000, 100000) } });
+    EXPECT_TRUE(PinLauncher::pinClipboardImageIfAvailable());
+    ToastWindow::dismissForCaptureIfNeeded();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return toastMessage() == text("clipboardImagePinTooLarge"); }))
+        << toastMessage().toStdString();
+    EXPECT_NE(text("clipboardImagePinTooLarge"), QStringLiteral("clipboardImagePinTooLarge")) << "the key has a text";
+    EXPECT_EQ(PinWindowManager::shared().windows().size(), 1u);
 }
 
 // Copied image files stand for the file manager's selection. Files are

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <span>
+
 #include <zlib.h>
 
 namespace ClipboardTestImages {
@@ -59,14 +61,14 @@ inline QByteArray pngHeaderClaiming(quint32 width, quint32 height)
     return png;
 }
 
-// A whole black PNG of the given size, interlaced and deflated row by row:
-// small to hold, slow and large to decode (the general decoder's work), yet
-// opaque, so that drawing it later costs little.
-inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
+// A whole PNG of the given size with every sample zero, deflated row by row:
+// small to hold however large it claims to be.
+inline QByteArray zeroPng(quint32 width, quint32 height, char colorType, int bytesPerPixel, bool interlaced)
 {
     // Each pass's first column and row, and its steps.
-    constexpr quint32 passes[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
+    constexpr quint32 adam7[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
         { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    constexpr quint32 whole[1][4] = { { 0, 0, 1, 1 } };
     z_stream stream {};
     deflateInit(&stream, Z_BEST_SPEED);
     QByteArray deflated;
@@ -81,23 +83,38 @@ inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
             deflated.append(out, qsizetype(sizeof out - stream.avail_out));
         } while (stream.avail_out == 0);
     };
+    const auto passes = interlaced ? std::span<const quint32[4]>(adam7) : std::span<const quint32[4]>(whole);
     for (const auto& [x0, y0, dx, dy] : passes) {
         const quint32 columns = width > x0 ? (width - x0 + dx - 1) / dx : 0;
         const quint32 rows = height > y0 ? (height - y0 + dy - 1) / dy : 0;
         if (columns == 0) {
             continue;
         }
-        QByteArray row(qsizetype(columns) * 3 + 1, '\0');
+        QByteArray row(qsizetype(columns) * bytesPerPixel + 1, '\0');
         for (quint32 y = 0; y < rows; ++y) {
             feed(&row);
         }
     }
     feed(nullptr);
     deflateEnd(&stream);
-    QByteArray png = pngStart(width, height, 2, true); // RGB
+    QByteArray png = pngStart(width, height, colorType, interlaced);
     png += pngChunk("IDAT", deflated);
     png += pngChunk("IEND", {});
     return png;
+}
+
+// A whole black PNG of the given size, interlaced: slow and large to decode
+// (the general decoder's work), yet opaque, so that drawing it later costs little.
+inline QByteArray interlacedBlackPng(quint32 width, quint32 height)
+{
+    return zeroPng(width, height, 2, 3, true); // RGB
+}
+
+// A wholly transparent PNG: quick to decode, but its alpha makes every
+// drawing of it at another size filter all of its pixels.
+inline QByteArray transparentPng(quint32 width, quint32 height)
+{
+    return zeroPng(width, height, 6, 4, false); // RGBA
 }
 
 } // namespace ClipboardTestImages
