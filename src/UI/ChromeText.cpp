@@ -24,6 +24,26 @@ QFont monospacedDigitFont(double sizePt, QFont::Weight weight)
     return font;
 }
 
+QFont emojiFont(double sizePt)
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString& wanted : { QStringLiteral("Color Emoji"), QStringLiteral("Emoji") }) {
+            for (const QString& name : families) {
+                if (name.contains(wanted, Qt::CaseInsensitive)) {
+                    return name;
+                }
+            }
+        }
+        return QString();
+    }();
+    QFont font = systemFont(sizePt, QFont::Normal);
+    if (!family.isEmpty()) {
+        font.setFamilies({ family, font.family() });
+    }
+    return font;
+}
+
 QSizeF measure(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);
