@@ -24,6 +24,19 @@ QFont monospacedDigitFont(double sizePt, QFont::Weight weight)
     return font;
 }
 
+QFont evenDigitSystemFont(double sizePt, QFont::Weight weight)
+{
+    const QFont font = systemFont(sizePt, weight);
+    const QFontMetricsF metrics(font);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) {
+            return monospacedDigitFont(sizePt, weight);
+        }
+    }
+    return font;
+}
+
 QFont emojiFont(double sizePt)
 {
     static const QString family = [] {

@@ -104,7 +104,7 @@ double monotonicSeconds()
 
 QFont metaFont(HistoryPanelPresentation presentation)
 {
-    return ChromeText::monospacedDigitFont(
+    return ChromeText::evenDigitSystemFont(
         presentation == HistoryPanelPresentation::dialog ? 12 : 9.5, QFont::DemiBold);
 }
 

@@ -494,3 +494,19 @@ TEST_F(HistoryPanelTileTest, TheCloudBadgeIsTheColourEmojiDrawnAboveTheHint)
         EXPECT_NEAR(badge.mean.blue(), expected.mean.blue(), 20) << "hovered " << hovered;
     }
 }
+
+TEST_F(HistoryPanelTileTest, ASmallScreenshotsSizeAndDateFitTheDialogsCaption)
+{
+    // Drawn in the system font, only the digits lining up: in a monospaced
+    // font this caption was cut.
+    HistoryEntry shown = entry("/h/a.png", HistoryEntryKind::image());
+    shown.createdAt
+        = HistoryDate(std::chrono::milliseconds(QDateTime(QDate(2026, 3, 1), QTime(11, 59)).toMSecsSinceEpoch()));
+    const auto tile = makeTile(shown);
+    tile->show();
+    tile->configureImagePreview(QImage(), QSize(64, 64));
+    const auto layout = tile->metaLabel()->textLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->text.text().toStdString(), tile->caption().toStdString());
+    EXPECT_TRUE(tile->caption().startsWith("64 x 64  \u00B7  ")) << tile->caption().toStdString();
+}
