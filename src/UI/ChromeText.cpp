@@ -27,7 +27,10 @@ QFont monospacedDigitFont(double sizePt, QFont::Weight weight)
 QFont evenDigitSystemFont(double sizePt, QFont::Weight weight)
 {
     const QFont font = systemFont(sizePt, weight);
-    const QFontMetricsF metrics(font);
+    // The font's own advances: hinting may round one digit differently.
+    QFont design = font;
+    design.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(design);
     const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
     for (char digit = '1'; digit <= '9'; ++digit) {
         if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) {
