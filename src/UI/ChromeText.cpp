@@ -24,6 +24,42 @@ QFont monospacedDigitFont(double sizePt, QFont::Weight weight)
     return font;
 }
 
+QFont evenDigitSystemFont(double sizePt, QFont::Weight weight)
+{
+    const QFont font = systemFont(sizePt, weight);
+    // The font's own advances: hinting may round one digit differently.
+    QFont design = font;
+    design.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(design);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) {
+            return monospacedDigitFont(sizePt, weight);
+        }
+    }
+    return font;
+}
+
+QFont emojiFont(double sizePt)
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString& wanted : { QStringLiteral("Color Emoji"), QStringLiteral("Emoji") }) {
+            for (const QString& name : families) {
+                if (name.contains(wanted, Qt::CaseInsensitive)) {
+                    return name;
+                }
+            }
+        }
+        return QString();
+    }();
+    QFont font = systemFont(sizePt, QFont::Normal);
+    if (!family.isEmpty()) {
+        font.setFamilies({ family, font.family() });
+    }
+    return font;
+}
+
 QSizeF measure(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);

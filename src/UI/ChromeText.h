@@ -12,6 +12,13 @@ namespace ChromeText {
 
 QFont systemFont(double sizePt, QFont::Weight weight);
 QFont monospacedDigitFont(double sizePt, QFont::Weight weight);
+// The system font when its ten digits share one advance (so numbers line up),
+// else the monospaced font.
+QFont evenDigitSystemFont(double sizePt, QFont::Weight weight);
+// The system font with the colour emoji family, when one is installed, tried
+// first: text fallback does not honour the emoji presentation selector and
+// would take a plain symbol glyph from the system font.
+QFont emojiFont(double sizePt);
 
 // The width and height of one line of text.
 QSizeF measure(const QString& text, const QFont& font);

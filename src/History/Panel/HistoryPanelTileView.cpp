@@ -3,6 +3,7 @@
 #include "History/Panel/HistoryFavoriteButton.h"
 #include "History/Panel/HistoryPanelCenteredTextView.h"
 #include "History/Panel/HistoryPanelEntryID.h"
+#include "History/Panel/HistoryPanelPaintLayer.h"
 #include "History/Panel/HistoryPanelSymbol.h"
 #include "History/Store/HistoryFilePreviewLoader.h"
 #include "History/Store/HistoryFileReferences.h"
@@ -103,7 +104,7 @@ double monotonicSeconds()
 
 QFont metaFont(HistoryPanelPresentation presentation)
 {
-    return ChromeText::monospacedDigitFont(
+    return ChromeText::evenDigitSystemFont(
         presentation == HistoryPanelPresentation::dialog ? 12 : 9.5, QFont::DemiBold);
 }
 
@@ -124,6 +125,7 @@ HistoryPanelTileView::HistoryPanelTileView(const HistoryEntry& entry, HistoryPan
     , textPreviewLabel_(new HistoryPanelCenteredTextView(this))
     , overlayLabel_(new HistoryPanelCenteredTextView(this))
     , metaLabel_(new HistoryPanelCenteredTextView(this))
+    , badgeLayer_(new HistoryPanelPaintLayer([this](QPainter& painter) { paintBadges(painter); }, this))
     , markdownLabel_(new HistoryPanelCenteredTextView(this))
     , favoriteButton_(new HistoryFavoriteButton(this))
 {
@@ -582,7 +584,8 @@ void HistoryPanelTileView::refresh()
         favoriteButton_->setFavorite(isFavorite_);
     }
     favoriteButton_->setVisible(isFavoriteShown());
-    isCardImageStale_ = true;
+    card_.invalidate();
+    badgeLayer_->invalidate();
     update();
 }
 
@@ -593,6 +596,7 @@ void HistoryPanelTileView::resizeEvent(QResizeEvent* event)
     textPreviewLabel_->setGeometry(preview);
     overlayLabel_->setGeometry(preview);
     metaLabel_->setGeometry(f.meta.toAlignedRect());
+    badgeLayer_->setGeometry(rect());
     markdownLabel_->setGeometry(cloudButtonFrame(f, CloudAction::markdown).toAlignedRect());
     favoriteButton_->setGeometry(f.favorite.toAlignedRect());
     QWidget::resizeEvent(event);
@@ -843,8 +847,10 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
     });
 }
 
-void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
+void HistoryPanelTileView::paintBadges(QPainter& painter) const
 {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Frames f = frames();
     if (const auto badge = mediaBadge(entry_)) {
         painter.setPen(QPen(badge->isFileReference ? QColor(80, 110, 140) : black(0.18), 1));
         painter.setBrush(badge->isFileReference ? QColor(37, 61, 86) : accent(0.92));
@@ -863,8 +869,8 @@ void HistoryPanelTileView::paintBadges(QPainter& painter, const Frames& f) const
     }
     if (entry_.cloudURL) {
         painter.setPen(Qt::white);
-        ChromeText::drawLine(painter, f.cloudBadge, QStringLiteral("\u2601\uFE0F"),
-            ChromeText::systemFont(15, QFont::Normal), Qt::AlignHCenter, Qt::ElideNone);
+        ChromeText::drawLine(painter, f.cloudBadge, QStringLiteral("\u2601\uFE0F"), ChromeText::emojiFont(15),
+            Qt::AlignHCenter, Qt::ElideNone);
     }
     if (isCloudActionBarShown()) {
         for (const CloudAction action : { CloudAction::markdown, CloudAction::plainLink }) {
@@ -912,20 +918,8 @@ const QPixmap& HistoryPanelTileView::cachedScaledPreview(QSizeF area) const
 
 void HistoryPanelTileView::paintEvent(QPaintEvent*)
 {
-    // Scrolling repaints every tile each frame: the card is drawn once per
-    // change of what it shows and blitted after that.
-    const double dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (isCardImageStale_ || cardImage_.size() != pixels) {
-        cardImage_ = QPixmap(pixels);
-        cardImage_.setDevicePixelRatio(dpr);
-        cardImage_.fill(Qt::transparent);
-        QPainter cardPainter(&cardImage_);
-        paintCard(cardPainter);
-        isCardImageStale_ = false;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, cardImage_);
+    card_.draw(*this, painter, [this](QPainter& cardPainter) { paintCard(cardPainter); });
 }
 
 void HistoryPanelTileView::paintCard(QPainter& painter) const
@@ -973,5 +967,4 @@ void HistoryPanelTileView::paintCard(QPainter& painter) const
         break;
     }
     painter.restore();
-    paintBadges(painter, f);
 }

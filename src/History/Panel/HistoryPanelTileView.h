@@ -1,5 +1,6 @@
 #pragma once
 
+#include "History/Panel/HistoryPanelPaintLayer.h"
 #include "History/Panel/HistoryPanelPresentation.h"
 #include "History/Store/HistoryEntry.h"
 
@@ -149,7 +150,7 @@ private:
     // Repaints after the shown state changed, the labels first.
     void refresh();
     void paintCard(QPainter& painter) const;
-    void paintBadges(QPainter& painter, const Frames& f) const;
+    void paintBadges(QPainter& painter) const;
     const QPixmap& cachedScaledPreview(QSizeF area) const;
 
     HistoryEntry entry_;
@@ -172,11 +173,12 @@ private:
     // The thumbnail scaled to the preview area, and the whole card as last
     // drawn, reused between frames.
     mutable QPixmap scaledPreview_;
-    QPixmap cardImage_;
-    bool isCardImageStale_ = true;
+    HistoryPanelCachedPicture card_;
     HistoryPanelCenteredTextView* textPreviewLabel_;
     HistoryPanelCenteredTextView* overlayLabel_;
     HistoryPanelCenteredTextView* metaLabel_;
+    // The badges, drawn over the preview's texts and hover hint.
+    HistoryPanelPaintLayer* badgeLayer_;
     // The caption of the link bar's Markdown button.
     HistoryPanelCenteredTextView* markdownLabel_;
     HistoryFavoriteButton* favoriteButton_;

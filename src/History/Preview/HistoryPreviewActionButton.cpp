@@ -1,5 +1,6 @@
 #include "History/Preview/HistoryPreviewActionButton.h"
 
+#include "History/Preview/HistoryPreviewSecondaryLabel.h"
 #include "UI/SymbolImage.h"
 
 #include <QEvent>
@@ -36,7 +37,7 @@ void HistoryPreviewActionButton::changeEvent(QEvent* event)
 
 void HistoryPreviewActionButton::updateIcon()
 {
-    QColor color = tint_.isValid() ? tint_ : palette().color(QPalette::PlaceholderText);
+    QColor color = tint_.isValid() ? tint_ : HistoryPreviewSecondaryLabel::color(*this);
     if (!isEnabled()) {
         color.setAlphaF(color.alphaF() * 0.4);
     }

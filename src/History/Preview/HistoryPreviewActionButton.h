@@ -18,7 +18,7 @@ public:
 
     void setSymbol(const QString& name);
     const QString& symbol() const { return symbol_; }
-    // An invalid colour is the palette's secondary label colour, which follows the appearance.
+    // An invalid colour is the secondary label colour of the window's appearance.
     void setTint(const QColor& tint);
     const QColor& tint() const { return tint_; }
 

@@ -5,6 +5,7 @@
 #include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
+#include "History/Preview/HistoryPreviewSecondaryLabel.h"
 #include "History/Preview/HistoryPreviewTitleRow.h"
 #include "History/Preview/HistoryPreviewTooltipController.h"
 #include "History/Preview/HistoryPreviewVideoView.h"
@@ -167,7 +168,7 @@ void HistoryPreviewWindowController::setupContent()
     actionStackLayout_ = new QHBoxLayout(titlebarActionStack_);
     actionStackLayout_->setContentsMargins(2, 0, 8, 0);
     actionStackLayout_->setSpacing(6);
-    titlebarPositionLabel_ = new QLabel(titlebarActionStack_);
+    titlebarPositionLabel_ = new HistoryPreviewSecondaryLabel(titlebarActionStack_);
     titlebarPositionLabel_->setTextFormat(Qt::PlainText);
     titlebarPositionLabel_->setAlignment(Qt::AlignCenter);
     // At least 38 points, wider where the font needs it for "n / m".
@@ -176,7 +177,6 @@ void HistoryPreviewWindowController::setupContent()
     positionFont.setPointSizeF(11);
     positionFont.setWeight(QFont::Medium);
     titlebarPositionLabel_->setFont(positionFont);
-    titlebarPositionLabel_->setForegroundRole(QPalette::PlaceholderText);
     actionStackLayout_->addWidget(titlebarPositionLabel_);
     addActionButtons();
     titleRow_->trailing()->addWidget(titlebarActionStack_);

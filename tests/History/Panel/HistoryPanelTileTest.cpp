@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QTextDocument>
 #include <QToolTip>
@@ -413,4 +415,98 @@ TEST_F(HistoryPanelTileTest, TheGuideHasSixCardsAndScrollsWhenNarrow)
     EXPECT_DOUBLE_EQ(dialog.cardFrame(4).x(), dialog.cardFrame(1).x());
     EXPECT_DOUBLE_EQ(HistoryPanelShortcutGuideView::capsuleFrame("C", QSizeF(200, 30)).width(), 38);
     EXPECT_LE(HistoryPanelShortcutGuideView::capsuleFrame(groups[0][2].shortcut, QSizeF(200, 30)).width(), 88);
+}
+
+namespace {
+
+// Where two images differ, and the mean colour of the first one there.
+struct Ink {
+    QRect bounds;
+    QColor mean;
+};
+
+Ink inkOf(const QImage& image, const std::function<bool(QPoint)>& inked)
+{
+    QRect bounds;
+    double r = 0, g = 0, b = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked({ x, y })) {
+                bounds |= QRect(x, y, 1, 1);
+                const QColor c = image.pixelColor(x, y);
+                r += c.red();
+                g += c.green();
+                b += c.blue();
+                ++count;
+            }
+        }
+    }
+    return { bounds, count ? QColor(qRound(r / count), qRound(g / count), qRound(b / count)) : QColor() };
+}
+
+} // namespace
+
+TEST_F(HistoryPanelTileTest, TheCloudBadgeIsTheColourEmojiDrawnAboveTheHint)
+{
+    // The emoji drawn alone, in the colour emoji font, over black.
+    const QStringList families = QFontDatabase::families().filter("Color Emoji", Qt::CaseInsensitive);
+    ASSERT_FALSE(families.isEmpty()) << "a colour emoji font is installed with the build dependencies";
+    QFont emoji(families.first());
+    emoji.setPixelSize(15);
+    QImage alone(40, 40, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::black);
+    {
+        QPainter painter(&alone);
+        painter.setFont(emoji);
+        painter.drawText(QPointF(5, 25), QStringLiteral("\u2601\uFE0F"));
+    }
+    const Ink expected = inkOf(alone, [&](QPoint p) { return qGray(alone.pixel(p)) > 60; });
+    ASSERT_FALSE(expected.bounds.isEmpty());
+
+    HistoryEntry plain = entry("/h/up.png", HistoryEntryKind::image());
+    HistoryEntry uploaded = plain;
+    uploaded.cloudURL = QUrl("https://files.example.com/up.png");
+    const auto drawn = [&](const HistoryEntry& shown, bool hovered) {
+        const auto tile = makeTile(shown);
+        QPalette dark = tile->palette();
+        dark.setColor(QPalette::Window, Qt::black);
+        tile->setPalette(dark);
+        tile->setAutoFillBackground(true);
+        tile->setHovered(hovered);
+        return tile->grab(tile->frames().cloudBadge.toAlignedRect()).toImage();
+    };
+    for (const bool hovered : { false, true }) {
+        const QImage with = drawn(uploaded, hovered);
+        const QImage without = drawn(plain, hovered);
+        const Ink badge = inkOf(with, [&](QPoint p) {
+            const QColor a = with.pixelColor(p), b = without.pixelColor(p);
+            return std::max(
+                       { std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) })
+                > 60;
+        });
+        ASSERT_FALSE(badge.bounds.isEmpty()) << "hovered " << hovered;
+        EXPECT_NEAR(badge.bounds.width(), expected.bounds.width(), 1) << "hovered " << hovered;
+        EXPECT_NEAR(badge.bounds.height(), expected.bounds.height(), 1) << "hovered " << hovered;
+        // The hint's shade does not cover it.
+        EXPECT_NEAR(badge.mean.red(), expected.mean.red(), 20) << "hovered " << hovered;
+        EXPECT_NEAR(badge.mean.green(), expected.mean.green(), 20) << "hovered " << hovered;
+        EXPECT_NEAR(badge.mean.blue(), expected.mean.blue(), 20) << "hovered " << hovered;
+    }
+}
+
+TEST_F(HistoryPanelTileTest, ASmallScreenshotsSizeAndDateFitTheDialogsCaption)
+{
+    // Drawn in the system font, only the digits lining up: in a monospaced
+    // font this caption was cut.
+    HistoryEntry shown = entry("/h/a.png", HistoryEntryKind::image());
+    shown.createdAt
+        = HistoryDate(std::chrono::milliseconds(QDateTime(QDate(2026, 3, 1), QTime(11, 59)).toMSecsSinceEpoch()));
+    const auto tile = makeTile(shown);
+    tile->show();
+    tile->configureImagePreview(QImage(), QSize(64, 64));
+    const auto layout = tile->metaLabel()->textLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->text.text().toStdString(), tile->caption().toStdString());
+    EXPECT_TRUE(tile->caption().startsWith("64 x 64  \u00B7  ")) << tile->caption().toStdString();
 }

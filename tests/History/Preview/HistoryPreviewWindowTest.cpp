@@ -2,6 +2,7 @@
 #include "History/Preview/HistoryPreviewFrameAnimation.h"
 #include "History/Preview/HistoryPreviewImageView.h"
 #include "History/Preview/HistoryPreviewPanel.h"
+#include "History/Preview/HistoryPreviewSecondaryLabel.h"
 #include "History/Preview/HistoryPreviewTooltipController.h"
 #include "History/Preview/HistoryPreviewWindowController.h"
 #include "History/Store/HistoryManager.h"
@@ -16,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -549,4 +551,47 @@ TEST_F(HistoryPreviewWindowTest, OnlyTheCurrentRecordingsSizeIsApplied)
     env.clock.advance(1);
     // Upright portrait, shrunk to the screen's height.
     EXPECT_GT(preview.window()->height(), preview.window()->width());
+}
+
+TEST_F(HistoryPreviewWindowTest, TheTitleRowsCounterAndIconsStayReadableWhenDark)
+{
+    // A dark desktop palette that, like many themes, leaves the placeholder
+    // colour as it is in the light one.
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(40, 42, 46));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 31, 34));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    QApplication::setPalette(dark);
+    env.addImage("red.png", { 200, 100 }, 10, Qt::red);
+    env.addImage("green.png", { 200, 100 }, 20, Qt::green);
+    auto& preview = open(entriesOf(HistoryEntryKind::Type::image));
+    settle();
+    ASSERT_EQ(preview.positionText(), "1 / 2");
+    const auto labels = preview.window()->findChildren<HistoryPreviewSecondaryLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    QWidget* counter = labels.front();
+    ASSERT_FALSE(preview.actionButtons().empty());
+    // The brightest pixel of each: its text or icon, over the dark title row.
+    const auto brightest = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                most = std::max(most, qGray(image.pixel(x, y)));
+            }
+        }
+        return most;
+    };
+    const struct {
+        const char* what;
+        QWidget* widget;
+    } parts[] = { { "counter", counter }, { "first icon", preview.actionButtons().front() },
+        { "last icon", preview.actionButtons().back() } };
+    for (const auto& part : parts) {
+        EXPECT_GT(brightest(part.widget), 130) << part.what;
+    }
+    QApplication::setPalette(before);
 }
