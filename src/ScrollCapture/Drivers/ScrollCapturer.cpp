@@ -145,14 +145,16 @@ std::optional<PointImage> ScrollCapturer::captureImage(bool waitForStability)
 // when it never settles, the newest grab is used. A grab is used only once it
 // was compared with an earlier one: when a slow grab used up the wait on its
 // own, it may still show what was there before (our panels, a window not yet
-// redrawn), so one more grab is taken past the wait.
+// redrawn), so one more grab is taken past the wait. A slow display fails
+// neither of the first two grabs for want of time.
 std::optional<PointImage> ScrollCapturer::settledImage()
 {
     const double deadline = clock_.now() + stabilityWaitSeconds;
     std::optional<PointImage> previous;
     for (int grabs = 0;; ++grabs) {
         const double left = deadline - clock_.now();
-        auto grabbed = source_->grab(grabs == 1 ? std::max(left, stepGrabTimeoutSeconds) : left);
+        // The two grabs that make a comparison get the time of any grab.
+        auto grabbed = source_->grab(grabs < 2 ? std::max(left, stepGrabTimeoutSeconds) : left);
         if (!grabbed || grabbed->pixels.isNull()) {
             return previous;
         }

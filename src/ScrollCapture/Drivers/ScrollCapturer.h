@@ -50,7 +50,8 @@ public:
     // A step's grab gives up after this long.
     static constexpr double stepGrabTimeoutSeconds = 3.0;
     // A settled grab waits this long for the content to come to rest; past it,
-    // only a grab never compared with another is followed by one more.
+    // only a grab never compared with another is followed by one more. Its
+    // first two grabs have the step grab's time limit.
     static constexpr double stabilityWaitSeconds = 0.65;
     static constexpr double stabilityPollSeconds = 0.06;
 

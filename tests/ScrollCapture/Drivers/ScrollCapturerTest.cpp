@@ -50,7 +50,8 @@ class ScriptedGrabSource final : public ScrollGrabSource {
 public:
     using Script = std::function<std::optional<PointImage>(int)>;
 
-    // Each grab takes `grabSeconds` of the clock.
+    // Each grab takes `grabSeconds` of the clock, and fails when its time
+    // limit is shorter.
     ScriptedGrabSource(
         Script script, std::atomic<int>& grabs, std::atomic<bool>& ended, ScrollClock& clock, double grabSeconds)
         : script_(std::move(script))
@@ -61,9 +62,13 @@ public:
     {
     }
 
-    std::optional<PointImage> grab(double) override
+    std::optional<PointImage> grab(double timeoutSeconds) override
     {
         if (ended_) {
+            return std::nullopt;
+        }
+        if (grabSeconds_ > timeoutSeconds) {
+            clock_.sleep(timeoutSeconds);
             return std::nullopt;
         }
         clock_.sleep(grabSeconds_);
@@ -233,10 +238,12 @@ TEST(ScrollCapturerTest, SettledGrabsOfMovingContentGiveUpAfterTheWait)
 TEST(ScrollCapturerTest, AFirstFrameIsTakenOnceTheAreaHasSettled)
 {
     // The window beneath redraws what the overlay uncovered: the first grab
-    // still shows something else. A grab slower than the whole wait (a busy
-    // display) must not make that first grab the settled one.
+    // still shows something else. Slow grabs (a busy display) that use up
+    // the wait, in two grabs, in one, or in more than one, neither make that
+    // first grab the settled one nor fail the start.
     const PointImage stale = PointImage::fromPixels(frameAt(generatedPage(width, frameHeight, 99), 0, frameHeight));
-    for (const double grabSeconds : { 0.0, 0.3, ScrollCapturer::stabilityWaitSeconds + 0.1 }) {
+    constexpr double wait = ScrollCapturer::stabilityWaitSeconds;
+    for (const double grabSeconds : { 0.0, wait / 2, wait - 0.05, wait + 0.1 }) {
         SCOPED_TRACE(grabSeconds);
         Harness h([&](int n) { return n == 0 ? stale : frame(0); }, grabSeconds);
         ASSERT_EQ(h.start(), true);
