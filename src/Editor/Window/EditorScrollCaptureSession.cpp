@@ -194,6 +194,9 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
     if (editor_.setup_.onRequestFocusReturn) {
         editor_.setup_.onRequestFocusReturn();
     }
+    // The first grab comes from another connection: the hole and the hidden
+    // toolbars must be on the screen before it.
+    X11WindowHints::syncWithServer();
     capturer->start([self, capturer, mode](bool started) {
         if (!self || !self->isScrollCapturing_ || self->capturer_.get() != capturer) {
             return;

@@ -3,6 +3,7 @@
 #include "ScrollCapture/Stitching/ScrollFrameMatcher.h"
 #include "ScrollCapture/Stitching/ScrollOffsetEstimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -141,25 +142,31 @@ std::optional<PointImage> ScrollCapturer::captureImage(bool waitForStability)
 }
 
 // Grabs until two grabs in a row show the content at rest, within the wait;
-// when it never settles, the newest grab is used.
+// when it never settles, the newest grab is used. A grab is used only once it
+// was compared with an earlier one: when a slow grab used up the wait on its
+// own, it may still show what was there before (our panels, a window not yet
+// redrawn), so one more grab is taken past the wait. A slow display fails
+// neither of the first two grabs for want of time.
 std::optional<PointImage> ScrollCapturer::settledImage()
 {
     const double deadline = clock_.now() + stabilityWaitSeconds;
     std::optional<PointImage> previous;
-    while (true) {
+    for (int grabs = 0;; ++grabs) {
         const double left = deadline - clock_.now();
-        if (left <= 0) {
-            return previous;
-        }
-        auto grabbed = source_->grab(left);
+        // The two grabs that make a comparison get the time of any grab.
+        auto grabbed = source_->grab(grabs < 2 ? std::max(left, stepGrabTimeoutSeconds) : left);
         if (!grabbed || grabbed->pixels.isNull()) {
             return previous;
         }
         if (previous && isAtRest(previous->pixels, grabbed->pixels)) {
             return grabbed;
         }
-        clock_.sleep(std::min(stabilityPollSeconds, deadline - clock_.now()));
-        if (deadline - clock_.now() <= 0) {
+        const double remaining = deadline - clock_.now();
+        const double pause = previous ? std::min(stabilityPollSeconds, remaining) : stabilityPollSeconds;
+        if (pause > 0) {
+            clock_.sleep(pause);
+        }
+        if (previous && deadline - clock_.now() <= 0) {
             return grabbed;
         }
         previous = std::move(grabbed);

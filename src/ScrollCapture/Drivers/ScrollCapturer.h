@@ -49,7 +49,9 @@ public:
     static constexpr int maxFrames = 100;
     // A step's grab gives up after this long.
     static constexpr double stepGrabTimeoutSeconds = 3.0;
-    // The final grab waits at most this long for the content to come to rest.
+    // A settled grab waits this long for the content to come to rest; past it,
+    // only a grab never compared with another is followed by one more. Its
+    // first two grabs have the step grab's time limit.
     static constexpr double stabilityWaitSeconds = 0.65;
     static constexpr double stabilityPollSeconds = 0.06;
 

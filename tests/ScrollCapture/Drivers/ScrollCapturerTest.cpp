@@ -50,18 +50,28 @@ class ScriptedGrabSource final : public ScrollGrabSource {
 public:
     using Script = std::function<std::optional<PointImage>(int)>;
 
-    ScriptedGrabSource(Script script, std::atomic<int>& grabs, std::atomic<bool>& ended)
+    // Each grab takes `grabSeconds` of the clock, and fails when its time
+    // limit is shorter.
+    ScriptedGrabSource(
+        Script script, std::atomic<int>& grabs, std::atomic<bool>& ended, ScrollClock& clock, double grabSeconds)
         : script_(std::move(script))
         , grabs_(grabs)
         , ended_(ended)
+        , clock_(clock)
+        , grabSeconds_(grabSeconds)
     {
     }
 
-    std::optional<PointImage> grab(double) override
+    std::optional<PointImage> grab(double timeoutSeconds) override
     {
         if (ended_) {
             return std::nullopt;
         }
+        if (grabSeconds_ > timeoutSeconds) {
+            clock_.sleep(timeoutSeconds);
+            return std::nullopt;
+        }
+        clock_.sleep(grabSeconds_);
         return script_(grabs_++);
     }
     void end() override { ended_ = true; }
@@ -70,6 +80,8 @@ private:
     Script script_;
     std::atomic<int>& grabs_;
     std::atomic<bool>& ended_;
+    ScrollClock& clock_;
+    double grabSeconds_;
 };
 
 struct Harness {
@@ -78,9 +90,9 @@ struct Harness {
     FakeClock clock;
     std::unique_ptr<ScrollCapturer> capturer;
 
-    explicit Harness(ScriptedGrabSource::Script script)
+    explicit Harness(ScriptedGrabSource::Script script, double grabSeconds = 0)
         : capturer(std::make_unique<ScrollCapturer>(
-            std::make_unique<ScriptedGrabSource>(std::move(script), grabs, ended), clock))
+            std::make_unique<ScriptedGrabSource>(std::move(script), grabs, ended, clock, grabSeconds), clock))
     {
     }
 
@@ -226,15 +238,22 @@ TEST(ScrollCapturerTest, SettledGrabsOfMovingContentGiveUpAfterTheWait)
 TEST(ScrollCapturerTest, AFirstFrameIsTakenOnceTheAreaHasSettled)
 {
     // The window beneath redraws what the overlay uncovered: the first grab
-    // still shows something else.
+    // still shows something else. Slow grabs (a busy display) that use up
+    // the wait, in two grabs, in one, or in more than one, neither make that
+    // first grab the settled one nor fail the start.
     const PointImage stale = PointImage::fromPixels(frameAt(generatedPage(width, frameHeight, 99), 0, frameHeight));
-    Harness h([&](int n) { return n == 0 ? stale : frame(0); });
-    ASSERT_EQ(h.start(), true);
-    std::optional<ScrollCapturer::FrameOutcome> outcome = h.capturer->captureSynchronously(false);
-    EXPECT_EQ(outcome, ScrollCapturer::FrameOutcome::noNewContent);
-    const ScrollCapturer::Result result = h.stop();
-    ASSERT_TRUE(result.image.has_value());
-    EXPECT_TRUE(samePixels(result.image->pixels, frame(0).pixels));
+    constexpr double wait = ScrollCapturer::stabilityWaitSeconds;
+    for (const double grabSeconds : { 0.0, wait / 2, wait - 0.05, wait + 0.1 }) {
+        SCOPED_TRACE(grabSeconds);
+        Harness h([&](int n) { return n == 0 ? stale : frame(0); }, grabSeconds);
+        ASSERT_EQ(h.start(), true);
+        std::optional<ScrollCapturer::FrameOutcome> outcome = h.capturer->captureSynchronously(false);
+        EXPECT_EQ(outcome, ScrollCapturer::FrameOutcome::noNewContent);
+        const ScrollCapturer::Result result = h.stop();
+        ASSERT_TRUE(result.image.has_value());
+        EXPECT_TRUE(samePixels(result.image->pixels, frame(0).pixels));
+        EXPECT_FALSE(result.isIncomplete);
+    }
 }
 
 TEST(ScrollCapturerTest, TheFrameLimitStopsAppendingAndSkipsTheFinalGrab)
