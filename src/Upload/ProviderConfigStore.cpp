@@ -221,24 +221,19 @@ std::variant<ProviderConfig, QString> readyForUpload(UploadProviderKind kind)
 
 std::variant<UploadTarget, QString> defaultReadyForUpload()
 {
-    QString refusal = Localizer::string(QStringLiteral("uploadNoProvider"));
     std::set<UploadProviderKind> tried;
     while (const auto kind = defaultUploadProviderKind()) {
-        if (!tried.insert(*kind).second) {
-            break;
-        }
         auto ready = readyForUpload(*kind);
         if (auto* config = std::get_if<ProviderConfig>(&ready)) {
             return UploadTarget { *kind, std::move(*config) };
         }
-        refusal = std::get<QString>(ready);
         // Still usable: the refusal stands (a locked keyring, a field the
         // uploader rejects). Otherwise the read found the secret gone.
-        if (isUsable(*kind)) {
-            break;
+        if (isUsable(*kind) || !tried.insert(*kind).second) {
+            return std::get<QString>(ready);
         }
     }
-    return refusal;
+    return Localizer::string(QStringLiteral("uploadNoProvider"));
 }
 
 void defaultReadyForUploadAsync(QObject* context, std::function<void(std::variant<UploadTarget, QString>)> handler)

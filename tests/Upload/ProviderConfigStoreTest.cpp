@@ -263,6 +263,16 @@ TEST_F(ProviderConfigStoreTest, AProviderWithoutItsSecretIsNotUsableAndTheNextOn
         ASSERT_TRUE(ProviderConfigStore::save(complete(tencent)));
         EXPECT_EQ(ProviderConfigStore::defaultUploadProviderKind(), tencent);
     }
+
+    // With no other provider, the upload is told there is none.
+    TestSupport::ScopedDefaults fresh;
+    useWatchedKeychain();
+    ASSERT_TRUE(ProviderConfigStore::save(complete(tencent)));
+    ASSERT_TRUE(keychain_->remove(tencentSecret));
+    const auto ready = readDefaultForUpload();
+    ASSERT_TRUE(std::holds_alternative<QString>(ready));
+    EXPECT_EQ(std::get<QString>(ready), Localizer::string(QStringLiteral("uploadNoProvider")));
+    EXPECT_FALSE(ProviderConfigStore::defaultUploadProviderKind());
 }
 
 // What the settings alone cannot tell is taken as it was before anything was
