@@ -128,9 +128,9 @@ TEST_F(SettingsPointerX11Test, TheTabHighlightFollowsThePointerAfterTheSidebarSc
     xdotool(QStringList { "mousemove" } + at(spot));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return litTabs() == std::vector { start }; }, kScreenMs));
 
-    // The wheel scrolls the list under the still pointer: the tab now under it
-    // is lit, and only that one.
-    xdotool({ "click", "--repeat", "3", "5" });
+    // A notch of the wheel scrolls the list under the still pointer: the tab
+    // now under it is lit, and only that one.
+    xdotool({ "click", "5" });
     TabButton* scrolledTo = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
@@ -153,7 +153,7 @@ TEST_F(SettingsPointerX11Test, TheTabHighlightFollowsThePointerAfterTheSidebarSc
     EXPECT_TRUE(TestSupport::waitUntil([&] { return litTabs() == std::vector { scrolledTo }; }, kScreenMs));
 
     // Scrolled back under the still pointer, then out of the window in one jump.
-    xdotool({ "click", "--repeat", "3", "4" });
+    xdotool({ "click", "4" });
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return tabUnderPointer() == start && litTabs() == std::vector { start }; }, kScreenMs));
     xdotool({ "mousemove", "3800", "1060" });
