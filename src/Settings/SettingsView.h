@@ -86,7 +86,8 @@ private:
     void addPane(SettingsTab tab, SettingsPane* pane);
     void launchClicked();
     void confirmQuit();
-    // Lights the tab under the pointer, whichever Qt last saw it enter.
+    // Lights the tab that is under the pointer now, whichever one Qt last
+    // saw the pointer enter.
     void refreshTabHover();
     void updatePermissionPolling();
 
