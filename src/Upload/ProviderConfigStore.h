@@ -17,7 +17,7 @@ class QObject;
 // credentials) again. Writers post NotificationNames::uploadProvidersDidChange.
 // The keychain may take seconds to answer (a locked or silent keyring): the
 // calls that reach it are marked and belong off the main thread; the others
-// read the settings alone. The rest is main thread only.
+// read the settings alone, which those marked calls do too on their thread.
 namespace ProviderConfigStore {
 
 QString configKey(UploadProviderKind kind);
