@@ -135,18 +135,20 @@ QWidget* SettingsView::buildSidebar()
         }
         auto* button = new TabButton(tab, list);
         connect(button, &TabButton::activated, this, [this](SettingsTab clicked) { selectTab(clicked); });
+        button->installEventFilter(this);
         buttons->addWidget(button);
         tabButtons_.push_back(button);
     }
     buttons->addStretch(1);
     sidebarScroll_->setWidget(list);
     list->setAutoFillBackground(false);
+    list->installEventFilter(this);
     column->addWidget(sidebarScroll_, 1);
     column->addWidget(new SidebarSeparatorView(1, panel));
     launchButton_ = new ActionButton(panel);
     connect(launchButton_, &ActionButton::triggered, this, [this] { launchClicked(); });
     column->addWidget(launchButton_);
-    connect(sidebarScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sidebarScrolled(); });
+    connect(sidebarScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { refreshTabHover(); });
     return panel;
 }
 
@@ -304,7 +306,18 @@ void SettingsView::confirmQuit()
     alert->open();
 }
 
-void SettingsView::sidebarScrolled()
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt sends entering and leaving to the widget that was under the pointer
+    // when it last moved: after the list scrolled under a still pointer, that
+    // is not the tab now lit. Each crossing puts the light where the pointer is.
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        refreshTabHover();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsView::refreshTabHover()
 {
     const QPoint cursor = QCursor::pos();
     for (TabButton* button : tabButtons_) {

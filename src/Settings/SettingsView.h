@@ -74,6 +74,7 @@ public:
     QMessageBox* quitConfirmation() const { return quitConfirmation_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -85,7 +86,9 @@ private:
     void addPane(SettingsTab tab, SettingsPane* pane);
     void launchClicked();
     void confirmQuit();
-    void sidebarScrolled();
+    // Lights the tab that is under the pointer now, whichever one Qt last
+    // saw the pointer enter.
+    void refreshTabHover();
     void updatePermissionPolling();
 
     SettingsServices services_;

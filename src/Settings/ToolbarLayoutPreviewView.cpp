@@ -1,6 +1,7 @@
 #include "Settings/ToolbarLayoutPreviewView.h"
 
-#include "Settings/ToolbarItemTile.h"
+#include "Settings/ToolbarPreviewScrollView.h"
+#include "Settings/ToolbarPreviewStripView.h"
 #include "UI/AccentGreen.h"
 
 #include <QLinearGradient>
@@ -8,36 +9,34 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr double kMiniButton = 15;
-constexpr double kMiniGap = 3;
-constexpr double kMiniPad = 6;
-constexpr double kStripThickness = kMiniButton + 2 * kMiniPad;
 constexpr int kMinimumHeight = 188;
 constexpr double kMinimumSelectionHeight = 116;
 constexpr int kMaximumSidePreviewItems = 7;
+constexpr double kPreviewMargin = 14;
 
-QColor miniIconColor(ToolbarItemID item)
+QRect pixelRect(double x, double y, double width, double height)
 {
-    if (item == ToolbarItemID::confirm) {
-        return accentGreen();
-    }
-    return item == ToolbarItemID::close ? ToolbarItems::toolbarDangerRed() : QColor(Qt::white);
+    return QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(width)), int(std::lround(height)));
 }
 
 } // namespace
 
 ToolbarLayoutPreviewView::ToolbarLayoutPreviewView(QWidget* parent)
     : QWidget(parent)
+    , primaryScroll_(new ToolbarPreviewScrollView(Qt::Horizontal, this))
+    , sideScroll_(new ToolbarPreviewScrollView(Qt::Vertical, this))
 {
     setFixedHeight(preferredHeight(layout_));
+    placeStrips();
 }
 
 double ToolbarLayoutPreviewView::stripLength(int count)
 {
-    return count <= 0 ? 0 : count * kMiniButton + (count - 1) * kMiniGap + 2 * kMiniPad;
+    return ToolbarPreviewStripView::length(count);
 }
 
 int ToolbarLayoutPreviewView::preferredHeight(const ToolbarLayout& layout)
@@ -62,31 +61,62 @@ void ToolbarLayoutPreviewView::setToolbarLayout(const ToolbarLayout& layout)
 {
     layout_ = layout;
     setFixedHeight(preferredHeight(layout_));
+    placeStrips();
     update();
 }
 
-void ToolbarLayoutPreviewView::drawStrip(
-    QPainter& painter, const QRectF& frame, const ToolbarLayout::Items& items, Qt::Orientation axis)
+void ToolbarLayoutPreviewView::resizeEvent(QResizeEvent*)
 {
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 7, 7);
-    painter.setClipPath(clip);
-    painter.fillPath(clip, QColor::fromRgbF(0.12f, 0.12f, 0.12f, 0.95f));
-    const double ratio = devicePixelRatioF();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const double step = kMiniPad + double(i) * (kMiniButton + kMiniGap);
-        const QRectF cell = axis == Qt::Horizontal
-            ? QRectF(frame.left() + step, frame.top() + kMiniPad, kMiniButton, kMiniButton)
-            : QRectF(frame.left() + kMiniPad, frame.top() + step, kMiniButton, kMiniButton);
-        const QImage icon = tintedToolbarIcon(items[i], 9, miniIconColor(items[i]), ratio);
-        if (icon.isNull()) {
-            continue;
-        }
-        const QSizeF size = QSizeF(icon.size()) / ratio;
-        painter.drawImage(QRectF(cell.center() - QPointF(size.width() / 2, size.height() / 2), size), icon);
+    placeStrips();
+}
+
+QRectF ToolbarLayoutPreviewView::selectionInWidget() const
+{
+    const QRectF up = selectionRect(size(), layout_);
+    return QRectF(up.left(), height() - up.bottom(), up.width(), up.height());
+}
+
+void ToolbarLayoutPreviewView::placeStrips()
+{
+    primaryScroll_->strip()->setItems(layout_.primary);
+    sideScroll_->strip()->setItems(layout_.side);
+    if (width() <= 0 || height() <= 0) {
+        return;
     }
-    painter.restore();
+    const QRectF selection = selectionInWidget();
+    placePrimaryStrip(selection);
+    placeSideStrip(selection);
+}
+
+void ToolbarLayoutPreviewView::placePrimaryStrip(const QRectF& selection)
+{
+    const int count = int(layout_.primary.size());
+    primaryScroll_->setVisible(count > 0);
+    if (count == 0) {
+        return;
+    }
+    const double thickness = ToolbarPreviewStripView::thickness;
+    const double length = stripLength(count);
+    const double w = std::min(length, std::max(thickness, width() - 2 * kPreviewMargin));
+    const double x = std::max(kPreviewMargin, std::min(selection.right() - w, width() - kPreviewMargin - w));
+    primaryScroll_->setGeometry(pixelRect(x, selection.bottom() + 10, w, thickness));
+    primaryScroll_->strip()->resize(pixelRect(0, 0, length, thickness).size());
+    primaryScroll_->clampScrollOffset();
+}
+
+void ToolbarLayoutPreviewView::placeSideStrip(const QRectF& selection)
+{
+    const int count = int(layout_.side.size());
+    sideScroll_->setVisible(count > 0);
+    if (count == 0) {
+        return;
+    }
+    const double thickness = ToolbarPreviewStripView::thickness;
+    const double length = stripLength(count);
+    const double h = std::min(std::max(thickness, selection.height()), length);
+    sideScroll_->setGeometry(pixelRect(selection.right() + 10, selection.bottom() - h, thickness, h));
+    sideScroll_->strip()->resize(pixelRect(0, 0, thickness, length).size());
+    sideScroll_->clampScrollOffset();
 }
 
 void ToolbarLayoutPreviewView::paintEvent(QPaintEvent*)
@@ -103,34 +133,23 @@ void ToolbarLayoutPreviewView::paintEvent(QPaintEvent*)
     if (width() <= 0 || height() <= 0) {
         return;
     }
-    // y-up selection to widget coordinates.
-    const QRectF up = selectionRect(size(), layout_);
-    const QRectF selection(up.left(), height() - up.bottom(), up.width(), up.height());
-    if (selection.width() > 20 && selection.height() > 20) {
-        QPen dashed(accentGreen(), 1.5, Qt::CustomDashLine);
-        dashed.setDashPattern({ 5 / 1.5, 3 / 1.5 });
-        painter.setPen(dashed);
-        painter.drawRect(selection);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accentGreen());
-        for (const double fx : { 0.0, 0.5, 1.0 }) {
-            for (const double fy : { 0.0, 0.5, 1.0 }) {
-                if (fx != 0.5 || fy != 0.5) {
-                    const QPointF centre(
-                        selection.left() + fx * selection.width(), selection.top() + fy * selection.height());
-                    painter.drawEllipse(centre, 2.5, 2.5);
-                }
+    const QRectF selection = selectionInWidget();
+    if (selection.width() <= 20 || selection.height() <= 20) {
+        return;
+    }
+    QPen dashed(accentGreen(), 1.5, Qt::CustomDashLine);
+    dashed.setDashPattern({ 5 / 1.5, 3 / 1.5 });
+    painter.setPen(dashed);
+    painter.drawRect(selection);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accentGreen());
+    for (const double fx : { 0.0, 0.5, 1.0 }) {
+        for (const double fy : { 0.0, 0.5, 1.0 }) {
+            if (fx != 0.5 || fy != 0.5) {
+                const QPointF centre(
+                    selection.left() + fx * selection.width(), selection.top() + fy * selection.height());
+                painter.drawEllipse(centre, 2.5, 2.5);
             }
         }
-    }
-    if (!layout_.primary.empty()) {
-        const double w = std::min(stripLength(int(layout_.primary.size())), std::max(kStripThickness, width() - 28.0));
-        const double x = std::max(14.0, std::min(selection.right() - w, width() - 14.0 - w));
-        drawStrip(painter, QRectF(x, selection.bottom() + 10, w, kStripThickness), layout_.primary, Qt::Horizontal);
-    }
-    if (!layout_.side.empty()) {
-        const double h = std::min(std::max(kStripThickness, selection.height()), stripLength(int(layout_.side.size())));
-        drawStrip(painter, QRectF(selection.right() + 10, selection.bottom() - h, kStripThickness, h), layout_.side,
-            Qt::Vertical);
     }
 }

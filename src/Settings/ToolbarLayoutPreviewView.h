@@ -5,8 +5,11 @@
 #include <QRectF>
 #include <QWidget>
 
+class ToolbarPreviewScrollView;
+
 // A miniature of the editor: a mock selection with the main items as a strip
-// under it and the side items as a strip beside it. It only shows.
+// under it and the side items as a strip beside it; a strip longer than the
+// room it gets scrolls. It only shows.
 class ToolbarLayoutPreviewView final : public QWidget {
 public:
     explicit ToolbarLayoutPreviewView(QWidget* parent = nullptr);
@@ -21,11 +24,21 @@ public:
     static QRectF selectionRect(QSizeF bounds, const ToolbarLayout& layout);
     QSize sizeHint() const override;
 
+    ToolbarPreviewScrollView* primaryScrollView() const { return primaryScroll_; }
+    ToolbarPreviewScrollView* sideScrollView() const { return sideScroll_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void drawStrip(QPainter& painter, const QRectF& frame, const ToolbarLayout::Items& items, Qt::Orientation axis);
+    // The selection in widget coordinates.
+    QRectF selectionInWidget() const;
+    void placeStrips();
+    void placePrimaryStrip(const QRectF& selection);
+    void placeSideStrip(const QRectF& selection);
 
     ToolbarLayout layout_ = ToolbarLayout::defaultLayout();
+    ToolbarPreviewScrollView* primaryScroll_;
+    ToolbarPreviewScrollView* sideScroll_;
 };

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <set>
 
 namespace ProviderConfigStore {
 
@@ -57,6 +58,38 @@ void postChange()
     MainThreadNotifications::post(NotificationNames::uploadProvidersDidChange);
 }
 
+// The secret fields the keychain was last seen holding: the settings can then
+// tell a complete provider without asking the keychain. Absent when nothing
+// was recorded (the configuration of an earlier version).
+QString keychainHoldsKey(UploadProviderKind kind)
+{
+    return QStringLiteral("uploader.") + rawValue(kind) + QStringLiteral(".keychainHolds");
+}
+
+bool keychainHolds(UploadProviderKind kind, const QString& field)
+{
+    const auto held = UserDefaults::standard().stringArrayForKey(keychainHoldsKey(kind));
+    return !held || held->contains(field);
+}
+
+// Records what the keychain holds of a field; true when that changes the
+// answer of keychainHolds.
+bool noteKeychainHolds(UploadProviderKind kind, const QString& field, bool holds)
+{
+    const auto recorded = UserDefaults::standard().stringArrayForKey(keychainHoldsKey(kind));
+    const bool before = !recorded || recorded->contains(field);
+    if (recorded && before == holds) {
+        return false;
+    }
+    QStringList held = recorded.value_or(UploadProviderKinds::secretKeys(kind));
+    held.removeAll(field);
+    if (holds) {
+        held.append(field);
+    }
+    UserDefaults::standard().setStringList(keychainHoldsKey(kind), held);
+    return before != holds;
+}
+
 } // namespace
 
 QString configKey(UploadProviderKind kind)
@@ -93,10 +126,14 @@ Loaded loadChecked(UploadProviderKind kind)
     ProviderConfig config { kind, *stored };
     QMap<QString, QString> remaining = *stored;
     bool moved = false;
+    bool holdingsChanged = false;
     for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
         const auto secret
             = ProviderCredentials::load(Keychain::shared(), keychainAccount(kind, field), stored->value(field));
         loaded.keychainError = loaded.keychainError || secret.keychainError;
+        if (!secret.keychainError) {
+            holdingsChanged = noteKeychainHolds(kind, field, secret.inKeychain) || holdingsChanged;
+        }
         if (secret.movedToKeychain) {
             remaining.remove(field);
             moved = true;
@@ -109,6 +146,9 @@ Loaded loadChecked(UploadProviderKind kind)
     }
     if (moved) {
         storeFields(kind, remaining);
+    }
+    if (holdingsChanged) {
+        postChange();
     }
     loaded.config = std::move(config);
     return loaded;
@@ -132,7 +172,9 @@ bool save(const ProviderConfig& config)
     bool allSaved = true;
     for (const QString& field : UploadProviderKinds::secretKeys(config.kind)) {
         const QString secret = fields.take(field);
-        if (!ProviderCredentials::save(Keychain::shared(), keychainAccount(config.kind, field), secret)) {
+        if (ProviderCredentials::save(Keychain::shared(), keychainAccount(config.kind, field), secret)) {
+            noteKeychainHolds(config.kind, field, !secret.isEmpty());
+        } else {
             allSaved = false;
             // What an earlier version left in the file stays, so nothing is lost.
             if (previous.contains(field)) {
@@ -148,6 +190,7 @@ bool save(const ProviderConfig& config)
 bool clear(UploadProviderKind kind)
 {
     UserDefaults::standard().remove(configKey(kind));
+    UserDefaults::standard().remove(keychainHoldsKey(kind));
     bool removed = true;
     for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
         removed = Keychain::shared().remove(keychainAccount(kind, field)) && removed;
@@ -176,11 +219,27 @@ std::variant<ProviderConfig, QString> readyForUpload(UploadProviderKind kind)
     return *loaded.config;
 }
 
-void readyForUploadAsync(
-    UploadProviderKind kind, QObject* context, std::function<void(std::variant<ProviderConfig, QString>)> handler)
+std::variant<UploadTarget, QString> defaultReadyForUpload()
 {
-    BackgroundDelivery::run<std::variant<ProviderConfig, QString>>(
-        context, [kind] { return readyForUpload(kind); }, std::move(handler));
+    std::set<UploadProviderKind> tried;
+    while (const auto kind = defaultUploadProviderKind()) {
+        auto ready = readyForUpload(*kind);
+        if (auto* config = std::get_if<ProviderConfig>(&ready)) {
+            return UploadTarget { *kind, std::move(*config) };
+        }
+        // Still usable: the refusal stands (a locked keyring, a field the
+        // uploader rejects). Otherwise the read found the secret gone.
+        if (isUsable(*kind) || !tried.insert(*kind).second) {
+            return std::get<QString>(ready);
+        }
+    }
+    return Localizer::string(QStringLiteral("uploadNoProvider"));
+}
+
+void defaultReadyForUploadAsync(QObject* context, std::function<void(std::variant<UploadTarget, QString>)> handler)
+{
+    BackgroundDelivery::run<std::variant<UploadTarget, QString>>(
+        context, [] { return defaultReadyForUpload(); }, std::move(handler));
 }
 
 bool isConfigured(UploadProviderKind kind)
@@ -191,7 +250,8 @@ bool isConfigured(UploadProviderKind kind)
     }
     ProviderConfig& config = *stored;
     for (const QString& field : UploadProviderKinds::secretKeys(kind)) {
-        if (UploadProviderKinds::requiredKeys(kind).contains(field) && config.trimmed(field).isEmpty()) {
+        if (UploadProviderKinds::requiredKeys(kind).contains(field) && config.trimmed(field).isEmpty()
+            && keychainHolds(kind, field)) {
             config.fields.insert(field, QStringLiteral("keychain"));
         }
     }

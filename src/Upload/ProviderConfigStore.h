@@ -17,7 +17,7 @@ class QObject;
 // credentials) again. Writers post NotificationNames::uploadProvidersDidChange.
 // The keychain may take seconds to answer (a locked or silent keyring): the
 // calls that reach it are marked and belong off the main thread; the others
-// read the settings alone. The rest is main thread only.
+// read the settings alone, which those marked calls do too on their thread.
 namespace ProviderConfigStore {
 
 QString configKey(UploadProviderKind kind);
@@ -53,13 +53,23 @@ std::optional<ProviderConfig> load(UploadProviderKind kind);
 // that tells the user why there is none (an unreadable keyring is named as
 // such, not as a missing field).
 std::variant<ProviderConfig, QString> readyForUpload(UploadProviderKind kind);
-// Runs readyForUpload off the main thread and hands its outcome to the
-// handler on the main thread, unless the context is gone by then.
-void readyForUploadAsync(
-    UploadProviderKind kind, QObject* context, std::function<void(std::variant<ProviderConfig, QString>)> handler);
 
-// Whether the stored fields are complete, required secrets taken as held by
-// the keychain: whether one really is shows when an upload reads it.
+struct UploadTarget {
+    UploadProviderKind kind;
+    ProviderConfig config;
+};
+// Keychain. The default provider ready for an upload. A provider whose
+// secret turns out to be gone from the keychain is no longer usable, and the
+// next default is tried instead.
+std::variant<UploadTarget, QString> defaultReadyForUpload();
+// Runs defaultReadyForUpload off the main thread and hands its outcome to the
+// handler on the main thread, unless the context is gone by then.
+void defaultReadyForUploadAsync(QObject* context, std::function<void(std::variant<UploadTarget, QString>)> handler);
+
+// Whether the stored fields are complete, without reaching the keychain: a
+// required secret counts when the keychain was last seen holding it (an
+// earlier version recorded nothing: then it is taken as held). Every keychain
+// read and write of this store records what it saw.
 bool isConfigured(UploadProviderKind kind);
 // The stored flag; without one, whether the kind is configured.
 bool isEnabled(UploadProviderKind kind);

@@ -8,12 +8,13 @@ Loaded load(Keychain& keychain, const QString& account, const QString& settingsF
 {
     const Keychain::ReadResult stored = keychain.read(account);
     if (stored.hasValue()) {
-        return { stored.value, !settingsFileValue.isEmpty(), false };
+        return { stored.value, !settingsFileValue.isEmpty(), false, true };
     }
     if (stored.isError() || settingsFileValue.isEmpty()) {
-        return { settingsFileValue, false, stored.isError() };
+        return { settingsFileValue, false, stored.isError(), false };
     }
-    return { settingsFileValue, keychain.write(account, settingsFileValue), false };
+    const bool moved = keychain.write(account, settingsFileValue);
+    return { settingsFileValue, moved, false, moved };
 }
 
 bool save(Keychain& keychain, const QString& account, const QString& value)

@@ -17,6 +17,8 @@ struct Loaded {
     // The keychain could not be read: the value is the settings-file one (or
     // empty), and a caller can tell the user why a secret is missing.
     bool keychainError = false;
+    // The keychain holds the value now (it was there, or was just moved there).
+    bool inKeychain = false;
 };
 
 // The keychain's item; without one, the settings-file value, which is moved

@@ -3,16 +3,20 @@
 #include "Settings/EditorShortcutActionButton.h"
 #include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarLayoutPreviewView.h"
+#include "Settings/ToolbarPreviewScrollView.h"
+#include "Settings/ToolbarPreviewStripView.h"
 #include "Settings/ToolbarSettingsPane.h"
 #include "Settings/ToolbarSlotGridView.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -246,4 +250,115 @@ TEST(ToolbarLayoutPreviewViewTest, TheHeightMakesRoomForTheSideItems)
     ToolbarLayoutPreviewView preview;
     preview.setToolbarLayout(many);
     EXPECT_EQ(preview.height(), 200);
+}
+
+namespace {
+
+// One turn of the wheel over the strip, as the window system hands it on.
+bool turnWheel(ToolbarPreviewScrollView& scroll, QPoint angleDelta, QPoint pixelDelta = {})
+{
+    const QPointF inside(scroll.width() / 2.0, scroll.height() / 2.0);
+    QWheelEvent event(inside, scroll.mapToGlobal(inside), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&scroll, &event);
+    return event.isAccepted();
+}
+
+bool cellShows(const ToolbarPreviewScrollView& scroll, size_t index)
+{
+    const QRectF cell = scroll.strip()->cell(index).translated(scroll.strip()->pos());
+    return QRectF(scroll.rect()).contains(cell);
+}
+
+} // namespace
+
+// Where the strips go in previews of several shapes, and how far each scrolls.
+TEST(ToolbarLayoutPreviewViewTest, StripsTakeTheRoomTheyGetAndScrollTheRest)
+{
+    const auto& all = ToolbarLayout::canonicalOrder();
+    const ToolbarLayout::Items five(all.begin(), all.begin() + 5);
+    const ToolbarLayout::Items twelve(all.begin() + 5, all.begin() + 17);
+    struct Case {
+        const char* what;
+        ToolbarLayout layout;
+        int width;
+        QRect primary; // empty: hidden
+        QRect side;
+        int primaryScroll;
+        int sideScroll;
+    };
+    const Case cases[] = {
+        { "twelve side items", { five, twelve, {} }, 400, { 231, 167, 99, 27 }, { 340, 22, 27, 135 }, 0, 90 },
+        { "a preview narrower than the main strip", ToolbarLayout::defaultLayout(), 200, { 14, 167, 172, 27 },
+            { 140, 22, 27, 135 }, 251, 0 },
+        { "the default layout in a wider preview", ToolbarLayout::defaultLayout(), 420, { 14, 167, 392, 27 },
+            { 360, 22, 27, 135 }, 31, 0 },
+        { "no side items", { five, {}, {} }, 400, { 231, 155, 99, 27 }, {}, 0, 0 },
+        { "no main items", { {}, twelve, {} }, 400, {}, { 340, 22, 27, 146 }, 0, 79 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget host;
+        host.resize(600, 300);
+        auto* preview = new ToolbarLayoutPreviewView(&host);
+        preview->setToolbarLayout(c.layout);
+        preview->setGeometry(0, 0, c.width, 300);
+        host.show();
+        ToolbarPreviewScrollView& primary = *preview->primaryScrollView();
+        ToolbarPreviewScrollView& side = *preview->sideScrollView();
+        EXPECT_EQ(primary.isHidden(), c.primary.isEmpty());
+        EXPECT_EQ(side.isHidden(), c.side.isEmpty());
+        const std::pair<ToolbarPreviewScrollView*, int> strips[]
+            = { { &primary, c.primaryScroll }, { &side, c.sideScroll } };
+        for (const auto& [scroll, room] : strips) {
+            if (scroll->isHidden()) {
+                continue;
+            }
+            EXPECT_EQ(scroll->geometry(), scroll == &primary ? c.primary : c.side);
+            EXPECT_EQ(scroll->maximumOffset(), room);
+            const size_t last = scroll->strip()->items().size() - 1;
+            EXPECT_EQ(cellShows(*scroll, last), room == 0);
+            // Down (or right) a notch at a time up to the end, never past it;
+            // at the end the wheel is left to the page.
+            int turns = 0;
+            while (turnWheel(*scroll, { 0, -120 }) && ++turns < 50) {
+                EXPECT_LE(scroll->scrollOffset(), room);
+            }
+            EXPECT_EQ(scroll->scrollOffset(), room);
+            EXPECT_TRUE(cellShows(*scroll, last));
+            EXPECT_FALSE(turnWheel(*scroll, { 0, -120 }));
+            // A sideways wheel and a trackpad move it too, along its axis.
+            if (room > 0) {
+                EXPECT_TRUE(turnWheel(*scroll, { 120, 0 }));
+                EXPECT_LT(scroll->scrollOffset(), room);
+                EXPECT_TRUE(turnWheel(*scroll, {}, { 0, -10 }));
+            }
+            while (turnWheel(*scroll, { 0, 120 }) && ++turns < 100) { }
+            EXPECT_EQ(scroll->scrollOffset(), 0);
+            EXPECT_TRUE(cellShows(*scroll, 0));
+        }
+    }
+}
+
+// A scrolled strip stays within its items when the preview changes.
+TEST(ToolbarLayoutPreviewViewTest, AScrolledStripIsClampedWhenThePreviewGrowsOrTheItemsGo)
+{
+    QWidget host;
+    host.resize(600, 300);
+    auto* preview = new ToolbarLayoutPreviewView(&host);
+    preview->setGeometry(0, 0, 200, 300);
+    host.show();
+    ToolbarPreviewScrollView& primary = *preview->primaryScrollView();
+    primary.scrollTo(1000);
+    EXPECT_EQ(primary.scrollOffset(), 251);
+
+    preview->setGeometry(0, 0, 420, 300);
+    EXPECT_EQ(primary.scrollOffset(), 31);
+    EXPECT_TRUE(cellShows(primary, primary.strip()->items().size() - 1));
+
+    ToolbarLayout fewer = ToolbarLayout::defaultLayout();
+    fewer.primary.resize(10);
+    preview->setToolbarLayout(fewer);
+    EXPECT_EQ(primary.scrollOffset(), 0);
+    EXPECT_TRUE(cellShows(primary, 0));
 }

@@ -129,9 +129,10 @@ print("TC3-HMAC-SHA256 Credential=" + key + "/" + scope + ", SignedHeaders=conte
     python.start(QStringLiteral("python3"),
         { QStringLiteral("-c"), QString::fromLatin1(script), config.apiKey, config.secretKey,
             QString::fromUtf8(request.body), QString::number(timestamp), QStringLiteral("ocr.example.com") });
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        GTEST_SKIP() << "python3 is not available to compute the reference signature";
-    }
+    // scripts/install-deps installs python3: without it this check fails, it never passes unseen.
+    ASSERT_TRUE(python.waitForFinished(30000)) << "python3 did not run: " << python.errorString().toStdString();
+    ASSERT_EQ(python.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QByteArray expected = python.readAllStandardOutput();
     QMap<QByteArray, QByteArray> headers;
     for (const auto& [name, value] : request.headers) {

@@ -1,7 +1,7 @@
 #include "History/Panel/HistoryPanelFilterScrollView.h"
 
 #include "History/Panel/HistoryPanelFadeEffect.h"
-#include "History/Panel/HistoryPanelWidgetEffects.h"
+#include "UI/WheelScroll.h"
 
 #include <QWheelEvent>
 
@@ -149,6 +149,6 @@ void HistoryPanelFilterScrollView::resizeEvent(QResizeEvent*)
 
 void HistoryPanelFilterScrollView::wheelEvent(QWheelEvent* event)
 {
-    scrollToX(offsetX_ + HistoryPanelWidgetEffects::horizontalScrollDelta(event, 30));
+    scrollToX(offsetX_ + WheelScroll::stripDelta(event, 30));
     event->accept();
 }

@@ -1,7 +1,7 @@
 #include "History/Panel/HistoryPanelScrollView.h"
 
 #include "History/Panel/HistoryPanelCollectionView.h"
-#include "History/Panel/HistoryPanelWidgetEffects.h"
+#include "UI/WheelScroll.h"
 
 #include <QWheelEvent>
 
@@ -56,6 +56,6 @@ void HistoryPanelScrollView::resizeEvent(QResizeEvent*)
 
 void HistoryPanelScrollView::wheelEvent(QWheelEvent* event)
 {
-    scrollToX(originX_ + HistoryPanelWidgetEffects::horizontalScrollDelta(event, 60));
+    scrollToX(originX_ + WheelScroll::stripDelta(event, 60));
     event->accept();
 }

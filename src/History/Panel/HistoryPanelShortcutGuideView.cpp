@@ -1,9 +1,9 @@
 #include "History/Panel/HistoryPanelShortcutGuideView.h"
 
 #include "History/Panel/HistoryPanelCenteredTextView.h"
-#include "History/Panel/HistoryPanelWidgetEffects.h"
 #include "UI/AccentGreen.h"
 #include "UI/ChromeText.h"
+#include "UI/WheelScroll.h"
 #include "Utilities/Localizer.h"
 
 #include <QPainter>
@@ -202,6 +202,6 @@ void HistoryPanelShortcutGuideView::paintEvent(QPaintEvent*)
 
 void HistoryPanelShortcutGuideView::wheelEvent(QWheelEvent* event)
 {
-    scrollToX(offsetX_ + HistoryPanelWidgetEffects::horizontalScrollDelta(event, 60));
+    scrollToX(offsetX_ + WheelScroll::stripDelta(event, 60));
     event->accept();
 }

@@ -1,10 +1,7 @@
 #include "History/Panel/HistoryPanelWidgetEffects.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QWheelEvent>
 #include <QWidget>
-
-#include <cmath>
 
 namespace HistoryPanelWidgetEffects {
 
@@ -16,15 +13,6 @@ void setOpacity(QWidget* widget, double alpha)
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(alpha);
-}
-
-double horizontalScrollDelta(const QWheelEvent* event, double pointsPerNotchStep)
-{
-    // A notch of a wheel is 120 eighths of a degree; trackpads report points.
-    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) * (pointsPerNotchStep / 120.0)
-                                                       : QPointF(event->pixelDelta());
-    const double amount = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    return -amount;
 }
 
 } // namespace HistoryPanelWidgetEffects

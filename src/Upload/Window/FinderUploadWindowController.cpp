@@ -351,8 +351,7 @@ void FinderUploadWindowController::uploadClicked()
     if (batch->items.empty()) {
         return;
     }
-    const auto kind = ProviderConfigStore::defaultUploadProviderKind();
-    if (!kind) {
+    if (!ProviderConfigStore::defaultUploadProviderKind()) {
         showLog(text("uploadNoProvider"));
         refreshControls();
         return;
@@ -362,8 +361,8 @@ void FinderUploadWindowController::uploadClicked()
     uploadButton_->setEnabled(false);
     uploadSpinner_->start();
     // The secrets come from the keyring, which may be slow to answer.
-    ProviderConfigStore::readyForUploadAsync(
-        *kind, this, [this, batch, kind = *kind](std::variant<ProviderConfig, QString> ready) {
+    ProviderConfigStore::defaultReadyForUploadAsync(
+        this, [this, batch](std::variant<ProviderConfigStore::UploadTarget, QString> ready) {
             if (const auto* problem = std::get_if<QString>(&ready)) {
                 isUploading_ = false;
                 uploadSpinner_->stop();
@@ -372,12 +371,15 @@ void FinderUploadWindowController::uploadClicked()
                 refreshControls();
                 return;
             }
-            batch->uploader = &UploadProviderKinds::uploaderType(kind);
-            batch->config = std::get<ProviderConfig>(ready);
+            auto& target = std::get<ProviderConfigStore::UploadTarget>(ready);
+            batch->uploader = &UploadProviderKinds::uploaderType(target.kind);
+            batch->config = std::move(target.config);
             hasAttemptedUpload_ = true;
             activeFailures_.clear();
             errorContainer_->hide();
             reloadAll();
+            // The summary names the provider in use, which the read may have changed.
+            refreshControls();
             upload(batch, 0);
         });
 }

@@ -79,22 +79,22 @@ void UploadManager::upload(const PointImage& image, QScreen* on)
     if (inFlight_) {
         return;
     }
-    const auto kind = ProviderConfigStore::defaultUploadProviderKind();
-    if (!kind) {
+    if (!ProviderConfigStore::defaultUploadProviderKind()) {
         toast(Localizer::string(QStringLiteral("uploadNoProvider")), on, shortToastS);
         return;
     }
     inFlight_ = true;
     // The secrets come from the keyring, which may be slow to answer.
     const QPointer<QScreen> screen = on;
-    ProviderConfigStore::readyForUploadAsync(
-        *kind, this, [this, image, screen, kind = *kind](std::variant<ProviderConfig, QString> ready) {
+    ProviderConfigStore::defaultReadyForUploadAsync(
+        this, [this, image, screen](std::variant<ProviderConfigStore::UploadTarget, QString> ready) {
             if (const auto* message = std::get_if<QString>(&ready)) {
                 inFlight_ = false;
                 toast(*message, screen, shortToastS);
                 return;
             }
-            start(image, screen, kind, std::get<ProviderConfig>(ready));
+            auto& target = std::get<ProviderConfigStore::UploadTarget>(ready);
+            start(image, screen, target.kind, std::move(target.config));
         });
 }
 

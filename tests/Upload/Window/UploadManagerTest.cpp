@@ -8,6 +8,7 @@
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
+#include "support/ThreadWatchingKeychain.h"
 #include "support/upload/UploadTestServer.h"
 
 #include <QGuiApplication>
@@ -183,6 +184,33 @@ TEST_F(UploadManagerTest, ALockedKeyringIsNamedNotAMissingField)
     ASSERT_TRUE(waitForIdle());
     ASSERT_EQ(toasts_.size(), 1u);
     EXPECT_EQ(toasts_[0].message, Localizer::string(QStringLiteral("uploadKeychainUnavailable")));
+}
+
+// The chosen provider's secret was removed from the keyring behind the
+// program's back: the upload finds out off the main thread and goes to the
+// next usable provider instead of failing on a missing field.
+TEST_F(UploadManagerTest, ADefaultWhoseSecretIsGoneGivesWayToTheNextProvider)
+{
+    auto owned = std::make_unique<TestSupport::ThreadWatchingKeychain>(std::make_unique<InMemoryKeychain>());
+    TestSupport::ThreadWatchingKeychain& keychain = *owned;
+    Keychain::setShared(std::move(owned));
+    UploadTestServer server({}, linkAnswer);
+    useCustomProvider(server.port());
+    ASSERT_TRUE(ProviderConfigStore::save({ UploadProviderKind::tencent,
+        { { "secretId", "id" }, { "secretKey", "gone" }, { "bucket", "b" }, { "region", "r" } } }));
+    ProviderConfigStore::setDefaultUploadProviderKind(UploadProviderKind::tencent);
+    ASSERT_TRUE(keychain.remove(ProviderConfigStore::keychainAccount(UploadProviderKind::tencent, "secretKey")));
+    keychain.onMainThread = 0;
+
+    manager_->upload(image());
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(toasts_.size(), 1u);
+    EXPECT_EQ(toasts_[0].message, Localizer::string(QStringLiteral("uploadCopied")));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(pasteboard_.string(), QStringLiteral("https://i.example/shot%201.png"));
+    EXPECT_FALSE(ProviderConfigStore::isUsable(UploadProviderKind::tencent));
+    EXPECT_EQ(ProviderConfigStore::defaultUploadProviderKind(), UploadProviderKind::custom);
+    EXPECT_EQ(keychain.onMainThread, 0);
 }
 
 TEST(UploadProgressWindow, PercentTruncatesAndClamps)
