@@ -41,13 +41,13 @@ QImage screenshot()
     const QStringList words = QStringLiteral("capture screen window region text recognition translate settings "
                                              "history editor annotation shortcut clipboard upload record pin")
                                   .split(QLatin1Char(' '));
-    int seed = 11;
+    quint32 seed = 11;
     for (int column = 0; column < 2; ++column) {
         for (int row = 0; row < 36; ++row) {
             QStringList line;
             for (int w = 0; w < 9; ++w) {
-                seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-                line.append(words[seed % words.size()]);
+                seed = seed * 1103515245u + 12345u;
+                line.append(words[qsizetype((seed >> 8) % quint32(words.size()))]);
             }
             painter.drawText(40 + column * 960, 40 + row * 28, line.join(QLatin1Char(' ')));
         }

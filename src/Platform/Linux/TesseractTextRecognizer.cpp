@@ -178,10 +178,13 @@ void TesseractTextRecognizer::releaseEngines()
     for (Engine& slot : engines_) {
         slot.reset();
     }
-    loadedEngines_ = 0;
+    // The engines share their dictionaries through a cache that keeps them
+    // after the last engine has gone.
+    tesseract::TessBaseAPI::ClearPersistentCache();
     // The models were hundreds of small blocks in the arenas of the band
     // threads; without a trim most of them stay with the process.
     malloc_trim(0);
+    loadedEngines_ = 0;
 }
 
 const std::string& TesseractTextRecognizer::installedLanguages()
