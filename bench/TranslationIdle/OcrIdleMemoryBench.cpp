@@ -95,8 +95,8 @@ void BM_LocalOcrMemoryAcrossTheIdleTime(benchmark::State& state)
 {
     const QImage image = screenshot();
     for (auto _ : state) {
-        TesseractTextRecognizer recognizer(TesseractTextRecognizer::defaultLanguages(),
-            TesseractTextRecognizer::defaultMaxBands(), nullptr, kIdle);
+        TesseractTextRecognizer recognizer(
+            TesseractTextRecognizer::defaultLanguages(), TesseractTextRecognizer::defaultMaxBands(), nullptr, kIdle);
         const double before = residentMiB();
         const Sampled first = recognize(recognizer, image);
         const double loaded = residentMiB();

@@ -75,7 +75,9 @@ TEST(IdleRelease, LetsGoOnceUnusedForTheIdleTimeAndNotWhileAUseRuns)
     timers.advance(10 * kIdle);
     EXPECT_EQ(releases.released(), 0);
 
-    { const IdleRelease::Use use = idle.begin(); }
+    {
+        const IdleRelease::Use use = idle.begin();
+    }
     timers.advance(kIdle - 1ms);
     EXPECT_EQ(releases.released(), 0);
     timers.advance(1ms);
@@ -101,13 +103,17 @@ TEST(IdleRelease, ATimerThatFiresAfterALaterUseBeganLetsNothingGo)
     TimersThatFireRegardless timers;
     Releases releases;
     IdleRelease idle(kIdle, timers, [&] { releases.release(); });
-    { const IdleRelease::Use use = idle.begin(); }
+    {
+        const IdleRelease::Use use = idle.begin();
+    }
     timers.clock.advance(kIdle / 2);
     std::optional<IdleRelease::Use> running = idle.begin();
     timers.clock.advance(kIdle);
     EXPECT_EQ(releases.released(), 0) << "while a use runs";
     running.reset();
-    { const IdleRelease::Use use = idle.begin(); }
+    {
+        const IdleRelease::Use use = idle.begin();
+    }
     timers.clock.advance(kIdle - 1ms);
     EXPECT_EQ(releases.released(), 0) << "before the idle time after the last use";
     timers.clock.advance(1ms);
@@ -122,7 +128,9 @@ TEST(IdleRelease, UsesInARowKeepWhatTheyUse)
 
     // A use every half idle time, then also two at once.
     for (int i = 0; i < 6; ++i) {
-        { const IdleRelease::Use use = idle.begin(); }
+        {
+            const IdleRelease::Use use = idle.begin();
+        }
         timers.advance(kIdle / 2);
     }
     {
@@ -142,7 +150,9 @@ TEST(IdleRelease, AUseThatBeginsDuringTheReleaseWaitsForItsEnd)
     ManualOneShotTimers timers;
     Releases releases;
     IdleRelease idle(kIdle, timers, [&] { releases.release(); });
-    { const IdleRelease::Use use = idle.begin(); }
+    {
+        const IdleRelease::Use use = idle.begin();
+    }
     releases.holding = true;
     // The timers' thread runs the release.
     std::thread timerThread([&] { timers.advance(kIdle); });
@@ -174,7 +184,9 @@ TEST(IdleRelease, NothingIsLetGoOnceItIsDestroyed)
     Releases releases;
     {
         IdleRelease idle(kIdle, timers, [&] { releases.release(); });
-        { const IdleRelease::Use use = idle.begin(); }
+        {
+            const IdleRelease::Use use = idle.begin();
+        }
         EXPECT_EQ(timers.pendingCount(), 1);
     }
     EXPECT_EQ(timers.pendingCount(), 0);

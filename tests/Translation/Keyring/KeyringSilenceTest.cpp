@@ -204,13 +204,9 @@ TEST_F(KeyringTest, ARequestReadsOnlyStoredSecretsAndNeverGoesWithoutOne)
         { "baidu, stopping at the first secret", OCRProviderKind::baidu,
             [&] { ASSERT_TRUE(OCRConfigStore::save(baidu, OCRProviderKind::baidu)); }, true, 1 },
         { "settings saved before the keychain marks", OCRProviderKind::ollama,
-            [&] {
-                defaults.db().setData(QStringLiteral("ocr.ollama.config"), ollama.encoded());
-            },
-            true, 1 },
+            [&] { defaults.db().setData(QStringLiteral("ocr.ollama.config"), ollama.encoded()); }, true, 1 },
         { "a key an earlier version left in the settings", OCRProviderKind::ollama,
-            [&] { defaults.db().setData(QStringLiteral("ocr.ollama.config"), ollamaWithKey.encoded()); }, false,
-            1 },
+            [&] { defaults.db().setData(QStringLiteral("ocr.ollama.config"), ollamaWithKey.encoded()); }, false, 1 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -238,8 +234,7 @@ TEST_F(KeyringTest, ARequestReadsOnlyStoredSecretsAndNeverGoesWithoutOne)
         int reads;
     } translations[] = {
         { "a stored key", TranslationProviderKind::openai, { QStringLiteral("sk"), {}, {} }, true, 1 },
-        { "no key", TranslationProviderKind::deeplx, { {}, {}, QStringLiteral("https://x.example.com/t") }, false,
-            0 },
+        { "no key", TranslationProviderKind::deeplx, { {}, {}, QStringLiteral("https://x.example.com/t") }, false, 0 },
     };
     for (const auto& row : translations) {
         SCOPED_TRACE(row.name);
