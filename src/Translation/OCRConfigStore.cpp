@@ -40,11 +40,12 @@ std::optional<OCRProviderConfig> storedConfig(OCRProviderKind kind)
     return data ? OCRProviderConfig::decoded(*data) : std::nullopt;
 }
 
-// Whether the keychain may hold the field: the last save stored it there, or
-// the file predates the marks.
-bool mayBeInKeychain(const QJsonObject& object, const QString& field)
+// Whether the keychain may hold the field: the kind was set up, and its last
+// save stored the field there or predates the marks.
+bool mayBeInKeychain(OCRProviderKind kind, const QJsonObject& object, const QString& field)
 {
-    return object.value(storedMark(field)).toString() != QLatin1String("0");
+    return UserDefaults::standard().contains(key(kind))
+        && object.value(storedMark(field)).toString() != QLatin1String("0");
 }
 
 struct Marks {
@@ -110,7 +111,8 @@ OCRProviderConfig loadWithSecrets(OCRProviderKind kind, const QStringList& field
     bool moved = false;
     for (const QString& field : fields) {
         QString& value = secretField(config, field);
-        if (onFailure == KeychainFailure::failsRecognition && value.isEmpty() && !mayBeInKeychain(object, field)) {
+        if (onFailure == KeychainFailure::failsRecognition && value.isEmpty()
+            && !mayBeInKeychain(kind, object, field)) {
             continue;
         }
         const auto loaded

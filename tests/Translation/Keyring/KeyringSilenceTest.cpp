@@ -197,6 +197,7 @@ TEST_F(KeyringTest, ARequestReadsOnlyStoredSecretsAndNeverGoesWithoutOne)
         bool fails;
         int reads;
     } rows[] = {
+        { "a provider never set up", OCRProviderKind::google, [] {}, false, 0 },
         { "ollama without a key", OCRProviderKind::ollama,
             [&] { ASSERT_TRUE(OCRConfigStore::save(ollama, OCRProviderKind::ollama)); }, false, 0 },
         { "ollama with a key", OCRProviderKind::ollama,
