@@ -45,6 +45,23 @@ QPoint centreOf(const PanelTextView* view)
     return view->viewport()->mapToGlobal(view->viewport()->rect().center());
 }
 
+// Clicks into the view once the panel has settled: the view is under its
+// centre, which has not moved since the last pass of the event loop.
+void clickInto(const PanelTextView* view)
+{
+    QPoint point;
+    const bool settled = TestSupport::waitUntil(
+        [&] {
+            const QPoint now = centreOf(view);
+            const bool same = now == point && QApplication::widgetAt(now) == view->viewport();
+            point = now;
+            return same;
+        },
+        20000);
+    ASSERT_TRUE(settled) << "the view did not settle";
+    clickAt(point);
+}
+
 // Whether the whole text of the view is selected.
 bool allSelected(const PanelTextView* view)
 {
@@ -197,7 +214,7 @@ TEST_F(PanelDesktopTest, PastingIntoAReadOnlyViewChangesNothing)
         QWindow* window = view->window()->windowHandle();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return window->isExposed(); }, 20000));
         const QString before = view->toPlainText();
-        clickAt(centreOf(view));
+        ASSERT_NO_FATAL_FAILURE(clickInto(view));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return view->hasFocus(); }, 20000));
         // Select-all after the paste: once it shows, the paste was handled.
         xdotool({ "key", "ctrl+v", "ctrl+a" });
@@ -351,7 +368,7 @@ TEST_F(PanelUnderWindowManagerTest, AClickIntoThePanelTakesTheKeyboardBackFromAn
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 20000));
     ASSERT_EQ(OCRTranslatePanel::current(), panel.data());
 
-    clickAt(centreOf(panel->ocrTextView()));
+    ASSERT_NO_FATAL_FAILURE(clickInto(panel->ocrTextView()));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             return X11WindowHints::inputFocusWindow() == quint32(panel->winId())
