@@ -79,7 +79,7 @@ void PinContentView::startOCRRecognitionIfNeeded()
     const OCRProviderKind kind = Defaults::ocrProviderKind();
     // The key comes from the keyring, which may be slow to answer.
     auto task = BackgroundTask<OCRResult>::start([recognize, copy, kind](const CancellationToken& token) {
-        return recognize(copy, kind, OCRConfigStore::load(kind), token);
+        return recognize(copy, kind, OCRConfigStore::loadForRecognition(kind), token);
     });
     ocrRecognitionTask_ = task;
     task.onFinished(this, [this, runID, copy](const BackgroundTask<OCRResult>& finished) {

@@ -13,6 +13,12 @@ OCRProviderConfig loadStored(OCRProviderKind kind);
 // unreadable stored data gives the default configuration. Secrets an
 // earlier version kept in the settings file move to the keychain.
 OCRProviderConfig load(OCRProviderKind kind);
+// What a recognition with the kind sends, read right before it: nothing for
+// the local engine (the keychain is not asked), else the settings with the
+// secrets the kind sends. Keychain, for those that may exist: one that cannot
+// be read throws OCRProviderError::keychain, so that no request goes out
+// without it.
+OCRProviderConfig loadForRecognition(OCRProviderKind kind);
 
 // Keychain. False when a secret could not be stored in the keychain; the
 // settings file never receives it instead. With secretsKnown false, a

@@ -38,6 +38,8 @@ QString OCRProviderError::errorDescription() const
         return Localizer::string(QStringLiteral("ocrResponseError"));
     case Case::timeout:
         return Localizer::string(QStringLiteral("ocrTimeoutError"));
+    case Case::keychain:
+        return Localizer::string(QStringLiteral("ocrKeychainUnavailable"));
     }
     return {};
 }

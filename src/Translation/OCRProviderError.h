@@ -7,7 +7,7 @@
 // A failure of text recognition, with the message the user is shown.
 class OCRProviderError : public std::runtime_error {
 public:
-    enum class Case { http, service, configuration, endpoint, image, response, timeout };
+    enum class Case { http, service, configuration, endpoint, image, response, timeout, keychain };
 
     static OCRProviderError http(int status);
     static OCRProviderError service(const QString& detail);
@@ -16,6 +16,8 @@ public:
     static OCRProviderError image() { return OCRProviderError(Case::image); }
     static OCRProviderError response() { return OCRProviderError(Case::response); }
     static OCRProviderError timeout() { return OCRProviderError(Case::timeout); }
+    // A secret the request needs could not be read: the keyring is locked or silent.
+    static OCRProviderError keychain() { return OCRProviderError(Case::keychain); }
 
     Case errorCase() const { return case_; }
     int statusCode() const { return status_; }

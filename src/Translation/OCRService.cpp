@@ -3,8 +3,10 @@
 #include "Platform/AsyncDeadline.h"
 #include "Platform/CancellationError.h"
 #include "Platform/NetworkError.h"
+#include "Utilities/Defaults.h"
 #include "Utilities/NetworkErrorText.h"
 #include "Translation/NetworkOCRProvider.h"
+#include "Translation/OCRConfigStore.h"
 #include "Translation/OCRProviderError.h"
 #include "Translation/ReadingOrder.h"
 #include "Translation/TextMeasures.h"
@@ -111,6 +113,13 @@ OCRResult OCRService::recognizeResult(
     } catch (...) {
         rethrowNetworkFailure();
     }
+}
+
+OCRResult OCRService::recognizeWithSelectedProvider(const QImage& image, const CancellationToken& caller)
+{
+    CancellationError::checkCancellation(caller);
+    const OCRProviderKind kind = Defaults::ocrProviderKind();
+    return recognizeResult(image, kind, OCRConfigStore::loadForRecognition(kind), caller);
 }
 
 std::optional<OCRService::ImageAnalysis> OCRService::analyzeText(const QImage&)

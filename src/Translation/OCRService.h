@@ -30,6 +30,11 @@ public:
     static OCRResult recognizeResult(const QImage& image, OCRProviderKind kind, const OCRProviderConfig& config,
         const CancellationToken& caller = CancellationToken());
 
+    // With the provider selected in the settings and its configuration, both
+    // read now: the keyring is asked only for what a network service sends.
+    static OCRResult recognizeWithSelectedProvider(
+        const QImage& image, const CancellationToken& caller = CancellationToken());
+
     // Nothing: no live-text analysis exists on this platform.
     static std::optional<ImageAnalysis> analyzeText(const QImage& image);
 

@@ -3,6 +3,7 @@
 #include "Platform/Keychain.h"
 #include "Platform/MainThreadNotifications.h"
 #include "Platform/UserDefaults.h"
+#include "Translation/TranslationServiceError.h"
 #include "Utilities/NotificationNames.h"
 #include "Utilities/ProviderCredentials.h"
 
@@ -126,7 +127,11 @@ bool saveKeepingUnknownKey(const TranslationConfig& config, TranslationProviderK
     return save(kept, kind);
 }
 
-TranslationConfig load(TranslationProviderKind kind)
+namespace {
+
+enum class KeychainFailure { keepsFileValue, failsRequest };
+
+TranslationConfig loadWithKey(TranslationProviderKind kind, KeychainFailure onFailure)
 {
     std::optional<QJsonObject> object = storedObject(kind);
     if (!object) {
@@ -135,15 +140,38 @@ TranslationConfig load(TranslationProviderKind kind)
     TranslationConfig config;
     config.model = object->value(QStringLiteral("model")).toString();
     config.endpoint = object->value(QStringLiteral("endpoint")).toString();
-    const auto apiKey = ProviderCredentials::load(
-        Keychain::shared(), keychainAccount(kind), object->value(QStringLiteral("apiKey")).toString());
+    const QString fileKey = object->value(QStringLiteral("apiKey")).toString();
+    if (onFailure == KeychainFailure::failsRequest && (!isAvailable(kind) || !holdsKey(*object))) {
+        config.apiKey = fileKey;
+        return config;
+    }
+    const auto apiKey
+        = ProviderCredentials::load(Keychain::shared(), TranslationConfigStore::keychainAccount(kind), fileKey);
+    // A key that was stored is never taken as missing: the request would go
+    // out without it.
+    if (onFailure == KeychainFailure::failsRequest && apiKey.keychainError && apiKey.value.isEmpty()) {
+        throw TranslationServiceError::keychainUnavailable();
+    }
     config.apiKey = apiKey.value;
     if (apiKey.movedToKeychain) {
         object->remove(QStringLiteral("apiKey"));
         object->insert(keyStoredMark, QStringLiteral("1"));
-        UserDefaults::standard().setData(configKey(kind), QJsonDocument(*object).toJson(QJsonDocument::Compact));
+        UserDefaults::standard().setData(
+            TranslationConfigStore::configKey(kind), QJsonDocument(*object).toJson(QJsonDocument::Compact));
     }
     return config;
+}
+
+} // namespace
+
+TranslationConfig load(TranslationProviderKind kind)
+{
+    return loadWithKey(kind, KeychainFailure::keepsFileValue);
+}
+
+TranslationConfig loadForRequest(TranslationProviderKind kind)
+{
+    return loadWithKey(kind, KeychainFailure::failsRequest);
 }
 
 bool save(const TranslationConfig& config, TranslationProviderKind kind)

@@ -21,6 +21,11 @@ TranslationConfig storedConfig(TranslationProviderKind kind);
 // Keychain (off the main thread: it may be slow to answer). Never fails; a
 // key an earlier version kept in the settings file moves to the keychain.
 TranslationConfig load(TranslationProviderKind kind);
+// What a request of the kind sends, read right before it. Keychain, only when
+// the settings say a key was stored: one that cannot be read throws
+// TranslationServiceError::keychainUnavailable, so that no request goes out
+// without it.
+TranslationConfig loadForRequest(TranslationProviderKind kind);
 // Keychain. What load gives, except that a key the settings form left empty
 // while the stored one was not known yet stays as stored.
 bool saveKeepingUnknownKey(const TranslationConfig& config, TranslationProviderKind kind, bool keyKnown);

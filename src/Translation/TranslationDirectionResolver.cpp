@@ -74,7 +74,13 @@ namespace TranslationDirectionResolver {
 
 TranslationLanguage automaticTarget(const QString& text, TranslationLanguage preferredTarget)
 {
-    const auto detected = detectedLanguage(text);
+    return automaticTarget(text, preferredTarget, LanguageRecognizer::shared());
+}
+
+TranslationLanguage automaticTarget(
+    const QString& text, TranslationLanguage preferredTarget, const LanguageRecognizer& recognizer)
+{
+    const auto detected = detectedLanguage(text, recognizer);
     if (detected == preferredTarget) {
         return preferredTarget == TranslationLanguage::english ? TranslationLanguage::chinese
                                                                : TranslationLanguage::english;
@@ -93,6 +99,11 @@ std::optional<TranslationLanguage> translationLanguage(const QString& code)
 
 std::optional<TranslationLanguage> detectedLanguage(const QString& text)
 {
+    return detectedLanguage(text, LanguageRecognizer::shared());
+}
+
+std::optional<TranslationLanguage> detectedLanguage(const QString& text, const LanguageRecognizer& recognizer)
+{
     const QString sample = TextMeasures::leadingCharacters(text.trimmed(), 1000);
     if (sample.isEmpty()) {
         return std::nullopt;
@@ -105,7 +116,7 @@ std::optional<TranslationLanguage> detectedLanguage(const QString& text)
         return TranslationLanguage::korean;
     }
     const bool hanShareHigh = profile.letterCount > 0 && double(profile.hanCount) / double(profile.letterCount) >= 0.15;
-    QList<LanguageRecognizer::Hypothesis> hypotheses = LanguageRecognizer::shared().hypotheses(sample, 2);
+    QList<LanguageRecognizer::Hypothesis> hypotheses = recognizer.hypotheses(sample, 2);
     if (!hanShareHigh) {
         hypotheses.removeIf([](const auto& h) { return h.code.toLower().startsWith(QLatin1String("zh")); });
     }

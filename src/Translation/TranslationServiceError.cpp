@@ -29,6 +29,8 @@ QString TranslationServiceError::errorDescription() const
         return Localizer::string(QStringLiteral("translationErrBadResponse"));
     case Case::appleTranslationUnavailable:
         return Localizer::string(QStringLiteral("translationErrAppleUnavailable"));
+    case Case::keychainUnavailable:
+        return Localizer::string(QStringLiteral("translationErrKeychainUnavailable"));
     }
     return {};
 }

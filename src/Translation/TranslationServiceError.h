@@ -7,7 +7,7 @@
 // A failure of a translation provider, with the text the user is shown.
 class TranslationServiceError : public std::runtime_error {
 public:
-    enum class Case { http, missingAPIKey, badEndpoint, badResponse, appleTranslationUnavailable };
+    enum class Case { http, missingAPIKey, badEndpoint, badResponse, appleTranslationUnavailable, keychainUnavailable };
 
     // body: the start of the service's answer (never a URL of ours).
     static TranslationServiceError http(int status, const QString& body);
@@ -18,6 +18,8 @@ public:
     {
         return TranslationServiceError(Case::appleTranslationUnavailable);
     }
+    // The API key could not be read: the keyring is locked or silent.
+    static TranslationServiceError keychainUnavailable() { return TranslationServiceError(Case::keychainUnavailable); }
 
     Case errorCase() const { return case_; }
     int statusCode() const { return status_; }

@@ -1,5 +1,6 @@
 #include "Platform/AsyncDeadline.h"
 #include "Platform/CancellationError.h"
+#include "Platform/Fakes/ManualOneShotTimers.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
 #include "Platform/Linux/TextPageBands.h"
 #include "Translation/OCRProviderError.h"
@@ -262,6 +263,34 @@ private:
 };
 
 } // namespace
+
+// The engines go once no recognition has run for the idle time, and come
+// back for the next one; recognitions in a row share them.
+TEST(LocalOCRIdleEngines, AreLetGoAfterTheIdleTimeAndLoadedAgainForTheNextPage)
+{
+    using namespace std::chrono_literals;
+    auto owned = std::make_unique<ManualOneShotTimers>();
+    ManualOneShotTimers& timers = *owned;
+    TesseractTextRecognizer engine(TesseractTextRecognizer::defaultLanguages(), 1, std::move(owned), 60s);
+    const QImage image = page(QSize(400, 120), { QStringLiteral("Idle") }, 40);
+    const auto readsIdle = [&] {
+        const QList<TextRecognizer::Line> lines = engine.recognize(image, CancellationToken());
+        return lines.size() == 1 && lines.front().text == QLatin1String("Idle");
+    };
+    EXPECT_EQ(engine.loadedEngineCount(), 0);
+    EXPECT_TRUE(readsIdle());
+    EXPECT_EQ(engine.loadedEngineCount(), 1);
+
+    timers.advance(59s);
+    EXPECT_TRUE(readsIdle());
+    timers.advance(59s);
+    EXPECT_EQ(engine.loadedEngineCount(), 1);
+    timers.advance(1s);
+    EXPECT_EQ(engine.loadedEngineCount(), 0);
+
+    EXPECT_TRUE(readsIdle());
+    EXPECT_EQ(engine.loadedEngineCount(), 1);
+}
 
 TEST(LocalOCRLanguagePacks, MissingPacksAreLeftOutAndNoPackIsAFailure)
 {

@@ -322,10 +322,55 @@ TEST(TranslationChat, DictionaryLookups)
 TEST(SystemTranslation, IsUnavailable)
 {
     EXPECT_EQ(AppleTranslationSessionProviderFactory::makeProvider(), nullptr);
-    try {
-        std::rethrow_exception(TranslationService::verify(Kind::apple, {}));
-    } catch (const TranslationServiceError& error) {
-        EXPECT_EQ(error.errorCase(), ErrorCase::appleTranslationUnavailable);
+}
+
+// The provider test of the settings: nothing when the provider answered
+// with visible text, else the reason, as the service's own error.
+TEST(ProviderTest, PassesOnlyAVisibleAnswer)
+{
+    QList<QByteArray> reply;
+    int status = 200;
+    LocalHttpServer server([&](const LocalHttpServer::Request&) { return events(reply, status); });
+    const struct {
+        const char* name;
+        Kind kind;
+        TranslationConfig config;
+        QList<QByteArray> reply;
+        int status;
+        // Nothing: the test passes.
+        std::optional<ErrorCase> error;
+        int errorStatus;
+        bool sendsRequest;
+    } rows[] = {
+        { "an answer", Kind::openai, configAt(server), { delta(" "), delta("\u4f60\u597d"), "data: [DONE]\n\n" }, 200,
+            std::nullopt, 0, true },
+        { "blanks only", Kind::openai, configAt(server), { delta(" "), delta("\n"), "data: [DONE]\n\n" }, 200,
+            ErrorCase::badResponse, 0, true },
+        { "an empty translation", Kind::deepl, { QStringLiteral("key:fx"), {}, configAt(server).endpoint },
+            { R"({"translations":[{"text":""}]})" }, 200, ErrorCase::badResponse, 0, true },
+        { "a refused key", Kind::claude, configAt(server), { "invalid key" }, 401, ErrorCase::http, 401, true },
+        { "no key", Kind::deepseek, configAt(server, " "), {}, 200, ErrorCase::missingAPIKey, 0, false },
+        { "no system translation", Kind::apple, {}, {}, 200, ErrorCase::appleTranslationUnavailable, 0, false },
+    };
+    for (const auto& row : rows) {
+        reply = row.reply;
+        status = row.status;
+        const qsizetype before = server.requests().size();
+        const std::exception_ptr outcome = TranslationService::verify(row.kind, row.config);
+        EXPECT_EQ(server.requests().size() - before, row.sendsRequest ? 1 : 0) << row.name;
+        if (!row.error) {
+            EXPECT_FALSE(outcome) << row.name;
+            continue;
+        }
+        ASSERT_TRUE(outcome) << row.name << ": passed, but it should have failed";
+        try {
+            std::rethrow_exception(outcome);
+        } catch (const TranslationServiceError& error) {
+            EXPECT_EQ(error.errorCase(), *row.error) << row.name;
+            EXPECT_EQ(error.statusCode(), row.errorStatus) << row.name;
+        } catch (...) {
+            ADD_FAILURE() << row.name << ": not a translation error";
+        }
     }
 }
 

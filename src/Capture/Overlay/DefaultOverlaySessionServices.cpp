@@ -8,10 +8,8 @@
 #include "Capture/Screen/WindowCaptureSource.h"
 #include "Platform/KeyMapping.h"
 #include "Trigger/HotkeyManager.h"
-#include "Translation/OCRConfigStore.h"
 #include "Translation/OCRService.h"
 #include "UI/FloatingWindowStack.h"
-#include "Utilities/Defaults.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -65,8 +63,7 @@ OverlaySessionServices DefaultOverlaySessionServices::make() const
     services.pins = pins;
     services.recognitionPanel = recognitionPanel;
     services.recognizeText = [](const QImage& image, const CancellationToken& token) {
-        const OCRProviderKind kind = Defaults::ocrProviderKind();
-        return OCRService::recognizeResult(image, kind, OCRConfigStore::load(kind), token).text;
+        return OCRService::recognizeWithSelectedProvider(image, token).text;
     };
     services.historyImageEntries = [] { return HistoryManager::shared().imageEntries(); };
     services.isFavorite = [](const QUrl& url) { return HistoryManager::isFavorite(url); };

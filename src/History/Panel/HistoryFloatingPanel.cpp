@@ -2,10 +2,10 @@
 
 #include "UI/FloatingWindowStack.h"
 #include "UI/KeyboardFocusReturn.h"
+#include "UI/KeyboardOnPress.h"
 #include "UI/X11/X11WindowHints.h"
 #include "UI/YUpGeometry.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -19,16 +19,11 @@ HistoryFloatingPanel::HistoryFloatingPanel(Options options)
     floating.shape.cornerRadius = options.cornerRadius;
     FloatingWindowStack::shared().configure(this, floating);
     setFocusPolicy(Qt::StrongFocus);
-    // The native window is made again when its flags change: presses are
-    // picked up on the way to whichever window it is at the time.
-    QCoreApplication::instance()->installEventFilter(this);
+    new KeyboardOnPress(this, *focusHold_);
 }
 
 HistoryFloatingPanel::~HistoryFloatingPanel()
 {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->removeEventFilter(this);
-    }
     if (isVisible() && hasKeyboard()) {
         giveFocusBack();
     }
@@ -70,17 +65,6 @@ void HistoryFloatingPanel::makeKey()
     }
     // The widget inside that had the keys keeps them.
     focusHold_->start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
-}
-
-bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window manager does not focus a window it does not manage: a
-    // press inside takes the keyboard back from wherever it went.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() && watched == windowHandle()
-        && QGuiApplication::focusWindow() != windowHandle()) {
-        makeKey();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryFloatingPanel::keyPressEvent(QKeyEvent* event)

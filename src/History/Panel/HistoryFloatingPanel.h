@@ -37,7 +37,6 @@ public:
     std::function<void()> onCancel;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -7,12 +7,10 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/VideoReaderFactory.h"
 #include "Recording/Engine/VideoAssetMetadata.h"
-#include "Translation/OCRConfigStore.h"
 #include "Translation/OCRService.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
-#include "Utilities/Defaults.h"
 
 #include <QScreen>
 
@@ -26,8 +24,7 @@ HistoryPreviewServices HistoryPreviewServices::standard(
     services.pointer = pointer ? pointer : &HistoryPanelPointer::system();
     services.toast = [](const QString& message, double durationS) { ToastWindow::show(message, nullptr, durationS); };
     services.recognizeText = [](const PointImage& image, const CancellationToken& cancellation) {
-        const OCRProviderKind kind = Defaults::ocrProviderKind();
-        return OCRService::recognizeResult(image.pixels, kind, OCRConfigStore::load(kind), cancellation);
+        return OCRService::recognizeWithSelectedProvider(image.pixels, cancellation);
     };
     services.presentTextRecognition
         = [inputMonitor](const PointImage& image, const QRectF& anchor, QScreen* screen, const OCRResult& result) {

@@ -2,11 +2,13 @@
 
 #include "Platform/CancellationError.h"
 #include "Platform/Linux/TextPageBands.h"
+#include "Platform/ThreadOneShotTimers.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -129,9 +131,12 @@ void TesseractTextRecognizer::EngineDelete::operator()(tesseract::TessBaseAPI* a
     delete api;
 }
 
-TesseractTextRecognizer::TesseractTextRecognizer(QString languages, int maxBands)
+TesseractTextRecognizer::TesseractTextRecognizer(
+    QString languages, int maxBands, std::unique_ptr<OneShotTimers> timers, std::chrono::milliseconds idleTime)
     : languages_(std::move(languages))
     , engines_(size_t(std::max(1, maxBands)))
+    , timers_(timers ? std::move(timers) : std::make_unique<ThreadOneShotTimers>())
+    , idleRelease_(idleTime, *timers_, [this] { releaseEngines(); })
 {
 }
 
@@ -163,8 +168,23 @@ tesseract::TessBaseAPI& TesseractTextRecognizer::engine(size_t index)
         }
         api->SetVariable("debug_file", "/dev/null");
         slot = std::move(api);
+        ++loadedEngines_;
     }
     return *slot;
+}
+
+void TesseractTextRecognizer::releaseEngines()
+{
+    for (Engine& slot : engines_) {
+        slot.reset();
+    }
+    // The engines share their dictionaries through a cache that keeps them
+    // after the last engine has gone.
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    // The models were hundreds of small blocks in the arenas of the band
+    // threads; without a trim most of them stay with the process.
+    malloc_trim(0);
+    loadedEngines_ = 0;
 }
 
 const std::string& TesseractTextRecognizer::installedLanguages()
@@ -184,6 +204,9 @@ const std::string& TesseractTextRecognizer::installedLanguages()
 QList<TextRecognizer::Line> TesseractTextRecognizer::recognize(const QImage& image, const CancellationToken& token)
 {
     std::lock_guard lock(mutex_);
+    // Keeps the engines for the whole recognition, or waits for a release
+    // that has begun.
+    const IdleRelease::Use use = idleRelease_.begin();
     CancellationError::checkCancellation(token);
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     const QList<TextPageBands::Band> bands = TextPageBands::split(gray, int(engines_.size()));

@@ -9,6 +9,8 @@
 #include "Translation/Panel/PanelPinButton.h"
 #include "Translation/Panel/PanelTextView.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/KeyboardFocusReturn.h"
+#include "UI/KeyboardOnPress.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/DefaultsLanguage.h"
@@ -139,6 +141,8 @@ OCRTranslatePanel::OCRTranslatePanel(PointImage image, std::optional<QString> so
     options.keyboard = FloatingWindowOptions::Keyboard::accepted;
     options.shape = { 0, 12 };
     FloatingWindowStack::shared().configure(this, options);
+    auto* keyboardRequest = new KeyboardFocusReturn(this);
+    new KeyboardOnPress(this, *keyboardRequest);
     setWindowTitle(QStringLiteral("vistel"));
     const QRect visible = visibleArea();
     setGeometry(frame(visible, panelWidth_, 320));

@@ -1,11 +1,9 @@
 #include "Translation/Panel/OCRTranslatePanelServices.h"
 
-#include "Translation/OCRConfigStore.h"
 #include "Translation/OCRService.h"
 #include "Translation/TranslationConfigStore.h"
 #include "Translation/TranslationDirectionResolver.h"
 #include "Translation/TranslationService.h"
-#include "Utilities/Defaults.h"
 
 #include <QCursor>
 
@@ -13,8 +11,7 @@ OCRTranslatePanelServices OCRTranslatePanelServices::live(GlobalInputMonitor* in
 {
     OCRTranslatePanelServices services;
     services.recognize = [](const QImage& image, const CancellationToken& token) {
-        const OCRProviderKind kind = Defaults::ocrProviderKind();
-        return OCRService::recognizeResult(image, kind, OCRConfigStore::load(kind), token);
+        return OCRService::recognizeWithSelectedProvider(image, token);
     };
     services.usableKinds = [] { return TranslationConfigStore::usableKinds(); };
     services.streamTranslation = [](const QString& text, TranslationLanguage target, TranslationProviderKind kind,
@@ -24,7 +21,7 @@ OCRTranslatePanelServices OCRTranslatePanelServices::live(GlobalInputMonitor* in
         return std::make_unique<TranslationStream>(
             [text, target, kind, apple](const TranslationStream::Yield& yield, const CancellationToken& token) {
                 const auto stream = TranslationService::streamTranslation(
-                    text, target, kind, TranslationConfigStore::load(kind), apple);
+                    text, target, kind, TranslationConfigStore::loadForRequest(kind), apple);
                 while (const auto chunk = stream->next(token)) {
                     yield(*chunk);
                 }
@@ -32,7 +29,8 @@ OCRTranslatePanelServices OCRTranslatePanelServices::live(GlobalInputMonitor* in
     };
     services.lookUpDictionaryEntry = [](const QString& word, TranslationLanguage target, TranslationProviderKind kind,
                                          const CancellationToken& token) {
-        return TranslationService::lookUpDictionaryEntry(word, target, kind, TranslationConfigStore::load(kind), token);
+        return TranslationService::lookUpDictionaryEntry(
+            word, target, kind, TranslationConfigStore::loadForRequest(kind), token);
     };
     services.automaticTarget = [](const QString& text, TranslationLanguage preferred) {
         return TranslationDirectionResolver::automaticTarget(text, preferred);

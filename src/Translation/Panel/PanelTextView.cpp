@@ -62,12 +62,14 @@ void PanelTextView::changeEvent(QEvent* event)
 
 bool PanelTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasText();
+    return !isReadOnly() && source->hasText();
 }
 
 void PanelTextView::insertFromMimeData(const QMimeData* source)
 {
-    if (source->hasText()) {
+    // Paste reaches this however it was asked for; a read-only view (a
+    // result, the source text, a status) takes nothing in.
+    if (!isReadOnly() && source->hasText()) {
         textCursor().insertText(source->text());
     }
 }

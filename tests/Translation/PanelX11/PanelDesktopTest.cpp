@@ -1,10 +1,14 @@
+#include "Platform/CancellationError.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "Translation/OCRProviderError.h"
 #include "support/panel/FakePanelServices.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "support/panel/PanelTestSupport.h"
 #include "Translation/Panel/PanelTextView.h"
 #include "Translation/Panel/TranslationResultView.h"
 #include "Translation/TranslationService.h"
+#include "UI/X11/X11WindowHints.h"
+#include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/x11/X11DesktopTest.h"
@@ -19,9 +23,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace PanelTestSupport;
 
@@ -31,6 +38,35 @@ namespace {
 void clickAt(QPoint global)
 {
     xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1" });
+}
+
+QPoint centreOf(const PanelTextView* view)
+{
+    return view->viewport()->mapToGlobal(view->viewport()->rect().center());
+}
+
+// Clicks into the view once the panel has settled: the view is under its
+// centre, which has not moved since the last pass of the event loop.
+void clickInto(const PanelTextView* view)
+{
+    QPoint point;
+    const bool settled = TestSupport::waitUntil(
+        [&] {
+            const QPoint now = centreOf(view);
+            const bool same = now == point && QApplication::widgetAt(now) == view->viewport();
+            point = now;
+            return same;
+        },
+        20000);
+    ASSERT_TRUE(settled) << "the view did not settle";
+    clickAt(point);
+}
+
+// Whether the whole text of the view is selected.
+bool allSelected(const PanelTextView* view)
+{
+    const QTextCursor cursor = view->textCursor();
+    return cursor.selectionStart() == 0 && cursor.selectionEnd() == view->document()->characterCount() - 1;
 }
 
 PointImage whiteImage()
@@ -97,6 +133,96 @@ protected:
     std::unique_ptr<GlobalInputMonitor> monitor;
     FakePanelServices fakes;
 };
+
+// Ctrl+V typed into a view that only shows text leaves it as it was (its
+// Copy would otherwise hand out what was pasted).
+TEST_F(PanelDesktopTest, PastingIntoAReadOnlyViewChangesNothing)
+{
+    const auto recognitionPanel = [](OCRTranslatePanelServices live) {
+        QPointer<OCRTranslatePanel> panel = OCRTranslatePanel::presentTextRecognition(
+            whiteImage(), QRectF(0, 0, 500, 200), QGuiApplication::primaryScreen(), std::nullopt, live);
+        return panel->ocrTextView();
+    };
+    const auto translationPanel = [this] {
+        fakes.kinds = { TranslationProviderKind::openai };
+        const qsizetype opened = fakes.streams.size();
+        QPointer<OCRTranslatePanel> panel = OCRTranslatePanel::presentTextTranslation(
+            QStringLiteral("bonjour"), QGuiApplication::primaryScreen(), services());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return fakes.streams.size() > opened; }));
+        fakes.streams.last()->push(QStringLiteral("Hello"));
+        fakes.streams.last()->finish();
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            const TranslationResultView* card = panel->translationResultView(TranslationProviderKind::openai);
+            return card && card->shownText() == "Hello" && !card->isEnding();
+        }));
+        return panel.data();
+    };
+    const struct {
+        const char* name;
+        std::function<PanelTextView*()> open;
+        // What the view shows once it is ready.
+        std::function<bool(const PanelTextView*)> ready;
+    } views[] = {
+        { "the recognised text while recognising",
+            [&] {
+                OCRTranslatePanelServices live = services();
+                live.recognize = [](const QImage&, const CancellationToken& token) -> OCRResult {
+                    std::promise<void> cancelled;
+                    CancellationHandlerScope wake(token, [&cancelled] { cancelled.set_value(); });
+                    cancelled.get_future().wait();
+                    throw CancellationError();
+                };
+                return recognitionPanel(live);
+            },
+            [](const PanelTextView* view) { return view->toPlainText() == Localizer::string("ocrRecognizing"); } },
+        { "the recognised text showing a failure",
+            [&] {
+                fakes.recognitionError = std::make_exception_ptr(OCRProviderError::timeout());
+                return recognitionPanel(services());
+            },
+            [](const PanelTextView* view) {
+                return view->toPlainText() == OCRProviderError::timeout().errorDescription();
+            } },
+        { "the recognised text when there is none",
+            [&] {
+                fakes.recognitionError = nullptr;
+                fakes.result = OCRResult(QString(), {}, OCRProviderKind::apple);
+                return recognitionPanel(services());
+            },
+            [](const PanelTextView* view) { return view->toPlainText() == Localizer::string("ocrNoText"); } },
+        { "a translation card",
+            [&] { return translationPanel()->translationResultView(TranslationProviderKind::openai)->textView(); },
+            [](const PanelTextView* view) { return view->toPlainText() == "Hello"; } },
+        { "the source text",
+            [&] {
+                for (PanelTextView* view : translationPanel()->findChildren<PanelTextView*>()) {
+                    if (view->toPlainText() == "bonjour") {
+                        return view;
+                    }
+                }
+                return static_cast<PanelTextView*>(nullptr);
+            },
+            [](const PanelTextView* view) { return view->toPlainText() == "bonjour"; } },
+    };
+    for (const auto& row : views) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("PASTED"));
+        PanelTextView* view = row.open();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return row.ready(view); }, 20000));
+        ASSERT_TRUE(view->isReadOnly());
+        QWindow* window = view->window()->windowHandle();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return window->isExposed(); }, 20000));
+        const QString before = view->toPlainText();
+        ASSERT_NO_FATAL_FAILURE(clickInto(view));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return view->hasFocus(); }, 20000));
+        // Select-all after the paste: once it shows, the paste was handled.
+        xdotool({ "key", "ctrl+v", "ctrl+a" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return allSelected(view); }, 20000));
+        EXPECT_EQ(view->toPlainText().toStdString(), before.toStdString());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("PASTED"));
+    }
+}
 
 TEST_F(PanelDesktopTest, EscapeClosesThePanel)
 {
@@ -206,6 +332,56 @@ TEST_F(PanelDesktopTest, ClosingEndsEveryStream)
     clickAt(otherClientWindowCentre());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return OCRTranslatePanel::current() == nullptr; }));
     EXPECT_TRUE(http.waitForClosedConnections(2));
+}
+
+// The same on a desktop with a window manager, which gives the keyboard only
+// to windows it manages.
+class PanelUnderWindowManagerTest : public PanelDesktopTest {
+protected:
+    void SetUp() override
+    {
+        PanelDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // Made before the manager starts, which takes it over where it is.
+        elsewhere = otherClientWindowCentre();
+        ASSERT_TRUE(startWindowManager());
+    }
+    void TearDown() override
+    {
+        PanelDesktopTest::TearDown();
+        X11DesktopTest::TearDown();
+    }
+
+    QPoint elsewhere;
+};
+
+TEST_F(PanelUnderWindowManagerTest, AClickIntoThePanelTakesTheKeyboardBackFromAnotherProgram)
+{
+    QPointer<OCRTranslatePanel> panel = openRecognition();
+    panel->pinTapped();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QGuiApplication::focusWindow() == panel->windowHandle(); }, 20000));
+
+    // Another program takes the keyboard; the pinned panel stays.
+    clickAt(elsewhere);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 20000));
+    ASSERT_EQ(OCRTranslatePanel::current(), panel.data());
+
+    ASSERT_NO_FATAL_FAILURE(clickInto(panel->ocrTextView()));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return X11WindowHints::inputFocusWindow() == quint32(panel->winId())
+                && QGuiApplication::focusWindow() == panel->windowHandle();
+        },
+        20000))
+        << "the keyboard stayed with the other program";
+    xdotool({ "type", "xyz" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return panel->ocrTextView()->toPlainText().contains("xyz"); }, 20000))
+        << panel->ocrTextView()->toPlainText().toStdString();
+    EXPECT_TRUE(panel->recognizedText().contains("xyz"));
+    xdotool({ "key", "Escape" });
+    EXPECT_TRUE(TestSupport::waitUntil([] { return OCRTranslatePanel::current() == nullptr; }, 20000));
 }
 
 } // namespace
