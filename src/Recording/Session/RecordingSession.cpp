@@ -436,7 +436,7 @@ void RecordingSession::recoverInterruptedRecordings()
         return;
     }
     for (const QString& path : services_.interruptedRecordings()) {
-        saver_->saveRecoveredRecording(path);
+        saver_->recoverInterruptedRecording(path);
     }
 }
 

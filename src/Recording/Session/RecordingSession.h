@@ -39,7 +39,7 @@ public:
     // The screenshot hot key and the tray during a recording.
     void stopRecording();
     // At start: recordings a killed program left in progress go where a
-    // finished recording goes, each with a toast.
+    // finished recording goes, each with a toast, once they are checked.
     void recoverInterruptedRecordings();
 
     // A recording began or ended: the shell re-applies its hot keys.

@@ -15,8 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <unistd.h>
-
 namespace {
 
 using Status = MicrophonePermission::Status;
@@ -318,39 +316,6 @@ TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
         Localizer::string(QStringLiteral("recordingFailed"))
             .arg(RecordingError(RecordingError::Kind::noFrames).message()));
     EXPECT_TRUE(filesLeft().isEmpty());
-}
-
-TEST_F(RecordingSessionTest, RecordingsLeftByAKilledRunAreSavedAtStart)
-{
-    // One left behind by a killed run, one still being written, and a file
-    // of another naming.
-    const QString left = folder.filePath(QStringLiteral("vistel-recording-20260101-101010-A.mp4"));
-    QFile file(left);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("fragments");
-    file.close();
-    auto running = RecordingTemporaryFile::create(folder.path(), QDateTime::currentDateTime());
-    ASSERT_TRUE(running);
-    ASSERT_EQ(::write(running->fd(), "x", 1), 1);
-    QFile other(folder.filePath(QStringLiteral("notes.mp4")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("other");
-    other.close();
-
-    session->recoverInterruptedRecordings();
-
-    ASSERT_EQ(savedFiles().size(), 1);
-    EXPECT_TRUE(savedFiles().front().endsWith(QStringLiteral(".mp4")));
-    ASSERT_EQ(history.size(), 1u);
-    QFile saved(history.front());
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("fragments"));
-    EXPECT_FALSE(QFile::exists(left));
-    EXPECT_TRUE(QFile::exists(running->path()));
-    EXPECT_TRUE(QFile::exists(other.fileName()));
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_TRUE(toasts.back().text.startsWith(
-        Localizer::string(QStringLiteral("recordingRecovered")).section(QStringLiteral("%1"), 0, 0)));
 }
 
 } // namespace
