@@ -76,6 +76,7 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         hudPanel_->updateElapsedSeconds(0);
         hudPanel_->placeAt(barFrame->topLeft());
         hudPanel_->configureAudioButtons(systemAudio, microphone);
+        hudPanel_->keptClearArea = rect;
         hudPanel_->microphoneButton()->keptClearArea = rect;
         installBarCallbacks();
         FloatingWindowStack::shared().orderFront(hudPanel_);
