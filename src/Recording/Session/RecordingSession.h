@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,10 @@ private:
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
     void handleEscape(quint32 modifiers);
+    // The border and the bar, the windows whose keys the session's rules take.
+    std::array<const QWidget*, 2> sessionWindows() const;
+    bool isSessionWindow(const QObject* object) const;
+    bool isSessionWindow(quintptr nativeWindow) const;
     bool microphonePermissionGranted() const;
     void showToast(const QString& text, double durationS);
 

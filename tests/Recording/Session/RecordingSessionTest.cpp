@@ -142,40 +142,41 @@ TEST_F(RecordingSessionTest, OnlyAPlainEscapeWhileRecordingCancelsAndOnlyOnce)
     }
 }
 
-TEST_F(RecordingSessionTest, APlainEscapeReachesNothingElseOfOursDuringARecording)
+TEST_F(RecordingSessionTest, AnEscapeForAnotherWindowOfOursIsThatWindowsAndOneForTheBarCancels)
 {
-    QWidget other;
-    other.show();
-    int escapesSeen = 0;
     struct Counter : QObject {
-        int* seen;
+        int seen = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-                ++*seen;
-            }
+            seen += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
             return false;
         }
-    } counter;
-    counter.seen = &escapesSeen;
-    other.installEventFilter(&counter);
-    const auto press = [&](Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, modifiers);
-        QCoreApplication::sendEvent(&other, &event);
     };
-
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 1);
+    const auto press = [](QWidget* target, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    QWidget other;
+    other.show();
+    Counter toOther;
+    other.installEventFilter(&toOther);
     ASSERT_TRUE(begin());
     frame();
-    press(Qt::ShiftModifier);
-    EXPECT_EQ(escapesSeen, 2);
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 2);
+    RecordingHUDPanel* bar = session->hudPanel();
+    Counter toBar;
+    bar->installEventFilter(&toBar);
+
+    press(&other, Qt::NoModifier);
+    EXPECT_EQ(toOther.seen, 1);
+    press(bar, Qt::ShiftModifier);
+    EXPECT_EQ(toBar.seen, 1);
+    EXPECT_TRUE(session->isRecording());
+    EXPECT_EQ(session->engine()->state(), RecordingEngine::State::recording);
+
+    press(bar, Qt::NoModifier);
+    EXPECT_EQ(toBar.seen, 1) << "the session's own";
     ASSERT_TRUE(waitUntilEnded());
     EXPECT_EQ(toasts.back().text, Localizer::string(QStringLiteral("recordingCancelled")));
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 3);
 }
 
 TEST_F(RecordingSessionTest, ProgressUpdatesTheTimeAndFollowsTheAreaUntilTheBarIsDragged)
