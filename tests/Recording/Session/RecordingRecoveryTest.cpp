@@ -47,7 +47,9 @@ KilledRecording writeKilledRecording(const QString& folder)
         writer.startSession(0);
         sample.boundaries.push_back(sizeOf(fd));
         QImage frame(160, 96, QImage::Format_RGB32);
-        for (int i = 0; i < 130; ++i) {
+        // The encoder holds frames back for a while: frames go in until the
+        // third fragment is out.
+        for (int i = 0; i < 600 && sample.boundaries.size() < 4; ++i) {
             // Moving content, so that every frame has a picture of its own.
             frame.fill(QColor::fromHsv((i * 7) % 360, 200, 200));
             QPainter(&frame).fillRect(i % 140, 20, 20, 40, Qt::black);
