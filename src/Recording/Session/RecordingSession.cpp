@@ -480,24 +480,12 @@ void RecordingSession::installRecordingCancelMonitors()
     removeRecordingCancelMonitors();
     QPointer<RecordingSession> self(this);
     if (services_.inputMonitor) {
-        recordingCancelGlobalMonitor_ = services_.inputMonitor->addMonitor([self](
-                                                                               const GlobalInputMonitor::Event& event) {
-            if (!self || event.kind != GlobalInputMonitor::Event::Kind::keyDown || !event.isEscape) {
-                return;
-            }
-            // The monitor sees keys meant for our own menus and dialogs
-            // too: those are theirs.
-            const quint32 modifiers = event.modifiers;
-            if (!self->services_.ownKeyPresses) {
-                self->handleEscape(modifiers);
-                return;
-            }
-            self->services_.ownKeyPresses->findReceiver(event.serverTimeMs, self, [self, modifiers](quintptr window) {
-                if (self && (window == 0 || self->isSessionWindow(window))) {
-                    self->handleEscape(modifiers);
-                }
-            });
-        });
+        recordingCancelGlobalMonitor_
+            = services_.inputMonitor->addMonitor([self](const GlobalInputMonitor::Event& event) {
+                  if (self && event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape) {
+                      self->handleDesktopEscape(event);
+                  }
+              });
     }
     qApp->installEventFilter(this);
     recordingCancelLocalMonitor_ = true;
@@ -552,6 +540,23 @@ bool RecordingSession::isSessionWindow(quintptr nativeWindow) const
         }
     }
     return false;
+}
+
+void RecordingSession::handleDesktopEscape(const GlobalInputMonitor::Event& event)
+{
+    // The monitor hears keys meant for our own menus and dialogs too: those
+    // are theirs.
+    const quint32 modifiers = event.modifiers;
+    if (!services_.ownKeyPresses) {
+        handleEscape(modifiers);
+        return;
+    }
+    QPointer<RecordingSession> self(this);
+    services_.ownKeyPresses->findReceiver(event.serverTimeMs, this, [self, modifiers](quintptr window) {
+        if (self && (window == 0 || self->isSessionWindow(window))) {
+            self->handleEscape(modifiers);
+        }
+    });
 }
 
 void RecordingSession::handleEscape(quint32 modifiers)

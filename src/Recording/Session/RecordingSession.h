@@ -86,6 +86,8 @@ private:
     void stopRecordingUI();
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
+    // An Escape the desktop-wide monitor heard, wherever it went.
+    void handleDesktopEscape(const GlobalInputMonitor::Event& event);
     void handleEscape(quint32 modifiers);
     // The border and the bar, the windows whose keys the session's rules take.
     std::array<const QWidget*, 2> sessionWindows() const;
