@@ -31,6 +31,9 @@ public:
         bool isEscape = false;
         // buttonDown: 1 left, 2 middle, 3 right, 4 and above the wheel.
         int button = 0;
+        // When the X server took the input (milliseconds of its clock); 0
+        // where unknown.
+        quint32 serverTimeMs = 0;
     };
     using Handler = std::function<void(const Event&)>;
 

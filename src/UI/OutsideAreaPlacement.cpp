@@ -54,6 +54,34 @@ bool isClear(const QRectF& frame, const QRectF& area)
     return !frame.intersects(kept);
 }
 
+QRectF draggedFrame(const QRectF& from, const QRectF& to, const QRectF& area)
+{
+    using namespace YUpGeometry;
+    if (isClear(to, area)) {
+        return to;
+    }
+    const QRectF kept = area.adjusted(-kClearance, -kClearance, kClearance, kClearance);
+    struct Side {
+        bool fromWasBeyond;
+        QPointF shift;
+    };
+    const Side sides[] = {
+        { maxX(from) <= minX(kept), QPointF(minX(kept) - maxX(to), 0) },
+        { minX(from) >= maxX(kept), QPointF(maxX(kept) - minX(to), 0) },
+        { maxY(from) <= minY(kept), QPointF(0, minY(kept) - maxY(to)) },
+        { minY(from) >= maxY(kept), QPointF(0, maxY(kept) - minY(to)) },
+    };
+    // A window that was not clear either leaves by the nearest edge of all.
+    const bool fromClear = isClear(from, area);
+    std::optional<QPointF> best;
+    for (const Side& side : sides) {
+        if ((side.fromWasBeyond || !fromClear) && (!best || side.shift.manhattanLength() < best->manhattanLength())) {
+            best = side.shift;
+        }
+    }
+    return to.translated(*best);
+}
+
 std::optional<QRectF> frameOutside(
     QSizeF size, const QRectF& area, const QRectF& preferred, const std::vector<QRectF>& displays)
 {

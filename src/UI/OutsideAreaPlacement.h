@@ -33,6 +33,12 @@ std::optional<QRectF> centredOutside(QSizeF size, const QRectF& area, const std:
 // Whether a frame stays clear of the area.
 bool isClear(const QRectF& frame, const QRectF& area);
 
+// Where a window dragged from `from` towards `to` goes: `to` when it is clear
+// of the area; otherwise `to` pushed back across the nearest edge of the area
+// that `from` was clear of, so the window stops at that edge and slides along
+// it as the pointer moves on.
+QRectF draggedFrame(const QRectF& from, const QRectF& to, const QRectF& area);
+
 // The visible frames of every screen, `first`'s own first.
 std::vector<QRectF> visibleFrames(const QScreen* first);
 

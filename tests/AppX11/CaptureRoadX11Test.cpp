@@ -97,6 +97,7 @@ protected:
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -773,11 +774,35 @@ protected:
         return true;
     }
 
-    // As a user does: a click on the tray icon (once the tray holds it) opens
-    // the menu, the arrow keys go down to the history item and Return chooses it.
-    [[nodiscard]] std::optional<ProgramWindow> openHistoryFromTheTrayMenu()
+    // A tray in the top-left corner of the screen, owning the tray selection.
+    [[nodiscard]] bool startTray()
     {
-        const bool menuOpen = TestSupport::waitUntil(
+        tray = std::make_unique<TestSupport::DesktopProcess>("trayer",
+            QStringList { "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "96", "--height", "24",
+                "--SetDockType", "true", "--SetPartialStrut", "true" });
+        return TestSupport::waitUntil(
+            [&] {
+                xcb_connection_t* c = server->connection();
+                TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+                    c, xcb_get_selection_owner(c, server->atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+                return owner && owner->owner != XCB_NONE;
+            },
+            20000);
+    }
+
+    // A menu of the program at the root with the keyboard grabbed.
+    bool menuOpen(int minimumHeight) const
+    {
+        return programWindow([&](const ProgramWindow& w) {
+            return w.onRoot && w.geometry.height() > minimumHeight && w.geometry.width() < 800;
+        }) && keyboardGrabbed();
+    }
+
+    // As a user does: a click on the tray icon (once the tray holds it) opens
+    // its menu, at least this high.
+    [[nodiscard]] bool openTrayMenu(int minimumHeight)
+    {
+        return TestSupport::waitUntil(
             [&] {
                 const std::optional<ProgramWindow> icon
                     = programWindow([](const ProgramWindow& w) { return !w.onRoot && w.geometry.width() <= 64; });
@@ -789,16 +814,15 @@ protected:
                 fake(XCB_BUTTON_PRESS, 1);
                 fake(XCB_BUTTON_RELEASE, 1);
                 server->sync();
-                return TestSupport::waitUntil(
-                    [&] {
-                        return programWindow([](const ProgramWindow& w) {
-                            return w.onRoot && w.geometry.height() > 150 && w.geometry.width() < 800;
-                        }) && keyboardGrabbed();
-                    },
-                    3000);
+                return TestSupport::waitUntil([&] { return menuOpen(minimumHeight); }, 3000);
             },
             30000);
-        if (!menuOpen) {
+    }
+
+    // The menu, then the arrow keys go down to the history item and Return chooses it.
+    [[nodiscard]] std::optional<ProgramWindow> openHistoryFromTheTrayMenu()
+    {
+        if (!openTrayMenu(150)) {
             ADD_FAILURE() << "no tray menu";
             return std::nullopt;
         }
@@ -819,17 +843,7 @@ protected:
 
 TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOutOfACaptureThatConfirmsWithReturn)
 {
-    tray = std::make_unique<TestSupport::DesktopProcess>("trayer",
-        QStringList { "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "96", "--height", "24",
-            "--SetDockType", "true", "--SetPartialStrut", "true" });
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            xcb_connection_t* c = server->connection();
-            TestSupport::XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-                c, xcb_get_selection_owner(c, server->atom("_NET_SYSTEM_TRAY_S0")), nullptr));
-            return owner && owner->owner != XCB_NONE;
-        },
-        20000));
+    ASSERT_TRUE(startTray());
     ASSERT_NO_FATAL_FAILURE(launch(R"("historyCacheEnabled": {"bool": true},)"));
 
     // Escape closes it: it has the keyboard.
@@ -857,6 +871,45 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(20, 20) & 0xffffff, kDesktopColour);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+}
+
+// A recording of the whole of the only display leaves its bar no room: its
+// controls are in the tray icon's menu.
+class RecordingTrayRoadX11 : public HistoryPanelRoadX11 { };
+
+TEST_F(RecordingTrayRoadX11, EscapeClosesTheTrayMenuOfARecordingWithoutRoomAndTheRecordingGoesOn)
+{
+    ASSERT_TRUE(server->setMonitor("VistelOnly", true, QRect(0, 0, 1920, 1080), server->firstOutput()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    ASSERT_TRUE(startTray());
+    const QString folder = home.filePath(QStringLiteral("rec"));
+    ASSERT_NO_FATAL_FAILURE(launch(kScreenshotKey + kRecordAndPinKeys + R"("recordingSaveDirectory": {"string": ")"
+        + folder.toUtf8() + R"("}, "recordingSavePreference": {"string": "mp4"},
+        "recordingSystemAudioEnabled": {"bool": false}, "recordingMicrophoneEnabled": {"bool": false},)"));
+    ASSERT_TRUE(hotKeyTaken(kR));
+    ASSERT_TRUE(overlayShowsWithKeyboard(QRect(0, 0, 1920, 1080)));
+    drag(QPoint(0, 0), QPoint(1920, 1080));
+
+    // Written once the notice about the controls has gone.
+    const QDir writing(home.filePath(QStringLiteral("cache/vistel/recordings")));
+    const auto writtenBytes = [&]() -> qint64 {
+        const QFileInfoList files = writing.entryInfoList({ QStringLiteral("vistel-recording-*.mp4") }, QDir::Files);
+        return files.size() == 1 ? files.front().size() : -1;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenBytes() > 0; }, 30000));
+
+    ASSERT_TRUE(openTrayMenu(40)) << "no recording menu in the tray";
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !menuOpen(40); }, 15000)) << "the menu stays open";
+    // The recording goes on: its file grows by another fragment.
+    const qint64 afterEscape = writtenBytes();
+    ASSERT_GT(afterEscape, 0) << "the recording was cancelled";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenBytes() > afterEscape; }, 30000));
+
+    screenshotHotKey();
+    const QDir recordings(folder);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !recordings.entryList({ QStringLiteral("vistel-rec-*.mp4") }, QDir::Files).isEmpty(); }, 60000));
 }
 
 } // namespace

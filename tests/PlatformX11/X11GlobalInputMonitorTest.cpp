@@ -1,13 +1,16 @@
 #include "Platform/GlobalInputMonitor.h"
 
+#include "Platform/OwnWindowKeyPresses.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QProcess>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -86,6 +89,42 @@ TEST_F(X11GlobalInputMonitorTest, ButtonPressesAreReportedAndAnEndedSubscription
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !later.empty(); }));
     EXPECT_EQ(later[0].button, 1);
     EXPECT_EQ(events.size(), 1u);
+}
+
+// The monitor hears keys meant for our own windows too; which window of ours
+// got a press is found by its time.
+TEST_F(X11GlobalInputMonitorTest, AKeyPressIsTracedToTheWindowOfOursThatGotIt)
+{
+    const std::unique_ptr<OwnWindowKeyPresses> ownPresses = OwnWindowKeyPressesFactory::make();
+    QWindow ours;
+    ours.setGeometry(100, 100, 200, 100);
+    ours.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ours.isExposed(); }));
+    const xcb_window_t another = server->createWindow(QRect(400, 100, 200, 100), 0x336699);
+    struct Case {
+        const char* name;
+        xcb_window_t focus;
+        quintptr receiver;
+    };
+    const std::vector<Case> cases {
+        { "ours", xcb_window_t(ours.winId()), ours.winId() },
+        { "another program's", another, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, c.focus, XCB_CURRENT_TIME);
+        server->sync();
+        events.clear();
+        xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(waitForEvents(1));
+        ASSERT_TRUE(events[0].isEscape);
+        EXPECT_NE(events[0].serverTimeMs, 0u);
+        std::optional<quintptr> receiver;
+        QObject context;
+        ownPresses->findReceiver(events[0].serverTimeMs, &context, [&](quintptr window) { receiver = window; });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.has_value(); }));
+        EXPECT_EQ(*receiver, c.receiver);
+    }
 }
 
 } // namespace

@@ -75,3 +75,38 @@ TEST(OutsideAreaPlacement, AMessageTakesTheMiddleOfTheFirstDisplayWhoseMiddleIsC
 }
 
 } // namespace
+
+namespace {
+
+struct DragCase {
+    const char* name;
+    QRectF from;
+    QRectF to;
+    QRectF expected;
+};
+
+TEST(OutsideAreaPlacement, ADraggedWindowStopsAtTheEdgeItCameFromAndSlidesAlongIt)
+{
+    // The area and the 8 points kept clear around it: x 392..1008, y 292..708.
+    const QRectF area(400, 300, 600, 400);
+    const std::vector<DragCase> cases {
+        { "clear all the way", QRectF(776, 708, 216, 32), QRectF(1100, 900, 216, 32), QRectF(1100, 900, 216, 32) },
+        { "down from above", QRectF(776, 708, 216, 32), QRectF(700, 500, 216, 32), QRectF(700, 708, 216, 32) },
+        // Deep inside, where the left edge is nearer: it stays above.
+        { "down deep from above", QRectF(776, 708, 216, 32), QRectF(420, 310, 216, 32), QRectF(420, 708, 216, 32) },
+        { "right from the left", QRectF(100, 500, 216, 32), QRectF(600, 520, 216, 32), QRectF(176, 520, 216, 32) },
+        { "left from the right", QRectF(1100, 500, 216, 32), QRectF(900, 480, 216, 32), QRectF(1008, 480, 216, 32) },
+        { "up from below", QRectF(500, 100, 216, 32), QRectF(520, 290, 216, 32), QRectF(520, 292 - 32, 216, 32) },
+        // From a corner, clear of two edges: the nearer one holds it.
+        { "from the top-left corner", QRectF(100, 800, 216, 32), QRectF(200, 690, 216, 32), QRectF(200, 708, 216, 32) },
+        // A window that stood in the area leaves it by the nearest edge.
+        { "already inside", QRectF(500, 400, 216, 32), QRectF(410, 400, 216, 32), QRectF(410, 292 - 32, 216, 32) },
+    };
+    for (const DragCase& c : cases) {
+        const QRectF frame = OutsideAreaPlacement::draggedFrame(c.from, c.to, area);
+        EXPECT_EQ(frame, c.expected) << c.name;
+        EXPECT_TRUE(OutsideAreaPlacement::isClear(frame, area)) << c.name;
+    }
+}
+
+} // namespace

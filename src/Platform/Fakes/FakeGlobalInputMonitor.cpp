@@ -13,20 +13,20 @@ void FakeGlobalInputMonitor::send(const Event& event)
 
 void FakeGlobalInputMonitor::pressEscape(quint32 modifiers)
 {
-    send({ Event::Kind::keyDown, modifiers, true, 0 });
+    send({ Event::Kind::keyDown, modifiers, true, 0, 0 });
 }
 
 void FakeGlobalInputMonitor::pressKey(quint32 modifiers)
 {
-    send({ Event::Kind::keyDown, modifiers, false, 0 });
+    send({ Event::Kind::keyDown, modifiers, false, 0, 0 });
 }
 
 void FakeGlobalInputMonitor::pressButton(int button, quint32 modifiers)
 {
-    send({ Event::Kind::buttonDown, modifiers, false, button });
+    send({ Event::Kind::buttonDown, modifiers, false, button, 0 });
 }
 
 void FakeGlobalInputMonitor::changeModifiers(quint32 modifiers)
 {
-    send({ Event::Kind::modifiersChanged, modifiers, false, 0 });
+    send({ Event::Kind::modifiersChanged, modifiers, false, 0, 0 });
 }

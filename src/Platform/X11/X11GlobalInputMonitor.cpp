@@ -184,11 +184,11 @@ void X11GlobalInputMonitor::handleRawEvent(const void* generic)
             const quint32 before = modifiers_;
             modifiers_ = modifiersOfHeldKeys();
             if (modifiers_ != before) {
-                handlers_.deliver({ Event::Kind::modifiersChanged, modifiers_, false, 0 });
+                handlers_.deliver({ Event::Kind::modifiersChanged, modifiers_, false, 0, raw->time });
             }
             return;
         }
-        handlers_.deliver({ Event::Kind::keyDown, modifiers_, escapeKeycodes_.count(detail) != 0, 0 });
+        handlers_.deliver({ Event::Kind::keyDown, modifiers_, escapeKeycodes_.count(detail) != 0, 0, raw->time });
         return;
     }
     case XCB_INPUT_RAW_KEY_RELEASE: {
@@ -202,12 +202,12 @@ void X11GlobalInputMonitor::handleRawEvent(const void* generic)
         const quint32 before = modifiers_;
         modifiers_ = modifiersOfHeldKeys();
         if (modifiers_ != before) {
-            handlers_.deliver({ Event::Kind::modifiersChanged, modifiers_, false, 0 });
+            handlers_.deliver({ Event::Kind::modifiersChanged, modifiers_, false, 0, raw->time });
         }
         return;
     }
     case XCB_INPUT_RAW_BUTTON_PRESS:
-        handlers_.deliver({ Event::Kind::buttonDown, modifiers_, false, static_cast<int>(detail) });
+        handlers_.deliver({ Event::Kind::buttonDown, modifiers_, false, static_cast<int>(detail), raw->time });
         return;
     default:
         return;

@@ -20,7 +20,8 @@ public:
     // `destination` (the recording folder) if it is not. None when no folder
     // can be made.
     static std::optional<QString> folder(const QString& destination);
-    // The files of this naming in `folder` that no running recording holds.
+    // The files of this naming in `folder` that no running recording holds,
+    // empty ones too.
     static QStringList abandonedIn(const QString& folder);
     // The same in every folder a recording for `destination` may be written to.
     static QStringList abandoned(const QString& destination);

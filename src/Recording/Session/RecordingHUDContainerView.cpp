@@ -70,8 +70,7 @@ void RecordingHUDContainerView::mouseMoveEvent(QMouseEvent* event)
     if (!panel_) {
         return;
     }
-    panel_->markDragged();
-    panel_->move((event->globalPosition() - dragOffset_).toPoint());
+    panel_->dragTo(event->globalPosition() - dragOffset_);
 }
 
 void RecordingHUDContainerView::mouseReleaseEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include "Recording/Session/RecordingHUDContainerView.h"
 #include "UI/ChromeText.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/OutsideAreaPlacement.h"
 #include "UI/SymbolImage.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
@@ -225,6 +226,19 @@ void RecordingHUDPanel::placeAt(QPointF screenOrigin)
 {
     const QRectF global = YUpGeometry::screenToGlobal(QRectF(screenOrigin, QSizeF(panelWidth, panelHeight)));
     move(global.topLeft().toPoint());
+}
+
+void RecordingHUDPanel::dragTo(QPointF globalTopLeft)
+{
+    markDragged();
+    if (!keptClearArea) {
+        move(globalTopLeft.toPoint());
+        return;
+    }
+    const QSizeF size(panelWidth, panelHeight);
+    const QRectF from = YUpGeometry::globalToScreen(QRectF(QPointF(pos()), size));
+    const QRectF to = YUpGeometry::globalToScreen(QRectF(globalTopLeft, size));
+    placeAt(OutsideAreaPlacement::draggedFrame(from, to, *keptClearArea).topLeft());
 }
 
 QPointF RecordingHUDPanel::screenOrigin() const

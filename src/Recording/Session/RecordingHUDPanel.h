@@ -4,6 +4,7 @@
 #include "UI/SystemTint.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,13 @@ public:
     bool microphoneEnabled() const { return microphoneEnabled_; }
     bool userHasDragged() const { return userHasDragged_; }
     void markDragged() { userHasDragged_ = true; }
+
+    // The area the bar must stay out of (global screen coordinates, y-up):
+    // the recorded rectangle. A drag stops at its edge.
+    std::optional<QRectF> keptClearArea;
+    // Moves the bar by the user's drag towards this top-left corner (Qt's
+    // global coordinates), as far as the kept-clear area lets it.
+    void dragTo(QPointF globalTopLeft);
 
     // The lower-left corner in global screen coordinates (y-up).
     void placeAt(QPointF screenOrigin);

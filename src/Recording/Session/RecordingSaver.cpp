@@ -1,7 +1,9 @@
 #include "Recording/Session/RecordingSaver.h"
 
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/VideoFrameReader.h"
 #include "Platform/Workspace.h"
+#include "Recording/Engine/InterruptedRecording.h"
 #include "Recording/Engine/RecordingExporter.h"
 #include "Recording/Session/RecordingFormatPrompt.h"
 #include "UI/ToastWindow.h"
@@ -94,9 +96,6 @@ void RecordingSaver::saveRecording(
     }
     showToast(Localizer::string(QStringLiteral("recordingExportingGIF")), kExportingToastS);
     ++pendingExports_;
-    auto makeReader = services_.makeFrameReader
-        ? services_.makeFrameReader
-        : std::function<std::unique_ptr<VideoFrameReader>()>(VideoFrameReaderFactory::make);
     RecordingExporter::exportGIF(
         temporaryPath, destination, kGIFFramesPerSecond, this,
         [this, temporaryPath](const RecordingExporter::Result& result) {
@@ -116,7 +115,14 @@ void RecordingSaver::saveRecording(
             QFile::remove(temporaryPath);
             showSavedRecording(std::get<RecordingExporter::savedPath>(result));
         },
-        std::move(makeReader));
+        frameReaderMaker());
+}
+
+std::function<std::unique_ptr<VideoFrameReader>()> RecordingSaver::frameReaderMaker() const
+{
+    return services_.makeFrameReader
+        ? services_.makeFrameReader
+        : std::function<std::unique_ptr<VideoFrameReader>()>(VideoFrameReaderFactory::make);
 }
 
 std::optional<QString> RecordingSaver::moveIntoPlace(const QString& temporaryPath, const QString& destination)
@@ -136,6 +142,37 @@ std::optional<QString> RecordingSaver::moveIntoPlace(const QString& temporaryPat
 void RecordingSaver::showSavedRecording(const QString& path)
 {
     announceSaved(path, QStringLiteral("recordingSaved"));
+}
+
+void RecordingSaver::recoverInterruptedRecording(const QString& path)
+{
+    using InterruptedRecording::Outcome;
+    ++pendingRecoveries_;
+    BackgroundDelivery::run<Outcome>(
+        this,
+        [path, makeReader = frameReaderMaker()] {
+            const std::unique_ptr<VideoFrameReader> reader = makeReader();
+            return InterruptedRecording::repair(path, *reader);
+        },
+        [this](const Outcome& outcome) {
+            --pendingRecoveries_;
+            switch (outcome.kind) {
+            case Outcome::Kind::playable:
+                saveRecoveredRecording(outcome.path);
+                return;
+            case Outcome::Kind::empty:
+                showToast(Localizer::string(QStringLiteral("recordingRecoveryEmpty")), kConfirmationToastS);
+                return;
+            case Outcome::Kind::damaged: {
+                const QString folder = SaveDestination::displayPath(QFileInfo(outcome.path).path());
+                showToast(outcome.error.isEmpty()
+                        ? Localizer::string(QStringLiteral("recordingRecoveryDamaged")).arg(folder)
+                        : Localizer::string(QStringLiteral("recordingRecoveryDamagedStays")).arg(folder, outcome.error),
+                    kFailureToastS);
+                return;
+            }
+            }
+        });
 }
 
 void RecordingSaver::saveRecoveredRecording(const QString& path)

@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class VideoFrameReader;
 
 // Turns the temporary MP4 of a finished recording into the user's file: asks
 // for the format when wanted, names it with the recording template, places it
@@ -24,16 +28,22 @@ public:
     void saveRecordingToConfiguredDirectory(const QString& temporaryPath, ScreenRecordingFormat format);
     void saveRecording(const QString& temporaryPath, const QString& destination, ScreenRecordingFormat format);
     void showSavedRecording(const QString& path);
-    // A recording a killed program left in progress: saved as MP4 to the
-    // recording folder, named by when it was last written, and reported with
-    // its own toast. It is never deleted: when it cannot be moved it stays for
-    // the next start.
-    void saveRecoveredRecording(const QString& path);
+    // A recording a killed program left in progress, checked off the main
+    // thread: one that decodes is cut back to its last whole fragment, saved
+    // as MP4 to the recording folder, named by when it was last written, and
+    // reported with its own toast. An empty one is removed and a damaged one
+    // set aside, each with a toast; neither reaches the history. A recording
+    // that could still be saved is never deleted: when it cannot be moved it
+    // stays for the next start.
+    void recoverInterruptedRecording(const QString& path);
 
-    // GIF exports still running.
+    // GIF exports and recoveries still running.
     int pendingExports() const { return pendingExports_; }
+    int pendingRecoveries() const { return pendingRecoveries_; }
 
 private:
+    void saveRecoveredRecording(const QString& path);
+    std::function<std::unique_ptr<VideoFrameReader>()> frameReaderMaker() const;
     // The file moved to `destination`; none (and the failure shown) when it
     // could not be.
     std::optional<QString> moveIntoPlace(const QString& temporaryPath, const QString& destination);
@@ -43,4 +53,5 @@ private:
 
     RecordingSaverServices services_;
     int pendingExports_ = 0;
+    int pendingRecoveries_ = 0;
 };

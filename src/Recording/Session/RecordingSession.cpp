@@ -1,5 +1,6 @@
 #include "Recording/Session/RecordingSession.h"
 
+#include "Platform/OwnWindowKeyPresses.h"
 #include "Recording/Engine/RecordingEngine.h"
 #include "Recording/Session/AudioDeviceMenuButton.h"
 #include "Recording/Session/MicrophonePermission.h"
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -76,6 +78,7 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         hudPanel_->updateElapsedSeconds(0);
         hudPanel_->placeAt(barFrame->topLeft());
         hudPanel_->configureAudioButtons(systemAudio, microphone);
+        hudPanel_->keptClearArea = rect;
         hudPanel_->microphoneButton()->keptClearArea = rect;
         installBarCallbacks();
         FloatingWindowStack::shared().orderFront(hudPanel_);
@@ -436,7 +439,7 @@ void RecordingSession::recoverInterruptedRecordings()
         return;
     }
     for (const QString& path : services_.interruptedRecordings()) {
-        saver_->saveRecoveredRecording(path);
+        saver_->recoverInterruptedRecording(path);
     }
 }
 
@@ -480,7 +483,7 @@ void RecordingSession::installRecordingCancelMonitors()
         recordingCancelGlobalMonitor_
             = services_.inputMonitor->addMonitor([self](const GlobalInputMonitor::Event& event) {
                   if (self && event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape) {
-                      self->handleEscape(event.modifiers);
+                      self->handleDesktopEscape(event);
                   }
               });
     }
@@ -504,12 +507,56 @@ bool RecordingSession::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers held
         = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (key->key() != Qt::Key_Escape || held != Qt::NoModifier) {
+    // A menu, dialog or other window of ours keeps its own Escape.
+    if (key->key() != Qt::Key_Escape || held != Qt::NoModifier || !isSessionWindow(watched)) {
         return QObject::eventFilter(watched, event);
     }
-    // A plain Escape reaches nothing else of ours during a recording.
     handleEscape(0);
     return true;
+}
+
+std::array<const QWidget*, 2> RecordingSession::sessionWindows() const
+{
+    return { hudPanel_.data(), borderPanel_.data() };
+}
+
+bool RecordingSession::isSessionWindow(const QObject* object) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    const QWidget* top = widget ? widget->window() : nullptr;
+    for (const QWidget* own : sessionWindows()) {
+        if (own && (own == top || (own->windowHandle() && own->windowHandle() == object))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordingSession::isSessionWindow(quintptr nativeWindow) const
+{
+    for (const QWidget* own : sessionWindows()) {
+        if (own && own->internalWinId() == nativeWindow) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordingSession::handleDesktopEscape(const GlobalInputMonitor::Event& event)
+{
+    // The monitor hears keys meant for our own menus and dialogs too: those
+    // are theirs.
+    const quint32 modifiers = event.modifiers;
+    if (!services_.ownKeyPresses) {
+        handleEscape(modifiers);
+        return;
+    }
+    QPointer<RecordingSession> self(this);
+    services_.ownKeyPresses->findReceiver(event.serverTimeMs, this, [self, modifiers](quintptr window) {
+        if (self && (window == 0 || self->isSessionWindow(window))) {
+            self->handleEscape(modifiers);
+        }
+    });
 }
 
 void RecordingSession::handleEscape(quint32 modifiers)

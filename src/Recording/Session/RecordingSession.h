@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,7 @@ public:
     // The screenshot hot key and the tray during a recording.
     void stopRecording();
     // At start: recordings a killed program left in progress go where a
-    // finished recording goes, each with a toast.
+    // finished recording goes, each with a toast, once they are checked.
     void recoverInterruptedRecordings();
 
     // A recording began or ended: the shell re-applies its hot keys.
@@ -85,7 +86,13 @@ private:
     void stopRecordingUI();
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
+    // An Escape the desktop-wide monitor heard, wherever it went.
+    void handleDesktopEscape(const GlobalInputMonitor::Event& event);
     void handleEscape(quint32 modifiers);
+    // The border and the bar, the windows whose keys the session's rules take.
+    std::array<const QWidget*, 2> sessionWindows() const;
+    bool isSessionWindow(const QObject* object) const;
+    bool isSessionWindow(quintptr nativeWindow) const;
     bool microphonePermissionGranted() const;
     void showToast(const QString& text, double durationS);
 

@@ -12,6 +12,7 @@
 
 class GlobalInputMonitor;
 class MicrophonePermission;
+class OwnWindowKeyPresses;
 class QMenu;
 class QScreen;
 class RecordingEngine;
@@ -23,6 +24,9 @@ struct RecordingSessionServices {
     std::function<std::unique_ptr<RecordingEngine>()> makeEngine;
     // Watches for Escape anywhere on the desktop.
     GlobalInputMonitor* inputMonitor = nullptr;
+    // Which window of ours a key press the monitor saw went to; without it,
+    // none of ours.
+    OwnWindowKeyPresses* ownKeyPresses = nullptr;
     MicrophonePermission* microphonePermission = nullptr;
     // The microphone inputs for the bar's device menu, sorted for display.
     RecordingHUDPanel::DeviceList availableDevices;

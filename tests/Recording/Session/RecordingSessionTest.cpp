@@ -15,8 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <unistd.h>
-
 namespace {
 
 using Status = MicrophonePermission::Status;
@@ -144,40 +142,41 @@ TEST_F(RecordingSessionTest, OnlyAPlainEscapeWhileRecordingCancelsAndOnlyOnce)
     }
 }
 
-TEST_F(RecordingSessionTest, APlainEscapeReachesNothingElseOfOursDuringARecording)
+TEST_F(RecordingSessionTest, AnEscapeForAnotherWindowOfOursIsThatWindowsAndOneForTheBarCancels)
 {
-    QWidget other;
-    other.show();
-    int escapesSeen = 0;
     struct Counter : QObject {
-        int* seen;
+        int seen = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-                ++*seen;
-            }
+            seen += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
             return false;
         }
-    } counter;
-    counter.seen = &escapesSeen;
-    other.installEventFilter(&counter);
-    const auto press = [&](Qt::KeyboardModifiers modifiers) {
-        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, modifiers);
-        QCoreApplication::sendEvent(&other, &event);
     };
-
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 1);
+    const auto press = [](QWidget* target, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    QWidget other;
+    other.show();
+    Counter toOther;
+    other.installEventFilter(&toOther);
     ASSERT_TRUE(begin());
     frame();
-    press(Qt::ShiftModifier);
-    EXPECT_EQ(escapesSeen, 2);
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 2);
+    RecordingHUDPanel* bar = session->hudPanel();
+    Counter toBar;
+    bar->installEventFilter(&toBar);
+
+    press(&other, Qt::NoModifier);
+    EXPECT_EQ(toOther.seen, 1);
+    press(bar, Qt::ShiftModifier);
+    EXPECT_EQ(toBar.seen, 1);
+    EXPECT_TRUE(session->isRecording());
+    EXPECT_EQ(session->engine()->state(), RecordingEngine::State::recording);
+
+    press(bar, Qt::NoModifier);
+    EXPECT_EQ(toBar.seen, 1) << "the session's own";
     ASSERT_TRUE(waitUntilEnded());
     EXPECT_EQ(toasts.back().text, Localizer::string(QStringLiteral("recordingCancelled")));
-    press(Qt::NoModifier);
-    EXPECT_EQ(escapesSeen, 3);
 }
 
 TEST_F(RecordingSessionTest, ProgressUpdatesTheTimeAndFollowsTheAreaUntilTheBarIsDragged)
@@ -318,39 +317,6 @@ TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
         Localizer::string(QStringLiteral("recordingFailed"))
             .arg(RecordingError(RecordingError::Kind::noFrames).message()));
     EXPECT_TRUE(filesLeft().isEmpty());
-}
-
-TEST_F(RecordingSessionTest, RecordingsLeftByAKilledRunAreSavedAtStart)
-{
-    // One left behind by a killed run, one still being written, and a file
-    // of another naming.
-    const QString left = folder.filePath(QStringLiteral("vistel-recording-20260101-101010-A.mp4"));
-    QFile file(left);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("fragments");
-    file.close();
-    auto running = RecordingTemporaryFile::create(folder.path(), QDateTime::currentDateTime());
-    ASSERT_TRUE(running);
-    ASSERT_EQ(::write(running->fd(), "x", 1), 1);
-    QFile other(folder.filePath(QStringLiteral("notes.mp4")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("other");
-    other.close();
-
-    session->recoverInterruptedRecordings();
-
-    ASSERT_EQ(savedFiles().size(), 1);
-    EXPECT_TRUE(savedFiles().front().endsWith(QStringLiteral(".mp4")));
-    ASSERT_EQ(history.size(), 1u);
-    QFile saved(history.front());
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("fragments"));
-    EXPECT_FALSE(QFile::exists(left));
-    EXPECT_TRUE(QFile::exists(running->path()));
-    EXPECT_TRUE(QFile::exists(other.fileName()));
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_TRUE(toasts.back().text.startsWith(
-        Localizer::string(QStringLiteral("recordingRecovered")).section(QStringLiteral("%1"), 0, 0)));
 }
 
 } // namespace

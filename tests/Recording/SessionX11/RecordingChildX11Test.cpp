@@ -2,6 +2,7 @@
 // stopped by a file-size limit. What reached the file plays, and nothing is
 // lost: the killed one is saved at the next start.
 #include "Recording/Engine/RecordingTemporaryFile.h"
+#include "Recording/Session/RecordingSaver.h"
 #include "Recording/Session/RecordingSession.h"
 #include "UI/ToastWindow.h"
 #include "Utilities/Defaults.h"
@@ -128,6 +129,7 @@ TEST_F(RecordingChildX11, AKilledRecordingPlaysUpToItsLastFragmentAndIsSavedAtTh
     services.saving.addToHistory = [&history](const QString& path) { history.push_back(path); };
     RecordingSession session(services);
     session.recoverInterruptedRecordings();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.saver().pendingRecoveries() == 0; }, 30000));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history.front().startsWith(destination + QLatin1Char('/')));
     EXPECT_EQ(MediaProbe::decodedVideoFrames(history.front()), frames);

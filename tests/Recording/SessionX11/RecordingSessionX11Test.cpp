@@ -9,10 +9,12 @@
 #include "Platform/Fakes/FakeAudioDevices.h"
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "Platform/OwnWindowKeyPresses.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "Platform/X11/X11ScreenFrameStreamFactory.h"
 #include "Recording/Engine/AudioInputDevices.h"
 #include "Recording/Engine/RecordingEngine.h"
+#include "Recording/Session/AudioDeviceMenuButton.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingFormatPrompt.h"
@@ -34,7 +36,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QCursor>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -61,10 +66,13 @@ QPoint centerOf(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
-class GrantedMicrophone final : public MicrophonePermission {
+// Granted unless a test says otherwise.
+class TestMicrophone final : public MicrophonePermission {
 public:
-    Status status() override { return Status::granted; }
-    void request(QObject*, std::function<void(bool)> completion) override { completion(true); }
+    Status status() override { return current; }
+    void request(QObject*, std::function<void(bool)> completion) override { completion(current == Status::granted); }
+
+    Status current = Status::granted;
 };
 
 class RecordingSessionX11 : public TestSupport::X11DesktopTest {
@@ -86,6 +94,7 @@ protected:
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         input = GlobalInputMonitorFactory::make();
+        ownKeyPresses = OwnWindowKeyPressesFactory::make();
         devices->setDevices({ { 1, QStringLiteral("mic"), QStringLiteral("Built-in microphone") } });
 
         RecordingEngine::Services engine;
@@ -97,6 +106,7 @@ protected:
         RecordingSessionServices services;
         services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(30, engine); };
         services.inputMonitor = input.get();
+        services.ownKeyPresses = ownKeyPresses.get();
         services.microphonePermission = &microphone;
         services.availableDevices = [this] { return AudioInputDevices::available(*devices); };
         services.displayID = [this](const QScreen* screen) {
@@ -166,8 +176,9 @@ protected:
     TestSupport::ScopedDefaults defaults;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<GlobalInputMonitor> input;
+    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
-    GrantedMicrophone microphone;
+    TestMicrophone microphone;
     FakeWorkspace workspace;
     std::vector<QString> history;
     std::unique_ptr<RecordingSession> recording;
@@ -329,6 +340,164 @@ TEST_F(RecordingSessionX11, BarScreenshotsInLightAndDark)
             QStringLiteral("recording-bar-") + (dark ? "dark" : "light"), QRect(1190, 690, 236, 52));
         bar.close();
     }
+}
+
+// The session on a desktop with a window manager, which manages the alert and
+// gives the keyboard to the window that asks for it.
+class RecordingUnderWindowManagerX11 : public RecordingSessionX11 {
+protected:
+    void SetUp() override
+    {
+        RecordingSessionX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(startWindowManager());
+        Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+    }
+
+    // Records `area` (Qt's global coordinates) until its first tick.
+    [[nodiscard]] bool record(const QRect& area)
+    {
+        recording->beginRecording(YUpGeometry::globalToScreen(QRectF(area)), QGuiApplication::primaryScreen());
+        return waitForTicks(1);
+    }
+    int shownSeconds() const
+    {
+        const QStringList parts = recording->hudPanel()->timeLabel()->text().split(QLatin1Char(':'));
+        return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+    }
+    // The recording runs on for `count` more seconds.
+    [[nodiscard]] bool goesOnFor(int count)
+    {
+        if (!recording->hudPanel()) {
+            return false;
+        }
+        const int from = shownSeconds();
+        return TestSupport::waitUntil([&] { return recording->hudPanel() && shownSeconds() >= from + count; }, 20000);
+    }
+    bool cancelledToastShown() const
+    {
+        return ToastWindow::current()
+            && ToastWindow::current()->message() == Localizer::string(QStringLiteral("recordingCancelled"));
+    }
+};
+
+TEST_F(RecordingUnderWindowManagerX11, EscapeToAMenuOrAlertOfOursIsTheirsAndAnywhereElseCancels)
+{
+    using Status = MicrophonePermission::Status;
+    struct Case {
+        const char* name;
+        // Opens a window of ours and returns it once it has the keyboard.
+        std::function<QPointer<QWidget>(RecordingHUDPanel& bar)> open;
+        bool cancels;
+    };
+    const std::vector<Case> cases {
+        { "the microphone's device menu",
+            [](RecordingHUDPanel& bar) {
+                const QPoint button = centerOf(bar.microphoneButton());
+                xdotool({ "mousemove", QString::number(button.x()), QString::number(button.y()) });
+                xdotool({ "click", "3" });
+                QPointer<QWidget> menu;
+                TestSupport::waitUntil(
+                    [&] {
+                        menu = bar.microphoneButton()->openMenu();
+                        return menu && menu->isVisible() && QApplication::activePopupWidget() == menu;
+                    },
+                    20000);
+                return menu;
+            },
+            false },
+        { "the microphone alert",
+            [this](RecordingHUDPanel& bar) {
+                microphone.current = Status::denied;
+                clickAt(centerOf(bar.microphoneButton()));
+                QPointer<QWidget> alert;
+                TestSupport::waitUntil(
+                    [&] {
+                        alert = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+                        return alert && alert->isVisible();
+                    },
+                    20000);
+                return alert;
+            },
+            false },
+        { "nothing of ours", [](RecordingHUDPanel&) { return QPointer<QWidget>(); }, true },
+    };
+    const QRect area(600, 300, 400, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        microphone.current = Status::granted;
+        const int savedBefore = savedFiles().size();
+        ASSERT_TRUE(record(area));
+        const QPointer<QWidget> window = c.open(*recording->hudPanel());
+        ASSERT_EQ(window.isNull(), c.cancels) << "it did not open with the keyboard";
+        xdotool({ "key", "Escape" });
+        if (c.cancels) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+            EXPECT_TRUE(cancelledToastShown());
+            EXPECT_EQ(savedFiles().size(), savedBefore);
+            continue;
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !window || !window->isVisible(); }, 15000))
+            << "Escape did not reach it";
+        ASSERT_TRUE(goesOnFor(2)) << "the recording ended";
+        EXPECT_FALSE(cancelledToastShown());
+        clickAt(centerOf(recording->hudPanel()->stopButton()));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == savedBefore + 1; }, 30000));
+    }
+}
+
+// The bounding box of the pixels of a frame that are not `colour`.
+QRect foreignBox(const QImage& frame, const QColor& colour)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) > 12 || std::abs(c.green() - colour.green()) > 12
+                || std::abs(c.blue() - colour.blue()) > 12) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+TEST_F(RecordingUnderWindowManagerX11, TheBarDraggedAcrossTheAreaIsInNoFrame)
+{
+    const QRect area(600, 300, 400, 300);
+    ASSERT_TRUE(record(area));
+    RecordingHUDPanel* bar = recording->hudPanel();
+    const QPoint grip = centerOf(bar->dragHandle());
+    xdotool({ "mousemove", QString::number(grip.x()), QString::number(grip.y()) });
+    xdotool({ "mousedown", "1" });
+    // Down into the area, out below it and back into its middle.
+    const std::vector<QPoint> path { grip + QPoint(0, 40), QPoint(900, 450), QPoint(760, 520), QPoint(820, 680),
+        QPoint(820, 450) };
+    for (const QPoint& point : path) {
+        xdotool({ "mousemove", QString::number(point.x()), QString::number(point.y()) });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos() == point; }, 15000));
+        // A second of frames with the pointer in each place.
+        ASSERT_TRUE(goesOnFor(1));
+        EXPECT_FALSE(bar->geometry().intersects(area)) << point.x() << "," << point.y();
+    }
+    xdotool({ "mouseup", "1" });
+    EXPECT_TRUE(bar->userHasDragged());
+    clickAt(centerOf(bar->stopButton()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 30000));
+
+    // Nothing but the field and the pointer in any frame.
+    FFmpegVideoFrameReader reader;
+    ASSERT_TRUE(reader.open(home.filePath(QStringLiteral("Videos/rec/") + savedFiles().front())));
+    int frames = 0;
+    while (reader.nextFrame()) {
+        const QRect box = foreignBox(reader.currentImage(), QColor::fromRgb(kField));
+        EXPECT_TRUE(box.width() <= 40 && box.height() <= 40)
+            << "frame " << frames << ": " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        ++frames;
+    }
+    EXPECT_GE(frames, 30);
 }
 
 } // namespace

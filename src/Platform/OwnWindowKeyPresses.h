@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// Tells whether a key press that the desktop-wide input monitor reported went
+// to a window of this program, and to which. The monitor reads the X server on
+// a connection of its own, so it may hear of a press before or after our
+// windows do; the answer waits until our windows' connection has read every
+// event up to the press. Main thread only.
+class OwnWindowKeyPresses {
+public:
+    virtual ~OwnWindowKeyPresses() = default;
+
+    // Calls `answer` on the main thread, at once or later, unless `context` is
+    // gone by then: with the native id of our window that the press made at
+    // `serverTimeMs` (GlobalInputMonitor::Event::serverTimeMs) went to, or 0
+    // when it went to none of ours.
+    virtual void findReceiver(quint32 serverTimeMs, QObject* context, std::function<void(quintptr window)> answer) = 0;
+};
+
+// Over the application's X connection; without one, every press went to none
+// of ours. Defined by the X11 platform library.
+namespace OwnWindowKeyPressesFactory {
+std::unique_ptr<OwnWindowKeyPresses> make();
+} // namespace OwnWindowKeyPressesFactory
