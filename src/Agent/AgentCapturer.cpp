@@ -23,7 +23,7 @@ constexpr double kCaptureTimeoutSeconds = 15;
 ScreenCapturer::Environment environmentFor(const AgentScreenCatalog& screens)
 {
     // The agent shows no windows of its own.
-    return { screens.sharedBackend(), [] { return std::vector<quint32>(); }, nullptr };
+    return { screens.sharedBackend(), [] { return std::vector<quint32>(); }, nullptr, nullptr };
 }
 
 void describeScreen(QJsonObject& d, const AgentScreen& screen)

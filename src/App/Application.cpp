@@ -6,6 +6,7 @@
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
 #include "App/SharedHistoryStore.h"
+#include "Capture/Overlay/CaptureEnvironment.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
 #include "Capture/Overlay/FrozenScreenColorSampler.h"
@@ -236,8 +237,10 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
             ToastWindow::dismissForCaptureIfNeeded();
         }
     };
-    appServices.captureScreen = [backend = services.captureBackend](QScreen* screen, int timeoutMs) {
-        return FullScreenCapture::capture(backend, screen, timeoutMs);
+    // Every capture of the program keeps our own floating windows out of its grabs.
+    const ScreenCapturer::Environment captureEnvironment = CaptureEnvironment::live(services.captureBackend);
+    appServices.captureScreen = [captureEnvironment](QScreen* screen, int timeoutMs) {
+        return FullScreenCapture::capture(captureEnvironment, screen, timeoutMs);
     };
     appServices.clearEditTempFolder = [] { ImageEditLauncher::clearTempDir(); };
     appServices.copyToEditTemp
@@ -327,7 +330,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     editorServices.desktopPicture = DesktopPictureFactory::make();
     editorServices.colorPicker = &ColorPickerRunner::shared();
     // Scrolling capture in the editor: wheel clicks, the keyboard grab and the screen grabs.
-    editorServices.scrollCapture = ScrollCaptureServices::live(services.captureBackend, services.inputMonitor.get(),
+    editorServices.scrollCapture = ScrollCaptureServices::live(captureEnvironment, services.inputMonitor.get(),
         [&permissions] { return permissions->accessibilityGranted(); });
     sessionServices.makeEditor = EditWindowController::factory(editorServices);
     OverlayCaptureSessionFactory sessions([sessionServices] { return sessionServices.make(); });

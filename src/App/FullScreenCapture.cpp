@@ -8,28 +8,27 @@
 
 namespace FullScreenCapture {
 
-std::optional<PointImage> capture(std::shared_ptr<ScreenCaptureBackend> backend, QScreen* screen, int timeoutMs)
+std::optional<PointImage> capture(const ScreenCapturer::Environment& environment, QScreen* screen, int timeoutMs)
 {
-    if (!backend || !screen) {
+    if (!environment.backend || !screen) {
         return std::nullopt;
     }
-    TimeLimitedCaptureBackend limited(
-        [backend] { return backend; }, std::chrono::milliseconds(timeoutMs), QStringLiteral("capture timed out"));
+    ScreenCapturer::Environment limited = environment;
+    limited.backend = std::make_shared<TimeLimitedCaptureBackend>([backend = environment.backend] { return backend; },
+        std::chrono::milliseconds(timeoutMs), QStringLiteral("capture timed out"));
     try {
-        const CaptureScreen target = CaptureScreen::from(screen, limited.shareableContent({}));
+        const CaptureScreen target = CaptureScreen::from(screen, limited.backend->shareableContent({}));
         if (!target.displayID || target.displayBounds.isEmpty()) {
             return std::nullopt;
         }
-        // A toast on screen must not end up in the picture.
+        // A toast on screen goes for good; the capture takes our other
+        // floating windows away for the grab only.
         ToastWindow::dismissForCaptureIfNeeded();
-        DisplayCaptureRequest request;
-        request.displayID = *target.displayID;
-        request.outputPixelSize = (target.displayBounds.size() * target.backingScaleFactor).toSize();
-        QImage image = limited.captureDisplay(request);
-        if (image.isNull()) {
+        auto image = ScreenCapturer::capture(limited, target.displayBounds, target, {}, nullptr, timeoutMs / 1000.0);
+        if (!image || image->isNull()) {
             return std::nullopt;
         }
-        return PointImage(std::move(image), target.displayBounds.size());
+        return image;
     } catch (const std::exception&) {
         return std::nullopt;
     }

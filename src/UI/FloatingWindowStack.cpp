@@ -122,6 +122,15 @@ void FloatingWindowStack::orderFront(QWidget* window)
         return;
     }
     e->sequence = nextSequence_++;
+    if (inKeptArea(window)) {
+        e->heldOut = true;
+        if (window->isVisible()) {
+            window->setVisible(false);
+            X11WindowHints::syncWithServer();
+        }
+        return;
+    }
+    e->heldOut = false;
     window->setVisible(true);
     X11WindowHints::markAboveAndSticky(window->windowHandle());
     if (e->options.mouse == FloatingWindowOptions::Mouse::accepted) {
@@ -149,6 +158,9 @@ void FloatingWindowStack::restack()
 
 void FloatingWindowStack::orderOut(QWidget* window)
 {
+    if (Entry* e = entry(window)) {
+        e->heldOut = false;
+    }
     if (window) {
         window->setVisible(false);
     }
@@ -192,11 +204,61 @@ std::map<quint32, int> FloatingWindowStack::levelsByWindowID() const
     return levels;
 }
 
+bool FloatingWindowStack::hiddenForCaptures(const QWidget* window) const
+{
+    return level(window) > FloatingWindowLevel::overlayPanel;
+}
+
+bool FloatingWindowStack::inKeptArea(const QWidget* window) const
+{
+    if (!hiddenForCaptures(window)) {
+        return false;
+    }
+    const QRectF frame(window->frameGeometry());
+    return std::any_of(
+        keptAreas_.begin(), keptAreas_.end(), [&frame](const auto& area) { return area.second.intersects(frame); });
+}
+
+std::function<void()> FloatingWindowStack::keepOutOf(const QRectF& area)
+{
+    const quint64 id = nextKeptArea_++;
+    keptAreas_.emplace(id, area);
+    bool hidden = false;
+    for (QWidget* w : visibleWindowsInOrder()) {
+        if (inKeptArea(w)) {
+            entry(w)->heldOut = true;
+            w->setVisible(false);
+            hidden = true;
+        }
+    }
+    if (hidden) {
+        X11WindowHints::syncWithServer();
+    }
+    return [this, id] { releaseKeptArea(id); };
+}
+
+void FloatingWindowStack::releaseKeptArea(quint64 id)
+{
+    keptAreas_.erase(id);
+    prune();
+    std::vector<QPointer<QWidget>> held;
+    for (const Entry& e : entries_) {
+        if (e.heldOut) {
+            held.push_back(e.window);
+        }
+    }
+    for (const QPointer<QWidget>& w : held) {
+        if (w && !inKeptArea(w)) {
+            orderFront(w);
+        }
+    }
+}
+
 std::function<void()> FloatingWindowStack::hideForCapture()
 {
     std::vector<QPointer<QWidget>> hidden;
     for (QWidget* w : visibleWindowsInOrder()) {
-        if (level(w) > FloatingWindowLevel::overlayPanel) {
+        if (hiddenForCaptures(w)) {
             w->setVisible(false);
             hidden.emplace_back(w);
         }

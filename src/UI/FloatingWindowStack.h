@@ -79,6 +79,12 @@ public:
     // unmapped them, so that a grab cannot see them; the result brings back
     // those that still exist.
     std::function<void()> hideForCapture();
+    // Keeps those windows out of an area of the screen (global coordinates)
+    // that is grabbed again and again, until the result runs: the ones in it
+    // go off screen at once (the server synced), one ordered front into it
+    // meanwhile stays off screen, and each comes back once no kept area
+    // holds it, unless it was ordered out meanwhile.
+    [[nodiscard]] std::function<void()> keepOutOf(const QRectF& area);
 
 private:
     struct Entry {
@@ -86,15 +92,22 @@ private:
         FloatingWindowOptions options;
         quint64 sequence = 0;
         bool translucent = true;
+        // Off screen for a kept area, to come back once it is free.
+        bool heldOut = false;
     };
 
     Entry* entry(const QWidget* window);
     const Entry* entry(const QWidget* window) const;
     void applyFlags(QWidget* window, const Entry& entry);
     void prune();
+    bool hiddenForCaptures(const QWidget* window) const;
+    bool inKeptArea(const QWidget* window) const;
+    void releaseKeptArea(quint64 id);
 
     std::vector<Entry> entries_;
     quint64 nextSequence_ = 1;
     bool restackPending_ = false;
+    std::map<quint64, QRectF> keptAreas_;
+    quint64 nextKeptArea_ = 1;
     std::function<bool()> compositingProbe_;
 };

@@ -1,9 +1,13 @@
 #include "Platform/KeyMapping.h"
 #include "support/TestSupport.h"
+#include "support/scroll/ScrollingListWindow.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/X11DesktopTest.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 #include <xcb/randr.h>
 #include <xcb/xtest.h>
@@ -228,6 +233,15 @@ protected:
         return std::vector<quint32>(pixels, pixels + kDesktopWidth * kDesktopHeight);
     }
 
+    // The light grey of the editor's toolbar strips.
+    static bool isChromeLight(quint32 p)
+    {
+        const int r = (p >> 16) & 0xff;
+        const int g = (p >> 8) & 0xff;
+        const int b = p & 0xff;
+        return r >= 225 && g >= 225 && b >= 225 && std::max({ r, g, b }) - std::min({ r, g, b }) <= 8;
+    }
+
     // The editor's main toolbar: a long light strip (the frozen desktop has
     // nothing that light, the loupe's card is far shorter).
     bool editorToolbarShows() const
@@ -239,13 +253,7 @@ protected:
         for (int y = 0; y < kDesktopHeight; ++y) {
             int run = 0;
             for (int x = 0; x < kDesktopWidth; ++x) {
-                const quint32 p = pixels[size_t(y * kDesktopWidth + x)];
-                const int r = (p >> 16) & 0xff;
-                const int g = (p >> 8) & 0xff;
-                const int b = p & 0xff;
-                const bool light
-                    = r >= 225 && g >= 225 && b >= 225 && std::max({ r, g, b }) - std::min({ r, g, b }) <= 8;
-                run = light ? run + 1 : 0;
+                run = isChromeLight(pixels[size_t(y * kDesktopWidth + x)]) ? run + 1 : 0;
                 if (run >= 600) {
                     return true;
                 }
@@ -691,6 +699,276 @@ TEST_F(CaptureRoadX11, WithCopiedTextNotKeptNothingIsWritten)
     // Several polling rounds of the monitor, were it running.
     EXPECT_FALSE(TestSupport::waitUntil(
         [&] { return historyFolder.exists() && !historyFolder.entryList(QDir::Files).isEmpty(); }, 3000));
+}
+
+// Our own windows stay out of what the program grabs. A list in the middle
+// of the screen, where toasts stand, is captured while toasts keep coming.
+class OwnWindowsOutOfCapturesX11 : public CaptureRoadX11 {
+protected:
+    static constexpr QRect kListArea { 1720, 340, 400, 400 };
+
+    void TearDown() override
+    {
+        list.reset();
+        CaptureRoadX11::TearDown();
+    }
+
+    void showList()
+    {
+        list = std::make_unique<ScrollingListWindow>(40, kListArea);
+        list->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return list->windowHandle() && list->windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+    }
+
+    // As a second launch with the file does. While a capture runs, the
+    // program says in a toast in the middle of the screen that it is busy;
+    // its answer comes once it has.
+    QDBusPendingCall openInTheProgram(const QString& path)
+    {
+        if (!caller) {
+            caller = bus.connect(QStringLiteral("own-windows-test"));
+        }
+        QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("local.morvek.vistel"),
+            QStringLiteral("/local/morvek/vistel"), QStringLiteral("local.morvek.vistel"), QStringLiteral("Open"));
+        open << QStringList { path };
+        return caller->asyncCall(open);
+    }
+
+    // Small windows of the program (toasts, menus, panels) over some of the rectangle.
+    bool ownWindowOver(const QRect& area) const
+    {
+        const std::vector<Panel> small
+            = programWindows(Mapped::only, [](QSize size) { return size.width() < 1000 && size.height() < 300; });
+        return std::any_of(small.begin(), small.end(), [&](const Panel& w) { return w.geometry.intersects(area); });
+    }
+
+    // Waits until the condition holds, watching the list's rectangle the
+    // while and, with a file to open, asking the program to open it again
+    // whenever it has answered.
+    bool waitWatching(const std::function<bool()>& condition, int timeoutMs = 30000)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                if (!fileToOpen.isEmpty()) {
+                    if (!pendingOpen) {
+                        pendingOpen = openInTheProgram(fileToOpen);
+                    } else if (pendingOpen->isFinished()) {
+                        ++answeredOpens;
+                        pendingOpen.reset();
+                    }
+                }
+                ownWindowSeenOverList = ownWindowSeenOverList || ownWindowOver(kListArea);
+                return condition();
+            },
+            timeoutMs);
+    }
+
+    // Waits watching until the program has answered that many more requests
+    // to open the file: each made a toast.
+    bool toastsWatching(int count)
+    {
+        const int target = answeredOpens + count;
+        return waitWatching([&] { return answeredOpens >= target; });
+    }
+
+    void wheelDown() const
+    {
+        fake(XCB_BUTTON_PRESS, 5);
+        fake(XCB_BUTTON_RELEASE, 5);
+        server->sync();
+    }
+
+    // The editor's item for the scrolling capture: the first icon of the
+    // strip beside the selection's right edge.
+    std::optional<QPoint> scrollCaptureItem(const QRect& selection) const
+    {
+        const std::vector<quint32> pixels = desktopPixels();
+        if (pixels.empty()) {
+            return std::nullopt;
+        }
+        const auto light = [&](int x, int y) { return isChromeLight(pixels[size_t(y * kDesktopWidth + x)]); };
+        // Columns with a tall run of light: the strip.
+        int left = -1;
+        int right = -1;
+        int top = kDesktopHeight;
+        for (int x = selection.right() + 2; x < selection.right() + 120; ++x) {
+            int run = 0;
+            for (int y = 0; y < kDesktopHeight; ++y) {
+                run = light(x, y) ? run + 1 : 0;
+                if (run == 100) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    top = std::min(top, y - 99);
+                }
+            }
+        }
+        if (left < 0 || right - left < 12) {
+            return std::nullopt;
+        }
+        // Down the middle of the strip to the first icon (rows with ink, more
+        // than the strip's edge has) and past it.
+        int inkTop = -1;
+        for (int y = top; y < kDesktopHeight; ++y) {
+            bool plain = true;
+            for (int x = left + 4; x <= right - 4; ++x) {
+                plain = plain && light(x, y);
+            }
+            if (!plain && inkTop < 0) {
+                inkTop = y;
+            } else if (plain && inkTop >= 0) {
+                if (y - inkTop >= 6) {
+                    return QPoint((left + right) / 2, (inkTop + y) / 2);
+                }
+                inkTop = -1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the item, then the mode in its menu (a key would end the
+    // capture as it starts).
+    void startScrollCapture(const QRect& selection, bool automatic)
+    {
+        const std::optional<QPoint> item = scrollCaptureItem(selection);
+        ASSERT_TRUE(item);
+        click(*item);
+        std::vector<Panel> menus;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                menus = programWindows(Mapped::only,
+                    [](QSize size) { return size.width() < 600 && size.height() > 36 && size.height() < 300; });
+                return !menus.empty();
+            },
+            15000))
+            << "no menu";
+        // Two items, one above the other.
+        const QRect menu = menus.front().geometry;
+        click(QPoint(menu.center().x(), menu.top() + menu.height() * (automatic ? 1 : 3) / 4));
+    }
+
+    void click(QPoint at) const
+    {
+        fake(XCB_MOTION_NOTIFY, 0, at.x(), at.y());
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+        server->sync();
+    }
+
+    std::unique_ptr<ScrollingListWindow> list;
+    std::optional<QDBusConnection> caller;
+    QString fileToOpen;
+    std::optional<QDBusPendingCall> pendingOpen;
+    int answeredOpens = 0;
+    bool ownWindowSeenOverList = false;
+};
+
+// Park an edit of the list, resume it ("Edit resumed" over the selection),
+// start a scrolling capture at once, and keep opening an image meanwhile: no
+// window of ours is over the list while the capture grabs it, and the long
+// screenshot is the list alone.
+TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString image = writePng(QStringLiteral("busy.png"), QSize(40, 40), 0xff00ff);
+    for (const bool automatic : { false, true }) {
+        SCOPED_TRACE(automatic ? "automatic" : "by hand");
+        ASSERT_NO_FATAL_FAILURE(showList());
+        doubleTapControl();
+        ASSERT_TRUE(overlayShowsWithKeyboard());
+        ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(kListArea));
+
+        // A double click beside the selection parks the edit; the next
+        // capture trigger resumes it.
+        fake(XCB_MOTION_NOTIFY, 0, 600, 900);
+        for (int i = 0; i < 2; ++i) {
+            fake(XCB_BUTTON_PRESS, 1);
+            fake(XCB_BUTTON_RELEASE, 1);
+        }
+        server->sync();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+        doubleTapControl();
+        ASSERT_TRUE(overlayShowsWithKeyboard());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows() && ownWindowOver(kListArea); }, 15000))
+            << "the resumed edit says so over the selection";
+        ASSERT_NO_FATAL_FAILURE(startScrollCapture(kListArea, automatic));
+
+        // The capture runs once the list moves: by itself, or under the wheel.
+        const QPoint middle = kListArea.center();
+        fake(XCB_MOTION_NOTIFY, 0, middle.x(), middle.y());
+        server->sync();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                if (!automatic) {
+                    wheelDown();
+                }
+                return TestSupport::waitUntil([&] { return list->offset() > 0; }, 500);
+            },
+            30000));
+        ownWindowSeenOverList = false;
+        fileToOpen = image;
+        if (!automatic) {
+            for (int click = 0; click < 4; ++click) {
+                ASSERT_TRUE(toastsWatching(2));
+                const int offset = list->offset();
+                wheelDown();
+                ASSERT_TRUE(waitWatching([&] { return list->offset() > offset; }));
+            }
+        } else {
+            ASSERT_TRUE(waitWatching([&] { return list->offset() == list->maximumOffset(); }, 60000));
+        }
+        ASSERT_TRUE(toastsWatching(2));
+        fileToOpen.clear();
+        EXPECT_FALSE(ownWindowSeenOverList) << "a window of ours was over the list while it was grabbed";
+
+        // Return finishes the capture, takes the whole long screenshot and
+        // copies the edit.
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                tap(kReturn);
+                return TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 2000);
+            },
+            60000));
+        const QImage copied = QImage::fromData(clipboardPng(), "PNG");
+        ASSERT_EQ(copied.size(), QSize(kListArea.width(), kListArea.height() + list->offset()));
+        EXPECT_EQ(firstDifferentRow(copied, list->fullRendering().copy(0, 0, kListArea.width(), copied.height())),
+            std::nullopt);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+        list.reset();
+    }
+}
+
+// A toast on screen when the full-screen screenshot key is pressed is not in
+// the screenshot.
+TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAFullScreenScreenshot)
+{
+    const xcb_keycode_t g = keyAt(0x05);
+    ASSERT_NO_FATAL_FAILURE(launch(
+        R"("fullScreenScreenshotHotkeyKeyCode": {"int": 5}, "fullScreenScreenshotHotkeyModifiers": {"int": 768},)"));
+    // The key is the program's once it opens a screenshot; Escape ends that.
+    ASSERT_TRUE(hotKeyTaken(g));
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    // Nothing to open: a toast says so, in the middle of the screen.
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("words") == 5);
+    text.close();
+    openInTheProgram(notes);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ownWindowOver(kListArea); }, 15000));
+    controlShift(g);
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000));
+    const QImage copied = QImage::fromData(clipboardPng(), "PNG");
+    ASSERT_EQ(copied.size(), QSize(kDesktopWidth, kDesktopHeight));
+    for (int y = kListArea.top(); y <= kListArea.bottom(); ++y) {
+        for (int x = kListArea.left(); x <= kListArea.right(); ++x) {
+            ASSERT_EQ(copied.pixel(x, y) & 0xffffff, kDesktopColour) << x << "," << y;
+        }
+    }
 }
 
 // The program's windows anywhere in the tree (the tray icon lives inside the

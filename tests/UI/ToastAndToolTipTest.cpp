@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "UI/FloatingWindowStack.h"
 #include "UI/ToastContentView.h"
 #include "UI/ToastWindow.h"
 #include "UI/ToolTipWindow.h"
@@ -117,6 +118,51 @@ TEST_F(ToastTest, DismissingForACaptureTakesItAwayAtOnceFromAnyThread)
     EXPECT_FALSE(toast->isVisible());
     EXPECT_EQ(ToastWindow::current(), nullptr);
     EXPECT_FALSE(ToastWindow::dismissForCaptureIfNeeded());
+}
+
+TEST_F(ToastTest, AnAreaKeptClearHoldsOurFloatingWindowsBackUntilItIsFree)
+{
+    FloatingWindowStack& stack = FloatingWindowStack::shared();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ToastWindow::show(QStringLiteral("on screen"), screen, 30);
+    QPointer<ToastWindow> shown = ToastWindow::current();
+    const QRectF area = QRectF(shown->geometry()).adjusted(-40, -40, 40, 40);
+    // A bar below the overlay's level, like the recording's, is no concern here.
+    QWidget bar;
+    stack.configure(&bar, FloatingWindowOptions { FloatingWindowLevel::recordingBar });
+    bar.setGeometry(area.toRect());
+    stack.orderFront(&bar);
+
+    // On screen in the area: off at once, back once the area is free.
+    std::function<void()> release = stack.keepOutOf(area);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(bar.isVisible());
+    release();
+    EXPECT_TRUE(shown->isVisible());
+
+    // Shown into an area kept by two holders: back only once both let go.
+    std::function<void()> first = stack.keepOutOf(area);
+    std::function<void()> second = stack.keepOutOf(area.adjusted(10, 10, -10, -10));
+    ToastWindow::show(QStringLiteral("into the area"), screen, 30);
+    QPointer<ToastWindow> held = ToastWindow::current();
+    EXPECT_FALSE(held->isVisible());
+    EXPECT_TRUE(ToastWindow::captureExcludedWindowNumbers().empty());
+    first();
+    EXPECT_FALSE(held->isVisible());
+    second();
+    EXPECT_TRUE(held->isVisible());
+
+    // One that went away while held (replaced by a newer toast beside the
+    // area) does not come back; the newer one shows at once.
+    release = stack.keepOutOf(area);
+    ToastWindow::show(QStringLiteral("held"), screen, 30);
+    held = ToastWindow::current();
+    const QPointF beside = YUpGeometry::globalToScreen(area).topLeft() - QPointF(200, 200);
+    ToastWindow::show(QStringLiteral("beside"), screen, std::nullopt, beside, 30);
+    EXPECT_TRUE(ToastWindow::current()->isVisible());
+    release();
+    EXPECT_FALSE(held->isVisible());
+    EXPECT_TRUE(ToastWindow::current()->isVisible());
 }
 
 TEST_F(ToastTest, ToolTipAppearsAfterItsDelayAboveTheAnchorAndOnlyForTheLastHover)

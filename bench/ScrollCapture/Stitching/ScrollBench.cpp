@@ -1,4 +1,4 @@
-// match() on display-sized frame pairs of four kinds, and a whole capture of
+// match() on display-sized frame pairs of five kinds, and a whole capture of
 // about 100 frames stitched into a 2000 x 40000 px image with a preview after
 // every frame.
 #include "ScrollCapture/Stitching/ScrollFrameMatcher.h"
@@ -15,7 +15,6 @@
 #include <ctime>
 #include <cstring>
 #include <map>
-#include <random>
 #include <stdexcept>
 
 namespace {
@@ -46,18 +45,7 @@ QImage rowsOf(const QImage& page, int top, int height)
     return frame;
 }
 
-void scribble(QImage& image, const QRect& rect, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            line[x] = random() | 0xff000000u;
-        }
-    }
-}
-
-enum class PairKind { easy, sticky, changing, ambiguous };
+enum class PairKind { easy, sticky, changing, ambiguous, animated };
 
 struct FramePair {
     QImage previous;
@@ -88,6 +76,21 @@ FramePair makePair(int width, int height, PairKind kind)
         scribble(pair.previous, QRect(width / 10, height / 3, width * 7 / 10, height / 5), 1);
         scribble(pair.current, QRect(width / 10, height / 3, width * 7 / 10, height / 5), 2);
         break;
+    case PairKind::animated: {
+        // Small areas fixed to the page (spinners, avatars) that show
+        // something else in every frame, several in view at once.
+        const int side = height / 18;
+        const int top[] = { height / 2, height / 2 + shift };
+        QImage* frames[] = { &pair.previous, &pair.current };
+        for (int k = 0; k < 24; ++k) {
+            const int pageRow = height / 2 + k * height / 7;
+            const int x = width / 8 + (k * 397) % (width * 3 / 4);
+            for (int f = 0; f < 2; ++f) {
+                scribble(*frames[f], QRect(x, pageRow - top[f], side, side), uint32_t(1000 * f + k));
+            }
+        }
+        break;
+    }
     case PairKind::ambiguous: {
         // Rows that repeat every 40: several shifts fit equally.
         const QImage tile = rowsOf(page, height, 40);
@@ -126,7 +129,7 @@ void matchArguments(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({ "width", "height", "kind" });
     for (const auto& size : { std::pair { 1440, 900 }, std::pair { 3840, 2160 } }) {
-        for (int kind = 0; kind < 4; ++kind) {
+        for (int kind = 0; kind < 5; ++kind) {
             benchmark->Args({ size.first, size.second, kind });
         }
     }

@@ -33,6 +33,11 @@ public:
         // so) before a grab, on the main thread. What it returns brings them
         // back after the grab, on the main thread.
         std::function<std::function<void()>()> hideOwnWindows;
+        // For an area grabbed again and again (a scrolling capture), whose
+        // grabs must not wait on the main thread: keeps our floating windows
+        // out of the area (global coordinates) until what it returns runs.
+        // Both on the main thread.
+        std::function<std::function<void()>(const QRectF&)> keepOwnWindowsOutOf;
     };
 
     // Why a synchronous capture gave no image.

@@ -167,7 +167,7 @@ void EditorScrollCaptureSession::startScrollCapture(Mode mode)
     CaptureScreen captureScreen { displayID, screen ? QRectF(screen->geometry()) : QRectF(),
         screen ? screen->devicePixelRatio() : 1.0 };
     capturer_ = std::make_unique<ScrollCapturer>(std::make_unique<ScreenAreaGrabSource>(
-        services_->backend, editor_.captureRect_, captureScreen, excludedWindowNumbers()));
+        services_->capture, editor_.captureRect_, captureScreen, excludedWindowNumbers()));
     ScrollCapturer* capturer = capturer_.get();
     QPointer<EditorScrollCaptureSession> self(this);
     capturer->onPreviewUpdated = [self, capturer](const PointImage& preview) {

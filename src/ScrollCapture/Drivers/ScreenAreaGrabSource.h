@@ -6,6 +6,7 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,11 +14,13 @@
 // listing of the screen's content shared by all grabs of the capture.
 class ScreenAreaGrabSource final : public ScrollGrabSource {
 public:
-    // Our own windows stay outside the area during a scrolling capture, so the
-    // grabs neither hide them nor ask the main thread for anything: a grab
-    // never waits on the main thread.
-    ScreenAreaGrabSource(std::shared_ptr<ScreenCaptureBackend> backend, QRectF rect, CaptureScreen screen,
+    // Made and destroyed on the main thread. While it lives, the
+    // environment keeps our own floating windows out of the area, so that
+    // its grabs neither hide them nor ask the main thread for anything: a
+    // grab never waits on the main thread, which may be waiting on it.
+    ScreenAreaGrabSource(const ScreenCapturer::Environment& environment, QRectF rect, CaptureScreen screen,
         std::vector<quint32> excludedWindowNumbers);
+    ~ScreenAreaGrabSource() override;
 
     std::optional<PointImage> grab(double timeoutSeconds) override;
     void end() override;
@@ -28,4 +31,5 @@ private:
     CaptureScreen screen_;
     std::vector<quint32> excludedWindowNumbers_;
     std::shared_ptr<ScreenCapturer::ContentSession> contentSession_;
+    std::function<void()> releaseArea_;
 };

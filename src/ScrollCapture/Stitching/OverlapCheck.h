@@ -10,10 +10,13 @@
 // Row i of `current` is compared with row i + shift of `previous` over the
 // columns that changed between the frames. Rows that match the shift and not
 // their old place agree; rows that stayed in place (sticky bars) prove
-// nothing; rows that match neither disagree. The shift holds when enough rows
-// agree and the disagreeing ones form only a few blocks, as content changing
-// in place does: a wrong shift over repeated rows disagrees once per
-// repetition, and one over unrelated content almost everywhere.
+// nothing; rows that match neither changed in place. The shift holds when
+// enough rows agree and the changed rows form only a few blocks (a banner,
+// the middle between big sticky bars), or, where many separate places
+// changed (animations moving with the page), when the agreeing rows are
+// found in the previous frame only where the shift puts them: a wrong shift
+// over repeated rows fits at other shifts as well, and fails once per
+// repetition.
 namespace OverlapCheck {
 
 // Shift 0 asks whether the frames show the same content, changes in place

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "Capture/Screen/ScreenCapturer.h"
+
 #include <functional>
 #include <memory>
 
 class GlobalInputMonitor;
 class KeyboardGrab;
-class ScreenCaptureBackend;
 class SyntheticInput;
 
 // What the editor's scrolling capture needs of the desktop.
 struct ScrollCaptureServices {
-    std::shared_ptr<ScreenCaptureBackend> backend;
+    // The grabs, and what keeps our own windows out of them.
+    ScreenCapturer::Environment capture;
     // Key presses while another application has the focus; may be none.
     GlobalInputMonitor* inputMonitor = nullptr;
     // Synthetic input may be sent and keys watched (X11 with XTest and XInput 2).
@@ -19,6 +21,6 @@ struct ScrollCaptureServices {
     std::function<std::unique_ptr<KeyboardGrab>()> makeKeyboardGrab;
 
     // Wheel clicks and the keyboard grab through the X server of $DISPLAY.
-    static std::shared_ptr<const ScrollCaptureServices> live(std::shared_ptr<ScreenCaptureBackend> backend,
+    static std::shared_ptr<const ScrollCaptureServices> live(ScreenCapturer::Environment capture,
         GlobalInputMonitor* inputMonitor, std::function<bool()> accessibilityGranted);
 };

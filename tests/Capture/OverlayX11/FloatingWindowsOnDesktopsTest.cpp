@@ -1,3 +1,4 @@
+#include "Capture/Overlay/CaptureEnvironment.h"
 #include "Capture/Overlay/CursorChipWindow.h"
 #include "Capture/Overlay/MagnifierLensPanelWindow.h"
 #include "Capture/Screen/ScreenCapturer.h"
@@ -72,8 +73,8 @@ TEST_F(FloatingWindowsOnDesktops, AToastIsNeverInACaptureOfTheRectangleUnderIt)
     const QImage shown = settledGrab(*toast);
     ASSERT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), rgb(backdrop));
 
-    const ScreenCapturer::Environment environment { backend, &ToastWindow::captureExcludedWindowNumbers,
-        [] { return FloatingWindowStack::shared().hideForCapture(); } };
+    // The program's own environment, as every still capture of it gets it.
+    const ScreenCapturer::Environment environment = CaptureEnvironment::live(backend);
     const QRectF rect(QRectF(toast->geometry()).adjusted(-20, -20, 20, 20));
     const CaptureScreen screen { backend->shareableContent({}).displays.front().displayID, QRectF(0, 0, 3840, 1080),
         1 };

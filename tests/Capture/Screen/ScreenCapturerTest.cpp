@@ -21,7 +21,7 @@ ShareableContent twoDisplays()
 
 struct ScreenCapturerTest : ::testing::Test {
     std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
-    ScreenCapturer::Environment environment { backend, {}, {} };
+    ScreenCapturer::Environment environment { backend, {}, {}, {} };
 
     void SetUp() override
     {

@@ -107,7 +107,7 @@ TEST_F(X11CaptureTest, RectangleCaptureReturnsTheWindowsPixels)
     createWindow(QRect(1920 + 300, 100, 100, 100), blue);
     createWindow(QRect(300, 200, 200, 100), green);
     waitForPaint();
-    const ScreenCapturer::Environment environment { backend, {}, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {}, {} };
 
     auto straddling = ScreenCapturer::capture(environment, QRectF(250, 100, 100, 50), screenOf(0), {}, nullptr, 5.0);
     ASSERT_TRUE(straddling);
@@ -356,7 +356,7 @@ TEST_F(X11CaptureTest, RedirectedWindowGivesItsOwnPixelsEvenWhenCovered)
     const xcb_window_t window = createWindow(QRect(1920 + 100, 300, 160, 120), blue, false, true);
     createWindow(QRect(1920 + 80, 280, 100, 100), red); // covers part of it
     waitForPaint();
-    const ScreenCapturer::Environment environment { backend, {}, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {}, {} };
     auto image = ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pointSize, QSizeF(160, 120));
@@ -413,7 +413,7 @@ TEST_F(X11CaptureTest, WindowCaptureRedirectsAnUnredirectedWindowForTheGrabOnly)
     // Another window covers its top-left corner.
     createWindow(QRect(1920 + 380, 280, 60, 50), blue);
     sync();
-    const ScreenCapturer::Environment environment { backend, {}, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {}, {} };
     ScreenCapturer::Failure failure;
     auto image = ScreenCapturer::capture(environment, window, QSizeF(160, 120), 5.0, &failure);
     ASSERT_TRUE(image);
@@ -473,7 +473,7 @@ TEST_F(X11CaptureTest, WindowCaptureFailuresNameTheirCause)
     }
     // A window that is gone yields nothing through the capturer, and the preparation
     // falls back to the rounded snapshot crop.
-    const ScreenCapturer::Environment environment { backend, {}, {} };
+    const ScreenCapturer::Environment environment { backend, {}, {}, {} };
     const QRectF captureRect(400, 300, 160, 120);
     xcb_map_window(c, hidden);
     sync();

@@ -33,7 +33,7 @@ struct ScrollCaptureFixture : EditorFixture {
         const QRectF screen(QPointF(0, 0), screenSize());
         backend->setContent(ShareableContent { { CaptureDisplay { 1, screen, QStringLiteral("fake"), true, 1 } }, {} });
         backend->setDisplayColor(1, QColor(30, 120, 200));
-        services->backend = backend;
+        services->capture.backend = backend;
         services->inputMonitor = &monitor;
         services->accessibilityGranted = [this] { return trusted; };
         services->syntheticInput = std::make_shared<FakeSyntheticInput>();

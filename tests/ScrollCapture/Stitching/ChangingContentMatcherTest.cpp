@@ -8,20 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
-
-void scribble(QImage& image, const QRect& rect, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            line[x] = random() | 0xff000000u;
-        }
-    }
-}
 
 TEST(ChangingContentMatcherTest, RowsNoShiftExplainsAreSetAside)
 {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 
 namespace {
 
@@ -31,19 +30,6 @@ void expectShift(const Match& match, int shift, int frameHeight)
     const int overlapTo = frameHeight - std::max(shift, 0);
     EXPECT_GE(match.joinRow, overlapFrom);
     EXPECT_LT(match.joinRow, overlapTo);
-}
-
-// A rectangle of fresh random texture: content that changed in place.
-void scribble(QImage& image, const QRect& rect, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const int v = int(random() % 256);
-            line[x] = qRgb(v, 255 - v, (v * 7) % 256);
-        }
-    }
 }
 
 TEST(ScrollFrameMatcherTest, ForwardAndBackwardScrollsGiveExactShifts)

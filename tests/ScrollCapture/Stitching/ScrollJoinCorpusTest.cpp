@@ -7,6 +7,7 @@
 #include "ScrollCapture/Stitching/ScrollStitcher.h"
 
 #include "support/scroll/GeneratedPage.h"
+#include "support/scroll/IndexStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,6 @@ using Outcome = ScrollStitcher::Outcome;
 constexpr int pageWidth = 480;
 constexpr int pageHeight = 4000;
 constexpr int linePitch = 24;
-// The index strip: 12 bits of the row index and their complement, 2 px each.
-constexpr int indexBits = 12;
-constexpr int indexLeft = 24;
-constexpr int cellWidth = 2;
-
 constexpr int viewHeight = 300;
 constexpr int headerHeight = 40;
 constexpr int bannerHeight = 24;
@@ -36,37 +32,6 @@ constexpr int footerHeight = 30;
 constexpr int contentTop = headerHeight + bannerHeight;
 constexpr int contentBottom = viewHeight - footerHeight;
 constexpr int visibleContent = contentBottom - contentTop;
-
-void writeIndex(QImage& image, int y, int index)
-{
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int bit = 0; bit < 2 * indexBits; ++bit) {
-        const bool set = bit < indexBits ? (index >> bit) & 1 : !((index >> (bit - indexBits)) & 1);
-        for (int x = 0; x < cellWidth; ++x) {
-            line[indexLeft + bit * cellWidth + x] = set ? 0xff000000u : 0xffffffffu;
-        }
-    }
-}
-
-// The page row a long-image row shows; none for rows of the bars.
-std::optional<int> readIndex(const QImage& image, int y)
-{
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    int value = 0;
-    for (int bit = 0; bit < 2 * indexBits; ++bit) {
-        const QRgb cell = line[indexLeft + bit * cellWidth];
-        if (cell != 0xff000000u && cell != 0xffffffffu) {
-            return std::nullopt;
-        }
-        const bool set = cell == 0xff000000u;
-        if (bit < indexBits) {
-            value |= int(set) << bit;
-        } else if (set == bool((value >> (bit - indexBits)) & 1)) {
-            return std::nullopt;
-        }
-    }
-    return value;
-}
 
 // Lines of three kinds repeated down the page, each drawn the same every
 // time, with a grey rule under each line; only the index strip tells rows
@@ -80,14 +45,12 @@ QImage tablePage()
         QPainter painter(&page);
         for (int top = 0; top < pageHeight; top += linePitch) {
             const int kind = (top / linePitch) % 3;
-            painter.drawImage(QRect(indexLeft + 2 * indexBits * cellWidth + 16, top + 4, 360, linePitch - 8), glyphs,
+            painter.drawImage(QRect(IndexStrip::left + IndexStrip::width + 16, top + 4, 360, linePitch - 8), glyphs,
                 QRect(40, kind * linePitch + 4, 360, linePitch - 8));
             painter.fillRect(0, top + linePitch - 1, pageWidth, 1, QColor(200, 200, 200));
         }
     }
-    for (int y = 0; y < pageHeight; ++y) {
-        writeIndex(page, y, y);
-    }
+    IndexStrip::writeEveryRow(page);
     return page;
 }
 
@@ -126,18 +89,6 @@ std::vector<Step> ordinaryScroll(int from)
     return steps;
 }
 
-// The page rows of the long image, in order; rows of the bars left out.
-std::vector<int> pageRows(const QImage& image)
-{
-    std::vector<int> rows;
-    for (int y = 0; y < image.height(); ++y) {
-        if (const auto index = readIndex(image, y)) {
-            rows.push_back(*index);
-        }
-    }
-    return rows;
-}
-
 struct Stitched {
     std::vector<int> rows;
     bool incomplete = false;
@@ -151,7 +102,7 @@ Stitched stitch(const std::vector<Step>& steps)
     }
     const bool incomplete = stitcher.isIncomplete();
     const auto image = stitcher.takeImage();
-    return { image ? pageRows(image->pixels) : std::vector<int> {}, incomplete };
+    return { image ? IndexStrip::pageRows(image->pixels) : std::vector<int> {}, incomplete };
 }
 
 void expectRun(const std::vector<int>& rows, int first, int end)

@@ -1,3 +1,4 @@
+#include "Capture/Overlay/CaptureEnvironment.h"
 #include "Capture/Overlay/OverlayWindowController.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
@@ -18,7 +19,7 @@
 #include "Utilities/Localizer.h"
 
 #include "ClickWitnessProcess.h"
-#include "ScrollingListWindow.h"
+#include "support/scroll/ScrollingListWindow.h"
 #include "support/TestSupport.h"
 #include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/XdoTool.h"
@@ -106,7 +107,8 @@ protected:
     void selectList(QRect area = listArea)
     {
         OverlaySessionServices services = sessionServices([this](EditorServices& editorServices) {
-            editorServices.scrollCapture = ScrollCaptureServices::live(backend, input.get(), [] { return true; });
+            editorServices.scrollCapture
+                = ScrollCaptureServices::live(CaptureEnvironment::live(backend), input.get(), [] { return true; });
         });
         OverlayWindowController::Callbacks callbacks = sessionCallbacks();
         callbacks.onRecordingSelection = [](const QRectF&, QScreen*) {};

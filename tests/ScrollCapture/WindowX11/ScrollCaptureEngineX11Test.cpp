@@ -5,7 +5,7 @@
 #include "ScrollCapture/Drivers/ScreenAreaGrabSource.h"
 #include "ScrollCapture/Drivers/ScrollCapturer.h"
 
-#include "ScrollingListWindow.h"
+#include "support/scroll/ScrollingListWindow.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 
@@ -24,10 +24,11 @@ TEST_F(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRo
     ASSERT_TRUE(TestSupport::waitUntil([&] { return list.windowHandle() && list.windowHandle()->isExposed(); }));
     QCoreApplication::processEvents();
 
-    std::shared_ptr<ScreenCaptureBackend> backend = ScreenCaptureBackendFactory::make();
-    const CaptureScreen screen = CaptureScreen::from(list.screen(), backend->shareableContent({}));
+    ScreenCapturer::Environment environment;
+    environment.backend = ScreenCaptureBackendFactory::make();
+    const CaptureScreen screen = CaptureScreen::from(list.screen(), environment.backend->shareableContent({}));
     ScrollCapturer capturer(std::make_unique<ScreenAreaGrabSource>(
-        backend, QRectF(area), screen, std::vector<quint32> { static_cast<quint32>(list.winId()) }));
+        environment, QRectF(area), screen, std::vector<quint32> { static_cast<quint32>(list.winId()) }));
     std::optional<bool> started;
     capturer.start([&](bool ok) { started = ok; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return started.has_value(); }));

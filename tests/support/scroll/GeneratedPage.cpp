@@ -132,6 +132,19 @@ void drawBar(QImage& image, const QRect& rect, uint32_t seed)
     Painter(image, seed).bar(rect);
 }
 
+void scribble(QImage& image, const QRect& rect, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const QRect clipped = rect.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const int v = int(random() % 256);
+            line[x] = qRgb(v, 255 - v, (v * 7) % 256);
+        }
+    }
+}
+
 QImage frameAt(const QImage& page, int top, int height)
 {
     return page.copy(0, top, page.width(), height);

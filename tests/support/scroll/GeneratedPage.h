@@ -14,5 +14,9 @@ QImage generatedPage(int width, int height, uint32_t seed = 1);
 // footer, a banner); `seed` chooses its content.
 void drawBar(QImage& image, const QRect& rect, uint32_t seed);
 
+// Fresh random texture over `rect`: content that changes in place (an
+// animation, a banner), new with every seed.
+void scribble(QImage& image, const QRect& rect, uint32_t seed);
+
 // Rows [top, top + height) of the page as a frame of its own.
 QImage frameAt(const QImage& page, int top, int height);

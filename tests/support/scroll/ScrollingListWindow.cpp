@@ -1,4 +1,4 @@
-#include "ScrollingListWindow.h"
+#include "support/scroll/ScrollingListWindow.h"
 
 #include <QPainter>
 #include <QWheelEvent>
