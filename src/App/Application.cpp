@@ -5,6 +5,7 @@
 #include "App/CommandLine.h"
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
+#include "App/SettingsDamageAlert.h"
 #include "App/SharedHistoryStore.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
 #include "Capture/Overlay/DefaultOverlaySessionServices.h"
@@ -42,6 +43,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
+#include "Platform/UserDefaults.h"
 #include "Recording/Session/DefaultRecordingSession.h"
 #include "Recording/Session/RecordingSession.h"
 #include "ScrollCapture/Window/ScrollCaptureServices.h"
@@ -165,6 +167,8 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         return bus->forwardOpen(line.openArguments) ? 0 : 1;
     }
 
+    // Before the history store starts: it reads its settings first thing.
+    SettingsDamageAlert::watch(UserDefaults::standard(), &app);
     const PlatformServices services = PlatformFactory::make(implementations);
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
@@ -176,6 +180,8 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
     UpdateChecker::makeShared(ProgramUpdateConfiguration::make(QStringLiteral(VISTEL_VERSION)));
+    // Only the one instance: another could be downloading into the same folder.
+    UpdateChecker::shared().removeInterruptedUpdateFiles();
     const auto updateProgress = NotificationCenter::defaultCenter().addObserver(
         NotificationNames::updateStateDidChange, [] { UpdatePresenter::syncUpdateProgressHUD(); });
 
