@@ -43,7 +43,6 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
-#include "Platform/UserDefaults.h"
 #include "Recording/Session/DefaultRecordingSession.h"
 #include "Recording/Session/RecordingSession.h"
 #include "ScrollCapture/Window/ScrollCaptureServices.h"
@@ -167,9 +166,9 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         return bus->forwardOpen(line.openArguments) ? 0 : 1;
     }
 
-    // Before the history store starts: it reads its settings first thing.
-    SettingsDamageAlert::watch(UserDefaults::standard(), &app);
     const PlatformServices services = PlatformFactory::make(implementations);
+    // Before the history store starts: it reads its settings first thing.
+    SettingsDamageAlert::watch(*services.settings, &app);
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
     OverlayPanelPool::makeShared(services.captureBackend);

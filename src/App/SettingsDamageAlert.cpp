@@ -15,6 +15,8 @@ void show(const UserDefaults::Damage& damage, QObject* context)
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("vistel"),
         Localizer::string(QStringLiteral("settingsDamagedTitle")), QMessageBox::Ok);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    // Nothing waits for it: captures go on around it.
+    alert->setWindowModality(Qt::NonModal);
     alert->setTextFormat(Qt::PlainText);
     AlertText::setPlainInformativeText(*alert, body(damage));
     QObject::connect(context, &QObject::destroyed, alert, &QObject::deleteLater);

@@ -109,6 +109,7 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("VISTEL_PLATFORM"));
@@ -780,7 +781,7 @@ TEST_F(CaptureRoadX11, ASettingsFileThatBreaksWhileRunningKeepsTheSettingsAndThe
 // release in the updater's folder: they go when the program starts.
 TEST_F(CaptureRoadX11, WhatAnInterruptedUpdateLeftIsRemovedAtStart)
 {
-    const QDir cache(home.filePath(QStringLiteral(".cache/vistel")));
+    const QDir cache(home.filePath(QStringLiteral("cache/vistel")));
     ASSERT_TRUE(cache.mkpath(QStringLiteral("vistel-update-0B7C/vistel-2.1/bin")));
     QFile::setPermissions(cache.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     write(cache.filePath(QStringLiteral("vistel-update-0B7C/vistel-2.1/bin/vistel")), "new program");

@@ -12,8 +12,8 @@
 // recovery: what starts from one tells which version each program is.
 namespace LabelledInstall {
 
-inline constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+inline constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
 // A stand-in install whose every file carries its label. Its launcher writes
 // the label and hands over to the application, which writes its own: a start
@@ -27,10 +27,12 @@ inline bool makeLabelledInstall(const QString& prefix, const QByteArray& label, 
                executable)
         && ReleaseArchive::writeFile(prefix + QStringLiteral("/libexec/vistel/vistel-app"),
             "#!/bin/sh\necho " + label + " >> " + quotedMarker + "\n", executable)
-        && ReleaseArchive::writeFile(prefix + QStringLiteral("/bin/vistel-share"), "#!/bin/sh\n# " + label + "\n", executable)
+        && ReleaseArchive::writeFile(
+            prefix + QStringLiteral("/bin/vistel-share"), "#!/bin/sh\n# " + label + "\n", executable)
         && ReleaseArchive::writeFile(prefix + QStringLiteral("/share/applications/vistel.desktop"),
             "[Desktop Entry]\nType=Application\nName=vistel " + label + "\nExec=vistel\n")
-        && (!withIcon || ReleaseArchive::writeFile(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/vistel.png"), label));
+        && (!withIcon
+            || ReleaseArchive::writeFile(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/vistel.png"), label));
 }
 
 // Every entry below a folder, hidden ones included, with its permissions and

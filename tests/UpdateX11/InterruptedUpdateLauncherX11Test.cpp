@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(LabelledInstall::makeLabelledInstall(prefix, "old", marker, false));
         QProcess strip;
         strip.start(QStringLiteral("objcopy"),
-            { QStringLiteral("--strip-all"), QStringLiteral(VISTEL_BINARY_PATH), prefix + QStringLiteral("/bin/vistel") });
+            { QStringLiteral("--strip-all"), QStringLiteral(VISTEL_BINARY_PATH),
+                prefix + QStringLiteral("/bin/vistel") });
         ASSERT_TRUE(strip.waitForFinished(60000) && strip.exitCode() == 0)
             << strip.readAllStandardError().toStdString();
         journal = prefix + QStringLiteral("/bin/") + QLatin1String(InstallSwap::journalName);
