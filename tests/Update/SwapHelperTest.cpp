@@ -2,8 +2,8 @@
 
 #include "Platform/InstallSwap.h"
 #include "Update/InstallLayout.h"
-#include "Update/LabelledInstall.h"
-#include "Update/ReleaseArchive.h"
+#include "support/update/LabelledInstall.h"
+#include "support/update/ReleaseArchive.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

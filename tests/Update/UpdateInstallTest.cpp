@@ -7,7 +7,7 @@
 #include "Platform/PrivateRuntimeFolder.h"
 #include "Update/InstallLayout.h"
 #include "Update/ReadOnlyFolder.h"
-#include "Update/ReleaseArchive.h"
+#include "support/update/ReleaseArchive.h"
 #include "Update/SwapHelper.h"
 #include "Update/UpdateInstaller.h"
 #include "Update/UpdateLoopback.h"

@@ -1,6 +1,6 @@
 #include "Platform/InstallSwap.h"
-#include "Update/LabelledInstall.h"
-#include "Update/ReleaseArchive.h"
+#include "support/update/LabelledInstall.h"
+#include "support/update/ReleaseArchive.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"

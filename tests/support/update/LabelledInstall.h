@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Update/ReleaseArchive.h"
+#include "support/update/ReleaseArchive.h"
 
 #include <QDirIterator>
 #include <QMap>
