@@ -12,6 +12,8 @@ namespace {
 
 void show(const UserDefaults::Damage& damage, QObject* context)
 {
+    qWarning(
+        "vistel: the settings file %s cannot be read (%s)", qUtf8Printable(damage.path), qUtf8Printable(damage.detail));
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("vistel"),
         Localizer::string(QStringLiteral("settingsDamagedTitle")), QMessageBox::Ok);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -183,24 +183,21 @@ recover() {
     fi
     [ ! -e "$JOURNAL" ]
 }
-# The start time of process $1 in clock ticks since boot, or nothing: with
-# it a process that took over the number later is not taken for the program.
+# The start time of process $1 in clock ticks since boot; nothing once it
+# has ended (a zombie has). With it, a process that takes the number later
+# is not taken for the program.
 started() {
     local stat
     { IFS= read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
     set -- ${stat##*) }
-    printf '%s' "${20}"
+    [ "$1" = Z ] || printf '%s' "${20}"
 }
-# Whether the program still runs: a zombie has ended.
 alive() {
-    local stat
     if [ -z "$START" ]; then
         kill -0 "$PID" 2>/dev/null
         return
     fi
-    { IFS= read -r stat <"/proc/$PID/stat"; } 2>/dev/null || return 1
-    set -- ${stat##*) }
-    [ "$1" != Z ] && [ "${20}" = "$START" ]
+    [ "$(started "$PID")" = "$START" ]
 }
 # Leaves the install as it is now and starts its program.
 abandon() {
@@ -216,8 +213,8 @@ swap() {
     esac
     [ "$PID" -gt 0 ] || exit 1
     # The work folder is ours while we run: the program's start-up clean-up
-    # passes over it.
-    exec 8<"$WORK" && flock -n 8
+    # passes over it (its own look at the lock is brief, so wait that out).
+    exec 8<"$WORK" && flock -w 30 8
     # Nothing is replaced while the program runs, however long it takes to
     # quit: quickly at first, then once a second.
     START="$(started "$PID")"

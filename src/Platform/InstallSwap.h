@@ -32,7 +32,8 @@ const QString& script();
 
 // The script's arguments (after "-c" and the script) that swap the files
 // `relativePaths` of newRoot into prefix once process processId has ended,
-// probing it `exitProbes` times 0.1 s apart, and then start the program.
+// however long that takes (probing it `exitProbes` times 0.1 s apart, then
+// once a second), and then start the program.
 QStringList swapArguments(
     const QString& newRoot, const QString& prefix, qint64 processId, int exitProbes, const QStringList& relativePaths);
 QStringList recoverArguments(const QString& prefix);

@@ -280,6 +280,7 @@ struct JsonFileUserDefaults::State {
     // far too large. Moved aside at once, so that the program can start.
     mutable bool notAFile = false;
     mutable bool setAsideAtStart = false;
+    // While the constructor runs, which tells of such a path once it is moved.
     mutable bool starting = true;
     mutable FileIdentity loaded;
     mutable std::chrono::steady_clock::time_point lastCheck;
@@ -348,13 +349,11 @@ struct JsonFileUserDefaults::State {
         tell(damage);
     }
 
+    // Only the handler tells of a file left as it is: an agent command, which
+    // sets none, keeps its standard error for its own answer.
     void tell(const Damage& damage) const
     {
-        if (damage.setAsidePath.isEmpty()) {
-            qWarning("vistel: the settings file %s cannot be read (%s); it is left as it is, and what cannot be read "
-                     "takes its default",
-                qUtf8Printable(damage.path), qUtf8Printable(damage.detail));
-        } else {
+        if (!damage.setAsidePath.isEmpty()) {
             qWarning("vistel: the settings file %s cannot be read (%s); it was moved to %s and the defaults are used",
                 qUtf8Printable(damage.path), qUtf8Printable(damage.detail), qUtf8Printable(damage.setAsidePath));
         }
