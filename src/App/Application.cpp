@@ -5,6 +5,7 @@
 #include "App/CommandLine.h"
 #include "App/FullScreenCapture.h"
 #include "App/OverlayCaptureSessionFactory.h"
+#include "App/SettingsDamageAlert.h"
 #include "App/SharedHistoryStore.h"
 #include "Capture/Overlay/CaptureEnvironment.h"
 #include "Capture/Overlay/ColorPickerRunner.h"
@@ -167,6 +168,8 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     }
 
     const PlatformServices services = PlatformFactory::make(implementations);
+    // Before the history store starts: it reads its settings first thing.
+    SettingsDamageAlert::watch(*services.settings, &app);
     // One capture backend, one X connection, for every area that captures.
     ScreenSnapshotProvider::makeShared(services.captureBackend);
     OverlayPanelPool::makeShared(services.captureBackend);
@@ -177,6 +180,8 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     const std::unique_ptr<ActiveWindowChanges> activeWindowChanges = ActiveWindowChangesFactory::make();
 
     UpdateChecker::makeShared(ProgramUpdateConfiguration::make(QStringLiteral(VISTEL_VERSION)));
+    // Only the one instance: another could be downloading into the same folder.
+    UpdateChecker::shared().removeInterruptedUpdateFiles();
     const auto updateProgress = NotificationCenter::defaultCenter().addObserver(
         NotificationNames::updateStateDidChange, [] { UpdatePresenter::syncUpdateProgressHUD(); });
 

@@ -25,18 +25,17 @@ std::string applicationPath(const std::string& launcherPath)
     return (bin.parent_path() / "libexec" / "vistel" / "vistel-app").string();
 }
 
-void finishInterruptedUpdate()
+UpdateRecovery finishInterruptedUpdate()
 {
     std::error_code error;
     const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     if (error || bin.filename() != "bin") {
-        return;
+        return {};
     }
-    const QString prefix = FileNameBytes::decode(bin.parent_path().c_str());
-    if (!InstallSwap::recoverInterrupted(prefix)) {
-        std::fprintf(
-            stderr, "vistel: an interrupted update in %s could not be finished or undone\n", bin.parent_path().c_str());
-    }
+    UpdateRecovery recovery;
+    recovery.prefix = FileNameBytes::decode(bin.parent_path().c_str());
+    recovery.outcome = InstallSwap::recoverInterrupted(recovery.prefix);
+    return recovery;
 }
 
 int replaceProcess(char** argv)

@@ -29,6 +29,7 @@ step() {
 setup() {
     OLD="$1"; BIN="$OLD/bin"; JOURNAL="$BIN/.vistel-update-journal"
     NEWSUF=".vistel-update-new"; OLDSUF=".vistel-update-old"
+    HEADER="vistel-update-journal 2"
 }
 valid() {
     case "$1" in
@@ -39,23 +40,42 @@ lock() {
     exec 9<"$BIN" && flock -w 300 9
 }
 start() {
-    exec 9<&-
+    exec 9<&- 8<&-
     nohup "$OLD/bin/vistel" >/dev/null 2>&1 &
 }
+# The journal ends in a line with the checksum and length of every line
+# before it, so that one cut short or damaged anywhere is told from a whole
+# one. A journal without the header line is of the earlier format, which
+# has no end line.
 write_journal() {
-    local i
-    {
+    local i body
+    body="$(
+        printf '%s\n' "$HEADER"
         printf 'phase %s\n' "$PHASE"
         for i in "${!FILES[@]}"; do
             printf '%s %s\n' "${KINDS[$i]}" "${FILES[$i]}"
         done
+    )"
+    {
+        printf '%s\n' "$body"
+        printf 'end %s\n' "$(printf '%s\n' "$body" | cksum)"
     } >"$JOURNAL.tmp" && sync -- "$JOURNAL.tmp" || return 1
     step
     mv -fT -- "$JOURNAL.tmp" "$JOURNAL" && sync -- "$BIN"
 }
 read_journal() {
-    local kind rel
+    local kind rel first count=0 line=0
+    IFS= read -r first <"$JOURNAL" || return 1
+    if [ "$first" = "$HEADER" ]; then
+        count="$(wc -l <"$JOURNAL")" || return 1
+        [ "$count" -ge 3 ] || return 1
+        [ "$(tail -n 1 -- "$JOURNAL")" = "end $(head -n "$((count - 1))" -- "$JOURNAL" | cksum)" ] || return 1
+    fi
     while IFS=' ' read -r kind rel; do
+        line=$((line + 1))
+        if [ "$count" -gt 0 ] && { [ "$line" = 1 ] || [ "$line" = "$count" ]; }; then
+            continue
+        fi
         case "$kind" in
             phase) PHASE="$rel" ;;
             o | n) valid "$rel" || return 1; KINDS+=("$kind"); FILES+=("$rel") ;;
@@ -154,7 +174,7 @@ recover() {
     FILES=(); KINDS=(); PHASE=
     if ! read_journal; then
         echo "vistel-updater: cannot read $JOURNAL" >&2
-        return 1
+        return 3
     fi
     if [ "$PHASE" = swap ]; then
         finish_swap
@@ -162,6 +182,22 @@ recover() {
         rollback
     fi
     [ ! -e "$JOURNAL" ]
+}
+# The start time of process $1 in clock ticks since boot; nothing once it
+# has ended (a zombie has). With it, a process that takes the number later
+# is not taken for the program.
+started() {
+    local stat
+    { IFS= read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+    set -- ${stat##*) }
+    [ "$1" = Z ] || printf '%s' "${20}"
+}
+alive() {
+    if [ -z "$START" ]; then
+        kill -0 "$PID" 2>/dev/null
+        return
+    fi
+    [ "$(started "$PID")" = "$START" ]
 }
 # Leaves the install as it is now and starts its program.
 abandon() {
@@ -176,16 +212,21 @@ swap() {
         '' | *[!0-9]*) exit 1 ;;
     esac
     [ "$PID" -gt 0 ] || exit 1
+    # The work folder is ours while we run: the program's start-up clean-up
+    # passes over it (its own look at the lock is brief, so wait that out).
+    exec 8<"$WORK" && flock -w 30 8
+    # Nothing is replaced while the program runs, however long it takes to
+    # quit: quickly at first, then once a second.
+    START="$(started "$PID")"
     local i=0 rel
-    while [ "$i" -lt "$PROBES" ] && kill -0 "$PID" 2>/dev/null; do
-        sleep 0.1
-        i=$((i + 1))
+    while alive; do
+        if [ "$i" -lt "$PROBES" ]; then
+            sleep 0.1
+            i=$((i + 1))
+        else
+            sleep 1
+        fi
     done
-    if kill -0 "$PID" 2>/dev/null; then
-        # The program still runs: replace nothing.
-        rm -rf -- "$WORK"
-        exit 1
-    fi
     if ! lock || ! recover; then
         abandon
     fi
@@ -251,6 +292,9 @@ QStringList recoverArguments(const QString& prefix)
 
 namespace {
 
+// The script's exit status for a journal it cannot read.
+constexpr int kJournalDamagedStatus = 3;
+
 QString journalPath(const QString& prefix)
 {
     return prefix + QStringLiteral("/bin/") + QLatin1String(journalName);
@@ -264,10 +308,10 @@ bool hasJournal(const QString& prefix)
     return QFileInfo::exists(journal) || QFileInfo::exists(journal + QStringLiteral(".tmp"));
 }
 
-bool recoverInterrupted(const QString& prefix)
+Recovery recoverInterrupted(const QString& prefix)
 {
     if (prefix.isEmpty() || !hasJournal(prefix)) {
-        return true;
+        return Recovery::whole;
     }
     // Runs the script and waits; no Qt event loop exists yet when the
     // program starts.
@@ -282,15 +326,18 @@ bool recoverInterrupted(const QString& prefix)
     argv.push_back(nullptr);
     pid_t child = 0;
     if (::posix_spawn(&child, "/bin/bash", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+        return Recovery::stuck;
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
-            return false;
+            return Recovery::stuck;
         }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !hasJournal(prefix);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kJournalDamagedStatus) {
+        return Recovery::journalDamaged;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !hasJournal(prefix) ? Recovery::whole : Recovery::stuck;
 }
 
 } // namespace InstallSwap

@@ -5,7 +5,9 @@
 
 // Replaces files of an install so that an interruption at any point (a kill,
 // a crash, a power cut) leaves either the old files or the new ones, never a
-// mix. A journal in <prefix>/bin lists the files and the phase:
+// mix. A journal in <prefix>/bin lists the files and the phase, and ends in
+// a checksum of the lines before, so that a damaged or cut journal is never
+// taken for a whole one:
 //   stage  each new file is copied beside its target under a temporary name
 //          and synced; each old file gets a backup link; nothing live changed
 //   swap   every temporary file is complete: renames move them over the old
@@ -30,7 +32,8 @@ const QString& script();
 
 // The script's arguments (after "-c" and the script) that swap the files
 // `relativePaths` of newRoot into prefix once process processId has ended,
-// probing it `exitProbes` times 0.1 s apart, and then start the program.
+// however long that takes (probing it `exitProbes` times 0.1 s apart, then
+// once a second), and then start the program.
 QStringList swapArguments(
     const QString& newRoot, const QString& prefix, qint64 processId, int exitProbes, const QStringList& relativePaths);
 QStringList recoverArguments(const QString& prefix);
@@ -38,8 +41,18 @@ QStringList recoverArguments(const QString& prefix);
 // Whether a swap left its journal in prefix.
 bool hasJournal(const QString& prefix);
 
-// Finishes or rolls back a swap interrupted in prefix, waiting for it; true
-// when no journal is left. Does nothing without a journal.
-bool recoverInterrupted(const QString& prefix);
+enum class Recovery {
+    // No journal is left: the install is wholly old or wholly new.
+    whole,
+    // The journal is damaged or cut short: nothing was touched, and what
+    // is in the prefix may be a mix of two versions.
+    journalDamaged,
+    // The files could not all be put in place (or the script could not run).
+    stuck,
+};
+
+// Finishes or rolls back a swap interrupted in prefix, waiting for it. Does
+// nothing without a journal.
+Recovery recoverInterrupted(const QString& prefix);
 
 } // namespace InstallSwap

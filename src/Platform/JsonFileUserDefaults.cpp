@@ -12,10 +12,12 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -161,49 +164,92 @@ bool isStringArray(const QJsonValue& value)
     return std::all_of(items.begin(), items.end(), [](const QJsonValue& item) { return item.isString(); });
 }
 
-std::optional<UserDefaults::Value> decodeValue(const QJsonValue& json)
+bool isInteger(const QJsonValue& value)
 {
+    // toInteger() falls back to its argument for anything that is no whole number.
+    return value.toInteger(0) == value.toInteger(1);
+}
+
+bool isDoubleText(const QJsonValue& value)
+{
+    const QString s = value.toString();
+    return s == QLatin1String("nan") || s == QLatin1String("inf") || s == QLatin1String("-inf");
+}
+
+// One entry of the file: a value, an entry this build does not know (a newer
+// version may have written it: kept as it is), or a damaged one (no object,
+// or a kind it knows with something else than a value of that kind).
+struct DecodedEntry {
+    std::optional<UserDefaults::Value> value;
+    bool damaged = false;
+};
+
+DecodedEntry damagedEntry()
+{
+    return { std::nullopt, true };
+}
+
+DecodedEntry decodeEntry(const QJsonValue& json)
+{
+    if (!json.isObject()) {
+        return damagedEntry();
+    }
     const QJsonObject obj = json.toObject();
     if (obj.size() != 1) {
-        return std::nullopt;
+        return {};
     }
     const QString kind = obj.constBegin().key();
     const QJsonValue v = obj.constBegin().value();
+    using Value = UserDefaults::Value;
     if (kind == QLatin1String("bool")) {
-        return UserDefaults::Value(v.toBool());
+        return v.isBool() ? DecodedEntry { Value(v.toBool()) } : damagedEntry();
     }
     if (kind == QLatin1String("int")) {
-        return UserDefaults::Value(static_cast<qint64>(v.toInteger()));
+        return v.isDouble() && isInteger(v) ? DecodedEntry { Value(static_cast<qint64>(v.toInteger())) }
+                                            : damagedEntry();
     }
     if (kind == QLatin1String("double")) {
-        return UserDefaults::Value(decodeDouble(v));
+        return v.isDouble() || isDoubleText(v) ? DecodedEntry { Value(decodeDouble(v)) } : damagedEntry();
     }
     if (kind == QLatin1String("string")) {
-        return UserDefaults::Value(v.toString());
+        return v.isString() ? DecodedEntry { Value(v.toString()) } : damagedEntry();
     }
     if (kind == QLatin1String("strings")) {
-        return UserDefaults::Value(toStringList(v));
+        return isStringArray(v) ? DecodedEntry { Value(toStringList(v)) } : damagedEntry();
     }
     if (kind == QLatin1String("data")) {
-        return UserDefaults::Value(QByteArray::fromBase64(v.toString().toLatin1()));
+        const auto decoded = QByteArray::fromBase64Encoding(
+            v.toString().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        return v.isString() && decoded ? DecodedEntry { Value(*decoded) } : damagedEntry();
     }
     if (kind == QLatin1String("map")) {
+        if (!v.isObject()) {
+            return damagedEntry();
+        }
         UserDefaults::StringListMap map;
         const QJsonObject m = v.toObject();
         for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
-            // A map with anything but lists of strings is no map of ours: its
-            // reader falls back to its default and the entry stays as it is.
             if (!isStringArray(it.value())) {
-                return std::nullopt;
+                return damagedEntry();
             }
             map.insert(it.key(), toStringList(it.value()));
         }
-        return UserDefaults::Value(map);
+        return { Value(map) };
     }
     if (kind == QLatin1String("date")) {
-        return UserDefaults::Value(QDateTime::fromString(v.toString(), Qt::ISODateWithMs));
+        const QDateTime date = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return v.isString() && date.isValid() ? DecodedEntry { Value(date) } : damagedEntry();
     }
-    return std::nullopt;
+    return {};
+}
+
+// "line 3, column 12" of a byte offset into the text.
+QString placeOf(const QByteArray& bytes, int offset)
+{
+    const QByteArray before = bytes.left(offset);
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.mid(before.lastIndexOf('\n') + 1)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
 } // namespace
@@ -212,28 +258,54 @@ struct JsonFileUserDefaults::State {
     QString path;
     std::chrono::milliseconds lockWait { 0 };
     mutable std::mutex mutex;
-    // Changes of this process not yet in the file (the lock was busy): the
-    // new value, or nothing for a removed key. Applied over every load, and
-    // written at the next chance under the lock.
+    // Changes of this process not yet in the file (the lock was busy, or the
+    // file is damaged): the new value, or nothing for a removed key. Applied
+    // over every load, and written at the next chance under the lock.
     mutable QHash<QString, std::optional<Value>> pending;
+    // What the last readable document held, with the pending changes laid
+    // over it: a file that cannot be read changes none of it.
     mutable QHash<QString, Value> values;
     // Entries of kinds this build does not know (a newer version wrote them):
     // written back untouched unless their key is set or removed.
     mutable QJsonObject foreign;
-    mutable FileIdentity loaded;
-    // The file on disk is not a settings document; a write must first move it
-    // out of the way.
-    mutable bool unreadable = false;
-    // Not even a settings file: a FIFO, a device, a link to one, or far too
-    // large. Moved aside at once, so that the program starts with defaults.
+    // Entries of the last readable document that cannot be read.
+    mutable QSet<QString> damagedKeys;
+    // Why the file on disk cannot be read as a settings document; empty
+    // when it can (or there is none). Such a file is never written over.
+    mutable QString fileDamage;
+    // Whether `values` are what the user stored: false from a start that
+    // found no readable settings file until a readable one is read.
+    mutable bool known = false;
+    // Not even a settings file: a FIFO, a device, a folder, a link to one, or
+    // far too large. Moved aside at once, so that the program can start.
     mutable bool notAFile = false;
+    mutable bool setAsideAtStart = false;
+    // While the constructor runs, which tells of such a path once it is moved.
+    mutable bool starting = true;
+    mutable FileIdentity loaded;
     mutable std::chrono::steady_clock::time_point lastCheck;
     mutable QString keptAsidePath;
+    // Damage is told once each time it appears.
+    mutable bool damaged = false;
+    mutable std::optional<Damage> untold;
+    std::function<void(const Damage&)> damageHandler;
 
-    // Keeps a file that cannot be read as settings under another name, so
-    // that the next write starts afresh without destroying it. Only under the
-    // cross-process lock: otherwise a good file that another process has just
-    // put in place could be the one moved.
+    bool isDamaged() const { return !fileDamage.isEmpty() || !damagedKeys.isEmpty(); }
+
+    // Whether a write would replace something unread: a file that is no
+    // settings document, or an entry that is damaged and not set anew.
+    bool mustNotWrite() const
+    {
+        if (!fileDamage.isEmpty()) {
+            return true;
+        }
+        return std::any_of(
+            damagedKeys.cbegin(), damagedKeys.cend(), [this](const QString& key) { return !pending.contains(key); });
+    }
+
+    // Keeps a path that cannot hold settings under another name. Only under
+    // the cross-process lock: otherwise a good file that another process has
+    // just put in place could be the one moved.
     bool keepAside() const
     {
         const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
@@ -260,49 +332,116 @@ struct JsonFileUserDefaults::State {
         const QString lockPath = path + QStringLiteral(".lock");
         QLockFile lock(lockPath);
         if (!acquire(lock, lockPath, lockWait)) {
+            noteDamage();
             return;
         }
         load();
-        if (notAFile && keepAside()) {
-            qWarning("vistel: the settings file %s is not a regular file of at most %lld bytes; it was moved to %s "
-                     "and the defaults are used",
-                qUtf8Printable(path), maxFileBytes, qUtf8Printable(keptAsidePath));
-            load();
+        if (!notAFile) {
+            return;
         }
+        if (!keepAside()) {
+            noteDamage();
+            return;
+        }
+        const Damage damage { path, fileDamage, keptAsidePath };
+        setAsideAtStart = true;
+        load();
+        tell(damage);
     }
 
-    // Reads the file into `values`. Must hold `mutex`.
+    // Only the handler tells of a file left as it is: an agent command, which
+    // sets none, keeps its standard error for its own answer.
+    void tell(const Damage& damage) const
+    {
+        if (!damage.setAsidePath.isEmpty()) {
+            qWarning("vistel: the settings file %s cannot be read (%s); it was moved to %s and the defaults are used",
+                qUtf8Printable(damage.path), qUtf8Printable(damage.detail), qUtf8Printable(damage.setAsidePath));
+        }
+        untold = damage;
+    }
+
+    // Tells of damage the last load found where there was none before.
+    void noteDamage() const
+    {
+        const bool now = isDamaged();
+        if (now && !damaged) {
+            tell({ path,
+                fileDamage.isEmpty() ? QStringLiteral("entries that cannot be read: %1").arg(sortedDamagedKeys())
+                                     : fileDamage,
+                {} });
+        }
+        damaged = now;
+    }
+
+    QString sortedDamagedKeys() const
+    {
+        QStringList keys(damagedKeys.cbegin(), damagedKeys.cend());
+        keys.sort();
+        return keys.join(QStringLiteral(", "));
+    }
+
+    // Reads the file. A readable document (or none at all) replaces what
+    // was read before; a file that cannot be read changes nothing but says
+    // why in `fileDamage`. Must hold `mutex`.
     void load() const
     {
-        values.clear();
-        foreign = {};
-        unreadable = false;
         notAFile = false;
         loaded = identityOf(path);
         if (!loaded.exists) {
+            take({}, {}, {});
+            known = known || !setAsideAtStart;
             return;
         }
         const auto bytes = FileDescriptorIO::readRegularFile(FileNameBytes::encode(path), maxFileBytes);
         if (!bytes) {
-            unreadable = true;
-            notAFile = errno == EINVAL || errno == EFBIG;
+            const int why = errno;
+            notAFile = why == EINVAL || why == EFBIG;
+            fileDamage = why == EINVAL ? QStringLiteral("it is no regular file")
+                : why == EFBIG         ? QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes)
+                                       : QString::fromLocal8Bit(std::strerror(why));
+            // At start such a path is moved aside, and told so then.
+            if (!(notAFile && starting)) {
+                noteDamage();
+            }
             return;
         }
         QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         const QJsonValue root = doc.object().value(QStringLiteral("values"));
         if (error.error != QJsonParseError::NoError || !doc.isObject() || !root.isObject()) {
-            unreadable = true;
+            fileDamage = bytes->isEmpty() ? QStringLiteral("it is empty")
+                : error.error != QJsonParseError::NoError
+                ? placeOf(*bytes, error.offset) + QStringLiteral(": ") + error.errorString()
+                : QStringLiteral("it holds no object of settings under \"values\"");
+            noteDamage();
             return;
         }
+        QHash<QString, Value> read;
+        QJsonObject unknown;
+        QSet<QString> unreadable;
         const QJsonObject entries = root.toObject();
         for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-            if (auto value = decodeValue(it.value())) {
-                values.insert(it.key(), std::move(*value));
+            DecodedEntry entry = decodeEntry(it.value());
+            if (entry.value) {
+                read.insert(it.key(), std::move(*entry.value));
             } else {
-                foreign.insert(it.key(), it.value());
+                unknown.insert(it.key(), it.value());
+                if (entry.damaged) {
+                    unreadable.insert(it.key());
+                }
             }
         }
+        take(std::move(read), std::move(unknown), std::move(unreadable));
+        known = true;
+    }
+
+    void take(QHash<QString, Value> read, QJsonObject unknown, QSet<QString> unreadable) const
+    {
+        values = std::move(read);
+        foreign = std::move(unknown);
+        damagedKeys = std::move(unreadable);
+        fileDamage.clear();
+        noteDamage();
     }
 
     // Reads the file and lays this process's unwritten changes over it.
@@ -332,10 +471,12 @@ struct JsonFileUserDefaults::State {
             return;
         }
         lastCheck = now;
-        if (!pending.isEmpty() && flush(std::chrono::milliseconds(0))) {
+        const bool changed = identityOf(path) != loaded;
+        // A damaged file is looked at again only once it changed on disk.
+        if (!pending.isEmpty() && (changed || !mustNotWrite()) && flush(std::chrono::milliseconds(0))) {
             return;
         }
-        if (identityOf(path) != loaded) {
+        if (changed) {
             loadWithPending();
         }
     }
@@ -363,13 +504,17 @@ struct JsonFileUserDefaults::State {
         }
         loaded = identityOf(path);
         lastCheck = std::chrono::steady_clock::now();
+        damagedKeys.clear();
+        damaged = false;
         return true;
     }
 
     // Read-modify-write under the cross-process lock, so that a key written
     // by another process meanwhile is never lost. Without the lock nothing is
     // written: the change stays in memory, pending, until a later write, read
-    // or the end of this object gets the lock. Must hold `mutex`.
+    // or the end of this object gets the lock. A file that cannot be read is
+    // never written over: the change stays pending until it is mended.
+    // Must hold `mutex`.
     bool flush(std::chrono::milliseconds wait) const
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -379,11 +524,7 @@ struct JsonFileUserDefaults::State {
             return false;
         }
         loadWithPending();
-        if (unreadable && keepAside()) {
-            loadWithPending();
-        }
-        // A file that could not be moved aside is never overwritten.
-        const bool written = !unreadable && writeFile();
+        const bool written = !mustNotWrite() && writeFile();
         if (written) {
             pending.clear();
         }
@@ -393,10 +534,33 @@ struct JsonFileUserDefaults::State {
 
     void change(const QString& key, const std::optional<Value>& value)
     {
-        std::lock_guard guard(mutex);
         pending.insert(key, value);
         apply(key, value);
         flush(lockWait);
+    }
+
+    bool canRead(const QString& key) const
+    {
+        if (pending.contains(key)) {
+            return true;
+        }
+        return known && !damagedKeys.contains(key);
+    }
+
+    // Hands damage not told yet to the handler. Called without `mutex`.
+    void tellHandler()
+    {
+        std::optional<Damage> damage;
+        std::function<void(const Damage&)> handler;
+        {
+            std::lock_guard guard(mutex);
+            if (!untold || !damageHandler) {
+                return;
+            }
+            damage = std::exchange(untold, std::nullopt);
+            handler = damageHandler;
+        }
+        handler(*damage);
     }
 };
 
@@ -408,36 +572,71 @@ JsonFileUserDefaults::JsonFileUserDefaults(const QString& path, std::chrono::mil
     std::lock_guard guard(state_->mutex);
     state_->load();
     state_->setAsideWhatIsNoFile();
+    state_->starting = false;
     state_->lastCheck = std::chrono::steady_clock::now();
 }
 
 JsonFileUserDefaults::~JsonFileUserDefaults()
 {
     std::lock_guard guard(state_->mutex);
-    if (!state_->pending.isEmpty()) {
-        state_->flush(state_->lockWait);
+    if (!state_->pending.isEmpty() && !state_->flush(state_->lockWait) && state_->mustNotWrite()) {
+        qWarning("vistel: settings changed in this run are not kept: the settings file %s cannot be read",
+            qUtf8Printable(state_->path));
     }
 }
 
 std::optional<UserDefaults::Value> JsonFileUserDefaults::object(const QString& key) const
 {
-    std::lock_guard guard(state_->mutex);
-    state_->refreshIfChanged();
-    const auto it = state_->values.constFind(key);
-    if (it == state_->values.constEnd()) {
-        return std::nullopt;
+    std::optional<Value> value;
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->refreshIfChanged();
+        const auto it = state_->values.constFind(key);
+        if (it != state_->values.constEnd()) {
+            value = *it;
+        }
     }
-    return *it;
+    state_->tellHandler();
+    return value;
+}
+
+bool JsonFileUserDefaults::canRead(const QString& key) const
+{
+    bool readable = false;
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->refreshIfChanged();
+        readable = state_->canRead(key);
+    }
+    state_->tellHandler();
+    return readable;
 }
 
 void JsonFileUserDefaults::set(const QString& key, const Value& value)
 {
-    state_->change(key, value);
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->change(key, value);
+    }
+    state_->tellHandler();
 }
 
 void JsonFileUserDefaults::remove(const QString& key)
 {
-    state_->change(key, std::nullopt);
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->change(key, std::nullopt);
+    }
+    state_->tellHandler();
+}
+
+void JsonFileUserDefaults::setDamageHandler(std::function<void(const Damage&)> handler)
+{
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->damageHandler = std::move(handler);
+    }
+    state_->tellHandler();
 }
 
 bool JsonFileUserDefaults::hasUnwrittenChanges() const

@@ -11,6 +11,13 @@
 // is never written without that lock: while another process holds it longer
 // than lockWait, a change stays in memory and is written at the next chance
 // (the next write or read, or when this object ends).
+//
+// A file that cannot be read as settings (a slip of a hand edit, a cut or
+// foreign file) is never written over: reads keep what the last readable
+// version held (defaults when none was read), changes stay in memory until
+// the file is mended, and the damage is told once. Only what cannot be a
+// settings file at all (a FIFO, a device, a folder, a huge file) is moved
+// aside at start.
 class JsonFileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::chrono::milliseconds defaultLockWait { 2000 };
@@ -21,6 +28,8 @@ public:
     std::optional<Value> object(const QString& key) const override;
     void set(const QString& key, const Value& value) override;
     void remove(const QString& key) override;
+    bool canRead(const QString& key) const override;
+    void setDamageHandler(std::function<void(const Damage&)> handler) override;
 
     QString path() const;
     // Whether a change is still waiting for the lock.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -25,6 +26,32 @@ public:
     virtual void remove(const QString& key) = 0;
 
     bool contains(const QString& key) const { return object(key).has_value(); }
+
+    // Whether what is stored under the key could be read (an absent key
+    // counts): false while the settings file cannot be read at all and this
+    // process set no value under the key, or while the key's own entry
+    // cannot be read. Its reads then give nothing, and a default stands in
+    // that must not be taken for the user's choice.
+    virtual bool canRead(const QString& key) const
+    {
+        (void)key;
+        return true;
+    }
+
+    // What keeps stored settings from being read as they are.
+    struct Damage {
+        QString path;
+        // Where the file stops being a settings document, or which entries
+        // cannot be read, in a few words.
+        QString detail;
+        // Where a path that held no settings file at all was moved; empty
+        // when the file is left as it is.
+        QString setAsidePath;
+    };
+    // Called whenever damage is found where there was none, on the thread
+    // that found it, never while the database is locked; at once when damage
+    // was found before and not handed to a handler yet.
+    virtual void setDamageHandler(std::function<void(const Damage&)> handler) { (void)handler; }
 
     // Typed reads. Absent keys read as false, 0, 0.0 or nothing.
     // Numbers read as Bool when non-zero; the strings "true"/"yes"/"1" read as true.

@@ -24,7 +24,9 @@ UpdateChecker::Configuration make(const QString& currentVersion)
 
     const InstallLocation install = InstallLocation::current();
     UpdateInstaller::Environment environment;
-    environment.workRoot = PrivateRuntimeFolder::path().value_or(QString());
+    // On a disk: an archive and the release unpacked from it are hundreds of
+    // megabytes, which the memory-backed runtime folder would hold in RAM.
+    environment.workRoot = PrivateRuntimeFolder::cachePath().value_or(QString());
     environment.prefix = install.prefix;
     environment.canSelfUpdate = install.canSelfUpdate() && !environment.workRoot.isEmpty();
     environment.processId = ::getpid();

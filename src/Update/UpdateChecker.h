@@ -89,6 +89,10 @@ public:
     // progress and hands it to the installer, which ends the program. A
     // failure sets installFailed and then calls onFailure.
     void downloadAndInstall(std::function<void()> onFailure = {});
+    // Removes, off the calling thread, what an update cut short in an earlier
+    // run left in the installer's work folder (an archive, an unpacked
+    // release), before any download of this run.
+    void removeInterruptedUpdateFiles();
 
     // Sets the state and posts vistel.updateStateDidChange on the main thread.
     void setState(const UpdateState& state);

@@ -40,6 +40,13 @@ void UpdateChecker::failInstall(const QString& version, const QString& reason, c
     }
 }
 
+void UpdateChecker::removeInterruptedUpdateFiles()
+{
+    if (const std::shared_ptr<UpdateInstaller> installer = configuration_.installer) {
+        network_->async([installer] { installer->cleanStaleArtifacts(); });
+    }
+}
+
 void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
 {
     if (state_.kind != UpdateState::Kind::available) {
@@ -53,9 +60,15 @@ void UpdateChecker::downloadAndInstall(std::function<void()> onFailure)
         openLatestPage();
         return;
     }
-    if (!isHttpsURL(*latestZipURL_) || !isHttpsURL(*latestSHA256URL_)) {
+    // The helper would find an unfinished swap too, replace nothing and
+    // only restart the program.
+    const QString refused = !isHttpsURL(*latestZipURL_) || !isHttpsURL(*latestSHA256URL_)
+        ? QStringLiteral("the release's files are not offered over https")
+        : installer->hasUnfinishedSwap() ? QStringLiteral("an earlier update of this install was left unfinished")
+                                         : QString();
+    if (!refused.isEmpty()) {
         setState(UpdateState::downloading(version, 0));
-        failInstall(version, QStringLiteral("the release's files are not offered over https"), onFailure);
+        failInstall(version, refused, onFailure);
         return;
     }
     installer->cleanStaleArtifacts();

@@ -2,7 +2,9 @@
 
 #include "Platform/CancellationToken.h"
 #include "Platform/FileDescriptorIO.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/HttpSession.h"
+#include "Platform/InstallSwap.h"
 #include "Platform/NetworkError.h"
 #include "Platform/PrivateRuntimeFolder.h"
 #include "Platform/UniqueFd.h"
@@ -18,6 +20,8 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +42,15 @@ void removeEntry(const QString& path)
     } else {
         QFile::remove(path);
     }
+}
+
+// A swap helper locks its work folder for as long as it runs, waiting for
+// the program to quit included.
+bool isHeldBySwapHelper(const QString& path)
+{
+    const UniqueFd folder(
+        ::open(FileNameBytes::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.isValid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 // Deletes a path when it goes out of scope, unless released.
@@ -76,10 +89,15 @@ void UpdateInstaller::cleanStaleArtifacts() const
     }
     const QStringList names = root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (name.startsWith(entryPrefix)) {
+        if (name.startsWith(entryPrefix) && !isHeldBySwapHelper(root.filePath(name))) {
             removeEntry(root.filePath(name));
         }
     }
+}
+
+bool UpdateInstaller::hasUnfinishedSwap() const
+{
+    return InstallSwap::hasJournal(environment_.prefix);
 }
 
 QString UpdateInstaller::newEntryPath(const QString& suffix) const

@@ -43,8 +43,14 @@ public:
 
     const Environment& environment() const { return environment_; }
 
-    // Removes every "vistel-update-" entry of the work folder.
+    // Removes every "vistel-update-" entry of the work folder but the one a
+    // swap helper still works in: what an interrupted download, install or
+    // swap left behind.
     void cleanStaleArtifacts() const;
+
+    // Whether a swap of the install was cut short and could not be finished
+    // or undone since (its journal is still there): no new one may start.
+    bool hasUnfinishedSwap() const;
 
     // Downloads the archive over https into the work folder, reporting the
     // fraction when the size is known. Throws UpdateInstallError (download

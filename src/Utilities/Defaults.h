@@ -36,6 +36,11 @@ inline constexpr QLatin1String screenshotClipboardQualityKey { "screenshotClipbo
 inline constexpr QLatin1String screenshotSaveQualityKey { "screenshotSaveQuality" };
 inline constexpr QLatin1String screenshotUploadQualityKey { "screenshotUploadQuality" };
 
+// Whether what is stored under the key could be read: while not (a damaged
+// settings file), its getter gives the default, which is not the user's
+// choice and must not be acted on as one.
+bool canRead(QLatin1String key);
+
 // General
 bool showMenuBar();
 void setShowMenuBar(bool value);
@@ -129,6 +134,10 @@ bool imageMergeBackgroundIsSolid();
 void setImageMergeBackgroundIsSolid(bool value);
 
 // History and clipboard texts
+inline constexpr QLatin1String historyCacheEnabledKey { "historyCacheEnabled" };
+inline constexpr QLatin1String historyCacheLimitKey { "historyCacheLimit" };
+inline constexpr QLatin1String clipboardTextCacheEnabledKey { "clipboardTextCacheEnabled" };
+inline constexpr QLatin1String clipboardTextHistoryLimitKey { "clipboardTextHistoryLimit" };
 bool historyCacheEnabled();
 void setHistoryCacheEnabled(bool value);
 int historyCacheLimit();

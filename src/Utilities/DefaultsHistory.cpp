@@ -8,10 +8,10 @@ using namespace Defaults::detail;
 
 namespace {
 
-const QString kHistoryCacheEnabled = QStringLiteral("historyCacheEnabled");
-const QString kHistoryCacheLimit = QStringLiteral("historyCacheLimit");
-const QString kClipboardTextCacheEnabled = QStringLiteral("clipboardTextCacheEnabled");
-const QString kClipboardTextHistoryLimit = QStringLiteral("clipboardTextHistoryLimit");
+const QString kHistoryCacheEnabled = Defaults::historyCacheEnabledKey;
+const QString kHistoryCacheLimit = Defaults::historyCacheLimitKey;
+const QString kClipboardTextCacheEnabled = Defaults::clipboardTextCacheEnabledKey;
+const QString kClipboardTextHistoryLimit = Defaults::clipboardTextHistoryLimitKey;
 const QString kHistoryPanelDialogEnabled = QStringLiteral("historyPanelDialogEnabled");
 const QString kHistoryPanelNotchEnabled = QStringLiteral("historyPanelNotchEnabled");
 const QString kHistoryNotchTriggerMode = QStringLiteral("historyNotchTriggerMode");
@@ -37,6 +37,11 @@ int clipboardTextHistoryLimitOf(qint64 value)
 } // namespace
 
 namespace Defaults {
+
+bool canRead(QLatin1String key)
+{
+    return db().canRead(key);
+}
 
 bool historyCacheEnabled()
 {

@@ -3,11 +3,13 @@
 #include "support/scroll/ScrollingListWindow.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/X11DesktopTest.h"
+#include "support/x11/XdoTool.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -84,7 +86,19 @@ protected:
     }
 
     // Stored settings beyond the copy key, as JSON members ending in a comma.
-    void launch(const QByteArray& storedValues = {})
+    void launch(const QByteArray& storedValues = {}) { launchWithSettingsFile(settingsFile(storedValues)); }
+
+    static QByteArray settingsFile(const QByteArray& storedValues)
+    {
+        return R"({"version": 1, "values": {)" + storedValues + R"(
+                "clipboardHotkeyKeyCode": {"int": 36}, "clipboardHotkeyModifiers": {"int": 0},
+                "clipboardHotkeyMigrated": {"bool": true}}})";
+    }
+
+    QString settingsPath() const { return home.filePath(QStringLiteral("config/vistel/defaults.json")); }
+
+    // The program with a settings file of exactly these bytes.
+    void launchWithSettingsFile(const QByteArray& settings)
     {
         const QDir root(home.path());
         ASSERT_TRUE(root.mkpath(QStringLiteral("config/autostart")) && root.mkpath(QStringLiteral("config/vistel"))
@@ -93,10 +107,7 @@ protected:
             root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(root.filePath(QStringLiteral("config/autostart/vistel.desktop")),
             "[Desktop Entry]\nType=Application\nName=vistel\nExec=vistel\n");
-        write(root.filePath(QStringLiteral("config/vistel/defaults.json")),
-            R"({"version": 1, "values": {)" + storedValues + R"(
-                "clipboardHotkeyKeyCode": {"int": 36}, "clipboardHotkeyModifiers": {"int": 0},
-                "clipboardHotkeyMigrated": {"bool": true}}})");
+        write(settingsPath(), settings);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());
@@ -969,6 +980,94 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAFullScreenScreenshot)
             ASSERT_EQ(copied.pixel(x, y) & 0xffffff, kDesktopColour) << x << "," << y;
         }
     }
+}
+
+// Twenty captures kept under a limit of 25, older than any new one.
+void keepTwentyCaptures(const QString& historyPath)
+{
+    ASSERT_TRUE(QDir().mkpath(historyPath));
+    for (int i = 0; i < 20; ++i) {
+        QFile file(historyPath + QStringLiteral("/kept-%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("not read"), 8);
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-1).addSecs(i), QFileDevice::FileModificationTime));
+    }
+}
+
+const QByteArray kLimitOf25 = R"("historyCacheLimit": {"int": 25},)";
+
+// A missing comma, the commonest slip of a hand edit, in a settings file
+// that keeps 25 captures: the program starts, tells the user once, keeps the
+// file byte for byte through its own writes, and deletes no capture on the
+// strength of the default limit of 10.
+TEST_F(CaptureRoadX11, ASettingsFileWithASlipAtStartIsKeptToldOnceAndCostsNoCapture)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTwentyCaptures(home.filePath(QStringLiteral("data/vistel/History"))));
+    QByteArray slipped = settingsFile(kLimitOf25);
+    slipped.replace("{\"int\": 25},", "{\"int\": 25}");
+    ASSERT_NO_FATAL_FAILURE(launchWithSettingsFile(slipped));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 30000));
+
+    // A capture from the keyboard (the program writes its settings then),
+    // confirmed by the double tap: the copy key could not be read.
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 200, 150)));
+    doubleTapControl();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 21; }, 30000)) << historyFiles().size();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    EXPECT_EQ(historyFiles().size(), 21);
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), slipped);
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("config/vistel")))
+                  .entryList({ QStringLiteral("defaults.json*") }, QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("defaults.json") });
+    EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1) << "told once";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The same slip made while the program runs: every setting it had keeps
+// working (Return still copies), the file stays as the user left it, the
+// user is told once, and no capture goes.
+TEST_F(CaptureRoadX11, ASettingsFileThatBreaksWhileRunningKeepsTheSettingsAndTheCaptures)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTwentyCaptures(home.filePath(QStringLiteral("data/vistel/History"))));
+    ASSERT_NO_FATAL_FAILURE(launch(kLimitOf25));
+    QByteArray slipped = settingsFile(kLimitOf25);
+    slipped.replace("{\"int\": 25},", "{\"int\": 25}");
+    write(settingsPath(), slipped);
+
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 200, 150)));
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000)) << "Return did not copy";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 21; }, 30000)) << historyFiles().size();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 30000));
+    EXPECT_EQ(historyFiles().size(), 21);
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), slipped);
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// An update cut short in an earlier run left an archive and an unpacked
+// release in the updater's folder: they go when the program starts.
+TEST_F(CaptureRoadX11, WhatAnInterruptedUpdateLeftIsRemovedAtStart)
+{
+    const QDir cache(home.filePath(QStringLiteral("cache/vistel")));
+    ASSERT_TRUE(cache.mkpath(QStringLiteral("vistel-update-0B7C/vistel-2.1/bin")));
+    QFile::setPermissions(cache.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(cache.filePath(QStringLiteral("vistel-update-0B7C/vistel-2.1/bin/vistel")), "new program");
+    write(cache.filePath(QStringLiteral("vistel-update-5E21.zip")), "half an archive");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cache.entryList({ QStringLiteral("vistel-update-*") }, QDir::AllEntries).isEmpty(); }, 30000))
+        << cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
 // The program's windows anywhere in the tree (the tray icon lives inside the

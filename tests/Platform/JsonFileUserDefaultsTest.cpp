@@ -133,33 +133,123 @@ TEST_F(JsonFileUserDefaultsTest, RemovedKeyStaysRemovedAfterReload)
     EXPECT_EQ(reader.stringForKey(QStringLiteral("b")), QStringLiteral("y"));
 }
 
-TEST_F(JsonFileUserDefaultsTest, FileThatIsNoSettingsDocumentIsKeptAside)
-{
-    const QByteArray cases[] = {
-        "not json at all",
-        "{\"version\":1,\"values\":{\"a\":{\"int\":1}}", // cut short
-        "[1,2,3]",
-        "{\"theme\":\"dark\"}", // JSON, but not our layout
-        "{\"values\":[]}",
-        "",
-    };
-    for (const QByteArray& original : cases) {
-        for (const QString& old : keptAside()) {
-            QFile::remove(dir_.filePath(QStringLiteral("vistel/") + old));
-        }
-        writeRaw(original);
-        JsonFileUserDefaults defaults(path());
-        EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
-        // Reading alone moves nothing.
-        EXPECT_TRUE(keptAside().isEmpty()) << original.toStdString();
-        defaults.setInteger(QStringLiteral("fresh"), 7);
+// Damage a hand edit, a cut write or a stray file leaves, each with the
+// user's limit of 25 in it where the damage allows.
+struct Damage {
+    const char* name;
+    QByteArray bytes;
+    // Whether the document reads at all (the damage is in one entry).
+    bool readable;
+};
 
-        const QStringList aside = keptAside();
-        ASSERT_EQ(aside.size(), 1) << original.toStdString();
-        EXPECT_EQ(readRaw(dir_.filePath(QStringLiteral("vistel/") + aside.front())), original);
+const Damage damages[] = {
+    { "a missing comma", R"({"version": 1, "values": {"other": {"string": "x"} "historyCacheLimit": {"int": 25}}})",
+        false },
+    { "a value without its kind", R"({"version": 1, "values": {"other": {"string": "x"}, "historyCacheLimit": 25}})",
+        true },
+    { "a kind with a value of another type",
+        R"({"version": 1, "values": {"other": {"string": "x"}, "historyCacheLimit": {"int": "25"}}})", true },
+    { "values of the wrong type", R"({"version": 1, "values": [{"historyCacheLimit": {"int": 25}}]})", false },
+    { "a list, not a document", "[1, 2, 3]", false },
+    { "cut short", R"({"version": 1, "values": {"other": {"string": "x"}, "historyCacheLimit": {"in)", false },
+    { "empty", "", false },
+    { "binary", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 20), false },
+};
+
+// At start: the file stays byte for byte, whatever the program writes; what
+// cannot be read reads as unreadable, never as the user's; the damage is told
+// once; a change is kept in memory and written once the file is mended.
+TEST_F(JsonFileUserDefaultsTest, ADamagedFileFoundAtStartIsNeverWrittenOverAndToldOnce)
+{
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        writeRaw(damage.bytes);
+        QList<UserDefaults::Damage> told;
+        {
+            JsonFileUserDefaults defaults(path());
+            defaults.setDamageHandler([&told](const UserDefaults::Damage& d) { told.append(d); });
+            EXPECT_FALSE(defaults.canRead(QStringLiteral("historyCacheLimit")));
+            EXPECT_FALSE(defaults.contains(QStringLiteral("historyCacheLimit")));
+            EXPECT_EQ(defaults.canRead(QStringLiteral("other")), damage.readable);
+            defaults.setInteger(QStringLiteral("fresh"), 7);
+            defaults.remove(QStringLiteral("other"));
+            EXPECT_EQ(defaults.integerForKey(QStringLiteral("fresh")), 7);
+            EXPECT_TRUE(defaults.canRead(QStringLiteral("fresh")));
+            EXPECT_TRUE(defaults.hasUnwrittenChanges());
+            EXPECT_EQ(readRaw(path()), damage.bytes);
+            EXPECT_TRUE(keptAside().isEmpty());
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_EQ(told.front().path, path());
+            EXPECT_FALSE(told.front().detail.isEmpty());
+            EXPECT_TRUE(told.front().setAsidePath.isEmpty());
+
+            // Mended by hand (a size no damage has, so that the change is
+            // seen however soon it comes): read, and the change of this run
+            // laid over it.
+            writeRaw(R"({"version": 1, "values": {"historyCacheLimit": {"int": 25}, "other": {"string": "x"},
+                "mended": {"bool": true}}})");
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return defaults.integerForKey("historyCacheLimit") == 25; }));
+            EXPECT_TRUE(defaults.canRead(QStringLiteral("historyCacheLimit")));
+            EXPECT_FALSE(defaults.hasUnwrittenChanges());
+        }
+        EXPECT_EQ(told.size(), 1);
         JsonFileUserDefaults reader(path());
-        EXPECT_EQ(reader.integerForKey(QStringLiteral("fresh")), 7) << original.toStdString();
+        EXPECT_EQ(reader.integerForKey(QStringLiteral("historyCacheLimit")), 25);
+        EXPECT_EQ(reader.integerForKey(QStringLiteral("fresh")), 7);
+        EXPECT_FALSE(reader.contains(QStringLiteral("other")));
     }
+}
+
+// While running: a file that turns bad keeps every setting it held when it
+// was last read, and is left byte for byte; the user is told once.
+TEST_F(JsonFileUserDefaultsTest, AFileDamagedWhileRunningKeepsTheSettingsAndIsNeverWrittenOver)
+{
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        writeRaw(R"({"version": 1, "values": {"historyCacheLimit": {"int": 25}, "screenshotHotkeyKeyCode": {"int": 0},
+            "other": {"string": "x"}}})");
+        JsonFileUserDefaults defaults(path());
+        int told = 0;
+        defaults.setDamageHandler([&told](const UserDefaults::Damage&) { ++told; });
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("historyCacheLimit")), 25);
+        EXPECT_EQ(told, 0);
+
+        writeRaw(damage.bytes);
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            (void)defaults.contains(QStringLiteral("other"));
+            return told == 1;
+        }));
+        // An entry that reads takes its new value; one that does not is not
+        // replaced by a default.
+        EXPECT_TRUE(defaults.contains(QStringLiteral("screenshotHotkeyKeyCode")) || damage.readable);
+        if (damage.readable) {
+            EXPECT_FALSE(defaults.canRead(QStringLiteral("historyCacheLimit")));
+        } else {
+            EXPECT_EQ(defaults.integerForKey(QStringLiteral("historyCacheLimit")), 25);
+            EXPECT_TRUE(defaults.canRead(QStringLiteral("historyCacheLimit")));
+            EXPECT_TRUE(defaults.contains(QStringLiteral("screenshotHotkeyKeyCode")));
+        }
+        defaults.setBool(QStringLiteral("fresh"), true);
+        defaults.setBool(QStringLiteral("fresh"), false);
+        EXPECT_EQ(readRaw(path()), damage.bytes);
+        EXPECT_TRUE(keptAside().isEmpty());
+        EXPECT_EQ(told, 1);
+        QFile::remove(path());
+    }
+}
+
+// Setting a damaged entry anew is the user's choice: the file is written
+// again, and the entries that read are kept.
+TEST_F(JsonFileUserDefaultsTest, ADamagedEntrySetAnewIsWrittenWithTheRest)
+{
+    writeRaw(R"({"version": 1, "values": {"other": {"string": "x"}, "historyCacheLimit": 25}})");
+    JsonFileUserDefaults defaults(path());
+    defaults.setInteger(QStringLiteral("historyCacheLimit"), 30);
+    EXPECT_FALSE(defaults.hasUnwrittenChanges());
+    JsonFileUserDefaults reader(path());
+    EXPECT_EQ(reader.integerForKey(QStringLiteral("historyCacheLimit")), 30);
+    EXPECT_EQ(reader.stringForKey(QStringLiteral("other")), QStringLiteral("x"));
+    EXPECT_TRUE(reader.canRead(QStringLiteral("historyCacheLimit")));
 }
 
 TEST_F(JsonFileUserDefaultsTest, PathThatCannotBeOpenedIsKeptAside)
@@ -208,9 +298,13 @@ TEST_F(JsonFileUserDefaultsTest, WhatIsNoRegularFileOfSettingsSizeIsSetAsideAtSt
         QDir().mkpath(QFileInfo(path()).absolutePath());
         const QByteArray at = QFile::encodeName(path());
         ASSERT_TRUE(c.make(at));
+        // Whether "a" was there, and where the user was told the path went.
         auto start = std::async(std::launch::async, [this] {
             JsonFileUserDefaults defaults(path());
-            return defaults.contains(QStringLiteral("a"));
+            QString told;
+            defaults.setDamageHandler([&told](const UserDefaults::Damage& damage) { told = damage.setAsidePath; });
+            return std::make_pair(
+                defaults.contains(QStringLiteral("a")) || defaults.canRead(QStringLiteral("a")), told);
         });
         if (start.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             // Let a reader stuck on the FIFO go, then fail.
@@ -218,9 +312,11 @@ TEST_F(JsonFileUserDefaultsTest, WhatIsNoRegularFileOfSettingsSizeIsSetAsideAtSt
             start.wait();
             FAIL() << "the start waited on the settings path";
         }
-        EXPECT_FALSE(start.get());
+        const auto [read, told] = start.get();
+        EXPECT_FALSE(read) << "a default taken for the user's setting";
         const QStringList aside = keptAside();
         ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(told, dir_.filePath(QStringLiteral("vistel/") + aside.front()));
         struct stat st { };
         ASSERT_EQ(
             ::lstat(QFile::encodeName(dir_.filePath(QStringLiteral("vistel/") + aside.front())).constData(), &st), 0);

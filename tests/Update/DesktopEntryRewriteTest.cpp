@@ -1,6 +1,6 @@
 #include "Update/InstallLayout.h"
 
-#include "Update/ReleaseArchive.h"
+#include "support/update/ReleaseArchive.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

@@ -2,68 +2,22 @@
 
 #include "Platform/InstallSwap.h"
 #include "Update/InstallLayout.h"
-#include "Update/ReleaseArchive.h"
+#include "support/update/LabelledInstall.h"
+#include "support/update/ReleaseArchive.h"
 #include "support/TestSupport.h"
 
-#include <QDirIterator>
-#include <QMap>
 #include <QProcess>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using LabelledInstall::describe;
+using LabelledInstall::makeLabelledInstall;
+using LabelledInstall::snapshot;
 using ReleaseArchive::readFile;
-using ReleaseArchive::writeFile;
-
-constexpr QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-
-// A stand-in install whose every file carries its label. Its launcher writes
-// the label and hands over to the application, which writes its own: a start
-// of a mixed install writes two labels that differ.
-bool makeLabelledInstall(const QString& prefix, const QByteArray& label, const QString& marker, bool withIcon)
-{
-    const QByteArray quotedMarker = "'" + marker.toUtf8() + "'";
-    return writeFile(prefix + QStringLiteral("/bin/vistel"),
-               "#!/bin/sh\nprintf '" + label + " ' >> " + quotedMarker
-                   + "\nexec \"$(dirname \"$0\")/../libexec/vistel/vistel-app\"\n",
-               executable)
-        && writeFile(prefix + QStringLiteral("/libexec/vistel/vistel-app"),
-            "#!/bin/sh\necho " + label + " >> " + quotedMarker + "\n", executable)
-        && writeFile(prefix + QStringLiteral("/bin/vistel-share"), "#!/bin/sh\n# " + label + "\n", executable)
-        && writeFile(prefix + QStringLiteral("/share/applications/vistel.desktop"),
-            "[Desktop Entry]\nType=Application\nName=vistel " + label + "\nExec=vistel\n")
-        && (!withIcon || writeFile(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/vistel.png"), label));
-}
-
-// Every entry below a folder, hidden ones included, with its permissions and
-// contents: two snapshots are equal only when no file differs, is missing or
-// is left over.
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(
-        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isDir() && !info.isSymLink()) {
-            continue;
-        }
-        entries.insert(QDir(folder).relativeFilePath(info.filePath()),
-            QByteArray::number(int(info.permissions()), 8) + ':' + readFile(info.filePath()));
-    }
-    return entries;
-}
-
-std::string describe(const QMap<QString, QByteArray>& entries)
-{
-    QStringList lines;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        lines << it.key() + QStringLiteral(" = ") + QString::fromUtf8(it.value().left(60)).simplified();
-    }
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
 
 // A process that has ended (its id while it ran).
 qint64 endedProcessId()
@@ -132,19 +86,88 @@ protected:
     int exitCode_ = -1;
 };
 
-TEST_F(SwapHelperTest, NothingIsReplacedWhileTheOldProcessLives)
+// A program that takes far longer to quit than the helper's quick probes is
+// waited for: nothing is replaced while it runs, and once it has ended the
+// new version is put in place and started.
+TEST_F(SwapHelperTest, AProgramSlowToQuitIsWaitedForThenReplaced)
 {
     const auto before = snapshot(prefix_);
-    QProcess alive;
-    alive.start(QStringLiteral("sleep"), { QStringLiteral("300") });
-    ASSERT_TRUE(alive.waitForStarted());
-    EXPECT_EQ(run(alive.processId()), QProcess::NormalExit);
-    EXPECT_EQ(exitCode_, 1);
-    alive.kill();
-    alive.waitForFinished();
+    const auto newInstall = snapshot(newRoot_);
+    QProcess slow;
+    slow.start(QStringLiteral("sleep"), { QStringLiteral("300") });
+    ASSERT_TRUE(slow.waitForStarted());
+    QProcess helper;
+    helper.start(
+        QStringLiteral("/bin/bash"), SwapHelper::arguments({ newRoot_, prefix_, slow.processId(), files_, 5 }));
+    ASSERT_TRUE(helper.waitForStarted());
+    // Many times the 0.5 s of quick probes.
+    EXPECT_FALSE(helper.waitForFinished(4000)) << "the helper gave up on a program that was still quitting";
     EXPECT_EQ(snapshot(prefix_), before);
     EXPECT_FALSE(QFile::exists(marker_));
+    EXPECT_TRUE(QFile::exists(work_));
+
+    slow.kill();
+    slow.waitForFinished();
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return readFile(marker_) == "new new\n"; }, 30000))
+        << readFile(marker_).toStdString();
+    EXPECT_EQ(snapshot(prefix_), newInstall) << describe(snapshot(prefix_));
     EXPECT_FALSE(QFile::exists(work_));
+}
+
+// A journal damaged after the helper was cut short in the middle of the
+// renames: the recovery touches nothing and says so, never running on as if
+// the journal were whole. One of the format written before still recovers.
+TEST_F(SwapHelperTest, ADamagedOrCutJournalIsToldAndNothingIsTouched)
+{
+    const qint64 endedPid = endedProcessId();
+    ASSERT_GT(endedPid, 0);
+    struct Case {
+        const char* name;
+        std::function<QByteArrayList(QByteArrayList)> damage;
+        bool recovers;
+    };
+    const Case cases[] = {
+        { "a garbage line",
+            [](QByteArrayList lines) {
+                lines.insert(2, "#@!garbage");
+                return lines;
+            },
+            false },
+        { "cut at a line boundary", [](QByteArrayList lines) { return lines.mid(0, lines.size() - 3); }, false },
+        { "cut to its first line", [](QByteArrayList lines) { return lines.mid(0, 1); }, false },
+        { "a path changed by one byte",
+            [](QByteArrayList lines) {
+                lines[2] = lines[2].left(lines[2].size() - 1) + "x";
+                return lines;
+            },
+            false },
+        { "the earlier format (no header, no end line)",
+            [](QByteArrayList lines) { return lines.mid(1, lines.size() - 2); }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(makeInstalls());
+        const auto newInstall = snapshot(newRoot_);
+        // Killed after the first rename: part new, part old.
+        ASSERT_EQ(run(endedPid, int(files_.size()) + 5), QProcess::CrashExit);
+        const QString journal = prefix_ + QStringLiteral("/bin/") + QLatin1String(InstallSwap::journalName);
+        QByteArrayList lines = readFile(journal).split('\n');
+        ASSERT_TRUE(lines.takeLast().isEmpty());
+        ASSERT_GE(lines.size(), 4);
+        ASSERT_TRUE(ReleaseArchive::writeFile(journal, c.damage(lines).join('\n') + '\n'));
+        const auto damaged = snapshot(prefix_);
+
+        const InstallSwap::Recovery outcome = InstallSwap::recoverInterrupted(prefix_);
+        if (c.recovers) {
+            EXPECT_EQ(outcome, InstallSwap::Recovery::whole);
+            EXPECT_EQ(snapshot(prefix_), newInstall) << describe(snapshot(prefix_));
+        } else {
+            EXPECT_EQ(outcome, InstallSwap::Recovery::journalDamaged);
+            EXPECT_EQ(snapshot(prefix_), damaged) << describe(snapshot(prefix_));
+        }
+    }
 }
 
 // The helper is killed at each of its steps in turn, on a swap that succeeds
@@ -181,7 +204,7 @@ TEST_F(SwapHelperTest, KilledAtAnyStepTheRecoveredInstallIsWhollyOldOrWhollyNew)
             }
             ++kills;
             EXPECT_FALSE(QFile::exists(marker_)) << "a killed helper started the program";
-            EXPECT_TRUE(InstallSwap::recoverInterrupted(prefix_));
+            EXPECT_EQ(InstallSwap::recoverInterrupted(prefix_), InstallSwap::Recovery::whole);
             EXPECT_FALSE(InstallSwap::hasJournal(prefix_));
             const auto recovered = snapshot(prefix_);
             if (recovered == oldInstall) {

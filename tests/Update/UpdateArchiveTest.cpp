@@ -1,6 +1,6 @@
 #include "Update/UpdateArchive.h"
 
-#include "Update/ReleaseArchive.h"
+#include "support/update/ReleaseArchive.h"
 #include "Update/UpdateInstallError.h"
 
 #include <QProcess>

@@ -2,11 +2,12 @@
 
 #include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/InstallLocation.h"
+#include "Platform/InstallSwap.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PrivateRuntimeFolder.h"
 #include "Update/InstallLayout.h"
 #include "Update/ReadOnlyFolder.h"
-#include "Update/ReleaseArchive.h"
+#include "support/update/ReleaseArchive.h"
 #include "Update/SwapHelper.h"
 #include "Update/UpdateInstaller.h"
 #include "Update/UpdateLoopback.h"
@@ -372,6 +373,65 @@ TEST_F(UpdateInstallTest, AReadOnlyFolderOutsideBinRefusesBeforeAnythingIsTouche
     EXPECT_TRUE(readFile(entries + QStringLiteral("/vistel.desktop")).contains("vistel old"));
     EXPECT_EQ(QDir(prefix_ + QStringLiteral("/bin")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         (QStringList { QStringLiteral("vistel"), QStringLiteral("vistel-share") }));
+}
+
+// A swap whose journal the start-up could not resolve: the helper would find
+// it too and only restart the program. Install Now says it failed instead,
+// before anything is downloaded.
+TEST_F(UpdateInstallTest, AnUnfinishedSwapIsToldAtInstallNowAndNothingIsDownloaded)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    const QString journal = prefix_ + QStringLiteral("/bin/") + QLatin1String(InstallSwap::journalName);
+    ASSERT_TRUE(ReleaseArchive::writeFile(journal, "vistel-update-journal 2\nphase swap\n"));
+    install();
+    EXPECT_EQ(failures_, 1);
+    EXPECT_EQ(terminated_, 0);
+    EXPECT_EQ(checker_->state(), UpdateState::installFailed(QStringLiteral("2.1")));
+    EXPECT_EQ(loopback_->server().requests().size(), 1) << "only the release was asked for";
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("old"));
+}
+
+// What an update cut short left (an archive, a release unpacked in whole or
+// in part, the work folder of a helper killed mid-swap) goes at the next
+// start; the work folder of a helper still waiting for the program stays.
+TEST_F(UpdateInstallTest, TheNextStartRemovesWhatAnInterruptedUpdateLeftButNotAWaitingHelpersFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    const QString waiting = work_ + QStringLiteral("/vistel-update-WAITING");
+    ASSERT_TRUE(ReleaseArchive::makeInstall(waiting + QStringLiteral("/vistel-2.1"), "new", marker_));
+    QProcess helper;
+    helper.start(QStringLiteral("/bin/bash"),
+        SwapHelper::arguments({ waiting + QStringLiteral("/vistel-2.1"), prefix_, oldProgram_.processId(),
+            InstallLayout::filesIn(waiting + QStringLiteral("/vistel-2.1")), 5 }));
+    ASSERT_TRUE(helper.waitForStarted());
+    // The helper holds its folder from its first steps on.
+    const auto held = [&] {
+        QProcess probe;
+        probe.start(QStringLiteral("flock"), { QStringLiteral("-n"), waiting, QStringLiteral("true") });
+        return probe.waitForFinished(10000) && probe.exitCode() != 0;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(held, 30000));
+    const QStringList leftovers { QStringLiteral("vistel-update-A.zip"), QStringLiteral("vistel-update-B"),
+        QStringLiteral("vistel-update-C") };
+    ASSERT_TRUE(ReleaseArchive::writeFile(work_ + QStringLiteral("/") + leftovers[0], "half an archive"));
+    ASSERT_TRUE(
+        ReleaseArchive::makeInstall(work_ + QStringLiteral("/") + leftovers[1] + QStringLiteral("/v"), "x", marker_));
+    ASSERT_TRUE(QDir().mkpath(work_ + QStringLiteral("/") + leftovers[2]));
+    ASSERT_TRUE(ReleaseArchive::writeFile(work_ + QStringLiteral("/kept.txt"), "not the updater's"));
+
+    checker_->removeInterruptedUpdateFiles();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return updaterEntries().size() == 1; }, 30000))
+        << updaterEntries().join(' ').toStdString();
+    EXPECT_EQ(updaterEntries(), QStringList { QStringLiteral("vistel-update-WAITING") });
+    EXPECT_TRUE(QFile::exists(work_ + QStringLiteral("/kept.txt")));
+
+    // The program ends: the waiting helper goes on as it would have.
+    oldProgram_.kill();
+    oldProgram_.waitForFinished();
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_TRUE(readFile(prefix_ + QStringLiteral("/bin/vistel")).contains("new"));
+    EXPECT_TRUE(updaterEntries().isEmpty());
 }
 
 TEST(InstallLayout, EveryFolderThatReceivesAFileMustBeWritable)

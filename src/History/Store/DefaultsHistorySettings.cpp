@@ -31,3 +31,18 @@ QString DefaultsHistorySettings::defaultRecordingDirectory() const
 {
     return Defaults::defaultRecordingSaveDirectory();
 }
+
+bool DefaultsHistorySettings::isReadable(Setting setting) const
+{
+    switch (setting) {
+    case Setting::historyCacheEnabled:
+        return Defaults::canRead(Defaults::historyCacheEnabledKey);
+    case Setting::clipboardTextCacheEnabled:
+        return Defaults::canRead(Defaults::clipboardTextCacheEnabledKey);
+    case Setting::historyCacheLimit:
+        return Defaults::canRead(Defaults::historyCacheLimitKey);
+    case Setting::clipboardTextHistoryLimit:
+        return Defaults::canRead(Defaults::clipboardTextHistoryLimitKey);
+    }
+    return false;
+}

@@ -11,4 +11,5 @@ public:
     int clipboardTextHistoryLimit() const override;
     QString recordingSaveDirectory() const override;
     QString defaultRecordingDirectory() const override;
+    bool isReadable(Setting setting) const override;
 };

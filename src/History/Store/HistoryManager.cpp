@@ -102,10 +102,10 @@ void HistoryManager::start()
     }
     HistoryFileSystem::makePrivateFolder(directoryPath_);
     observeSettings();
-    if (!settings_->historyCacheEnabled()) {
+    if (isKnownOff(Setting::historyCacheEnabled)) {
         removeStoredHistoryEntries(mediaExtensions());
     }
-    if (!settings_->clipboardTextCacheEnabled()) {
+    if (isKnownOff(Setting::clipboardTextCacheEnabled)) {
         removeStoredHistoryEntries(textExtensions());
     }
     queue_.async([this] {
@@ -139,7 +139,7 @@ void HistoryManager::observeSettings()
     });
     observe(NotificationNames::historyCacheEnabledDidChange, [this] {
         queue_.async([this] {
-            if (!settings_->historyCacheEnabled()) {
+            if (isKnownOff(Setting::historyCacheEnabled)) {
                 removeStoredHistoryEntries(mediaExtensions());
             }
             publishChange();
@@ -151,7 +151,7 @@ void HistoryManager::observeSettings()
             ++fileReferenceGeneration_;
         }
         queue_.async([this] {
-            if (!settings_->clipboardTextCacheEnabled()) {
+            if (isKnownOff(Setting::clipboardTextCacheEnabled)) {
                 removeStoredHistoryEntries(textExtensions());
             }
             publishChange();
@@ -470,15 +470,23 @@ std::vector<HistoryEntry> HistoryManager::displayEntries()
 
 // MARK: Removing
 
+// A limit that could not be read prunes nothing: its default is not the
+// user's, and what it would delete could not come back.
 int HistoryManager::pruneMedia()
 {
     queue_.check("HistoryManager::pruneMedia");
+    if (!settings_->isReadable(Setting::historyCacheLimit)) {
+        return 0;
+    }
     return HistoryRetentionPolicy::pruneMedia(directoryPath_, settings_->historyCacheLimit(), *attributes_);
 }
 
 int HistoryManager::pruneTexts()
 {
     queue_.check("HistoryManager::pruneTexts");
+    if (!settings_->isReadable(Setting::clipboardTextHistoryLimit)) {
+        return 0;
+    }
     return HistoryRetentionPolicy::pruneText(directoryPath_, settings_->clipboardTextHistoryLimit(),
         maximumTextEntryBytes, maximumTextTotalBytes, *attributes_, textDigests_.get());
 }
@@ -486,8 +494,18 @@ int HistoryManager::pruneTexts()
 int HistoryManager::pruneFileReferences()
 {
     queue_.check("HistoryManager::pruneFileReferences");
+    if (!settings_->isReadable(Setting::clipboardTextHistoryLimit)) {
+        return 0;
+    }
     return HistoryRetentionPolicy::pruneFileReferences(
         directoryPath_, settings_->clipboardTextHistoryLimit(), *attributes_);
+}
+
+bool HistoryManager::isKnownOff(Setting setting) const
+{
+    const bool on = setting == Setting::historyCacheEnabled ? settings_->historyCacheEnabled()
+                                                            : settings_->clipboardTextCacheEnabled();
+    return !on && settings_->isReadable(setting);
 }
 
 int HistoryManager::pruneToLimits()

@@ -4,6 +4,7 @@
 #include "History/Store/HistoryCopyPromotionPolicy.h"
 #include "History/Store/HistoryEntry.h"
 #include "History/Store/HistoryFolderScan.h"
+#include "History/Store/HistorySettings.h"
 #include "History/Store/HistoryStoreQueue.h"
 
 #include "Platform/MainThread.h"
@@ -131,6 +132,10 @@ private:
     void postUpdate(RemovalCompletion completion = {}, const Removal& removal = {});
     QString nextName(const QString& extension, int attempt) const;
 
+    using Setting = HistorySettings::Setting;
+    // Whether the flag is off as the user stored it, not for want of a
+    // readable value: only then are its kinds deleted.
+    bool isKnownOff(Setting setting) const;
     int pruneToLimits();
     int pruneMedia();
     int pruneTexts();

@@ -10,6 +10,16 @@ public:
     virtual bool clipboardTextCacheEnabled() const = 0;
     virtual int historyCacheLimit() const = 0;
     virtual int clipboardTextHistoryLimit() const = 0;
+
+    enum class Setting { historyCacheEnabled, clipboardTextCacheEnabled, historyCacheLimit, clipboardTextHistoryLimit };
+    // False while what is stored for the setting cannot be read (a damaged
+    // settings file): its getter then gives the default, and nothing is
+    // removed on the strength of that.
+    virtual bool isReadable(Setting setting) const
+    {
+        (void)setting;
+        return true;
+    }
     // The folder recordings are saved in, and the default "record" folder.
     virtual QString recordingSaveDirectory() const = 0;
     virtual QString defaultRecordingDirectory() const = 0;

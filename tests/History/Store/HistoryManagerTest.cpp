@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <set>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -365,6 +367,49 @@ TEST_F(HistoryTest, StartDeletesDisabledTextsBeforeListing)
     settings->textEnabled = false;
     makeStore();
     EXPECT_EQ(historyFiles(), QStringList({ "c.png" }));
+}
+
+// A damaged settings file gives the defaults (limit 10, texts off) for what
+// it cannot read: nothing may be deleted on the strength of them, neither at
+// start nor after the next addition, while readable settings still rule.
+TEST_F(HistoryTest, NothingIsDeletedOnASettingThatCouldNotBeRead)
+{
+    using Setting = HistorySettings::Setting;
+    struct Case {
+        const char* name;
+        std::set<Setting> unreadable;
+        bool mediaKept;
+        bool textsKept;
+    };
+    const Case cases[] = {
+        { "every history setting",
+            { Setting::historyCacheEnabled, Setting::clipboardTextCacheEnabled, Setting::historyCacheLimit,
+                Setting::clipboardTextHistoryLimit },
+            true, true },
+        { "the capture limit", { Setting::historyCacheLimit }, true, false },
+        { "the text switch", { Setting::clipboardTextCacheEnabled }, false, true },
+        { "nothing", {}, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < 20; ++i) {
+            writeFile(historyDir, QString("c%1.png").arg(i, 2, 10, QChar('0')), "x", dateAt(i));
+        }
+        writeFile(historyDir, "t.txt", "t", dateAt(30));
+        writeFile(historyDir, "f.fileref", "[]", dateAt(31));
+        // What stands in for an unreadable value: the defaults.
+        settings->cacheLimit = 10;
+        settings->textEnabled = false;
+        settings->unreadable = c.unreadable;
+        makeStore();
+        store->addColor("#FF0000");
+        settle();
+        const QStringList left = historyFiles();
+        EXPECT_EQ(left.filter(QRegularExpression("\\.(png|color)$")).size(), c.mediaKept ? 21 : 10);
+        EXPECT_EQ(left.contains("t.txt") && left.contains("f.fileref"), c.textsKept);
+    }
 }
 
 TEST_F(HistoryTest, GateSettingsStopAdditions)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <set>
 
 // History settings that a test or benchmark sets directly.
 class FakeHistorySettings final : public HistorySettings {
@@ -13,6 +14,8 @@ public:
     std::atomic<bool> textEnabled { true };
     std::atomic<int> cacheLimit { 10 };
     std::atomic<int> textLimit { 100 };
+    // Settings whose stored value cannot be read.
+    std::set<Setting> unreadable;
     QString recordingFolder;
     QString defaultRecordingFolder;
 
@@ -22,4 +25,5 @@ public:
     int clipboardTextHistoryLimit() const override { return textLimit; }
     QString recordingSaveDirectory() const override { return recordingFolder; }
     QString defaultRecordingDirectory() const override { return defaultRecordingFolder; }
+    bool isReadable(Setting setting) const override { return !unreadable.contains(setting); }
 };

@@ -5,3 +5,6 @@
 // Input through XTest, as a user at the desktop gives it: runs xdotool and
 // fails the test when it fails.
 void xdotool(const QStringList& arguments);
+
+// The ids of the mapped windows whose title matches the regular expression.
+QStringList visibleWindowsNamed(const QString& pattern);
