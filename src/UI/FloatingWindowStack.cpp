@@ -10,6 +10,54 @@
 
 #include <algorithm>
 
+namespace {
+
+// Tells the stack when a tracked window is shown or hidden, and when the
+// window manager has put it on screen: only then does its frame exist.
+class ManagedWindowWatch final : public QObject {
+public:
+    ManagedWindowWatch(QWidget* window, std::function<void(QEvent::Type)> changed)
+        : QObject(window)
+        , window_(window)
+        , changed_(std::move(changed))
+    {
+        window->installEventFilter(this);
+        watchNativeWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window_ && (type == QEvent::Show || type == QEvent::Hide)) {
+            changed_(type);
+        } else if (watched == window_ && type == QEvent::WinIdChange) {
+            watchNativeWindow();
+        } else if (watched == nativeWindow_ && type == QEvent::Expose && nativeWindow_->isExposed()) {
+            changed_(type);
+        }
+        return false;
+    }
+
+private:
+    void watchNativeWindow()
+    {
+        if (nativeWindow_) {
+            nativeWindow_->removeEventFilter(this);
+        }
+        nativeWindow_ = window_->windowHandle();
+        if (nativeWindow_) {
+            nativeWindow_->installEventFilter(this);
+        }
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> nativeWindow_;
+    std::function<void(QEvent::Type)> changed_;
+};
+
+} // namespace
+
 FloatingWindowStack& FloatingWindowStack::shared()
 {
     static FloatingWindowStack stack;
@@ -107,11 +155,36 @@ void FloatingWindowStack::setCompositingProbe(std::function<bool()> probe)
 void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse)
 {
     Entry* e = entry(window);
-    if (!e || e->options.mouse == mouse) {
+    if (!e || e->managed || e->options.mouse == mouse) {
         return;
     }
     e->options.mouse = mouse;
     applyFlags(window, *e);
+}
+
+void FloatingWindowStack::track(QWidget* window, int level)
+{
+    prune();
+    if (Entry* e = entry(window)) {
+        e->options.level = level;
+        return;
+    }
+    FloatingWindowOptions options;
+    options.level = level;
+    options.keyboard = FloatingWindowOptions::Keyboard::accepted;
+    entries_.push_back(Entry { window, options, 0, false, true });
+    window->winId();
+    QPointer<QWidget> watched(window);
+    new ManagedWindowWatch(window, [this, watched](QEvent::Type type) {
+        Entry* e = entry(watched);
+        if (!e) {
+            return;
+        }
+        if (type == QEvent::Show) {
+            e->sequence = nextSequence_++;
+        }
+        scheduleRestack();
+    });
 }
 
 void FloatingWindowStack::orderFront(QWidget* window)
@@ -130,20 +203,50 @@ void FloatingWindowStack::orderFront(QWidget* window)
     restack();
     // A window shown again is mapped by Qt a moment later, on top of
     // everything; stack once more after that.
-    if (!restackPending_) {
-        restackPending_ = true;
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-            restackPending_ = false;
-            restack();
-        });
+    scheduleRestack();
+}
+
+void FloatingWindowStack::scheduleRestack()
+{
+    if (restackPending_) {
+        return;
     }
+    restackPending_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        restackPending_ = false;
+        restack();
+    });
 }
 
 void FloatingWindowStack::restack()
 {
     prune();
-    for (QWidget* w : visibleWindowsInOrder()) {
-        w->raise();
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    for (QWidget* w : order) {
+        if (!entry(w)->managed) {
+            w->raise();
+        }
+    }
+    stackUnderManagedWindows(order);
+}
+
+void FloatingWindowStack::stackUnderManagedWindows(const std::vector<QWidget*>& bottomToTop)
+{
+    // The window manager keeps the frames it stacks under the windows that
+    // bypass it: from the top down, each of ours goes right under the frame
+    // of the managed window above it (or under the one of ours that went
+    // there before it, keeping our order).
+    quint32 above = 0;
+    for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
+        QWidget* w = *it;
+        if (entry(w)->managed) {
+            if (const quint32 frame = X11WindowHints::viewableTopLevel(w->windowHandle())) {
+                above = frame;
+            }
+        } else if (above != 0) {
+            X11WindowHints::stackBelow(w->windowHandle(), above);
+            above = quint32(w->winId());
+        }
     }
 }
 
@@ -185,11 +288,36 @@ std::map<quint32, int> FloatingWindowStack::levelsByWindowID() const
 {
     std::map<quint32, int> levels;
     for (const auto& e : entries_) {
-        if (e.window && e.window->isVisible() && e.window->internalWinId()) {
+        if (e.window && !e.managed && e.window->isVisible() && e.window->internalWinId()) {
             levels[quint32(e.window->internalWinId())] = e.options.level;
         }
     }
     return levels;
+}
+
+QWidget* FloatingWindowStack::windowAt(QPoint globalPoint) const
+{
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Entry* e = entry(*it);
+        if (e->options.mouse == FloatingWindowOptions::Mouse::accepted
+            && (*it)->frameGeometry().contains(globalPoint)) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* FloatingWindowStack::keyboardWindowBelow(int level) const
+{
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Entry* e = entry(*it);
+        if (e->options.level < level && e->options.keyboard == FloatingWindowOptions::Keyboard::accepted) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 std::function<void()> FloatingWindowStack::hideForCapture()
