@@ -72,6 +72,11 @@ void HistoryFloatingPanel::makeKey()
     focusHold_->start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
 }
 
+bool HistoryFloatingPanel::isTakingKeyboard() const
+{
+    return focusHold_->isActive();
+}
+
 bool HistoryFloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // The window manager does not focus a window it does not manage: a

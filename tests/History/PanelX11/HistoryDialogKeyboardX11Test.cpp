@@ -33,7 +33,9 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
     EXPECT_TRUE(arrowMovesTheCursor(*content, "Right"));
 
     // Another window takes the keyboard (a click there would close the
-    // dialog); a click inside the dialog brings it back.
+    // dialog); a click inside the dialog brings it back. The dialog first
+    // ends taking the keyboard back from the window manager's choice.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->dialogPanel()->isTakingKeyboard(); }, 20000));
     const xcb_window_t other = server->createWindow(
         QRect(100, 600, 400, 300), 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
     xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);

@@ -42,8 +42,7 @@ protected:
         }
         EXPECT_EQ(content.keyboardEntryID(), id);
         xdotool({ "key", "space" });
-        EXPECT_TRUE(runUntil(
-            [&] { return previews->isOpen() && hasKeyboard(previews->controller()->window()); }));
+        EXPECT_TRUE(runUntil([&] { return previews->isOpen() && hasKeyboard(previews->controller()->window()); }));
         return previews->isOpen() ? previews->controller() : nullptr;
     }
 };
@@ -143,8 +142,7 @@ protected:
             const std::optional<HistoryEntry> text = firstEntry(HistoryEntryKind::Type::text);
             EXPECT_TRUE(text);
             content.presentPreview(*text);
-            EXPECT_TRUE(runUntil(
-                [&] { return previews->isOpen() && previews->controller()->isTextLoaded(); }));
+            EXPECT_TRUE(runUntil([&] { return previews->isOpen() && previews->controller()->isTextLoaded(); }));
             EXPECT_TRUE(runUntil([&] { return hasKeyboard(previews->controller()->window()); }));
             // Q in the text's preview: it closes and the QR code opens.
             xdotool({ "key", "q" });

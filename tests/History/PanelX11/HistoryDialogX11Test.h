@@ -86,7 +86,10 @@ protected:
     }
 
     static QStringList at(QPoint point) { return { QString::number(point.x()), QString::number(point.y()) }; }
-    static void clickAt(QPoint point) { xdotool(QStringList { "mousemove" } + at(point) + QStringList { "click", "1" }); }
+    static void clickAt(QPoint point)
+    {
+        xdotool(QStringList { "mousemove" } + at(point) + QStringList { "click", "1" });
+    }
     static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
     // Opens the dialog with the pointer below it and waits for its entries.
@@ -146,8 +149,9 @@ protected:
     // up goes, before the button comes up again.
     [[nodiscard]] bool pressAndLetTheDialogDecide(QPoint point)
     {
-        const bool decided
-            = letTheDialogDecide([&] { xdotool(QStringList { "mousemove" } + at(point) + QStringList { "mousedown", "1" }); });
+        const bool decided = letTheDialogDecide([&] {
+            xdotool(QStringList { "mousemove" } + at(point) + QStringList { "mousedown", "1" });
+        });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return decided;
     }
