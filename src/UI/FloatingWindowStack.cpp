@@ -222,30 +222,30 @@ void FloatingWindowStack::restack()
 {
     prune();
     const std::vector<QWidget*> order = visibleWindowsInOrder();
-    for (QWidget* w : order) {
-        if (!entry(w)->managed) {
-            w->raise();
+    // The window manager stacks the frames of the windows it manages below
+    // ours that bypass it. Ours above the highest managed window on screen
+    // are raised, lowest level first; each of the others goes right under
+    // the frame, or the window of ours, above it.
+    std::vector<quint32> frames(order.size(), 0);
+    size_t firstRaised = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (entry(order[i])->managed) {
+            frames[i] = X11WindowHints::viewableTopLevel(order[i]->windowHandle());
+            firstRaised = frames[i] != 0 ? i + 1 : firstRaised;
         }
     }
-    stackUnderManagedWindows(order);
-}
-
-void FloatingWindowStack::stackUnderManagedWindows(const std::vector<QWidget*>& bottomToTop)
-{
-    // The window manager keeps the frames it stacks under the windows that
-    // bypass it: from the top down, each of ours goes right under the frame
-    // of the managed window above it (or under the one of ours that went
-    // there before it, keeping our order).
+    for (size_t i = firstRaised; i < order.size(); ++i) {
+        if (!entry(order[i])->managed) {
+            order[i]->raise();
+        }
+    }
     quint32 above = 0;
-    for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
-        QWidget* w = *it;
-        if (entry(w)->managed) {
-            if (const quint32 frame = X11WindowHints::viewableTopLevel(w->windowHandle())) {
-                above = frame;
-            }
+    for (size_t i = firstRaised; i-- > 0;) {
+        if (entry(order[i])->managed) {
+            above = frames[i] != 0 ? frames[i] : above;
         } else if (above != 0) {
-            X11WindowHints::stackBelow(w->windowHandle(), above);
-            above = quint32(w->winId());
+            X11WindowHints::stackBelow(order[i]->windowHandle(), above);
+            above = quint32(order[i]->winId());
         }
     }
 }

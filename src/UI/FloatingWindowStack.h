@@ -111,7 +111,6 @@ private:
     void applyFlags(QWidget* window, const Entry& entry);
     void prune();
     void scheduleRestack();
-    void stackUnderManagedWindows(const std::vector<QWidget*>& bottomToTop);
 
     std::vector<Entry> entries_;
     quint64 nextSequence_ = 1;
