@@ -10,6 +10,54 @@
 
 #include <algorithm>
 
+namespace {
+
+// Tells the stack when a tracked window is shown or hidden, and when the
+// window manager has put it on screen: only then does its frame exist.
+class ManagedWindowWatch final : public QObject {
+public:
+    ManagedWindowWatch(QWidget* window, std::function<void(QEvent::Type)> changed)
+        : QObject(window)
+        , window_(window)
+        , changed_(std::move(changed))
+    {
+        window->installEventFilter(this);
+        watchNativeWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window_ && (type == QEvent::Show || type == QEvent::Hide)) {
+            changed_(type);
+        } else if (watched == window_ && type == QEvent::WinIdChange) {
+            watchNativeWindow();
+        } else if (watched == nativeWindow_ && type == QEvent::Expose && nativeWindow_->isExposed()) {
+            changed_(type);
+        }
+        return false;
+    }
+
+private:
+    void watchNativeWindow()
+    {
+        if (nativeWindow_) {
+            nativeWindow_->removeEventFilter(this);
+        }
+        nativeWindow_ = window_->windowHandle();
+        if (nativeWindow_) {
+            nativeWindow_->installEventFilter(this);
+        }
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> nativeWindow_;
+    std::function<void(QEvent::Type)> changed_;
+};
+
+} // namespace
+
 FloatingWindowStack& FloatingWindowStack::shared()
 {
     static FloatingWindowStack stack;
@@ -107,11 +155,36 @@ void FloatingWindowStack::setCompositingProbe(std::function<bool()> probe)
 void FloatingWindowStack::setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse)
 {
     Entry* e = entry(window);
-    if (!e || e->options.mouse == mouse) {
+    if (!e || e->managed || e->options.mouse == mouse) {
         return;
     }
     e->options.mouse = mouse;
     applyFlags(window, *e);
+}
+
+void FloatingWindowStack::track(QWidget* window, int level)
+{
+    prune();
+    if (Entry* e = entry(window)) {
+        e->options.level = level;
+        return;
+    }
+    FloatingWindowOptions options;
+    options.level = level;
+    options.keyboard = FloatingWindowOptions::Keyboard::accepted;
+    entries_.push_back(Entry { window, options, 0, false, true });
+    window->winId();
+    QPointer<QWidget> watched(window);
+    new ManagedWindowWatch(window, [this, watched](QEvent::Type type) {
+        Entry* e = entry(watched);
+        if (!e) {
+            return;
+        }
+        if (type == QEvent::Show) {
+            e->sequence = nextSequence_++;
+        }
+        scheduleRestack();
+    });
 }
 
 void FloatingWindowStack::orderFront(QWidget* window)
@@ -139,20 +212,50 @@ void FloatingWindowStack::orderFront(QWidget* window)
     restack();
     // A window shown again is mapped by Qt a moment later, on top of
     // everything; stack once more after that.
-    if (!restackPending_) {
-        restackPending_ = true;
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-            restackPending_ = false;
-            restack();
-        });
+    scheduleRestack();
+}
+
+void FloatingWindowStack::scheduleRestack()
+{
+    if (restackPending_) {
+        return;
     }
+    restackPending_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        restackPending_ = false;
+        restack();
+    });
 }
 
 void FloatingWindowStack::restack()
 {
     prune();
-    for (QWidget* w : visibleWindowsInOrder()) {
-        w->raise();
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    // The window manager stacks the frames of the windows it manages below
+    // ours that bypass it. Ours above the highest managed window on screen
+    // are raised, lowest level first; each of the others goes right under
+    // the frame, or the window of ours, above it.
+    std::vector<quint32> frames(order.size(), 0);
+    size_t firstRaised = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (entry(order[i])->managed) {
+            frames[i] = X11WindowHints::viewableTopLevel(order[i]->windowHandle());
+            firstRaised = frames[i] != 0 ? i + 1 : firstRaised;
+        }
+    }
+    for (size_t i = firstRaised; i < order.size(); ++i) {
+        if (!entry(order[i])->managed) {
+            order[i]->raise();
+        }
+    }
+    quint32 above = 0;
+    for (size_t i = firstRaised; i-- > 0;) {
+        if (entry(order[i])->managed) {
+            above = frames[i] != 0 ? frames[i] : above;
+        } else if (above != 0) {
+            X11WindowHints::stackBelow(order[i]->windowHandle(), above);
+            above = quint32(order[i]->winId());
+        }
     }
 }
 
@@ -197,7 +300,7 @@ std::map<quint32, int> FloatingWindowStack::levelsByWindowID() const
 {
     std::map<quint32, int> levels;
     for (const auto& e : entries_) {
-        if (e.window && e.window->isVisible() && e.window->internalWinId()) {
+        if (e.window && !e.managed && e.window->isVisible() && e.window->internalWinId()) {
             levels[quint32(e.window->internalWinId())] = e.options.level;
         }
     }
@@ -252,6 +355,31 @@ void FloatingWindowStack::releaseKeptArea(quint64 id)
             orderFront(w);
         }
     }
+}
+
+QWidget* FloatingWindowStack::windowAt(QPoint globalPoint) const
+{
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Entry* e = entry(*it);
+        if (e->options.mouse == FloatingWindowOptions::Mouse::accepted
+            && (*it)->frameGeometry().contains(globalPoint)) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* FloatingWindowStack::keyboardWindowBelow(int level) const
+{
+    const std::vector<QWidget*> order = visibleWindowsInOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Entry* e = entry(*it);
+        if (e->options.level < level && e->options.keyboard == FloatingWindowOptions::Keyboard::accepted) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 std::function<void()> FloatingWindowStack::hideForCapture()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -7,17 +8,20 @@
 #include <map>
 #include <vector>
 
-// Levels of our floating windows, counted from the screen-saver level. Our
-// windows bypass the window manager, so a level is our own stacking order:
-// whenever one is ordered front, every visible one is raised again from the
-// lowest level up.
+// Levels of our floating windows, counted from the screen-saver level. Most
+// of our windows bypass the window manager, so a level is our own stacking
+// order: whenever one is ordered front, every visible one is raised again
+// from the lowest level up. The few the window manager manages are stacked
+// by it; ours of lower levels are put under their frames.
 namespace FloatingWindowLevel {
 inline constexpr int historyNotch = 25;
 inline constexpr int recordingBorder = 26;
 inline constexpr int recordingBar = 27;
 inline constexpr int historyDialog = 103;
 inline constexpr int historyPreview = 104;
+inline constexpr int historyFileQuickLook = 104;
 inline constexpr int historyPreviewTip = 105;
+inline constexpr int historyQRCode = 105;
 inline constexpr int overlayPanel = 1000;
 inline constexpr int cursorChip = 1001;
 inline constexpr int magnifier = 1001;
@@ -61,6 +65,11 @@ public:
     void setCompositingProbe(std::function<bool()> probe);
     // Changes mouse and keyboard acceptance of a configured window, keeping its level.
     void setMouse(QWidget* window, FloatingWindowOptions::Mouse mouse);
+    // Makes a window that the window manager manages (it frames, places and
+    // focuses it; its flags stay the caller's) one of ours at the level:
+    // whenever it is shown, and once the manager has put it on screen, our
+    // windows of lower levels are stacked under its frame.
+    void track(QWidget* window, int level);
 
     // Shows the window without activating it and restacks our windows.
     void orderFront(QWidget* window);
@@ -69,10 +78,17 @@ public:
     void restack();
 
     int level(const QWidget* window) const;
-    // Visible configured windows, bottom to top, as we stacked them.
+    // Visible configured and tracked windows, bottom to top, as we stacked them.
     std::vector<QWidget*> visibleWindowsInOrder() const;
-    // Levels of our visible windows by native window id (for window lists).
+    // Levels of our visible windows that bypass the window manager, by native
+    // window id (for window lists: the others have the manager's layers).
     std::map<quint32, int> levelsByWindowID() const;
+    // Our topmost visible window whose frame holds the global point and that
+    // takes the mouse; nothing when none does.
+    QWidget* windowAt(QPoint globalPoint) const;
+    // Our topmost visible window below the level that takes the keyboard:
+    // where the keyboard goes back when a window opened from it closes.
+    QWidget* keyboardWindowBelow(int level) const;
 
     // Takes our visible floating windows above the overlay panels (toast,
     // cursor chip, loupe, tooltip) off screen and waits until the server has
@@ -94,6 +110,8 @@ private:
         bool translucent = true;
         // Off screen for a kept area, to come back once it is free.
         bool heldOut = false;
+        // Stacked by the window manager; the stack only tracks it.
+        bool managed = false;
     };
 
     Entry* entry(const QWidget* window);
@@ -103,6 +121,7 @@ private:
     bool hiddenForCaptures(const QWidget* window) const;
     bool inKeptArea(const QWidget* window) const;
     void releaseKeptArea(quint64 id);
+    void scheduleRestack();
 
     std::vector<Entry> entries_;
     quint64 nextSequence_ = 1;

@@ -67,6 +67,11 @@ void HistoryFloatingPanel::makeKey()
     focusHold_->start(focusWidget() ? focusWidget() : this, KeyboardFocusReturn::Hold::briefly);
 }
 
+bool HistoryFloatingPanel::isTakingKeyboard() const
+{
+    return focusHold_->isActive();
+}
+
 void HistoryFloatingPanel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && onCancel) {

@@ -29,6 +29,8 @@ public:
     // window of ours closed) or a menu that is closing may still move it
     // once; for a moment it is taken back whenever no window of ours has it.
     void makeKey();
+    // Whether it is still taking the keyboard back after makeKey().
+    bool isTakingKeyboard() const;
     // Its frame in global y-up screen points.
     QRectF screenFrame() const;
     void setScreenFrame(const QRectF& frame);

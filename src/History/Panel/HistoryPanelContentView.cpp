@@ -84,6 +84,7 @@ HistoryPanelContentView::HistoryPanelContentView(HistoryPanelPresentation presen
 
 HistoryPanelContentView::~HistoryPanelContentView()
 {
+    closePreviewForTearDown();
     observers_.clear();
     stopSearchMouseMovementTracking();
     searchApplyWorkItem_.reset();

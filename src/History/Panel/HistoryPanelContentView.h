@@ -176,6 +176,7 @@ private:
     bool isFilePreviewVisible() const;
     void closeFilePreview();
     void closePreviews();
+    void closePreviewForTearDown();
     // A preview the panel opened went away: hover, the Space key and the keyboard come back.
     void previewDidClose();
     std::vector<HistoryFileReferences::Reference> filePreviewReferences(
@@ -272,6 +273,7 @@ private:
     bool previewHotkeyHeld_ = false;
     // A preview window is open: Space belongs to it.
     bool isPreviewOpen_ = false;
+    bool isTearingDown_ = false;
     QPointer<HistoryFileQuickLookWindowController> filePreviewController_;
 
     std::vector<std::unique_ptr<NotificationCenter::ObserverToken>> observers_;

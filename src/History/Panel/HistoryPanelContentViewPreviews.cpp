@@ -57,6 +57,16 @@ void HistoryPanelContentView::closePreviews()
     closeFilePreview();
 }
 
+void HistoryPanelContentView::closePreviewForTearDown()
+{
+    // A preview opened here would edit through this view: it goes with it,
+    // and its callbacks find the view gone.
+    isTearingDown_ = true;
+    if (isPreviewOpen_ && services_.previewPresenter && services_.previewPresenter->isOpen()) {
+        services_.previewPresenter->close();
+    }
+}
+
 void HistoryPanelContentView::previewDidClose()
 {
     syncHoverStateWithCurrentMouse();
@@ -90,19 +100,21 @@ void HistoryPanelContentView::presentPreview(const HistoryEntry& start)
     QPointer<HistoryPanelContentView> self(this);
     HistoryPreviewPresenter::Callbacks callbacks;
     callbacks.onEdit = [self](const HistoryEntry& entry) {
-        if (!self) {
+        if (!self || self->isTearingDown_) {
             return;
         }
         self->isPreviewOpen_ = false;
+        // Kept apart: the panel may go with the dismissal.
+        const std::function<void(const HistoryEntry&)> edit = self->onEditEntry_;
         if (self->onRequestDismiss) {
             self->onRequestDismiss();
         }
-        if (self && self->onEditEntry_) {
-            self->onEditEntry_(entry);
+        if (edit) {
+            edit(entry);
         }
     };
     callbacks.onClose = [self] {
-        if (self) {
+        if (self && !self->isTearingDown_) {
             self->isPreviewOpen_ = false;
             self->previewDidClose();
         }

@@ -254,7 +254,15 @@ void HistoryPanelController::handleOutsidePress(QPointF screenPoint)
     if (!dialogPanel_) {
         return;
     }
-    if (!frameContains(dialogPanel_->screenFrame(), screenPoint) && !isDialogLocked_) {
-        closeDialog();
+    if (frameContains(dialogPanel_->screenFrame(), screenPoint) || isDialogLocked_) {
+        return;
     }
+    // The windows that open from the dialog (the previews, the QR code)
+    // stand above it: a press there is no press outside it.
+    const FloatingWindowStack& stack = FloatingWindowStack::shared();
+    const QWidget* hit = stack.windowAt(YUpGeometry::screenToGlobal(screenPoint).toPoint());
+    if (hit && stack.level(hit) > stack.level(dialogPanel_.get())) {
+        return;
+    }
+    closeDialog();
 }

@@ -3,6 +3,7 @@
 #include "History/Panel/HistoryPanelKeys.h"
 #include "History/Preview/HistoryPreviewWindowing.h"
 #include "Platform/KeyMapping.h"
+#include "UI/FloatingWindowStack.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,7 +11,7 @@
 HistoryPreviewPanel::HistoryPreviewPanel(QWidget* parent)
     : QWidget(parent)
 {
-    HistoryPreviewWindowing::configure(this);
+    HistoryPreviewWindowing::configure(this, FloatingWindowLevel::historyPreview);
     setFocusPolicy(Qt::StrongFocus);
 }
 

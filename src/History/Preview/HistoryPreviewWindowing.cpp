@@ -1,5 +1,6 @@
 #include "History/Preview/HistoryPreviewWindowing.h"
 
+#include "UI/FloatingWindowStack.h"
 #include "UI/X11/X11WindowHints.h"
 
 #include <QBasicTimer>
@@ -62,12 +63,13 @@ private:
 
 namespace HistoryPreviewWindowing {
 
-void configure(QWidget* window)
+void configure(QWidget* window, int level)
 {
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->winId();
     X11WindowHints::markSticky(window->windowHandle());
+    FloatingWindowStack::shared().track(window, level);
 }
 
 void showActivated(QWidget* window)

@@ -6,12 +6,14 @@ class QMouseEvent;
 class QWidget;
 
 // The preview's own windows: frameless but managed by the window manager,
-// kept above other windows by EWMH hints, moved and resized through the
-// window manager from our own title row and edges.
+// kept above other windows by EWMH hints and above ours of lower levels,
+// moved and resized through the window manager from our own title row and
+// edges.
 namespace HistoryPreviewWindowing {
 
-// Call once, before the window is first shown.
-void configure(QWidget* window);
+// Call once, before the window is first shown; the level is among ours
+// (FloatingWindowLevel).
+void configure(QWidget* window, int level);
 // Shows the window above others and gives it the keyboard.
 void showActivated(QWidget* window);
 // A left press on the window's background: resizes from an edge (when the

@@ -4,6 +4,8 @@
 #include "History/Preview/HistoryPreviewWindowing.h"
 #include "History/Preview/TextQRCodeImage.h"
 #include "UI/AdaptiveChromeSurfaceView.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
@@ -76,7 +78,7 @@ TextQRCodeWindowController::TextQRCodeWindowController(
     : pointer_(pointer)
 {
     window_ = std::make_unique<QWidget>();
-    HistoryPreviewWindowing::configure(window_.get());
+    HistoryPreviewWindowing::configure(window_.get(), FloatingWindowLevel::historyQRCode);
     window_->setWindowTitle(Localizer::string(QStringLiteral("historyPreviewQRCodeTitle")));
     window_->setFixedSize(contentWidth, contentHeight + HistoryPreviewTitleRow::height);
     window_->installEventFilter(this);
@@ -107,7 +109,7 @@ void TextQRCodeWindowController::buildContent(const QString& text, const QImage&
     closeButton->setAccessibleName(Localizer::string(QStringLiteral("tipCancel")));
     titleRow->trailing()->addWidget(closeButton);
     titleRow->trailing()->addSpacing(8);
-    connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
+    connect(closeButton, &QToolButton::clicked, this, [this] { closeByUser(); });
     layout->addWidget(titleRow);
 
     auto* body = new QWidget(window_.get());
@@ -173,11 +175,25 @@ bool TextQRCodeWindowController::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Close) {
             windowWillClose();
         } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            close();
+            closeByUser();
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TextQRCodeWindowController::closeByUser()
+{
+    // The keyboard goes back to the window of ours the code was opened over
+    // (the history panel), not to whichever the window manager picks.
+    const bool hadKeyboard = window_ && window_->isActiveWindow();
+    close();
+    QWidget* below
+        = hadKeyboard ? FloatingWindowStack::shared().keyboardWindowBelow(FloatingWindowLevel::historyQRCode) : nullptr;
+    if (below) {
+        KeyboardFocusReturn::giveBack(
+            below->focusWidget() ? below->focusWidget() : below, KeyboardFocusReturn::Hold::briefly);
+    }
 }
 
 void TextQRCodeWindowController::startOutsideClickMonitoring()

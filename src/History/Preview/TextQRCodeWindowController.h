@@ -44,6 +44,8 @@ private:
     void startOutsideClickMonitoring();
     void stopOutsideClickMonitoring();
     void closeForOutsideClickIfNeeded(QPointF screenPoint);
+    // Escape and the close button: the keyboard goes back where it came from.
+    void closeByUser();
     void windowWillClose();
 
     std::unique_ptr<QWidget> window_;

@@ -227,6 +227,41 @@ void setInputFocus(quint32 window)
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c, cookie), &std::free);
 }
 
+quint32 viewableTopLevel(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return 0;
+    }
+    auto id = xcb_window_t(window->winId());
+    for (;;) {
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+        if (!tree) {
+            return 0;
+        }
+        if (tree->parent == tree->root) {
+            break;
+        }
+        id = tree->parent;
+    }
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE ? id : 0;
+}
+
+void stackBelow(QWindow* window, quint32 topLevelSibling)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle() || topLevelSibling == 0) {
+        return;
+    }
+    const uint32_t values[] = { topLevelSibling, XCB_STACK_MODE_BELOW };
+    // Checked: a sibling the window manager destroyed meanwhile is no fault.
+    X11Reply<xcb_generic_error_t> error(xcb_request_check(c,
+        xcb_configure_window_checked(
+            c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+}
+
 void setPassesPointerEvents(QWindow* window, bool passes)
 {
     xcb_connection_t* c = connection();

@@ -52,6 +52,14 @@ void dropServerMarker(quint32 marker);
 quint32 inputFocusWindow();
 void setInputFocus(quint32 window);
 
+// The window's top-level window on the screen: the frame a window manager
+// put it in, or the window itself when nobody did; 0 while it is not viewable
+// there, for a window without a native handle, or off the xcb platform.
+quint32 viewableTopLevel(QWindow* window);
+// Stacks a window that bypasses the window manager right under another
+// top-level window (nothing when that one is gone or is no top-level window).
+void stackBelow(QWindow* window, quint32 topLevelSibling);
+
 // Lets every pointer event through to what lies below the window (an empty
 // input shape), or takes them again. Qt's own flag would recreate the window.
 void setPassesPointerEvents(QWindow* window, bool passes);

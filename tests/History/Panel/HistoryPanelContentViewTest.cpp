@@ -679,6 +679,10 @@ TEST_F(HistoryPanelContentViewTest, KeysByTheirXKeycodeWithCtrlAsCommand)
         EXPECT_EQ(view->handleKeyPress(&key), row.consumed) << row.name;
         EXPECT_TRUE(row.effect()) << row.name;
     }
+    // The view goes before the presenter: its tear-down closes the preview it opened.
+    ASSERT_TRUE(presenter.isOpen());
+    view.reset();
+    EXPECT_FALSE(presenter.isOpen());
 }
 
 TEST_F(HistoryPanelContentViewTest, TheStarActsOnTheSelectionOnlyWhenTwoOrMoreAreSelected)

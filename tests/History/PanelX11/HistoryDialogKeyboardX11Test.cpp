@@ -1,101 +1,14 @@
-#include "History/Panel/HistoryFloatingPanel.h"
-#include "History/Panel/HistoryPanelClock.h"
-#include "History/Panel/HistoryPanelContentView.h"
-#include "History/Panel/HistoryPanelController.h"
 #include "History/Panel/HistoryPanelSearchField.h"
-#include "History/Panel/QtHistoryPanelPointer.h"
 #include "History/Preview/HistoryPreviewPanel.h"
 #include "History/Preview/HistoryPreviewWindowController.h"
-#include "History/Preview/HistoryPreviewWindowPresenter.h"
-#include "Platform/GlobalInputMonitor.h"
-#include "UI/X11/X11WindowHints.h"
-#include "Utilities/Defaults.h"
-#include "support/TestSupport.h"
-#include "support/historypanel/HistoryPanelTestStore.h"
-#include "support/x11/X11DesktopTest.h"
-#include "support/x11/XdoTool.h"
+#include "History/PanelX11/HistoryDialogX11Test.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QWindow>
-
-#include <gtest/gtest.h>
 
 namespace {
 
-QStringList at(QPoint point)
-{
-    return { QString::number(point.x()), QString::number(point.y()) };
-}
-
-// The dialog of the real controller under openbox, with the real pointer,
-// clock and preview window, driven through XTest.
-class HistoryDialogKeyboardX11Test : public TestSupport::X11DesktopTest {
-protected:
-    void SetUp() override
-    {
-        X11DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(startWindowManager());
-        Defaults::setHistoryCacheEnabled(true);
-        Defaults::setHistoryPanelDisplayMode(Defaults::HistoryPanelDisplayMode::dialog);
-        for (int i = 0; i < 6; ++i) {
-            env.addImage(QStringLiteral("shot-%1.png").arg(i), QSize(320, 200), 100 + i * 10);
-        }
-        env.addText("Meeting notes: ship the history panel before lunch.", 8);
-        desktopInput = GlobalInputMonitorFactory::make();
-        pointer = std::make_unique<QtHistoryPanelPointer>(desktopInput.get());
-        previews = std::make_unique<HistoryPreviewWindowPresenter>(
-            HistoryPreviewServices::standard(env.store(), pointer.get(), desktopInput.get()));
-        HistoryPanelServices services = env.services();
-        services.pointer = pointer.get();
-        services.clock = &HistoryPanelClock::system();
-        services.previewPresenter = previews.get();
-        controller = std::make_unique<HistoryPanelController>([](const HistoryEntry&) {}, services);
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        previews.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        X11DesktopTest::TearDown();
-    }
-
-    // Opens the dialog with the pointer below it and waits for its entries.
-    HistoryPanelContentView* open()
-    {
-        xdotool({ "mousemove", "1900", "900" });
-        controller->toggleFromUserRequest(true);
-        HistoryPanelContentView* content = controller->dialogContentView();
-        EXPECT_TRUE(content && TestSupport::waitUntil([&] { return content->visibleTiles().size() >= 4; }));
-        return content;
-    }
-
-    bool dialogHasKeyboard() const
-    {
-        const HistoryFloatingPanel* dialog = controller->dialogPanel();
-        return dialog && X11WindowHints::inputFocusWindow() == quint32(dialog->winId())
-            && QGuiApplication::focusWindow() == dialog->windowHandle();
-    }
-
-    // Right or Left moves the keyboard cursor to another entry.
-    bool arrowMovesTheCursor(HistoryPanelContentView& content, const char* key)
-    {
-        const std::optional<QString> before = content.keyboardEntryID();
-        xdotool({ "key", key });
-        return TestSupport::waitUntil([&] { return content.keyboardEntryID() && content.keyboardEntryID() != before; });
-    }
-
-    TestSupport::ScopedDefaults defaults;
-    HistoryPanelTestStore env;
-    std::unique_ptr<GlobalInputMonitor> desktopInput;
-    std::unique_ptr<QtHistoryPanelPointer> pointer;
-    std::unique_ptr<HistoryPreviewWindowPresenter> previews;
-    std::unique_ptr<HistoryPanelController> controller;
-};
+class HistoryDialogKeyboardX11Test : public HistoryDialogX11Test { };
 
 } // namespace
 
@@ -120,7 +33,9 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
     EXPECT_TRUE(arrowMovesTheCursor(*content, "Right"));
 
     // Another window takes the keyboard (a click there would close the
-    // dialog); a click inside the dialog brings it back.
+    // dialog); a click inside the dialog brings it back. The dialog first
+    // ends taking the keyboard back from the window manager's choice.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->dialogPanel()->isTakingKeyboard(); }, 20000));
     const xcb_window_t other = server->createWindow(
         QRect(100, 600, 400, 300), 0x808080, TestSupport::X11TestServer::WindowOptions { true, false, true });
     xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);

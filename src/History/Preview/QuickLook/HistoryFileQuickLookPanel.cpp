@@ -1,5 +1,7 @@
 #include "History/Preview/QuickLook/HistoryFileQuickLookPanel.h"
 
+#include "UI/FloatingWindowStack.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -7,6 +9,7 @@ HistoryFileQuickLookPanel::HistoryFileQuickLookPanel(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    FloatingWindowStack::shared().track(this, FloatingWindowLevel::historyFileQuickLook);
     // The window itself takes the keyboard, so that it sees every key first.
     setFocusPolicy(Qt::StrongFocus);
 }
