@@ -1,5 +1,6 @@
 #include "App/PlatformFactory.h"
 
+#include "Platform/ClipboardTextReader.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Fakes/FakeLoginItem.h"
@@ -33,7 +34,8 @@ PlatformServices make(PlatformChoice::Implementations implementations)
         services.inputMonitor = std::make_unique<FakeGlobalInputMonitor>();
         services.foregroundWindows = std::make_unique<FakeForegroundWindows>();
     } else {
-        services.pasteboard = std::make_unique<QtPasteboard>();
+        services.pasteboard = std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make());
+        Pasteboard::setGeneral(std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make()));
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());
         services.loginItem = LoginItem::mainApplication();

@@ -306,8 +306,8 @@ TEST_F(PinsOnTheDesktop, TheToolbarOfAPinCastsItsShadowOnTheImage)
             kScreenMs);
         EXPECT_TRUE(shaded) << "under the bar: " << QColor(shown.pixel(under)).name().toStdString();
         EXPECT_EQ(shown.pixel(away), light.rgb());
-        keepScreenshot(*window, composited ? QStringLiteral("pin-toolbar-shadow-composited")
-                                           : QStringLiteral("pin-toolbar-shadow"));
+        keepScreenshot(*window,
+            composited ? QStringLiteral("pin-toolbar-shadow-composited") : QStringLiteral("pin-toolbar-shadow"));
         window->closePin();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -601,11 +601,11 @@ TEST_F(EditorSessionInputX11, TheFontMenuAndCalloutRestyleTheTextBeingTypedAndXI
     });
     chooser.start();
     clickOn(bar->fontButton());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !family.isEmpty() && QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !family.isEmpty() && QApplication::activePopupWidget() == nullptr; }));
     chooser.stop();
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return field && field->annotationFontName == family && field->hasFocus() && panelHasKeyboard();
-    }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return field && field->annotationFontName == family && field->hasFocus() && panelHasKeyboard(); }));
     ASSERT_NO_FATAL_FAILURE(typeInto(field, "x", QStringLiteral("xx")));
 
     clickOn(bar->calloutCheckbox());
