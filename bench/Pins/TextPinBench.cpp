@@ -82,7 +82,13 @@ void BM_PinOwnClipboardText(benchmark::State& state)
     pinRepeatedly(state);
     QGuiApplication::clipboard()->clear();
 }
-BENCHMARK(BM_PinOwnClipboardText)->Arg(3)->Arg(30)->Arg(300)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PinOwnClipboardText)
+    ->Arg(3)
+    ->Arg(30)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PinClipboardTextOfAnotherProgram(benchmark::State& state)
 {

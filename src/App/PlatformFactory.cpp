@@ -34,7 +34,8 @@ PlatformServices make(PlatformChoice::Implementations implementations)
         services.inputMonitor = std::make_unique<FakeGlobalInputMonitor>();
         services.foregroundWindows = std::make_unique<FakeForegroundWindows>();
     } else {
-        services.pasteboard = std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make());
+        services.pasteboard = std::make_unique<QtPasteboard>();
+        // The pins read the start of a long text only.
         Pasteboard::setGeneral(std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make()));
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());

@@ -113,9 +113,103 @@ ClipboardTextReader::Result readResult(const QByteArray& bytes, Encoding encodin
 {
     ClipboardTextReader::Result result;
     result.status = ClipboardTextReader::Result::Status::read;
-    result.text = encoding == Encoding::latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(wholeUtf8Characters(bytes));
+    result.text
+        = encoding == Encoding::latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(wholeUtf8Characters(bytes));
     result.isComplete = isComplete;
     return result;
+}
+
+struct Targets {
+    xcb_atom_t clipboard = XCB_ATOM_NONE;
+    std::array<std::pair<xcb_atom_t, Encoding>, 3> text {};
+};
+
+// The connection and the window the owner writes to, with the names of the
+// clipboard and of the text targets; nothing when the display is out of reach.
+std::shared_ptr<Transfer> openTransfer(const QByteArray& displayName, Targets& targets)
+{
+    auto transfer = std::make_shared<Transfer>();
+    int screenNumber = 0;
+    transfer->connection.reset(xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber));
+    xcb_connection_t* c = transfer->connection.get();
+    if (xcb_connection_has_error(c) != 0) {
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        return nullptr;
+    }
+    const std::array<const char*, 5> names { "CLIPBOARD", "UTF8_STRING", "INCR", "text/plain;charset=utf-8",
+        "VISTEL_CLIPBOARD_TEXT" };
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies {};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+    }
+    std::array<xcb_atom_t, names.size()> atoms {};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const X11Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        if (!atom) {
+            return nullptr;
+        }
+        atoms[i] = atom->atom;
+    }
+    targets.clipboard = atoms[0];
+    targets.text = { std::pair { atoms[1], Encoding::utf8 }, std::pair { atoms[3], Encoding::utf8 },
+        std::pair { xcb_atom_t(XCB_ATOM_STRING), Encoding::latin1 } };
+    transfer->incr = atoms[2];
+    transfer->property = atoms[4];
+    transfer->window = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, transfer->window, screens.data->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    return transfer;
+}
+
+// The text under the transfer's property: whole when it fits in maxBytes,
+// else its start, the rest of a transfer in pieces left to `drain`.
+ClipboardTextReader::Result take(
+    const std::shared_ptr<Transfer>& transfer, qsizetype maxBytes, Encoding encoding, int answerMs, SerialQueue& drain)
+{
+    xcb_connection_t* c = transfer->connection.get();
+    const auto head = readProperty(*transfer, maxBytes, false);
+    if (!head) {
+        return {};
+    }
+    if (head->type != transfer->incr) {
+        const auto* value = static_cast<const char*>(xcb_get_property_value(head.get()));
+        const qsizetype length = xcb_get_property_value_length(head.get());
+        const QByteArray bytes(value, std::min(length, maxBytes));
+        xcb_delete_property(c, transfer->window, transfer->property);
+        xcb_flush(c);
+        return readResult(bytes, encoding, head->bytes_after == 0 && length <= maxBytes);
+    }
+    // In pieces: each comes once the last one was deleted, the first once
+    // the announcement was.
+    xcb_delete_property(c, transfer->window, transfer->property);
+    xcb_flush(c);
+    QByteArray bytes;
+    for (;;) {
+        if (!nextEvent(c, QDeadlineTimer(answerMs), newValueOf(*transfer))) {
+            return {};
+        }
+        const auto piece = readProperty(*transfer, std::numeric_limits<qsizetype>::max(), true);
+        if (!piece) {
+            return {};
+        }
+        const int length = xcb_get_property_value_length(piece.get());
+        if (length == 0) {
+            return readResult(bytes, encoding, true);
+        }
+        bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())),
+            std::min<qsizetype>(length, maxBytes - bytes.size()));
+        if (bytes.size() >= maxBytes) {
+            drain.async([transfer] { drainRest(*transfer); });
+            return readResult(bytes, encoding, false);
+        }
+    }
 }
 
 } // namespace
@@ -129,96 +223,25 @@ X11ClipboardTextReader::X11ClipboardTextReader(QByteArray displayName, int answe
 
 ClipboardTextReader::Result X11ClipboardTextReader::read(qsizetype maxBytes)
 {
-    const Result failed;
-    auto transfer = std::make_shared<Transfer>();
-    int screenNumber = 0;
-    transfer->connection.reset(
-        xcb_connect(displayName_.isEmpty() ? nullptr : displayName_.constData(), &screenNumber));
+    Targets targets;
+    const std::shared_ptr<Transfer> transfer = openTransfer(displayName_, targets);
+    if (!transfer) {
+        return {};
+    }
     xcb_connection_t* c = transfer->connection.get();
-    if (xcb_connection_has_error(c) != 0) {
-        return failed;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem == 0) {
-        return failed;
-    }
-
-    const std::array<const char*, 5> names { "CLIPBOARD", "UTF8_STRING", "INCR", "text/plain;charset=utf-8",
-        "VISTEL_CLIPBOARD_TEXT" };
-    std::array<xcb_intern_atom_cookie_t, names.size()> cookies {};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
-    }
-    std::array<xcb_atom_t, names.size()> atoms {};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const X11Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[i], nullptr));
-        if (!atom) {
-            return failed;
-        }
-        atoms[i] = atom->atom;
-    }
-    const auto [clipboard, utf8String, incr, plainUtf8, property] = atoms;
-    transfer->incr = incr;
-    transfer->property = property;
-    transfer->window = xcb_generate_id(c);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, transfer->window, screens.data->root, 0, 0, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-
     const QDeadlineTimer deadline(answerMs_);
-    const std::array<std::pair<xcb_atom_t, Encoding>, 3> targets { std::pair { utf8String, Encoding::utf8 },
-        std::pair { plainUtf8, Encoding::utf8 }, std::pair { xcb_atom_t(XCB_ATOM_STRING), Encoding::latin1 } };
-    for (const auto& [target, encoding] : targets) {
-        xcb_convert_selection(c, transfer->window, clipboard, target, property, XCB_CURRENT_TIME);
+    for (const auto& [target, encoding] : targets.text) {
+        xcb_convert_selection(c, transfer->window, targets.clipboard, target, transfer->property, XCB_CURRENT_TIME);
         xcb_flush(c);
         const auto answer = nextEvent(c, deadline, [window = transfer->window](const xcb_generic_event_t& event) {
             return (event.response_type & 0x7F) == XCB_SELECTION_NOTIFY
                 && reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window;
         });
         if (!answer) {
-            return failed;
+            return {};
         }
-        if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE) {
-            continue;
-        }
-        const auto head = readProperty(*transfer, maxBytes, false);
-        if (!head) {
-            return failed;
-        }
-        if (head->type != incr) {
-            const auto* value = static_cast<const char*>(xcb_get_property_value(head.get()));
-            const qsizetype length = xcb_get_property_value_length(head.get());
-            const QByteArray bytes(value, std::min(length, maxBytes));
-            xcb_delete_property(c, transfer->window, property);
-            xcb_flush(c);
-            return readResult(bytes, encoding, head->bytes_after == 0 && length <= maxBytes);
-        }
-        // In pieces: each comes once the last one was deleted, the first once
-        // the announcement was.
-        xcb_delete_property(c, transfer->window, property);
-        xcb_flush(c);
-        QByteArray bytes;
-        for (;;) {
-            if (!nextEvent(c, QDeadlineTimer(answerMs_), newValueOf(*transfer))) {
-                return failed;
-            }
-            const auto piece = readProperty(*transfer, std::numeric_limits<qsizetype>::max(), true);
-            if (!piece) {
-                return failed;
-            }
-            const int length = xcb_get_property_value_length(piece.get());
-            if (length == 0) {
-                return readResult(bytes, encoding, true);
-            }
-            bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())),
-                std::min<qsizetype>(length, maxBytes - bytes.size()));
-            if (bytes.size() >= maxBytes) {
-                drain_.async([transfer] { drainRest(*transfer); });
-                return readResult(bytes, encoding, false);
-            }
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property != XCB_ATOM_NONE) {
+            return take(transfer, maxBytes, encoding, answerMs_, drain_);
         }
     }
     Result notOffered;
