@@ -589,7 +589,7 @@ TEST_F(EditorSessionInputX11, TheFontMenuAndCalloutRestyleTheTextBeingTypedAndXI
     QString family;
     QTimer chooser;
     chooser.setInterval(50);
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
+    QObject::connect(&chooser, &QTimer::timeout, &chooser, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr || !family.isEmpty() || menu->actions().size() < 3) {
             return;
