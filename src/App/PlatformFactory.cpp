@@ -1,5 +1,6 @@
 #include "App/PlatformFactory.h"
 
+#include "Platform/ClipboardTextReader.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Fakes/FakeLoginItem.h"
@@ -34,6 +35,8 @@ PlatformServices make(PlatformChoice::Implementations implementations)
         services.foregroundWindows = std::make_unique<FakeForegroundWindows>();
     } else {
         services.pasteboard = std::make_unique<QtPasteboard>();
+        // The pins read the start of a long text only.
+        Pasteboard::setGeneral(std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make()));
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());
         services.loginItem = LoginItem::mainApplication();

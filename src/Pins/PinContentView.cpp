@@ -5,10 +5,10 @@
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
+#include "UI/FadingDropShadowEffect.h"
 #include "UI/YUpGeometry.h"
 
 #include <QCursor>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +19,7 @@ PinContentView::PinContentView(QSizeF size, QWidget* parent)
     : QWidget(parent)
     , baseImageSize_(size)
     , toolbar_(new PinToolbarView(this))
-    , toolbarOpacity_(new QGraphicsOpacityEffect(toolbar_))
+    , toolbarOpacity_(toolbar_->shadow())
     , toolbarFade_(new QPropertyAnimation(toolbarOpacity_, "opacity", this))
     , interactivePreviewGeneration_(QUuid::createUuid())
     , interactiveZoomEndTimer_(new QTimer(this))
@@ -72,7 +72,6 @@ PinContentView::~PinContentView()
 
 void PinContentView::setupToolbar()
 {
-    toolbar_->setGraphicsEffect(toolbarOpacity_);
     toolbarOpacity_->setOpacity(0);
     toolbar_->hide();
     toolbar_->onEdit = [this] { editPinnedImage(); };

@@ -13,10 +13,10 @@
 #include <functional>
 #include <optional>
 
+class FadingDropShadowEffect;
 class OCRLineSelectionOverlayView;
 class PinToolbarView;
 class PinWindow;
-class QGraphicsOpacityEffect;
 class QNativeGestureEvent;
 class QPropertyAnimation;
 class QTimer;
@@ -134,7 +134,8 @@ private:
     QPointer<PinWindow> pinWindow_;
     QSizeF baseImageSize_;
     PinToolbarView* toolbar_;
-    QGraphicsOpacityEffect* toolbarOpacity_;
+    // The toolbar's own shadow effect, which fades it too.
+    FadingDropShadowEffect* toolbarOpacity_;
     QPropertyAnimation* toolbarFade_;
     double zoomScale_ = 1;
     std::optional<QImage> interactivePreviewImage_;

@@ -180,14 +180,15 @@ PinWindow* makeWindow(
     return window;
 }
 
-PinWindow* makeTextWindow(const QString& text, QSizeF size, QPointF origin, std::optional<PinSource> source)
+PinWindow* makeTextWindow(
+    const QString& text, QSizeF size, QPointF origin, std::optional<PinSource> source, TextPinLayout::Notice notice)
 {
     PinWindow* window = makePinWindow(size, origin, source, true);
     if (!window->testAttribute(Qt::WA_TranslucentBackground)) {
         // Without a compositing manager the card's round corners are cut out of the window.
         new WindowShapeMask(window, 0, TextPinLayout::cornerRadius);
     }
-    auto* content = new TextPinContentView(text, size);
+    auto* content = new TextPinContentView(text, size, notice);
     content->setPinWindow(window);
     window->setContentView(content);
     present(window);
@@ -220,15 +221,21 @@ std::vector<PinWindow*> pin(const std::vector<PointImage>& images, std::optional
 
 PinWindow* pin(const QString& text, std::optional<QPointF> at, std::optional<PinSource> source)
 {
-    const QString preview = TextPinLayout::previewText(text);
+    return pin(TextPinLayout::excerpt(text), at, source);
+}
+
+PinWindow* pin(const TextPinLayout::Excerpt& excerpt, std::optional<QPointF> at, std::optional<PinSource> source)
+{
+    const QString preview = TextPinLayout::previewText(excerpt.text);
     if (preview.isEmpty()) {
         return nullptr;
     }
     QScreen* screen = activeScreen();
     const QRectF visible = YUpGeometry::visibleFrame(screen);
-    const QSizeF size = fittedSize(TextPinLayout::size(preview, TextPinLayout::maxWidth(visible.width())), visible);
+    const QSizeF size
+        = fittedSize(TextPinLayout::size(preview, TextPinLayout::maxWidth(visible.width()), excerpt.notice), visible);
     const QPointF origin = at ? *at : centredOrigin(size, visible);
-    return makeTextWindow(preview, size, origin, source);
+    return makeTextWindow(preview, size, origin, source, excerpt.notice);
 }
 
 bool pinSelectedImagesIfAvailable()
@@ -289,12 +296,18 @@ bool pinClipboardTextIfAvailable()
 {
     Pasteboard& pasteboard = Pasteboard::general();
     const qint64 changeCount = pasteboard.changeCount();
-    const auto text = ClipboardTextSource::currentText(pasteboard);
+    // Laid out on the interface thread: only the start of a long text is
+    // read and shown.
+    const auto text = ClipboardTextSource::currentTextPrefix(pasteboard, TextPinLayout::readCharacters);
     if (!text) {
         toast("clipboardTextPinNoText");
         return false;
     }
-    if (PinWindow* window = pin(*text, std::nullopt, PinSource::clipboardText)) {
+    const TextPinLayout::Excerpt excerpt = TextPinLayout::excerpt(*text);
+    PinWindow* window = pin(excerpt, std::nullopt, PinSource::clipboardText);
+    // A pin that took only the start of the text leaves the whole of it on
+    // the clipboard when it is consumed.
+    if (window != nullptr && excerpt.notice == TextPinLayout::Notice::none) {
         rememberSource({ window }, changeCount);
     }
     toast("pinFromClipboardTextHint");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pins/PinSource.h"
+#include "Pins/TextPinLayout.h"
 #include "Utilities/PointImage.h"
 
 #include <QPointF>
@@ -30,13 +31,16 @@ bool pinClipboardTextIfAvailable();
 // Several images in a cascade from the centre of the active screen, each
 // added to the history.
 std::vector<PinWindow*> pin(const std::vector<PointImage>& images, std::optional<PinSource> source);
-// A text card at the window origin, or centred on the active screen.
+// A text card at the window origin, or centred on the active screen. Only
+// the start of a long text is pinned (TextPinLayout::excerpt).
 PinWindow* pin(const QString& text, std::optional<QPointF> at, std::optional<PinSource> source);
+PinWindow* pin(const TextPinLayout::Excerpt& excerpt, std::optional<QPointF> at, std::optional<PinSource> source);
 
 // The recipes: create, configure, register and show a pin window.
 PinWindow* makeWindow(
     const PointImage& image, QSizeF size, QPointF origin, std::optional<PinSource> source, bool saveToHistory);
-PinWindow* makeTextWindow(const QString& text, QSizeF size, QPointF origin, std::optional<PinSource> source);
+PinWindow* makeTextWindow(const QString& text, QSizeF size, QPointF origin, std::optional<PinSource> source,
+    TextPinLayout::Notice notice = TextPinLayout::Notice::none);
 
 // The screen under the pointer, else the primary one.
 QScreen* activeScreen();

@@ -69,7 +69,7 @@ PinToolbarView::PinToolbarView(QWidget* parent)
     };
     zoomLabel_->onClick = [this, fire] { fire(onResetZoom); };
 
-    DropShadow::apply(this, 0.24, 5, -1);
+    shadow_ = DropShadow::apply(this, 0.24, 5, -1);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class FadingDropShadowEffect;
 class PinToolbarDragButton;
 class PinToolbarIconButton;
 class PinToolbarZoomButton;
@@ -43,6 +44,8 @@ public:
     PinToolbarDragButton* dragButton() const { return dragButton_; }
     PinToolbarZoomButton* zoomLabel() const { return zoomLabel_; }
     PinToolbarIconButton* closeButton() const { return closeButton_; }
+    // The bar's shadow, which also fades the bar in and out.
+    FadingDropShadowEffect* shadow() const { return shadow_; }
 
     // How many of drag, edit, OCR and copy (in that order) a width hides.
     static int hiddenButtonCount(double width);
@@ -73,6 +76,7 @@ private:
     PinToolbarDragButton* dragButton_;
     PinToolbarZoomButton* zoomLabel_;
     PinToolbarIconButton* closeButton_;
+    FadingDropShadowEffect* shadow_ = nullptr;
     bool isOCRActive_ = false;
     double zoomScale_ = 1;
 };

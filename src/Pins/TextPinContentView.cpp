@@ -18,11 +18,12 @@
 #include <algorithm>
 #include <cmath>
 
-TextPinContentView::TextPinContentView(const QString& text, QSizeF size, QWidget* parent)
+TextPinContentView::TextPinContentView(const QString& text, QSizeF size, TextPinLayout::Notice notice, QWidget* parent)
     : QWidget(parent)
     , toolbar_(new TextPinToolbarView(this))
     , displayTextView_(new TextPinDisplayTextView(this))
     , text_(text)
+    , notice_(notice)
 {
     resize(size.toSize());
     setFocusPolicy(Qt::StrongFocus);
@@ -68,14 +69,28 @@ void TextPinContentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     TextPinLayout::drawBackground(painter, QRectF(rect()));
+    if (notice_ != TextPinLayout::Notice::none) {
+        TextPinLayout::drawNotice(painter, noticeRect(size()));
+    }
+}
+
+QRectF TextPinContentView::textRect(QSizeF cardSize) const
+{
+    const double p = TextPinLayout::padding;
+    const double band = TextPinLayout::noticeHeight(notice_, cardSize.width());
+    return QRectF(p, p, std::max(cardSize.width() - 2 * p, 1.0), std::max(cardSize.height() - 2 * p - band, 1.0));
+}
+
+QRectF TextPinContentView::noticeRect(QSizeF cardSize) const
+{
+    const QRectF text = textRect(cardSize);
+    return QRectF(text.left(), text.bottom(), text.width(), TextPinLayout::noticeHeight(notice_, cardSize.width()));
 }
 
 void TextPinContentView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const double p = TextPinLayout::padding;
-    displayTextView_->setGeometry(
-        QRectF(p, p, std::max(width() - 2 * p, 1.0), std::max(height() - 2 * p, 1.0)).toRect());
+    displayTextView_->setGeometry(textRect(size()).toRect());
     // (8, max(H - 42, 8), 106, 34) from the bottom-left: 8 points from the top-left corner.
     const double yUp = std::max(height() - 42.0, 8.0);
     toolbar_->setGeometry(QRectF(8, height() - yUp - 34, 106, 34).toRect());
@@ -238,13 +253,16 @@ void TextPinContentView::setCardSize(QSizeF size)
     update();
 }
 
+QSizeF TextPinContentView::cardSize(const QString& text) const
+{
+    const QRectF visible = YUpGeometry::visibleFrame(currentScreen());
+    return PinLauncher::fittedSize(
+        TextPinLayout::size(text, TextPinLayout::maxWidth(visible.width()), notice_), visible);
+}
+
 void TextPinContentView::updateDisplayTextAndResize()
 {
-    QScreen* screen = currentScreen();
-    const QRectF visible = YUpGeometry::visibleFrame(screen);
-    const QSizeF size
-        = PinLauncher::fittedSize(TextPinLayout::size(text_, TextPinLayout::maxWidth(visible.width())), visible);
-    setCardSize(size);
+    setCardSize(cardSize(text_));
     const QSignalBlocker quiet(displayTextView_);
     TextPinLayout::configure(*displayTextView_, text_);
 }
@@ -254,11 +272,8 @@ void TextPinContentView::resizeForLiveTextEditing()
     if (!isEditing()) {
         return;
     }
-    QScreen* screen = currentScreen();
-    const QRectF visible = YUpGeometry::visibleFrame(screen);
     const QTextCursor selection = displayTextView_->textCursor();
-    const QSizeF size = PinLauncher::fittedSize(
-        TextPinLayout::size(displayTextView_->toPlainText(), TextPinLayout::maxWidth(visible.width())), visible);
+    const QSizeF size = cardSize(displayTextView_->toPlainText());
     if (std::abs(size.width() - width()) > 0.5 || std::abs(size.height() - height()) > 0.5) {
         setCardSize(size);
     }
@@ -279,12 +294,14 @@ QImage TextPinContentView::renderCard(double devicePixelRatio) const
     image.fill(Qt::transparent);
     QPainter painter(&image);
     TextPinLayout::drawBackground(painter, QRectF(QPointF(0, 0), size));
-    const double p = TextPinLayout::padding;
+    if (notice_ != TextPinLayout::Notice::none) {
+        TextPinLayout::drawNotice(painter, noticeRect(size));
+    }
+    const QRectF text = textRect(size);
     QTextDocument document;
-    TextPinLayout::layOut(document, text_, std::max(size.width() - 2 * p, 1.0));
-    painter.translate(p, p);
-    document.drawContents(
-        &painter, QRectF(0, 0, std::max(size.width() - 2 * p, 1.0), std::max(size.height() - 2 * p, 1.0)));
+    TextPinLayout::layOut(document, text_, text.width());
+    painter.translate(text.topLeft());
+    document.drawContents(&painter, QRectF(QPointF(0, 0), text.size()));
     return image;
 }
 

@@ -1,8 +1,10 @@
 #include "Pins/TextPinLayout.h"
 
 #include "UI/ChromeText.h"
+#include "Utilities/Localizer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -39,6 +41,25 @@ void applyFormat(QTextDocument& document)
     cursor.mergeCharFormat(characters);
 }
 
+constexpr double noticeGap = 6;
+
+const QFont& noticeFont()
+{
+    static const QFont instance = ChromeText::systemFont(11, QFont::Normal);
+    return instance;
+}
+
+QString noticeText()
+{
+    return Localizer::string(QStringLiteral("textPinCut"));
+}
+
+QRectF noticeTextRect(double width)
+{
+    return QFontMetricsF(noticeFont())
+        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::TextWordWrap, noticeText());
+}
+
 } // namespace
 
 const QFont& font()
@@ -63,6 +84,20 @@ QString previewText(const QString& text)
     return result;
 }
 
+Excerpt excerpt(const QString& text)
+{
+    return excerpt(Pasteboard::TextPrefix { text, true });
+}
+
+Excerpt excerpt(const Pasteboard::TextPrefix& start)
+{
+    Pasteboard::TextPrefix shown = Pasteboard::prefixOf(start.text, maxCharacters);
+    const QStringView rest = QStringView(start.text).mid(shown.text.size());
+    const bool onlySpaceLeftOut
+        = start.isComplete && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isSpace(); });
+    return { std::move(shown.text), onlySpaceLeftOut ? Notice::none : Notice::cut };
+}
+
 void layOut(QTextDocument& document, const QString& text, double textWidth)
 {
     document.setPlainText(normalizedLineBreaks(text));
@@ -70,7 +105,7 @@ void layOut(QTextDocument& document, const QString& text, double textWidth)
     document.setTextWidth(textWidth);
 }
 
-QSizeF size(const QString& text, double maxWidth)
+QSizeF size(const QString& text, double maxWidth, Notice notice)
 {
     const double textMax = std::max(maxWidth - 2 * padding, minTextWidth);
     QTextDocument document;
@@ -81,8 +116,26 @@ QSizeF size(const QString& text, double maxWidth)
     const double textWidth = std::max(std::max(cardWidth - 2 * padding, minTextWidth), 1.0);
     document.setTextWidth(textWidth);
     const double usedHeight = document.documentLayout()->documentSize().height();
-    const double cardHeight = std::ceil(std::max(std::max(std::ceil(usedHeight), 1.0) + 2 * padding, minCardHeight));
+    const double textHeight = std::max(std::ceil(usedHeight), 1.0) + noticeHeight(notice, cardWidth);
+    const double cardHeight = std::ceil(std::max(textHeight + 2 * padding, minCardHeight));
     return QSizeF(cardWidth, cardHeight);
+}
+
+double noticeHeight(Notice notice, double cardWidth)
+{
+    if (notice == Notice::none) {
+        return 0;
+    }
+    return noticeGap + std::ceil(noticeTextRect(cardWidth - 2 * padding).height());
+}
+
+void drawNotice(QPainter& painter, const QRectF& band)
+{
+    painter.save();
+    painter.setFont(noticeFont());
+    painter.setPen(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 1.0f));
+    painter.drawText(band.adjusted(0, noticeGap, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, noticeText());
+    painter.restore();
 }
 
 double maxWidth(double visibleWidth)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Pasteboard.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -21,14 +23,37 @@ inline constexpr double minCardHeight = 72;
 inline constexpr double maxCardWidth = 560;
 inline constexpr double lineSpacing = 3;
 inline constexpr double cornerRadius = 10;
+// A pin shows at most this many characters of a text: a longer one is cut
+// there, and the card says so under the text. A little more is read, to
+// tell a cut text from one that ends in white space.
+inline constexpr qsizetype maxCharacters = 20000;
+inline constexpr qsizetype readCharacters = maxCharacters + 4096;
+
+// Whether the card says that its text was cut.
+enum class Notice { none, cut };
+
+// What a pin shows of a text: its start, at most maxCharacters, never half
+// a character; `notice` is cut when more than white space was left out.
+struct Excerpt {
+    QString text;
+    Notice notice = Notice::none;
+};
+Excerpt excerpt(const QString& text);
+// The same from the start of a text, which may have gone on.
+Excerpt excerpt(const Pasteboard::TextPrefix& start);
 
 const QFont& font();
 QColor textColor();
 
 // CRLF becomes LF and trailing white space goes; leading white space stays.
 QString previewText(const QString& text);
-// The card size of the text for the greatest card width.
-QSizeF size(const QString& text, double maxWidth);
+// The card size of the text for the greatest card width, with the band of
+// the notice under the text when there is one.
+QSizeF size(const QString& text, double maxWidth, Notice notice = Notice::none);
+// The band under the text that holds the notice, for a card width: its
+// height, and the notice drawn into it (widget coordinates).
+double noticeHeight(Notice notice, double cardWidth);
+void drawNotice(QPainter& painter, const QRectF& band);
 // The greatest card width on a visible frame of that width.
 double maxWidth(double visibleWidth);
 // Puts the text into a text view with the card's font, colour and spacing.

@@ -35,6 +35,12 @@ using PasteboardContent = std::vector<std::pair<QString, QByteArray>>;
 // a write that is refused leaves the previous content in place.
 class Pasteboard {
 public:
+    // The start of a text, and whether the text went on past it.
+    struct TextPrefix {
+        QString text;
+        bool isComplete = true;
+    };
+
     virtual ~Pasteboard() = default;
 
     virtual qint64 changeCount() const = 0;
@@ -44,6 +50,10 @@ public:
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
     // The plain text on offer, decoded; nothing when there is no text.
     virtual std::optional<QString> string() const = 0;
+    // The start of the plain text on offer: at most maxCharacters UTF-16
+    // units, never half a character. Where it can, it takes no more than
+    // that from the clipboard's owner. Nothing when there is no text.
+    virtual std::optional<TextPrefix> stringPrefix(qsizetype maxCharacters) const;
     // Replaces the content. An empty content is refused. Returns whether the
     // clipboard now holds exactly this content.
     virtual bool write(const PasteboardContent& content) = 0;
@@ -51,6 +61,8 @@ public:
     virtual void clearContents() = 0;
 
     bool hasType(const QString& type) const { return types().contains(type); }
+    // At most maxCharacters of the text, never half a character.
+    static TextPrefix prefixOf(const QString& text, qsizetype maxCharacters);
 
     // The process-wide clipboard; until one is installed, the first call
     // creates the Qt one (which needs a QGuiApplication).

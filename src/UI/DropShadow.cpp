@@ -1,20 +1,22 @@
 #include "UI/DropShadow.h"
 
-#include <QGraphicsDropShadowEffect>
+#include "UI/FadingDropShadowEffect.h"
+
 #include <QWidget>
 
 namespace DropShadow {
 
-void apply(QWidget* view, double opacity, double blurRadius, double offsetY)
+FadingDropShadowEffect* apply(QWidget* view, double opacity, double blurRadius, double offsetY)
 {
     if (view == nullptr) {
-        return;
+        return nullptr;
     }
-    auto* shadow = new QGraphicsDropShadowEffect(view);
+    auto* shadow = new FadingDropShadowEffect(view);
     shadow->setColor(QColor::fromRgbF(0, 0, 0, float(opacity)));
     shadow->setBlurRadius(blurRadius);
     shadow->setOffset(0, -offsetY);
     view->setGraphicsEffect(shadow);
+    return shadow;
 }
 
 } // namespace DropShadow

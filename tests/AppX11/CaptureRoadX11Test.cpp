@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "support/scroll/ScrollingListWindow.h"
 #include "support/dbus/PrivateSessionBus.h"
+#include "support/x11/RootScreenshot.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,10 @@ const QByteArray kEditKeys
     "selectedImageEditHotkeyKeyCode": {"int": 3}, "selectedImageEditHotkeyModifiers": {"int": 768},)";
 const xcb_keycode_t kE = keyAt(0x0E);
 const xcb_keycode_t kF = keyAt(0x03);
+// Ctrl+Shift+T pins the clipboard's text.
+const QByteArray kTextPinKey
+    = R"("clipboardTextPinHotkeyKeyCode": {"int": 17}, "clipboardTextPinHotkeyModifiers": {"int": 768},)";
+const xcb_keycode_t kT = keyAt(0x11);
 constexpr uint16_t kControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 // The program as a user starts it: its own home, runtime folder and session
@@ -490,6 +496,46 @@ protected:
         }).empty();
     }
 
+    // The program's windows that the window manager lists, as they stand.
+    std::vector<QSize> programClientWindows() const
+    {
+        std::vector<QSize> sizes;
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(c,
+            xcb_get_property(c, 0, server->root(), server->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+            nullptr));
+        if (!list) {
+            return sizes;
+        }
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+        for (int i = 0; i < xcb_get_property_value_length(list.get()) / 4; ++i) {
+            TestSupport::XcbReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, windows[i], server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+            TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, windows[i]), nullptr));
+            if (pid && geometry && isViewable(windows[i]) && xcb_get_property_value_length(pid.get()) == 4
+                && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
+                sizes.emplace_back(geometry->width, geometry->height);
+            }
+        }
+        return sizes;
+    }
+
+    // A figure of the program's /proc status (VmRSS, VmHWM, …) in MiB.
+    double programMemoryMiB(const char* field) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(QByteArray(field) + ':')) {
+                return line.mid(int(std::strlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024;
+            }
+        }
+        return 0;
+    }
+
     QStringList historyEntries(const QString& extension) const
     {
         return historyFolder.entryList({ QStringLiteral("*.") + extension }, QDir::Files, QDir::Name);
@@ -676,6 +722,51 @@ TEST_F(CaptureRoadX11, TheEditKeysOpenTheCopiedImageOrTheFirstCopiedImageFileAnd
     ASSERT_TRUE(hotKeyTaken(kF));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return editorShowsImage(kCyan, QSize(240, 160)); }, 30000));
     EXPECT_LT(pixelsOnScreen(kMagenta), 200 * 200) << "only the first image opens";
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// A log file of 300 MB copied by another program and pinned as text: the
+// program answers with a card of the text's start, takes no more than that
+// from the copying program, and its memory hardly grows.
+TEST_F(CaptureRoadX11, AHugeCopiedTextIsPinnedAsItsStartWithoutTakingTheWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(kTextPinKey));
+    const QString path = home.filePath(QStringLiteral("log.txt"));
+    {
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        const QByteArray lines
+            = QByteArray("2024-05-01 12:00:00.123 INFO worker[17] request served in 12 ms\n").repeated(16 * 1024);
+        while (log.size() < 300 * 1000 * 1000) {
+            ASSERT_EQ(log.write(lines), lines.size());
+        }
+    }
+    auto xclip = std::make_unique<QProcess>();
+    xclip->start(QStringLiteral("xclip"), { "-selection", "clipboard", "-quiet", "-i", path });
+    ASSERT_TRUE(xclip->waitForStarted(10000));
+    // Asked for its types only: the text itself stays where it is.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [] {
+            return !QGuiApplication::clipboard()->ownsClipboard()
+                && QGuiApplication::clipboard()->mimeData()->formats().contains(QStringLiteral("text/plain"));
+        },
+        30000));
+    copiers.push_back(std::move(xclip));
+    ASSERT_TRUE(programClientWindows().empty());
+
+    const double before = programMemoryMiB("VmRSS");
+    QFile peak(QStringLiteral("/proc/%1/clear_refs").arg(program.processId()));
+    ASSERT_TRUE(peak.open(QIODevice::WriteOnly) && peak.write("5") == 1);
+    peak.close();
+    ASSERT_TRUE(hotKeyTaken(kT));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !programClientWindows().empty(); }, 30000));
+    const std::vector<QSize> pins = programClientWindows();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_LE(pins.front().width(), 560);
+    const double grownMiB = programMemoryMiB("VmHWM") - before;
+    RecordProperty("pinPeakGrowthMiB", int(grownMiB));
+    EXPECT_LT(grownMiB, 150);
+    TestSupport::keepRootScreenshot(QStringLiteral("app-huge-text-pin"));
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 

@@ -3,6 +3,7 @@
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Platform/QtPasteboard.h"
+#include "Platform/X11/X11ClipboardTextReader.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 
@@ -188,4 +189,62 @@ TEST_F(ClipboardX11Test, ImagesAndTextFromOtherClientsAreRead)
     offerFromOtherClient("  plain  ");
     EXPECT_EQ(pasteboard.string(), "  plain  ");
     EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
+}
+
+// The start of another client's text, read without taking the whole of it:
+// a short text whole, a longer one cut at the bound and at a whole
+// character, one sent in pieces too; the owner finishes every transfer and
+// serves the whole text to the next client.
+TEST_F(ClipboardX11Test, TheStartOfAnotherClientsTextIsReadWithoutTheWholeOfIt)
+{
+    X11ClipboardTextReader reader;
+    const QByteArray line = "2024-05-01 12:00:00.123 INFO r\xC3\xA9ponse servie en 12 ms\n";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        qsizetype maxBytes;
+        qsizetype expectedBytes;
+        bool complete;
+    };
+    const Case cases[] = {
+        { "short", "  plain \xC3\xBC  ", 1000, 12, true },
+        { "longer than asked", line.repeated(100), 1000, 1000, false },
+        { "cut inside a character", QByteArray(999, 'a') + "\xC3\xA9" + "b", 1000, 999, false },
+        // xclip sends what is larger than its chunk (about 1 MB here) in pieces.
+        { "in pieces", line.repeated(4 * 1000 * 1000 / line.size()), 60000, 60000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(offerFromOtherClient(c.text));
+        const ClipboardTextReader::Result read = reader.read(c.maxBytes);
+        ASSERT_EQ(read.status, ClipboardTextReader::Result::Status::read);
+        EXPECT_EQ(read.isComplete, c.complete);
+        EXPECT_EQ(read.text, QString::fromUtf8(c.text.left(c.expectedBytes)));
+        reader.waitUntilDrained();
+        EXPECT_EQ(readFromOtherClient(QStringLiteral("UTF8_STRING")), c.text);
+    }
+}
+
+// Through the pasteboard: another client's text through the reader, cut at
+// whole characters; our own text without asking the X server, which would
+// wait for our own answer.
+TEST_F(ClipboardX11Test, APasteboardWithTheReaderGivesTheStartOfAnyText)
+{
+    QtPasteboard reading(std::make_unique<X11ClipboardTextReader>());
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    offerFromOtherClient((QStringLiteral("ab") + smile + QStringLiteral("cd")).toUtf8());
+    auto prefix = reading.stringPrefix(3);
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(prefix->text, QStringLiteral("ab"));
+    EXPECT_FALSE(prefix->isComplete);
+    prefix = reading.stringPrefix(100);
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(prefix->text, QStringLiteral("ab") + smile + QStringLiteral("cd"));
+    EXPECT_TRUE(prefix->isComplete);
+
+    ASSERT_TRUE(reading.write({ { PasteboardType::plainText, "our own words" } }));
+    prefix = reading.stringPrefix(3);
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(prefix->text, QStringLiteral("our"));
+    EXPECT_FALSE(prefix->isComplete);
 }

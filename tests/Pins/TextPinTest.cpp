@@ -55,6 +55,40 @@ TEST(TextPinLayout, CardsKeepTheirMinimaAndWrapAtTheGreatestWidth)
     EXPECT_EQ(TextPinLayout::size(QStringLiteral("a\r\nb"), 560), TextPinLayout::size(QStringLiteral("a\nb"), 560));
 }
 
+TEST(TextPinLayout, AnExcerptKeepsTheStartOfALongTextAndTellsWhenMoreWasLeftOut)
+{
+    using TextPinLayout::Notice;
+    const qsizetype bound = TextPinLayout::maxCharacters;
+    const QString full(bound, QLatin1Char('a'));
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString beforeFace(bound - 1, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+        Notice notice;
+    };
+    const Case cases[] = {
+        { "short", QStringLiteral("abc"), QStringLiteral("abc"), Notice::none },
+        { "at the bound", full, full, Notice::none },
+        { "one letter more", full + QLatin1Char('b'), full, Notice::cut },
+        { "only white space past the bound", full + QStringLiteral(" \r\n\t\n"), full, Notice::none },
+        { "a character across the bound", beforeFace + face + QStringLiteral("b"), beforeFace, Notice::cut },
+        { "a character ending at the bound", beforeFace.left(bound - 2) + face + QStringLiteral("b"),
+            beforeFace.left(bound - 2) + face, Notice::cut },
+    };
+    for (const Case& c : cases) {
+        const TextPinLayout::Excerpt excerpt = TextPinLayout::excerpt(c.text);
+        EXPECT_EQ(excerpt.text, c.shown) << c.name;
+        EXPECT_EQ(excerpt.notice, c.notice) << c.name;
+    }
+    // Only the start was read: whatever followed it was left out.
+    const TextPinLayout::Excerpt start
+        = TextPinLayout::excerpt(Pasteboard::TextPrefix { QStringLiteral("abc"), false });
+    EXPECT_EQ(start.text, QStringLiteral("abc"));
+    EXPECT_EQ(start.notice, Notice::cut);
+}
+
 class TextPinTest : public PinTest {
 protected:
     PinWindow* pinText(const QString& text)
@@ -145,6 +179,53 @@ TEST_F(TextPinTest, TheCloseButtonConsumesOnlyTheTextThePinTook)
     QTest::mouseClick(card(window)->toolbar()->closeButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(pasteboard->content().empty());
+}
+
+// A clipboard text far past the bound (a log file copied whole): the card
+// holds its start, says under it that the rest was left out, also once it
+// was edited and in the image handed to the editor, and closing the pin
+// leaves the whole text on the clipboard.
+TEST_F(TextPinTest, ALongClipboardTextIsPinnedCutSaysSoAndStaysOnTheClipboard)
+{
+    const QString line = QStringLiteral("2024-05-01 12:00:00.123 INFO worker[17] request 123456 served in 12 ms\n");
+    const QString log = line.repeated(4 * TextPinLayout::maxCharacters / line.size());
+    PinWindow* window = pinText(log);
+    TextPinContentView* view = card(window);
+    EXPECT_EQ(view->notice(), TextPinLayout::Notice::cut);
+    EXPECT_LE(view->text().size(), TextPinLayout::maxCharacters);
+    EXPECT_GT(view->text().size(), TextPinLayout::maxCharacters - line.size());
+    EXPECT_TRUE(log.startsWith(view->text()));
+    EXPECT_EQ(view->displayTextView()->toPlainText(), view->text());
+
+    // The notice has a band of its own under the text, whatever the text.
+    const auto noticeBand = [&] {
+        return QRectF(view->rect()).bottom() - TextPinLayout::padding - view->displayTextView()->geometry().bottom();
+    };
+    const double band = TextPinLayout::noticeHeight(TextPinLayout::Notice::cut, view->width());
+    EXPECT_GT(band, 10);
+    EXPECT_NEAR(noticeBand(), band, 2);
+    view->startEditing();
+    view->displayTextView()->selectAll();
+    type(view, QStringLiteral("short now"));
+    ASSERT_TRUE(view->commitTextEditingIfNeeded());
+    EXPECT_EQ(view->text(), QStringLiteral("short now"));
+    EXPECT_EQ(view->notice(), TextPinLayout::Notice::cut);
+    EXPECT_NEAR(noticeBand(), TextPinLayout::noticeHeight(TextPinLayout::Notice::cut, view->width()), 2);
+    // In the image too: the band under the text is not plain card.
+    const QImage rendered = view->renderCard(1);
+    const QRect drawnBand = view->noticeRect(view->size()).toRect();
+    bool inked = false;
+    for (int y = drawnBand.top(); y <= drawnBand.bottom() && !inked; ++y) {
+        for (int x = drawnBand.left(); x <= drawnBand.right() && !inked; ++x) {
+            inked = QColor(rendered.pixel(x, y)).lightness() < 160;
+        }
+    }
+    EXPECT_TRUE(inked);
+
+    QTest::mouseClick(view->toolbar()->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(PinWindowManager::shared().windows().empty());
+    EXPECT_EQ(pasteboard->string(), log);
 }
 
 TEST_F(TextPinTest, LosingKeyStatusCommitsAndEditAsImageHandsTheCardOver)

@@ -274,6 +274,45 @@ TEST_F(PinsOnTheDesktop, AWheelNotchZoomsAroundThePointer)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return window->geometry().width() == int(after.width()); }));
 }
 
+// The toolbar of a real pin, faded in over the image, casts its shadow onto
+// it: just under the bar the image is darker than it is away from the bar.
+// The shadow is drawn inside the pin's window, with a compositor or without.
+TEST_F(PinsOnTheDesktop, TheToolbarOfAPinCastsItsShadowOnTheImage)
+{
+    const QColor light(235, 235, 235);
+    for (const bool composited : { false, true }) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        if (composited) {
+            ASSERT_TRUE(startCompositor());
+        }
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(light);
+        PinWindow* window = PinLauncher::makeWindow(
+            PointImage::fromPixels(picture), QSizeF(400, 300), QPointF(300, 400), std::nullopt, false);
+        PinContentView* view = imageContent(window);
+        settledGrab(*window);
+        // On the bar itself the pointer keeps it shown.
+        const QRect bar = view->toolbar()->geometry();
+        xdotool(QStringList { "mousemove" } + at(*view, QPointF(bar.center())));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }));
+        const QPoint under(bar.center().x(), bar.bottom() + 3);
+        const QPoint away(bar.center().x(), bar.bottom() + 60);
+        QImage shown;
+        const bool shaded = TestSupport::waitUntil(
+            [&] {
+                shown = grab(window->geometry());
+                return QColor(shown.pixel(under)).lightness() < light.lightness() - 6;
+            },
+            kScreenMs);
+        EXPECT_TRUE(shaded) << "under the bar: " << QColor(shown.pixel(under)).name().toStdString();
+        EXPECT_EQ(shown.pixel(away), light.rgb());
+        keepScreenshot(*window,
+            composited ? QStringLiteral("pin-toolbar-shadow-composited") : QStringLiteral("pin-toolbar-shadow"));
+        window->closePin();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(PinsOnTheDesktop, CopyOffersPngAndTiffToOtherClients)
 {
     QImage picture(64, 48, QImage::Format_ARGB32);

@@ -168,6 +168,8 @@ public:
     std::function<void(bool canUndo, bool canRedo)> onHistoryStateChanged;
     std::function<void()> onImageRotationChanged;
     std::function<void()> onEmojiStamped;
+    // The text field that opened, or nullptr once it closed.
+    std::function<void(EditableTextField*)> onTextEditingChanged;
     // The editor's undo and redo shortcuts; without them Ctrl+Z and Ctrl+Shift+Z.
     std::function<bool(const QKeyEvent&)> undoShortcutMatches;
     std::function<bool(const QKeyEvent&)> redoShortcutMatches;

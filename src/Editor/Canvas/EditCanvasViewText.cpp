@@ -79,6 +79,9 @@ void EditCanvasView::beginTextEditing(QPointF bottomLeft, double fontSize, const
     field->sizeToFitText(field->currentText());
     field->show();
     field->setFocus(Qt::OtherFocusReason);
+    if (onTextEditingChanged) {
+        onTextEditingChanged(field);
+    }
     if (!initialText.isEmpty()) {
         field->selectAll();
     } else {
@@ -124,6 +127,9 @@ void EditCanvasView::removeTextField(EditableTextField* field)
 {
     if (activeTextField_ == field) {
         activeTextField_ = nullptr;
+        if (onTextEditingChanged) {
+            onTextEditingChanged(nullptr);
+        }
     }
     field->hide();
     field->deleteLater();

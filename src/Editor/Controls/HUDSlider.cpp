@@ -195,7 +195,10 @@ void HUDSlider::mousePressEvent(QMouseEvent* event)
         return;
     }
     tracking_ = true;
-    setFocus(Qt::MouseFocusReason);
+    // An owner that keeps the keyboard elsewhere takes the click focus away.
+    if (focusPolicy() & Qt::ClickFocus) {
+        setFocus(Qt::MouseFocusReason);
+    }
     update();
     if (onEditingBegan) {
         onEditingBegan();

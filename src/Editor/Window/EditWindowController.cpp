@@ -5,6 +5,7 @@
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Editor/Canvas/BeautifyContainerView.h"
 #include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Canvas/EditableTextField.h"
 #include "Editor/Window/EditorLayout.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorParkedState.h"
@@ -185,6 +186,9 @@ void EditWindowController::placeOnDesktops(QWindow* window)
 
 QWidget* EditWindowController::keyboardFocusTarget() const
 {
+    if (EditableTextField* field = canvas_ != nullptr ? canvas_->activeTextField() : nullptr) {
+        return field;
+    }
     if (canvas_ != nullptr && (activeTool_ != EditTool::none || canvas_->hasPreviewImage())) {
         return canvas_;
     }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+class EditableTextField;
 class EditorScrollCaptureSession;
 class EmojiSubToolbar;
 class QRCodeChoiceOverlayView;
@@ -247,14 +248,18 @@ private:
     // Keeps the host window on every desktop, or on the one it was first shown on.
     void placeOnDesktops(QWindow* window);
     void insertDecodedImage(const std::optional<PointImage>& image);
-    // What has the keyboard in the editor: the canvas while a tool or a long
-    // image is on it, else the selection view.
+    // What has the keyboard in the editor: the text field being typed in,
+    // else the canvas while a tool or a long image is on it, else the
+    // selection view.
     QWidget* keyboardFocusTarget() const;
     // Scroll capture, its finishing and the long-image crop take only their own keys.
     bool keyboardEntryPointsPaused() const;
 
     // Style
     void pushCurrentStyleToCanvas();
+    void textEditingChanged(EditableTextField* field);
+    // While a text is typed, clicks on the style bars leave it the keyboard.
+    void updateStyleBarFocus();
     void annotationSelected(const AnnotationPtr& annotation);
     void seedCurrentValues(const Annotation& annotation);
     static std::optional<EditTool> tool(const Annotation& annotation);

@@ -259,6 +259,7 @@ void EditWindowController::showBeautifySubToolbar(const BeautifyPreset& selectin
     bar->show();
     bar->raise();
     beautifySubToolbar_ = bar;
+    updateStyleBarFocus();
 }
 
 void EditWindowController::showBeautifyPresetPicker(QWidget* anchor, BeautifySubToolbar* bar)

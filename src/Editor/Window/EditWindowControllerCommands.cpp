@@ -529,6 +529,11 @@ void EditWindowController::installCanvasCallbacks()
             self->handleEmojiStamped();
         }
     };
+    canvas_->onTextEditingChanged = [self](EditableTextField* field) {
+        if (self) {
+            self->textEditingChanged(field);
+        }
+    };
     canvas_->onImageRotationChanged = [self] {
         if (self) {
             self->layoutRotatedImage();

@@ -4,6 +4,7 @@
 #include "Clipboard/ClipboardImageSource.h"
 #include "Editor/Canvas/EditCanvasView.h"
 #include "Editor/Window/ClosureMenuItem.h"
+#include "Editor/Window/HostedFileDialog.h"
 #include "Editor/Window/ToolbarView.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/BackgroundTask.h"
@@ -136,18 +137,11 @@ void EditWindowController::insertImageFromFile()
     if (canvas_ != nullptr) {
         canvas_->commitActiveTextEditing();
     }
-    // Inside the overlay's view, like the save dialog, so it never opens under it.
-    auto* dialog = new QFileDialog(view);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setObjectName(QStringLiteral("vistel.editor.insertImageDialog"));
+    QFileDialog* dialog = HostedFileDialog::make(view, QStringLiteral("vistel.editor.insertImageDialog"));
     dialog->setWindowTitle(Localizer::string(QStringLiteral("insertImageChooseFile")));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(imageNameFilter());
-    dialog->setAutoFillBackground(true);
-    const QSize size(std::min(760, view->width() - 32), std::min(480, view->height() - 32));
-    dialog->setGeometry(QRect(QPoint((view->width() - size.width()) / 2, (view->height() - size.height()) / 2), size));
     insertImageDialog_ = dialog;
     QPointer<EditWindowController> self(this);
     connect(dialog, &QDialog::finished, this, [self, dialog](int result) {
@@ -163,9 +157,7 @@ void EditWindowController::insertImageFromFile()
         }
         self->insertImageFile(chosen.first());
     });
-    dialog->show();
-    dialog->raise();
-    dialog->setFocus();
+    HostedFileDialog::show(*dialog);
 }
 
 void EditWindowController::insertImageFile(const QString& path)

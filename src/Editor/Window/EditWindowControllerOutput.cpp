@@ -6,6 +6,7 @@
 #include "Editor/Window/EditorImageSaver.h"
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
+#include "Editor/Window/HostedFileDialog.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Graphics/WindowEffects.h"
 #include "Platform/Workspace.h"
@@ -17,7 +18,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace {
@@ -164,12 +164,7 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
     if (view == nullptr) {
         return;
     }
-    // A child of the overlay's view, never a window of its own that could
-    // open under the overlay.
-    auto* dialog = new QFileDialog(view);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setObjectName(QStringLiteral("vistel.editor.saveDialog"));
+    QFileDialog* dialog = HostedFileDialog::make(view, QStringLiteral("vistel.editor.saveDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
@@ -179,9 +174,6 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
     const QString folder = Defaults::screenshotSaveDirectory();
     dialog->setDirectory(QDir().mkpath(folder) ? folder : QDir::homePath());
     dialog->selectFile(EditorImageSaver::suggestedFileName(image, quality, QDateTime::currentDateTime()));
-    dialog->setAutoFillBackground(true);
-    const QSize size(std::min(760, view->width() - 32), std::min(480, view->height() - 32));
-    dialog->setGeometry(QRect(QPoint((view->width() - size.width()) / 2, (view->height() - size.height()) / 2), size));
     saveDialog_ = dialog;
     QPointer<EditWindowController> self(this);
     QObject::connect(dialog, &QDialog::finished, this, [self, dialog, image, quality](int result) {
@@ -197,15 +189,7 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
             self->bringEditorToFront();
         }
     });
-    dialog->show();
-    dialog->raise();
-    // Typing goes into the name field, as in any save dialog.
-    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->setFocus(Qt::OtherFocusReason);
-        name->selectAll();
-    } else {
-        dialog->setFocus();
-    }
+    HostedFileDialog::show(*dialog);
 }
 
 void EditWindowController::setInert(bool inert)

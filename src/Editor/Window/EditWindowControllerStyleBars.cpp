@@ -3,6 +3,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Editor/Annotations/TextAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Canvas/EditableTextField.h"
 #include "Editor/Controls/HUDSlider.h"
 #include "Editor/Window/ColorSizeSubToolbar.h"
 #include "Editor/Window/FloatingBarPlacement.h"
@@ -16,6 +17,8 @@
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/EditorStyleDefaults.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +130,37 @@ void EditWindowController::addSubToolbar(QWidget* bar)
     bar->show();
     bar->raise();
     subToolbarView_ = bar;
+    updateStyleBarFocus();
+}
+
+void EditWindowController::textEditingChanged(EditableTextField* field)
+{
+    updateStyleBarFocus();
+    // A field that closes with the keyboard hands it back to the editor.
+    if (field == nullptr && qobject_cast<EditableTextField*>(QApplication::focusWidget()) != nullptr) {
+        if (QWidget* target = keyboardFocusTarget()) {
+            target->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void EditWindowController::updateStyleBarFocus()
+{
+    // Qt gives the keyboard to the host on a click anywhere in it, the style
+    // bars included, and a slider takes it on a click; either would end the
+    // text being typed before its new style reached it.
+    const bool typing = hasActiveTextField();
+    if (SelectionView* view = host()) {
+        view->setFocusPolicy(typing ? Qt::TabFocus : Qt::StrongFocus);
+    }
+    for (QWidget* bar : { subToolbarView_.data(), beautifySubToolbar_.data() }) {
+        if (bar == nullptr) {
+            continue;
+        }
+        for (HUDSlider* slider : bar->findChildren<HUDSlider*>()) {
+            slider->setFocusPolicy(typing ? Qt::NoFocus : Qt::ClickFocus);
+        }
+    }
 }
 
 void EditWindowController::showColorSizeSubToolbar(EditTool tool)

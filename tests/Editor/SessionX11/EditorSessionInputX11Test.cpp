@@ -6,8 +6,12 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/CaptureScreen.h"
 #include "Capture/Screen/ScreenSnapshotProvider.h"
+#include "Editor/Annotations/ImageAnnotation.h"
 #include "Editor/Annotations/SpotlightAnnotation.h"
+#include "Editor/Annotations/TextAnnotation.h"
 #include "Editor/Canvas/EditCanvasView.h"
+#include "Editor/Canvas/EditableTextField.h"
+#include "Editor/Controls/HUDCheckboxButton.h"
 #include "Editor/Controls/HUDPopupButton.h"
 #include "Editor/Controls/HUDSlider.h"
 #include "Editor/Window/EditWindowController.h"
@@ -22,6 +26,9 @@
 #include "UI/ToastWindow.h"
 #include "UI/X11/X11WindowHints.h"
 #include "Utilities/Defaults.h"
+#include "Utilities/EditorStyleDefaults.h"
+#include "Utilities/FontCatalog.h"
+#include "support/editor/AnnotationRendering.h"
 #include "support/TestSupport.h"
 #include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/RootScreenshot.h"
@@ -31,6 +38,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,6 +59,26 @@ void clickAt(QPoint global)
 {
     xdotool({ "mousemove", number(global.x()), number(global.y()) });
     xdotool({ "click", "1" });
+}
+
+void clickOn(const QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+// The smallest rectangle holding every pixel for which `inked` holds.
+QRect inkBounds(const QImage& image, const std::function<bool(int x, int y)>& inked)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(x, y)) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
 }
 
 // A capture session with its real key and mouse filter and the real editor,
@@ -200,6 +228,38 @@ protected:
     }
 
     bool sessionGoesOn() const { return completions.empty() && editor != nullptr && editor->hasCanvas(); }
+
+    // A new text started with the text tool by a click in the selection; its
+    // field has the keyboard.
+    QPointer<EditableTextField> beginText(QPoint at)
+    {
+        editor->selectTool(EditTool::text);
+        clickAt(at);
+        QPointer<EditableTextField> field;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            field = editor->canvasView()->activeTextField();
+            return field && field->hasFocus() && panelHasKeyboard();
+        }));
+        return field;
+    }
+
+    // Types the keys and waits until the field reads `expected`.
+    static void typeInto(const QPointer<EditableTextField>& field, const char* keys, const QString& expected)
+    {
+        xdotool({ "type", "--delay", "30", QString::fromLatin1(keys) });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return field && field->currentText() == expected; }))
+            << "the field " << (field ? "reads " + field->currentText().toStdString() : std::string("was closed"));
+    }
+
+    // Drags the slider's knob to a fraction of its track.
+    static void dragSlider(const HUDSlider& slider, double fraction)
+    {
+        const QRectF track = slider.trackRect();
+        const double at = (slider.doubleValue() - slider.minValue()) / (slider.maxValue() - slider.minValue());
+        const int y = slider.height() / 2;
+        dragMouse(slider.mapToGlobal(QPoint(qRound(track.left() + track.width() * at), y)),
+            slider.mapToGlobal(QPoint(qRound(track.left() + track.width() * fraction), y)));
+    }
 
     QTemporaryDir folder;
     QRect selection;
@@ -439,6 +499,156 @@ TEST_F(EditorSessionInputX11, AFocusedSpotlightSliderTakesTheArrowKeys)
     xdotool({ "key", "Left" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return slider->doubleValue() < level; }));
     EXPECT_EQ(editor->canvasView()->annotations().front()->boundingRect(), before);
+    EXPECT_TRUE(sessionGoesOn());
+}
+
+// Clicks on the text bar while a text is typed: the style applies to that
+// text, and the keys typed next go on into it.
+TEST_F(EditorSessionInputX11, TheTextBarRestylesTheTextBeingTypedAndLeavesTheKeyboardInIt)
+{
+    openEditor();
+    const std::optional<PointImage> base = editor->currentCompositeImage();
+    ASSERT_TRUE(base);
+    const QPointer<EditableTextField> field = beginText(selection.topLeft() + QPoint(60, 60));
+    ASSERT_TRUE(field);
+    auto* bar = qobject_cast<TextSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    const QColor blue = EditorStyleDefaults::paletteColors()[1];
+    const QColor first = field->annotationColor();
+    ASSERT_NE(first.rgb(), blue.rgb());
+    const double firstSize = field->annotationFontSize();
+
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "Ab", QStringLiteral("Ab")));
+    clickOn(bar->colorButtons()[1]);
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "cd", QStringLiteral("Abcd")));
+    EXPECT_EQ(field->annotationColor().rgb(), blue.rgb());
+    clickOn(bar->strokeCheckbox());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return field && field->hasStroke; }));
+    dragSlider(*bar->slider(), 0.7);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return field && field->annotationFontSize() > firstSize + 20
+            && field->annotationFontSize() == bar->slider()->doubleValue();
+    }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "e", QStringLiteral("Abcde")));
+    const double size = field->annotationFontSize();
+    EXPECT_EQ(editor->activeTool(), EditTool::text);
+    EXPECT_TRUE(editor->canvasView()->annotations().empty());
+    ASSERT_TRUE(sessionGoesOn());
+    TestSupport::keepRootScreenshot(QStringLiteral("editor-text-restyled"));
+
+    clickOn(toolbarButton(Item::confirm));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
+    ASSERT_TRUE(completions[0].has_value());
+    const QImage output = completions[0]->pixels.convertToFormat(QImage::Format_RGB32);
+    const QImage plain = base->pixels.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(output.size(), plain.size());
+    ASSERT_EQ(output.size(), completions[0]->pointSize.toSize());
+
+    // One text, blue and outlined, and nothing in the first colour.
+    const QColor outline = TextAnnotation::strokeColor(blue);
+    int blueInk = 0;
+    int outlineInk = 0;
+    int firstInk = 0;
+    const QRect ink = inkBounds(output, [&](int x, int y) {
+        if (output.pixel(x, y) == plain.pixel(x, y)) {
+            return false;
+        }
+        const QColor colour = output.pixelColor(x, y);
+        blueInk += AnnotationRendering::near(colour, blue, 8) ? 1 : 0;
+        outlineInk += AnnotationRendering::near(colour, outline, 8) ? 1 : 0;
+        firstInk += AnnotationRendering::near(colour, first, 8) ? 1 : 0;
+        return true;
+    });
+    EXPECT_GT(blueInk, 200);
+    EXPECT_GT(outlineInk, 50);
+    EXPECT_EQ(firstInk, 0);
+    // As large as "Abcde" drawn whole at the new size.
+    TextAnnotation expected(QStringLiteral("Abcde"), QPointF(20, 20), blue, size, std::nullopt);
+    expected.hasStroke = true;
+    const QColor backdrop(90, 90, 90);
+    const QImage reference = AnnotationRendering::render({ &expected }, output.width(), output.height(), backdrop);
+    const QRect expectedInk
+        = inkBounds(reference, [&](int x, int y) { return reference.pixelColor(x, y) != backdrop; });
+    EXPECT_NEAR(ink.width(), expectedInk.width(), 4);
+    EXPECT_NEAR(ink.height(), expectedInk.height(), 4);
+}
+
+// The font menu and the callout box restyle the text being typed too; the
+// keyboard comes back to the field after the menu, and every letter typed
+// there is text, x included (the editor's key for closing).
+TEST_F(EditorSessionInputX11, TheFontMenuAndCalloutRestyleTheTextBeingTypedAndXIsText)
+{
+    openEditor();
+    const QPointer<EditableTextField> field = beginText(selection.topLeft() + QPoint(60, 60));
+    ASSERT_TRUE(field);
+    auto* bar = qobject_cast<TextSubToolbar*>(editor->subToolbarView());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "x", QStringLiteral("x")));
+
+    // The menu runs its own event loop: the family is chosen from inside it.
+    QString family;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, &chooser, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !family.isEmpty() || menu->actions().size() < 3) {
+            return;
+        }
+        QAction* item = menu->actions().at(2);
+        family = item->text();
+        TestSupport::keepRootScreenshot(QStringLiteral("editor-text-font-menu"));
+        clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+    });
+    chooser.start();
+    clickOn(bar->fontButton());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !family.isEmpty() && QApplication::activePopupWidget() == nullptr; }));
+    chooser.stop();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return field && field->annotationFontName == family && field->hasFocus() && panelHasKeyboard(); }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "x", QStringLiteral("xx")));
+
+    clickOn(bar->calloutCheckbox());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return field && field->hasCallout(); }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(field, "x", QStringLiteral("xxx")));
+    EXPECT_EQ(editor->activeTool(), EditTool::text);
+    ASSERT_TRUE(sessionGoesOn());
+
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }));
+    const auto* text = dynamic_cast<const TextAnnotation*>(editor->canvasView()->annotations().front().get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, QStringLiteral("xxx"));
+    EXPECT_EQ(text->fontName, std::optional<QString>(family));
+    EXPECT_TRUE(text->hasCallout);
+    EXPECT_TRUE(sessionGoesOn());
+}
+
+// The insert image dialog opens with the keyboard in its name field: a path
+// typed there and Return insert that picture (its letters are editor keys too).
+TEST_F(EditorSessionInputX11, APathTypedIntoTheInsertImageDialogInsertsThatPicture)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(250, 120, 20));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("inserted-pxq.png"));
+    ASSERT_TRUE(picture.save(path));
+    openEditor();
+    clickOn(toolbarButton(Item::insertImage));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    clickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return editor->insertImageDialog() && editor->insertImageDialog()->isVisible(); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("editor-insert-image-dialog"));
+
+    xdotool({ "type", "--delay", "30", path });
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->canvasView()->annotations().size() == 1; }, 20000));
+    const auto* inserted = dynamic_cast<const ImageAnnotation*>(editor->canvasView()->annotations().front().get());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->boundingRect().size(), QSizeF(120, 80));
+    EXPECT_EQ(editor->activeTool(), EditTool::none);
     EXPECT_TRUE(sessionGoesOn());
 }
 

@@ -1,0 +1,34 @@
+#include "Editor/Window/HostedFileDialog.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace HostedFileDialog {
+
+QFileDialog* make(QWidget* host, const QString& objectName)
+{
+    auto* dialog = new QFileDialog(host);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setObjectName(objectName);
+    dialog->setAutoFillBackground(true);
+    const QSize size(std::min(760, host->width() - 32), std::min(480, host->height() - 32));
+    dialog->setGeometry(QRect(QPoint((host->width() - size.width()) / 2, (host->height() - size.height()) / 2), size));
+    return dialog;
+}
+
+void show(QFileDialog& dialog)
+{
+    dialog.show();
+    dialog.raise();
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+    } else {
+        dialog.setFocus();
+    }
+}
+
+} // namespace HostedFileDialog
