@@ -172,7 +172,7 @@ void FloatingWindowStack::track(QWidget* window, int level)
     FloatingWindowOptions options;
     options.level = level;
     options.keyboard = FloatingWindowOptions::Keyboard::accepted;
-    entries_.push_back(Entry { window, options, 0, false, true });
+    entries_.push_back(Entry { .window = window, .options = options, .translucent = false, .managed = true });
     window->winId();
     QPointer<QWidget> watched(window);
     new ManagedWindowWatch(window, [this, watched](QEvent::Type type) {
