@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/GlobalInputMonitor.h"
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSessionServices.h"
@@ -11,13 +10,13 @@
 #include <QRectF>
 #include <QTimer>
 
-#include <array>
 #include <memory>
 #include <optional>
 
 class QScreen;
 class RecordingError;
 class RecordingSaver;
+class SessionEscapeMonitors;
 
 // At most one screen recording: a red border around the rectangle, the
 // control bar beside it, Escape to cancel, the engine wired to both, and the
@@ -60,9 +59,6 @@ public:
     RecordingSaver& saver() const { return *saver_; }
     QRectF recordingScreenRect() const { return recordingScreenRect_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Stop, pause and resume, for the bar or the tray menu.
     struct ControlActions {
@@ -86,13 +82,7 @@ private:
     void stopRecordingUI();
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
-    // An Escape the desktop-wide monitor heard, wherever it went.
-    void handleDesktopEscape(const GlobalInputMonitor::Event& event);
-    void handleEscape(quint32 modifiers);
-    // The border and the bar, the windows whose keys the session's rules take.
-    std::array<const QWidget*, 2> sessionWindows() const;
-    bool isSessionWindow(const QObject* object) const;
-    bool isSessionWindow(quintptr nativeWindow) const;
+    void handleEscape();
     bool microphonePermissionGranted() const;
     void showToast(const QString& text, double durationS);
 
@@ -105,7 +95,7 @@ private:
     QPointer<QTimer> startTimer_;
     QRectF recordingScreenRect_;
     QPointer<QScreen> recordingScreen_;
-    std::unique_ptr<GlobalInputMonitor::Subscription> recordingCancelGlobalMonitor_;
-    bool recordingCancelLocalMonitor_ = false;
+    // Escape on the border, the bar or in another program.
+    SessionEscapeMonitors* recordingCancelMonitors_;
     bool recordingCancelRequested_ = false;
 };
