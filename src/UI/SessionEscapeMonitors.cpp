@@ -68,8 +68,8 @@ bool SessionEscapeMonitors::eventFilter(QObject* watched, QEvent* event)
 
 void SessionEscapeMonitors::heardOnDesktop(const GlobalInputMonitor::Event& event)
 {
-    constexpr quint32 kModifiers = GlobalInputMonitor::command | GlobalInputMonitor::shift
-        | GlobalInputMonitor::option | GlobalInputMonitor::control;
+    constexpr quint32 kModifiers = GlobalInputMonitor::command | GlobalInputMonitor::shift | GlobalInputMonitor::option
+        | GlobalInputMonitor::control;
     if ((event.modifiers & kModifiers) != 0 && options_.modifiedEscape == ModifiedEscape::ignored) {
         return;
     }

@@ -39,8 +39,9 @@ private:
 
 struct Session {
     Session(SessionEscapeMonitors::ModifiedEscape modifiedEscape, OwnWindowKeyPresses* ownKeyPresses)
-        : monitors({ &input, ownKeyPresses, modifiedEscape },
-              [this] { return std::vector<const QWidget*> { &own }; }, [this] { ++escapes; }, nullptr)
+        : monitors(
+            { &input, ownKeyPresses, modifiedEscape }, [this] { return std::vector<const QWidget*> { &own }; },
+            [this] { ++escapes; }, nullptr)
     {
         own.winId();
         ours.winId();

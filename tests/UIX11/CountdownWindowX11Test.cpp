@@ -98,8 +98,8 @@ TEST_F(CountdownX11, EscapeToAMenuOrDialogOfOursIsTheirsAndInAnotherProgramCance
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
     menu.addAction(QStringLiteral("Close"));
-    QMessageBox dialog(QMessageBox::Information, QStringLiteral("vistel"), QStringLiteral("A dialog of ours"),
-        QMessageBox::Close);
+    QMessageBox dialog(
+        QMessageBox::Information, QStringLiteral("vistel"), QStringLiteral("A dialog of ours"), QMessageBox::Close);
     const std::vector<Case> cases {
         { "a context menu of ours",
             [&] {
@@ -114,7 +114,8 @@ TEST_F(CountdownX11, EscapeToAMenuOrDialogOfOursIsTheirsAndInAnotherProgramCance
                 dialog.open();
                 const bool open = TestSupport::waitUntil(
                     [&] {
-                        return QApplication::activeWindow() == &dialog && hasKeyboardFocus(xcb_window_t(dialog.winId()));
+                        return QApplication::activeWindow() == &dialog
+                            && hasKeyboardFocus(xcb_window_t(dialog.winId()));
                     },
                     20000);
                 return open ? QPointer<QWidget>(&dialog) : QPointer<QWidget>();
