@@ -54,6 +54,7 @@ RecordingSession::RecordingSession(RecordingSessionServices services, QObject* p
 RecordingSession::~RecordingSession()
 {
     removeRecordingCancelMonitors();
+    releaseArea();
     delete hudPanel_;
     delete borderPanel_;
 }
@@ -95,8 +96,9 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         onRecordingStateChanged();
     }
 
-    // The X server cannot leave a window out of the grab: our own windows
-    // stay outside the rectangle, and a toast still up is taken away.
+    // The X server cannot leave a window out of the grab: the border and the
+    // bar stand outside the rectangle, and our other floating windows are
+    // kept out of it from the first frame on.
     std::vector<quint32> excluded { quint32(borderPanel_->winId()) };
     if (hudPanel_) {
         excluded.push_back(quint32(hudPanel_->winId()));
@@ -114,7 +116,7 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         for (const quint32 toast : ToastWindow::captureExcludedWindowNumbers()) {
             numbers.push_back(toast);
         }
-        ToastWindow::dismissForCaptureIfNeeded();
+        keepOwnWindowsOutOfArea();
         engine_->startRecording(rect, recordingScreen, numbers, audio);
     };
     if (hudPanel_) {
@@ -447,9 +449,25 @@ void RecordingSession::recoverInterruptedRecordings()
     }
 }
 
+void RecordingSession::keepOwnWindowsOutOfArea()
+{
+    releaseArea();
+    const QRectF area = YUpGeometry::screenToGlobal(recordingScreenRect_);
+    releaseArea_ = services_.keepOwnWindowsOutOf ? services_.keepOwnWindowsOutOf(area)
+                                                 : FloatingWindowStack::shared().keepOutOf(area);
+}
+
+void RecordingSession::releaseArea()
+{
+    if (const std::function<void()> release = std::exchange(releaseArea_, nullptr)) {
+        release();
+    }
+}
+
 void RecordingSession::stopRecordingUI()
 {
     removeRecordingCancelMonitors();
+    releaseArea();
     if (hudPanel_) {
         hudPanel_->close();
         hudPanel_->deleteLater();

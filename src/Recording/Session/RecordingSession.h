@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,8 +23,9 @@ class SessionEscapeMonitors;
 // control bar beside it, Escape to cancel, the engine wired to both, and the
 // finished file handed to saving. The shell asks whether a recording runs
 // (its hot keys then only stop it) and hears when that changes. Nothing of
-// ours may show in the frames: the bar, toasts, the device menu and the alert
-// stand outside the recorded area, on another display when needed; when the
+// ours may show in the frames: the bar, its toasts, the device menu and the
+// alert stand outside the recorded area, on another display when needed, and
+// any other toast or floating panel of ours is kept off the area; when the
 // bar fits nowhere its controls go to the tray menu and a notice says so
 // before the first frame. Main thread only.
 class RecordingSession final : public QObject {
@@ -83,6 +85,9 @@ private:
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
     void handleEscape();
+    // Our floating windows stay out of the recorded area until the recording ends.
+    void keepOwnWindowsOutOfArea();
+    void releaseArea();
     bool microphonePermissionGranted() const;
     void showToast(const QString& text, double durationS);
 
@@ -98,4 +103,5 @@ private:
     // Escape on the border, the bar or in another program.
     SessionEscapeMonitors* recordingCancelMonitors_;
     bool recordingCancelRequested_ = false;
+    std::function<void()> releaseArea_;
 };
