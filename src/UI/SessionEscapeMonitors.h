@@ -35,7 +35,6 @@ public:
     // Both may run inside onEscape; an answer still due from before a removal never comes.
     void install();
     void remove();
-    bool isInstalled() const { return installed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
