@@ -15,6 +15,7 @@ class CaptureSessionFactory;
 class ClipboardTextHistoryMonitor;
 class GlobalInputMonitor;
 class HotkeyManager;
+class OwnWindowKeyPresses;
 class Pasteboard;
 class QObject;
 class QScreen;
@@ -25,6 +26,8 @@ class QScreen;
 struct AppDelegateServices {
     HotkeyManager* hotkeys = nullptr;
     GlobalInputMonitor* inputMonitor = nullptr;
+    // Which window of ours a key press the monitor heard went to; without it, none of ours.
+    OwnWindowKeyPresses* ownKeyPresses = nullptr;
     // Another window became active: a double tap never spans it.
     ActiveWindowChanges* activeWindowChanges = nullptr;
     CaptureSessionFactory* sessions = nullptr;

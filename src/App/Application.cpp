@@ -208,6 +208,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     AppDelegateServices appServices;
     appServices.hotkeys = &HotkeyManager::shared();
     appServices.inputMonitor = services.inputMonitor.get();
+    appServices.ownKeyPresses = services.ownKeyPresses.get();
     appServices.activeWindowChanges = activeWindowChanges.get();
     appServices.pasteboard = services.pasteboard.get();
     ClipboardTextHistoryMonitor clipboardMonitor(*services.pasteboard,
@@ -357,20 +358,19 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     };
     // Screen recording: the overlay's record selection starts it; while it
     // runs, the hot keys only stop it.
-    const std::unique_ptr<RecordingSession> recording
-        = DefaultRecordingSession::make({ services.captureBackend, services.inputMonitor.get(), appServices.displayID,
-            [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); },
-            [&delegate](QMenu* menu) {
-                StatusBarController* tray = delegate ? delegate->statusBarController() : nullptr;
-                return tray != nullptr && tray->setTemporaryMenu(menu);
-            },
-            [] {
-                // The screenshot hot key stops a recording; without one, the double tap does.
-                const auto hotkey = HotkeyManager::currentHotkey(HotkeyManager::Action::screenshot);
-                return hotkey
-                    ? HotkeyManager::modifierString(hotkey->modifiers) + HotkeyManager::keyString(hotkey->keyCode)
-                    : QStringLiteral("Ctrl, Ctrl");
-            } });
+    const std::unique_ptr<RecordingSession> recording = DefaultRecordingSession::make({ services.captureBackend,
+        services.inputMonitor.get(), services.ownKeyPresses.get(), appServices.displayID,
+        [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); },
+        [&delegate](QMenu* menu) {
+            StatusBarController* tray = delegate ? delegate->statusBarController() : nullptr;
+            return tray != nullptr && tray->setTemporaryMenu(menu);
+        },
+        [] {
+            // The screenshot hot key stops a recording; without one, the double tap does.
+            const auto hotkey = HotkeyManager::currentHotkey(HotkeyManager::Action::screenshot);
+            return hotkey ? HotkeyManager::modifierString(hotkey->modifiers) + HotkeyManager::keyString(hotkey->keyCode)
+                          : QStringLiteral("Ctrl, Ctrl");
+        } });
     // Recordings a killed run left behind are saved once the loop runs.
     QTimer::singleShot(0, recording.get(), [session = recording.get()] { session->recoverInterruptedRecordings(); });
     appServices.isRecording = [&recording] { return recording->isRecording(); };

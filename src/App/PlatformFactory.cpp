@@ -13,6 +13,7 @@
 #include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/JsonFileUserDefaults.h"
 #include "Platform/LoginItem.h"
+#include "Platform/OwnWindowKeyPresses.h"
 #include "Platform/QtPasteboard.h"
 #include "Platform/VideoReader.h"
 #include "Platform/VideoReaderFactory.h"
@@ -47,6 +48,7 @@ PlatformServices make(PlatformChoice::Implementations implementations)
     services.attributes = &ExtendedAttributes::standard();
     services.trash = std::make_unique<FreedesktopTrash>(FreedesktopTrash::defaultTrashRoot());
     services.videoReader = VideoReaderFactory::make();
+    services.ownKeyPresses = OwnWindowKeyPressesFactory::make();
     return services;
 }
 

@@ -6,6 +6,7 @@ class ExtendedAttributes;
 class ForegroundWindows;
 class GlobalInputMonitor;
 class LoginItem;
+class OwnWindowKeyPresses;
 class Pasteboard;
 class ScreenCaptureBackend;
 class Trash;
@@ -24,6 +25,8 @@ struct PlatformServices {
     std::unique_ptr<Trash> trash;
     std::unique_ptr<VideoReader> videoReader;
     std::unique_ptr<GlobalInputMonitor> inputMonitor;
+    // Which window of ours a key press the input monitor heard went to.
+    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
     std::unique_ptr<ForegroundWindows> foregroundWindows;
 
     PlatformServices();

@@ -3,10 +3,10 @@
 #include "Platform/MainThread.h"
 #include "UI/CountdownPlateView.h"
 #include "UI/FloatingWindowStack.h"
+#include "UI/SessionEscapeMonitors.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -69,6 +69,9 @@ CountdownWindow::CountdownWindow(int seconds, QScreen* screen, std::function<voi
     , plate_(new CountdownPlateView(this))
     , timer_(new QTimer(this))
     , fade_(new QPropertyAnimation(this, "windowOpacity", this))
+    , escapeMonitors_(new SessionEscapeMonitors(
+          { options.inputMonitor, options.ownKeyPresses, SessionEscapeMonitors::ModifiedEscape::counts },
+          [this] { return std::vector<const QWidget*> { this }; }, [this] { cancel(); }, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     FloatingWindowStack::shared().configure(this,
@@ -95,15 +98,7 @@ void CountdownWindow::begin()
     }
     connect(timer_, &QTimer::timeout, this, &CountdownWindow::tick);
     timer_->start(options_.timing.tickMs);
-    // Escape to our own windows is swallowed; Escape to other programs is only seen.
-    qApp->installEventFilter(this);
-    if (options_.inputMonitor) {
-        escapeMonitor_ = options_.inputMonitor->addMonitor([this](const GlobalInputMonitor::Event& event) {
-            if (event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape) {
-                cancel();
-            }
-        });
-    }
+    escapeMonitors_->install();
 }
 
 void CountdownWindow::tick()
@@ -114,15 +109,6 @@ void CountdownWindow::tick()
         return;
     }
     plate_->setDigit(remaining_, true);
-}
-
-bool CountdownWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancel();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CountdownWindow::finish()
@@ -183,8 +169,7 @@ void CountdownWindow::cancelImmediately()
 void CountdownWindow::teardown()
 {
     timer_->stop();
-    qApp->removeEventFilter(this);
-    escapeMonitor_.reset();
+    escapeMonitors_->remove();
 }
 
 void CountdownWindow::hideAndForget()

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "Platform/GlobalInputMonitor.h"
-
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class CountdownPlateView;
+class GlobalInputMonitor;
+class OwnWindowKeyPresses;
 class QPropertyAnimation;
 class QTimer;
+class SessionEscapeMonitors;
 
 // The digit plate of the delayed screenshot: 200 x 200 in the middle of the
-// display under the pointer, counting down one second at a time. Escape,
-// pressed in any program, cancels it (the key still reaches that program).
-// Never takes the focus and lets the mouse through. Main thread only.
+// display under the pointer, counting down one second at a time. Escape
+// pressed in another program cancels it (the key still reaches that program);
+// our own menus, dialogs and other windows keep theirs. Never takes the focus
+// and lets the mouse through. Main thread only.
 class CountdownWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +27,10 @@ public:
         int fadeOutMs = 150;
     };
     struct Options {
-        // Escape from other programs; without it only our own windows' Escape counts.
+        // Escape from other programs; without it only Escape to the plate counts.
         GlobalInputMonitor* inputMonitor = nullptr;
+        // Which window of ours a press the monitor heard went to; without it, none of ours.
+        OwnWindowKeyPresses* ownKeyPresses = nullptr;
         Timing timing {};
     };
 
@@ -41,9 +44,6 @@ public:
 
     int remaining() const { return remaining_; }
     CountdownPlateView* plate() const { return plate_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CountdownWindow(int seconds, QScreen* screen, std::function<void()> onFinish, std::function<void()> onCancel,
@@ -64,7 +64,7 @@ private:
     CountdownPlateView* plate_;
     QTimer* timer_;
     QPropertyAnimation* fade_;
-    std::unique_ptr<GlobalInputMonitor::Subscription> escapeMonitor_;
+    SessionEscapeMonitors* escapeMonitors_;
     bool didEnd_ = false;
 
     static QPointer<CountdownWindow> current_;

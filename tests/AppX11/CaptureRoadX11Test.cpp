@@ -1227,21 +1227,6 @@ protected:
         return focus && focus->focus == window;
     }
 
-    // Whether a client grabs the keyboard (an open menu does): our own grab fails.
-    bool keyboardGrabbed() const
-    {
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(c,
-            xcb_grab_keyboard(c, 0, server->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr));
-        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            server->sync();
-            return false;
-        }
-        return true;
-    }
-
     // A tray in the top-left corner of the screen, owning the tray selection.
     [[nodiscard]] bool startTray()
     {
@@ -1263,7 +1248,7 @@ protected:
     {
         return programWindow([&](const ProgramWindow& w) {
             return w.onRoot && w.geometry.height() > minimumHeight && w.geometry.width() < 800;
-        }) && keyboardGrabbed();
+        }) && server->keyboardGrabbed();
     }
 
     // As a user does: a click on the tray icon (once the tray holds it) opens

@@ -90,7 +90,7 @@ TEST(CountdownWindow, EscapeInAnotherProgramCancelsOnceAndIsNotTaken)
     EXPECT_EQ(input.monitorCount(), 0U) << "the monitor only watches while counting";
 }
 
-TEST(CountdownWindow, EscapeToOurOwnWindowIsSwallowed)
+TEST(CountdownWindow, EscapeToAnotherWindowOfOursIsThatWindowsAndEscapeToThePlateCancels)
 {
     Outcome outcome;
     start(3, outcome, fastOptions(nullptr, 5000));
@@ -100,27 +100,34 @@ TEST(CountdownWindow, EscapeToOurOwnWindowIsSwallowed)
     } other;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &escape);
-    EXPECT_EQ(other.presses, 0);
+    EXPECT_EQ(other.presses, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outcome.cancels, 0);
+    ASSERT_NE(CountdownWindow::current(), nullptr);
+
+    // Modifiers are not looked at.
+    QKeyEvent toPlate(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(QCoreApplication::sendEvent(CountdownWindow::current(), &toPlate));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.cancels == 1; }));
-    // Once it has ended, Escape reaches our windows again.
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &again);
-    EXPECT_EQ(other.presses, 1);
+    EXPECT_EQ(other.presses, 2);
 }
 
 TEST(CountdownWindow, ANewCountdownCancelsTheRunningOneAtOnceAndStartsInFull)
 {
+    FakeGlobalInputMonitor input;
     Outcome first;
     Outcome second;
-    start(5, first, fastOptions(nullptr, 5000));
+    start(5, first, fastOptions(&input, 5000));
     CountdownWindow* old = CountdownWindow::current();
-    start(0, second, fastOptions(nullptr, 5000));
+    start(0, second, fastOptions(&input, 5000));
     EXPECT_EQ(first.cancels, 1);
     EXPECT_NE(CountdownWindow::current(), old);
     ASSERT_NE(CountdownWindow::current(), nullptr);
     EXPECT_EQ(CountdownWindow::current()->remaining(), 1) << "0 seconds become one";
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(qApp, &escape);
+    EXPECT_EQ(input.monitorCount(), 1U);
+    input.pressEscape();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return second.cancels == 1; }));
     EXPECT_EQ(first.cancels, 1);
     EXPECT_EQ(first.finishes + second.finishes, 0);

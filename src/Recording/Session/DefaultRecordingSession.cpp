@@ -6,7 +6,6 @@
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingSession.h"
 #include "Platform/AudioDevices.h"
-#include "Platform/OwnWindowKeyPresses.h"
 #include "Platform/Workspace.h"
 #include "Platform/RecordingPlatform.h"
 #include "Platform/VideoFrameReader.h"
@@ -23,7 +22,6 @@ struct Backing : QObject {
     std::shared_ptr<AudioDevices> devices;
     std::unique_ptr<MicrophonePermission> permission;
     std::unique_ptr<Workspace> workspace;
-    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
 };
 
 } // namespace
@@ -34,7 +32,6 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     backing->devices = RecordingPlatform::makeAudioDevices();
     backing->permission = std::make_unique<AudioDeviceMicrophonePermission>(*backing->devices);
     backing->workspace = WorkspaceFactory::make();
-    backing->ownKeyPresses = OwnWindowKeyPressesFactory::make();
 
     RecordingEngine::Services engine;
     engine.captureBackend = inputs.captureBackend;
@@ -47,7 +44,7 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     RecordingSessionServices services;
     services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(kRecordingFramesPerSecond, engine); };
     services.inputMonitor = inputs.inputMonitor;
-    services.ownKeyPresses = backing->ownKeyPresses.get();
+    services.ownKeyPresses = inputs.ownKeyPresses;
     services.microphonePermission = backing->permission.get();
     services.availableDevices = [devices = backing->devices] { return AudioInputDevices::available(*devices); };
     services.displayID = std::move(inputs.displayID);

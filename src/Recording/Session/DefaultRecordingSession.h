@@ -7,6 +7,7 @@
 #include <optional>
 
 class GlobalInputMonitor;
+class OwnWindowKeyPresses;
 class QMenu;
 class QScreen;
 class RecordingSession;
@@ -20,6 +21,7 @@ namespace DefaultRecordingSession {
 struct Inputs {
     std::shared_ptr<ScreenCaptureBackend> captureBackend;
     GlobalInputMonitor* inputMonitor = nullptr;
+    OwnWindowKeyPresses* ownKeyPresses = nullptr;
     std::function<std::optional<quint32>(const QScreen*)> displayID;
     // Adds a saved recording to the history.
     std::function<void(const QString& path)> addToHistory;

@@ -1,6 +1,5 @@
 #include "Recording/Session/RecordingSession.h"
 
-#include "Platform/OwnWindowKeyPresses.h"
 #include "Recording/Engine/RecordingEngine.h"
 #include "Recording/Session/AudioDeviceMenuButton.h"
 #include "Recording/Session/MicrophonePermission.h"
@@ -10,14 +9,13 @@
 #include "UI/FloatingControlChrome.h"
 #include "UI/FloatingWindowStack.h"
 #include "UI/OutsideAreaPlacement.h"
+#include "UI/SessionEscapeMonitors.h"
 #include "UI/ToastWindow.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -44,12 +42,19 @@ RecordingSession::RecordingSession(RecordingSessionServices services, QObject* p
     : QObject(parent)
     , services_(std::move(services))
     , saver_(std::make_unique<RecordingSaver>(services_.saving))
+    , recordingCancelMonitors_(new SessionEscapeMonitors(
+          { services_.inputMonitor, services_.ownKeyPresses, SessionEscapeMonitors::ModifiedEscape::ignored },
+          [this] {
+              return std::vector<const QWidget*> { hudPanel_.data(), borderPanel_.data() };
+          },
+          [this] { handleEscape(); }, this))
 {
 }
 
 RecordingSession::~RecordingSession()
 {
     removeRecordingCancelMonitors();
+    releaseArea();
     delete hudPanel_;
     delete borderPanel_;
 }
@@ -91,8 +96,9 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         onRecordingStateChanged();
     }
 
-    // The X server cannot leave a window out of the grab: our own windows
-    // stay outside the rectangle, and a toast still up is taken away.
+    // The X server cannot leave a window out of the grab: the border and the
+    // bar stand outside the rectangle, and our other floating windows are
+    // kept out of it from the first frame on.
     std::vector<quint32> excluded { quint32(borderPanel_->winId()) };
     if (hudPanel_) {
         excluded.push_back(quint32(hudPanel_->winId()));
@@ -110,7 +116,7 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         for (const quint32 toast : ToastWindow::captureExcludedWindowNumbers()) {
             numbers.push_back(toast);
         }
-        ToastWindow::dismissForCaptureIfNeeded();
+        keepOwnWindowsOutOfArea();
         engine_->startRecording(rect, recordingScreen, numbers, audio);
     };
     if (hudPanel_) {
@@ -443,9 +449,25 @@ void RecordingSession::recoverInterruptedRecordings()
     }
 }
 
+void RecordingSession::keepOwnWindowsOutOfArea()
+{
+    releaseArea();
+    const QRectF area = YUpGeometry::screenToGlobal(recordingScreenRect_);
+    releaseArea_ = services_.keepOwnWindowsOutOf ? services_.keepOwnWindowsOutOf(area)
+                                                 : FloatingWindowStack::shared().keepOutOf(area);
+}
+
+void RecordingSession::releaseArea()
+{
+    if (const std::function<void()> release = std::exchange(releaseArea_, nullptr)) {
+        release();
+    }
+}
+
 void RecordingSession::stopRecordingUI()
 {
     removeRecordingCancelMonitors();
+    releaseArea();
     if (hudPanel_) {
         hudPanel_->close();
         hudPanel_->deleteLater();
@@ -477,93 +499,17 @@ void RecordingSession::stopRecordingUI()
 
 void RecordingSession::installRecordingCancelMonitors()
 {
-    removeRecordingCancelMonitors();
-    QPointer<RecordingSession> self(this);
-    if (services_.inputMonitor) {
-        recordingCancelGlobalMonitor_
-            = services_.inputMonitor->addMonitor([self](const GlobalInputMonitor::Event& event) {
-                  if (self && event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape) {
-                      self->handleDesktopEscape(event);
-                  }
-              });
-    }
-    qApp->installEventFilter(this);
-    recordingCancelLocalMonitor_ = true;
+    recordingCancelMonitors_->install();
 }
 
 void RecordingSession::removeRecordingCancelMonitors()
 {
-    recordingCancelGlobalMonitor_.reset();
-    if (std::exchange(recordingCancelLocalMonitor_, false) && qApp) {
-        qApp->removeEventFilter(this);
-    }
+    recordingCancelMonitors_->remove();
 }
 
-bool RecordingSession::eventFilter(QObject* watched, QEvent* event)
+void RecordingSession::handleEscape()
 {
-    if (event->type() != QEvent::KeyPress || !recordingCancelLocalMonitor_) {
-        return QObject::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers held
-        = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    // A menu, dialog or other window of ours keeps its own Escape.
-    if (key->key() != Qt::Key_Escape || held != Qt::NoModifier || !isSessionWindow(watched)) {
-        return QObject::eventFilter(watched, event);
-    }
-    handleEscape(0);
-    return true;
-}
-
-std::array<const QWidget*, 2> RecordingSession::sessionWindows() const
-{
-    return { hudPanel_.data(), borderPanel_.data() };
-}
-
-bool RecordingSession::isSessionWindow(const QObject* object) const
-{
-    const auto* widget = qobject_cast<const QWidget*>(object);
-    const QWidget* top = widget ? widget->window() : nullptr;
-    for (const QWidget* own : sessionWindows()) {
-        if (own && (own == top || (own->windowHandle() && own->windowHandle() == object))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool RecordingSession::isSessionWindow(quintptr nativeWindow) const
-{
-    for (const QWidget* own : sessionWindows()) {
-        if (own && own->internalWinId() == nativeWindow) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void RecordingSession::handleDesktopEscape(const GlobalInputMonitor::Event& event)
-{
-    // The monitor hears keys meant for our own menus and dialogs too: those
-    // are theirs.
-    const quint32 modifiers = event.modifiers;
-    if (!services_.ownKeyPresses) {
-        handleEscape(modifiers);
-        return;
-    }
-    QPointer<RecordingSession> self(this);
-    services_.ownKeyPresses->findReceiver(event.serverTimeMs, this, [self, modifiers](quintptr window) {
-        if (self && (window == 0 || self->isSessionWindow(window))) {
-            self->handleEscape(modifiers);
-        }
-    });
-}
-
-void RecordingSession::handleEscape(quint32 modifiers)
-{
-    constexpr quint32 kCancelBlockers = GlobalInputMonitor::command | GlobalInputMonitor::shift
-        | GlobalInputMonitor::option | GlobalInputMonitor::control;
-    if ((modifiers & kCancelBlockers) != 0 || !engine_ || recordingCancelRequested_) {
+    if (!engine_ || recordingCancelRequested_) {
         return;
     }
     if (startTimer_) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/GlobalInputMonitor.h"
 #include "Recording/Session/RecordingBorderPanel.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSessionServices.h"
@@ -11,20 +10,22 @@
 #include <QRectF>
 #include <QTimer>
 
-#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QScreen;
 class RecordingError;
 class RecordingSaver;
+class SessionEscapeMonitors;
 
 // At most one screen recording: a red border around the rectangle, the
 // control bar beside it, Escape to cancel, the engine wired to both, and the
 // finished file handed to saving. The shell asks whether a recording runs
 // (its hot keys then only stop it) and hears when that changes. Nothing of
-// ours may show in the frames: the bar, toasts, the device menu and the alert
-// stand outside the recorded area, on another display when needed; when the
+// ours may show in the frames: the bar, its toasts, the device menu and the
+// alert stand outside the recorded area, on another display when needed, and
+// any other toast or floating panel of ours is kept off the area; when the
 // bar fits nowhere its controls go to the tray menu and a notice says so
 // before the first frame. Main thread only.
 class RecordingSession final : public QObject {
@@ -60,9 +61,6 @@ public:
     RecordingSaver& saver() const { return *saver_; }
     QRectF recordingScreenRect() const { return recordingScreenRect_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Stop, pause and resume, for the bar or the tray menu.
     struct ControlActions {
@@ -86,13 +84,10 @@ private:
     void stopRecordingUI();
     void installRecordingCancelMonitors();
     void removeRecordingCancelMonitors();
-    // An Escape the desktop-wide monitor heard, wherever it went.
-    void handleDesktopEscape(const GlobalInputMonitor::Event& event);
-    void handleEscape(quint32 modifiers);
-    // The border and the bar, the windows whose keys the session's rules take.
-    std::array<const QWidget*, 2> sessionWindows() const;
-    bool isSessionWindow(const QObject* object) const;
-    bool isSessionWindow(quintptr nativeWindow) const;
+    void handleEscape();
+    // Our floating windows stay out of the recorded area until the recording ends.
+    void keepOwnWindowsOutOfArea();
+    void releaseArea();
     bool microphonePermissionGranted() const;
     void showToast(const QString& text, double durationS);
 
@@ -105,7 +100,8 @@ private:
     QPointer<QTimer> startTimer_;
     QRectF recordingScreenRect_;
     QPointer<QScreen> recordingScreen_;
-    std::unique_ptr<GlobalInputMonitor::Subscription> recordingCancelGlobalMonitor_;
-    bool recordingCancelLocalMonitor_ = false;
+    // Escape on the border, the bar or in another program.
+    SessionEscapeMonitors* recordingCancelMonitors_;
     bool recordingCancelRequested_ = false;
+    std::function<void()> releaseArea_;
 };

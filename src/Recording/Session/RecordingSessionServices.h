@@ -3,6 +3,7 @@
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSaverServices.h"
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,11 @@ struct RecordingSessionServices {
     // A toast with a localised text for a time; the floating toast, kept out
     // of the recorded rectangle, when unset.
     std::function<void(const QString& text, double durationS)> showToast;
+    // Keeps our floating windows above the overlay level (toasts, tooltips,
+    // progress panels) out of an area (Qt's global coordinates) while it is
+    // recorded, until what it returns runs; the floating window stack's, when
+    // unset.
+    std::function<std::function<void()>(const QRectF& area)> keepOwnWindowsOutOf;
     // Recordings a killed program left in progress; none when unset.
     std::function<QStringList()> interruptedRecordings;
     // Shows the recording's own menu in place of the tray icon's menu, or the

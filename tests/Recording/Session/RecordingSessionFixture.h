@@ -51,6 +51,10 @@ public:
         services.openMicrophoneSettings = [this] { ++settingsOpened; };
         services.presentMicrophoneDeniedAlert = [this] { ++deniedAlerts; };
         services.showToast = [this](const QString& text, double durationS) { toasts.push_back({ text, durationS }); };
+        services.keepOwnWindowsOutOf = [this](const QRectF& area) {
+            keptAreas.push_back(area);
+            return [this] { ++releasedAreas; };
+        };
         services.interruptedRecordings = [this] { return RecordingTemporaryFile::abandonedIn(folder.path()); };
         services.showControlsInTray = [this](QMenu* menu) {
             trayMenus.push_back(menu);
@@ -104,6 +108,9 @@ public:
     std::unique_ptr<RecordingSession> session;
     std::vector<bool> stateChanges;
     std::vector<Toast> toasts;
+    // The areas our floating windows were kept out of, and how many were let go.
+    std::vector<QRectF> keptAreas;
+    int releasedAreas = 0;
     // What the session put in place of the tray's menu, in order (none: the
     // tray's own again), and whether a tray shows it.
     std::vector<QMenu*> trayMenus;

@@ -319,6 +319,41 @@ TEST_F(RecordingSessionTest, FailedRecordingsShowTheirReason)
     EXPECT_TRUE(filesLeft().isEmpty());
 }
 
+TEST_F(RecordingSessionTest, OurFloatingWindowsStayOutOfTheAreaFromTheFirstFrameToTheEnd)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecordingSessionScenario&)> end;
+        // The disk is full after the first frame.
+        bool diskFills = false;
+    };
+    const std::vector<Case> cases {
+        { "stopped", [](RecordingSessionScenario& s) { s.session->stopRecording(); } },
+        { "cancelled", [](RecordingSessionScenario& s) { s.input.pressEscape(); } },
+        { "failed", [](RecordingSessionScenario& s) { s.deliverFrame(); }, true },
+        { "closed with the program", [](RecordingSessionScenario& s) { s.session.reset(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSessionScenario scenario;
+        scenario.SetUp();
+        Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
+        if (c.diskFills) {
+            scenario.behaviour.fullAfterFrames = 1;
+        }
+        ASSERT_TRUE(scenario.begin());
+        scenario.frame();
+        // The area in Qt's coordinates: the screen is 900 high.
+        EXPECT_EQ(scenario.keptAreas, std::vector<QRectF> { QRectF(100, 500, 400, 300) });
+        EXPECT_EQ(scenario.releasedAreas, 0);
+        c.end(scenario);
+        ASSERT_TRUE(!scenario.session || scenario.waitUntilEnded());
+        EXPECT_EQ(scenario.releasedAreas, 1);
+        EXPECT_EQ(scenario.keptAreas.size(), 1u);
+        scenario.TearDown();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -340,11 +375,14 @@ TEST_F(RecordingWithoutRoomTest, TheTrayMenuTakesTheBarsControlsAndTheFirstFrame
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].text,
         Localizer::string(QStringLiteral("recordingControlsInTray")).arg(QStringLiteral("Ctrl+Shift+A")));
-    // Nothing is grabbed while the notice is on the screen.
+    // Nothing is grabbed while the notice is on the screen, and the notice
+    // stands where the recording will be.
     EXPECT_TRUE(session->isWaitingToStart());
     EXPECT_EQ(streams->startCount(), 0);
+    EXPECT_TRUE(keptAreas.empty());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }, 15000));
     EXPECT_FALSE(session->isWaitingToStart());
+    EXPECT_EQ(keptAreas, std::vector<QRectF> { QRectF(0, 0, 1440, 900) });
     frame();
 
     clockNs += 2 * second;
@@ -387,6 +425,7 @@ TEST_F(RecordingWithoutRoomTest, StopOrEscapeDuringTheNoticeCancelsBeforeAnyFram
         // The start that was due is called off.
         EXPECT_FALSE(scenario.session->isWaitingToStart()) << escape;
         EXPECT_EQ(scenario.streams->startCount(), 0) << escape;
+        EXPECT_TRUE(scenario.keptAreas.empty()) << escape;
         scenario.TearDown();
     }
 }

@@ -500,6 +500,66 @@ TEST_F(RecordingUnderWindowManagerX11, TheBarDraggedAcrossTheAreaIsInNoFrame)
     EXPECT_GE(frames, 30);
 }
 
+// A recording of the middle of the display, where our toasts show.
+class RecordingUnderToastsX11 : public RecordingUnderWindowManagerX11 {
+protected:
+    QRect fieldArea() const override { return QRect(1400, 250, 1040, 580); }
+
+    // Whether the screen shows anything but the field in the rectangle.
+    static bool screenShowsSomethingIn(const QRect& rect)
+    {
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                                .toImage();
+        return !shot.isNull() && !foreignBox(shot, QColor::fromRgb(kField)).isEmpty();
+    }
+};
+
+TEST_F(RecordingUnderToastsX11, AToastOverTheAreaIsInNoFrameAndShowsAgainOnceTheRecordingEnds)
+{
+    // Around the display's middle, where a toast without a place of its own goes.
+    const QRect area(1520, 340, 800, 400);
+    ASSERT_TRUE(area.contains(QGuiApplication::primaryScreen()->geometry().center()));
+    ASSERT_TRUE(record(area));
+    // A copy from a pin says so, meanwhile.
+    ToastWindow::show(Localizer::string(QStringLiteral("copiedToClipboard")), nullptr, 1.5);
+    const QPointer<ToastWindow> copied = ToastWindow::current();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(area.contains(copied->geometry()));
+    ASSERT_TRUE(goesOnFor(2));
+    // The recording's own border and bar stay.
+    ASSERT_TRUE(recording->hudPanel() && recording->borderPanel());
+    EXPECT_TRUE(recording->hudPanel()->isVisible());
+    EXPECT_TRUE(recording->borderPanel()->isVisible());
+    clickAt(centerOf(recording->hudPanel()->stopButton()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 30000));
+    // Once it has ended, the toast that says where the recording went shows
+    // over the area as anywhere.
+    ASSERT_TRUE(ToastWindow::current());
+    EXPECT_EQ(ToastWindow::current()->message(),
+        Localizer::string(QStringLiteral("recordingSaved")).arg(QStringLiteral("~/Videos/rec")));
+    EXPECT_TRUE(area.contains(ToastWindow::current()->geometry()));
+    EXPECT_TRUE(ToastWindow::current()->isVisible());
+
+    FFmpegVideoFrameReader reader;
+    ASSERT_TRUE(reader.open(home.filePath(QStringLiteral("Videos/rec/") + savedFiles().front())));
+    int frames = 0;
+    while (reader.nextFrame()) {
+        // Nothing but the field (the pointer stays away from the area).
+        const QRect box = foreignBox(reader.currentImage(), QColor::fromRgb(kField));
+        EXPECT_TRUE(box.isEmpty()) << "frame " << frames << ": " << box.x() << "," << box.y() << " " << box.width()
+                                   << "x" << box.height();
+        ++frames;
+    }
+    EXPECT_GE(frames, 30);
+
+    ToastWindow::show(Localizer::string(QStringLiteral("copiedToClipboard")), nullptr, 30);
+    ASSERT_TRUE(ToastWindow::current());
+    const QRect again = ToastWindow::current()->geometry();
+    EXPECT_TRUE(area.contains(again));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenShowsSomethingIn(again); }, kScreenMs));
+}
+
 } // namespace
 
 namespace {

@@ -174,4 +174,17 @@ void X11TestServer::warpPointer(int rootX, int rootY)
     sync();
 }
 
+bool X11TestServer::keyboardGrabbed() const
+{
+    XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(connection_,
+        xcb_grab_keyboard(connection_, 0, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        sync();
+        return false;
+    }
+    return true;
+}
+
 } // namespace TestSupport

@@ -59,6 +59,8 @@ public:
     // Sets _NET_CLIENT_LIST_STACKING (bottom to top), as a window manager would.
     void setClientStacking(const std::vector<xcb_window_t>& bottomToTop);
     void warpPointer(int rootX, int rootY);
+    // Whether a client holds the keyboard (an open menu does): a grab of our own fails.
+    bool keyboardGrabbed() const;
 
 private:
     xcb_connection_t* connection_ = nullptr;
