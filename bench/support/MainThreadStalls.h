@@ -29,23 +29,33 @@ public:
         cpuAtBeat_ = threadCpuMs();
         heartbeat_.setTimerType(Qt::PreciseTimer);
         heartbeat_.setInterval(2);
-        QObject::connect(&heartbeat_, &QTimer::timeout, [this] {
-            const double cpu = threadCpuMs();
-            longestMs_ = std::max(longestMs_, static_cast<double>(sinceBeat_.nsecsElapsed()) / 1e6 - 2);
-            longestCpuMs_ = std::max(longestCpuMs_, cpu - cpuAtBeat_);
-            sinceBeat_.restart();
-            cpuAtBeat_ = cpu;
-        });
+        QObject::connect(&heartbeat_, &QTimer::timeout, [this] { beat(); });
         heartbeat_.start();
     }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
-    void stop() { heartbeat_.stop(); }
+    // The stretch since the last beat counts too.
+    void stop()
+    {
+        if (heartbeat_.isActive()) {
+            beat();
+            heartbeat_.stop();
+        }
+    }
     double longestMs() const { return longestMs_; }
     double longestCpuMs() const { return longestCpuMs_; }
 
 private:
+    void beat()
+    {
+        const double cpu = threadCpuMs();
+        longestMs_ = std::max(longestMs_, static_cast<double>(sinceBeat_.nsecsElapsed()) / 1e6 - 2);
+        longestCpuMs_ = std::max(longestCpuMs_, cpu - cpuAtBeat_);
+        sinceBeat_.restart();
+        cpuAtBeat_ = cpu;
+    }
+
     QTimer heartbeat_;
     QElapsedTimer sinceBeat_;
     double cpuAtBeat_ = 0;
