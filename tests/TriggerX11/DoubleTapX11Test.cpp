@@ -166,20 +166,34 @@ TEST(DoubleTapX11, TapsAndActiveWindowChangesAreStampedWithTheServersTime)
     std::vector<quint32> tapTimes;
     const auto watch
         = input->addMonitor([&](const GlobalInputMonitor::Event& event) { tapTimes.push_back(event.serverTimeMs); });
-    std::optional<quint32> changeTime;
-    changes->setHandler([&](quint32 serverTimeMs) { changeTime = serverTimeMs; });
+    std::vector<quint32> changeTimes;
+    changes->setHandler([&](quint32 serverTimeMs) { changeTimes.push_back(serverTimeMs); });
+    // Changes come in the order they were made: once this one is heard, so
+    // is any an earlier test left behind.
+    const auto change = [&](std::optional<quint32> window) {
+        const size_t heard = changeTimes.size();
+        if (window) {
+            server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { *window });
+        } else {
+            xcb_delete_property(server.connection(), server.root(), server.atom("_NET_ACTIVE_WINDOW"));
+        }
+        server.sync();
+        return TestSupport::waitUntil([&] { return changeTimes.size() > heard; });
+    };
+    ASSERT_TRUE(change(0x1111));
+    changeTimes.clear();
 
     const std::optional<quint32> before = serverTime(server);
     tap(server, kControl);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return tapTimes.size() == 2; }));
-    server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { 0x1234 });
-    server.sync();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return changeTime.has_value(); }));
+    ASSERT_TRUE(change(0x1234));
     const std::optional<quint32> after = serverTime(server);
+    // None left behind for a later test.
+    ASSERT_TRUE(change(std::nullopt));
 
     // One clock, in the order things happened at the server.
-    ASSERT_TRUE(before && after && tapTimes[0] != 0 && tapTimes[1] != 0 && *changeTime != 0);
-    const std::vector<quint32> times { *before, tapTimes[0], tapTimes[1], *changeTime, *after };
+    ASSERT_TRUE(before && after && tapTimes[0] != 0 && tapTimes[1] != 0 && changeTimes[0] != 0);
+    const std::vector<quint32> times { *before, tapTimes[0], tapTimes[1], changeTimes[0], *after };
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_LT(*after - *before, 60000u) << "stamps of one clock, taken within the test";
 }
