@@ -3,12 +3,12 @@
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "Translation/Panel/TranslationResultView.h"
+#include "support/MainThreadStalls.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <thread>
 
@@ -91,13 +90,6 @@ struct Stretches {
     double longestCpuMs = 0;
 };
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Seven providers each streaming 20,000 characters in 100-character chunks
 // as fast as they can, into a visible panel, until the last card is complete
 // and repainted. longest_busy_ms is the longest time the main thread did not
@@ -140,25 +132,7 @@ void BM_SevenStreams(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
         QCoreApplication::processEvents();
-        // A heartbeat every 2 ms: the longest gap between two beats, less
-        // the beat, is the longest time the main thread could not respond.
-        // The main thread's processor time over the same gap tells a busy
-        // stretch from one where a loaded machine merely ran something else.
-        QElapsedTimer sinceBeat;
-        sinceBeat.start();
-        double cpuAtBeat = threadCpuMs();
-        Stretches stretches;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(2);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const double cpu = threadCpuMs();
-            stretches.longestMs = std::max(stretches.longestMs, sinceBeat.nsecsElapsed() / 1e6 - 2);
-            stretches.longestCpuMs = std::max(stretches.longestCpuMs, cpu - cpuAtBeat);
-            sinceBeat.restart();
-            cpuAtBeat = cpu;
-        });
-        heartbeat.start();
+        MainThreadStalls::Watch watch;
         go->store(true);
         auto allDone = [&] {
             if (!panel || panel->translationResultViews().size() != kStreams) {
@@ -182,7 +156,8 @@ void BM_SevenStreams(benchmark::State& state)
         while (settle.elapsed() < 150) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
-        heartbeat.stop();
+        watch.stop();
+        const Stretches stretches { watch.longestMs(), watch.longestCpuMs() };
         const bool finished = allDone();
         panel->dismiss();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -167,9 +167,9 @@ void AppDelegate::initializeApp()
                 }
             });
         if (services_.activeWindowChanges) {
-            services_.activeWindowChanges->setHandler([self] {
+            services_.activeWindowChanges->setHandler([self](quint32 serverTimeMs) {
                 if (self && self->keyMonitor_) {
-                    self->keyMonitor_->activeWindowChanged();
+                    self->keyMonitor_->activeWindowChanged(serverTimeMs);
                 }
             });
         }

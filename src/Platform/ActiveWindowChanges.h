@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -7,9 +9,14 @@
 // manager's _NET_ACTIVE_WINDOW changes). Main thread only.
 class ActiveWindowChanges {
 public:
+    // When the X server made the change, on the clock of the input monitor's
+    // events (GlobalInputMonitor::Event::serverTimeMs); 0 where unknown. The
+    // change may be heard after input that came later.
+    using Handler = std::function<void(quint32 serverTimeMs)>;
+
     virtual ~ActiveWindowChanges() = default;
     // The handler runs on the main thread for every change until replaced.
-    virtual void setHandler(std::function<void()> handler) = 0;
+    virtual void setHandler(Handler handler) = 0;
 };
 
 // Over the application's X connection; without one, nothing is ever reported.

@@ -43,6 +43,25 @@ void KeyMonitor::setRegularDoubleTapEnabled(bool enabled)
     }
 }
 
+void KeyMonitor::activeWindowChanged(quint32 serverTimeMs)
+{
+    if (serverTimeMs != 0 && stamped_ && sequence_.lastPressTime > 0
+        && stampSeconds(serverTimeMs) <= sequence_.lastPressTime) {
+        return;
+    }
+    sequence_.reset();
+}
+
+double KeyMonitor::stampSeconds(quint32 serverTimeMs)
+{
+    // Neighbouring stamps lie less than 2^31 ms apart, also across the wrap
+    // and for a change heard after later input.
+    lastStampScaleMs_
+        = lastStampMs_ ? lastStampScaleMs_ + static_cast<qint32>(serverTimeMs - *lastStampMs_) : serverTimeMs;
+    lastStampMs_ = serverTimeMs;
+    return static_cast<double>(lastStampScaleMs_) / 1000.0;
+}
+
 void KeyMonitor::handle(const GlobalInputMonitor::Event& event)
 {
     using Kind = GlobalInputMonitor::Event::Kind;
@@ -57,7 +76,8 @@ void KeyMonitor::handle(const GlobalInputMonitor::Event& event)
     sample.command = (event.modifiers & GlobalInputMonitor::command) != 0;
     sample.option = (event.modifiers & GlobalInputMonitor::option) != 0;
     sample.shiftOrControl = (event.modifiers & (GlobalInputMonitor::shift | GlobalInputMonitor::control)) != 0;
-    sample.timeS = clock_();
+    stamped_ = event.serverTimeMs != 0;
+    sample.timeS = stamped_ ? stampSeconds(event.serverTimeMs) : clock_();
     const auto gesture = sequence_.handle(sample, doubleTapIntervalS());
     QPointer<KeyMonitor> self(this);
     if (gesture == DoubleTapCommandSequence::Gesture::doubleTapWithOption) {
@@ -68,7 +88,7 @@ void KeyMonitor::handle(const GlobalInputMonitor::Event& event)
         });
     } else if (gesture == DoubleTapCommandSequence::Gesture::doubleTap && isRegularDoubleTapEnabled_) {
         const CaptureTriggerContext context
-            = CaptureTriggerContext::make(CaptureTriggerContext::Source::doubleTapCommand, sample.timeS);
+            = CaptureTriggerContext::make(CaptureTriggerContext::Source::doubleTapCommand, clock_());
         MainRunLoopScheduler::perform([self, context] {
             if (self && self->onTrigger_) {
                 self->onTrigger_(context);

@@ -1,6 +1,7 @@
 #include "App/AppDelegateFixture.h"
 
 #include "App/StatusBarController.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Utilities/Defaults.h"
 #include "support/ClipboardTestImages.h"
 #include "support/TestSupport.h"
@@ -276,14 +277,17 @@ TEST_F(EveryTriggerTest, TheClipboardEditTriggerDecodesOffTheMainThreadAndRefuse
 {
     AppDelegate& app = launchWithNeighbours();
 
-    // Slow to decode: on the main thread it would stall the loop for seconds.
+    // Slow to decode: on the main thread it would keep the loop busy for
+    // seconds. The main thread spends a small part of what the decode costs.
     constexpr int side = 12000;
-    pasteboard_.replaceContent({ { PasteboardType::png, ClipboardTestImages::interlacedBlackPng(side, side) } });
+    const QByteArray png = ClipboardTestImages::interlacedBlackPng(side, side);
+    const double decodeCpuMs = TestSupport::threadCpuMsOf([&] { EXPECT_TRUE(UntrustedImageInput::decodeImage(png)); });
+    pasteboard_.replaceContent({ { PasteboardType::png, png } });
     {
-        const TestSupport::EventLoopGapWatch watch;
+        const double cpuBefore = TestSupport::threadCpuMs();
         app.handleClipboardImageEditTrigger();
         ASSERT_TRUE(TestSupport::waitUntil(edited(PresetSource::clipboard, QSize(side, side)), 60000));
-        EXPECT_LT(watch.longestMs(), 1000);
+        EXPECT_LT(TestSupport::threadCpuMs() - cpuBefore, decodeCpuMs / 2);
     }
 
     ASSERT_NO_FATAL_FAILURE(reset(app));

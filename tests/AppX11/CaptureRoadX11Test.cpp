@@ -347,8 +347,12 @@ protected:
             60000);
     }
 
+    // Once the desktop has settled: the window manager moves the focus on a
+    // moment after a session's windows went, and another window becoming
+    // active between the taps cancels the gesture, as it should.
     void doubleTapControl() const
     {
+        EXPECT_TRUE(windowManagerCaughtUp());
         tap(kControl);
         tap(kControl);
     }

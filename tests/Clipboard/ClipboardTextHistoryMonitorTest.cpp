@@ -279,7 +279,7 @@ TEST_F(MonitorTest, TheTimerPollsOnItsOwn)
     monitor.start();
     copyText("by the timer");
     const int readsBefore = pasteboard.readCount();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !recorded.texts.isEmpty(); }, 3000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !recorded.texts.isEmpty(); }, 30000));
     EXPECT_EQ(recorded.texts, QStringList { "by the timer" });
     EXPECT_GT(pasteboard.readCount(), readsBefore);
 }

@@ -10,6 +10,7 @@
 #include "ImageMerge/ImageMergeThumbnailListView.h"
 #include "ImageMerge/ImageMergeWindow.h"
 #include "ImageMerge/ImageMergeWindowController.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Fakes/FakePasteboard.h"
 #include "Platform/FileNameBytes.h"
@@ -145,7 +146,7 @@ protected:
         controller->appendImages(urls);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }));
         controller->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 30000));
         return *controller;
     }
 
@@ -464,21 +465,17 @@ TEST_F(MergeWindowX11Test, ClipboardImageDataDecodesOffTheMainThreadAndOversized
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeTooManyImages" }));
     EXPECT_TRUE(controller->mergeDocument()->items.empty());
 
-    // Slow enough to decode that doing it on the main thread stalls it for
-    // seconds. Measured until the item is added: drawing an image this large
-    // is another matter.
+    // Slow enough to decode that doing it on the main thread keeps it busy
+    // for seconds: it spends a small part of what the decode costs. Measured
+    // until the item is added: drawing an image this large is another matter.
     constexpr int side = 12000;
-    pasteboard.replaceContent({ { "image/png", ClipboardTestImages::interlacedBlackPng(side, side) } });
-    const TestSupport::EventLoopGapWatch watch;
-    qint64 longestGap = 0;
+    const QByteArray png = ClipboardTestImages::interlacedBlackPng(side, side);
+    const double decodeCpuMs = TestSupport::threadCpuMsOf([&] { EXPECT_TRUE(UntrustedImageInput::decodeImage(png)); });
+    pasteboard.replaceContent({ { "image/png", png } });
+    const double cpuBefore = TestSupport::threadCpuMs();
     controller->addClipboardClicked();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            longestGap = watch.longestMs();
-            return !controller->isLoading();
-        },
-        60000));
-    EXPECT_LT(longestGap, 1000);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }, 60000));
+    EXPECT_LT(TestSupport::threadCpuMs() - cpuBefore, decodeCpuMs / 2);
     ASSERT_EQ(controller->mergeDocument()->items.size(), 1u);
     EXPECT_EQ(controller->mergeDocument()->items[0].originalSize, QSizeF(side, side));
 }
@@ -507,6 +504,15 @@ TEST_F(MergeWindowX11Test, ALargeTransparentImageIsDrawnWithoutStallingTheWindow
                 controller->addClipboardClicked();
             } },
     };
+    // What filtering an image this large down to the canvas costs a thread.
+    const double scaleCpuMs = [] {
+        QImage full(side, side, QImage::Format_ARGB32);
+        full.fill(Qt::transparent);
+        return TestSupport::threadCpuMsOf([&] {
+            const QImage scaled = full.scaled(QSize(1000, 1000), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            EXPECT_EQ(scaled.width(), 1000);
+        });
+    }();
     for (const Source& source : sources) {
         open({ imageFile("small.png", { 40, 30 }, Qt::red) });
         controller->window()->setGeometry(0, 40, 1600, 1000);
@@ -514,27 +520,19 @@ TEST_F(MergeWindowX11Test, ALargeTransparentImageIsDrawnWithoutStallingTheWindow
         const auto added = [&] { return controller->mergeDocument()->items.size() == 2; };
         const Paints canvasPaints(canvas, added);
         const Paints listPaints(controller->thumbnailListView(), added);
-        const TestSupport::EventLoopGapWatch watch;
-        qint64 longestGap = 0;
+        // The decode and the filtering of the full image run elsewhere: the
+        // main thread spends a small part of what one filtering costs.
+        const double cpuBefore = TestSupport::threadCpuMs();
         source.add();
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] {
-                longestGap = watch.longestMs();
-                return !controller->isLoading();
-            },
-            60000))
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !controller->isLoading(); }, 60000))
             << source.what.toStdString();
         ASSERT_TRUE(added()) << source.what.toStdString();
         ASSERT_TRUE(TestSupport::waitUntil(
-            [&] {
-                longestGap = watch.longestMs();
-                return canvasPaints.count > 0 && listPaints.count > 0 && !canvas->isScalingPreviews();
-            },
-            60000))
+            [&] { return canvasPaints.count > 0 && listPaints.count > 0 && !canvas->isScalingPreviews(); }, 60000))
             << source.what.toStdString();
+        const double mainCpuMs = TestSupport::threadCpuMs() - cpuBefore;
+        EXPECT_LT(mainCpuMs, scaleCpuMs / 2) << source.what.toStdString();
         shoot("merge-window-large-image-from-" + source.what);
-        longestGap = std::max(longestGap, watch.longestMs());
-        EXPECT_LT(longestGap, 1000) << source.what.toStdString();
 
         // Shown with more pixels than the small copy has: the full image was scaled.
         const auto geometry = canvas->previewGeometry();
@@ -723,7 +721,7 @@ TEST_F(MergeLauncherX11Test, AVisibleWindowIsReusedAndAClosedOneStartsAfresh)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !launcher->isLoading(); }));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSomeImagesSkipped" }));
     ImageMergeWindowController* first = launcher->windowController();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window(), 30000));
     EXPECT_TRUE(launcher->isWindowVisible());
 
     launcher->openEmpty();

@@ -242,7 +242,7 @@ TEST_F(PinsOnTheDesktop, TheToolbarFadesTwoSecondsAfterThePointerArrivedAndRetur
     shown.start();
     // Movement over the image does not postpone the fade.
     xdotool(QStringList { "mousemove" } + at(*view, QPointF(260, 160)));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !view->isToolbarVisible(); }, 6000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !view->isToolbarVisible(); }, 30000));
     EXPECT_GE(shown.elapsed(), 1800);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->toolbar()->isHidden(); }));
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -61,8 +62,13 @@ TEST_F(X11ScrollInputTest, AStalledMainThreadLosesTheGrab)
 {
     const auto grab = KeyboardGrabFactory::make();
     ASSERT_TRUE(grab->grab([] {}));
-    // The main thread stops answering for longer than allowed.
-    std::this_thread::sleep_for(X11KeyboardGrab::allowedStall * 2);
+    // The main thread stops answering for longer than allowed, and goes on
+    // not answering until the watchdog has let the keyboard go.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::this_thread::sleep_for(X11KeyboardGrab::allowedStall);
+    while (grab->isHeld() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(X11KeyboardGrab::allowedStall / 10);
+    }
     EXPECT_FALSE(grab->isHeld());
     const auto other = KeyboardGrabFactory::make();
     EXPECT_TRUE(other->grab([] {}));

@@ -62,7 +62,7 @@ TEST_F(SettingsWindowTest, LaunchIsDimmedUntilBothPermissionsAreGrantedAndLaunch
 
     fakes_.permissions->set({ true, true, {} });
     // The pane's own timer notices the change, without any click.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return launch->isEnabled(); }, 2500));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return launch->isEnabled(); }, 30000));
     EXPECT_DOUBLE_EQ(launch->drawnOpacity(), 1.0);
 
     QTest::mouseClick(launch, Qt::LeftButton);

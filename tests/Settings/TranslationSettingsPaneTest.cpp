@@ -141,7 +141,7 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     EXPECT_EQ(custom->saveButton()->text(), text("translationTestPassed"));
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->text() == text("translationSave"); }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->text() == text("translationSave"); }, 30000));
     EXPECT_GE(shown.elapsed(), 1000);
     EXPECT_EQ(TranslationConfigStore::load(Kind::custom).model, QStringLiteral("model-ok"));
 

@@ -44,7 +44,7 @@ protected:
             return false;
         }
         chord(keys);
-        return TestSupport::waitUntil([&] { return !row(action).isRecording(); }, 3000);
+        return TestSupport::waitUntil([&] { return !row(action).isRecording(); }, 30000);
     }
 
     std::optional<Defaults::StoredHotkey> stored(const char* action)
@@ -117,7 +117,7 @@ TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAf
     EXPECT_FALSE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
     // The screenshot's own keys reach the recorder, not the hot key.
     chord({ super, a });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 30000));
     EXPECT_EQ(screenshots_, 0);
     EXPECT_FALSE(hotkeys_.isRecording());
     EXPECT_TRUE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
@@ -131,7 +131,7 @@ TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAf
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     focus(other);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !row("quickPin").isRecording(); }, 30000));
     EXPECT_TRUE(hotkeys_.isRegistered(HotkeyManager::Action::screenshot));
 
     // So does closing the window.
@@ -142,7 +142,7 @@ TEST_F(ShortcutRecordingX11Test, ARecordingReleasesTheHotKeysAndTakesThemAgainAf
     EXPECT_FALSE(row("record").isRecording());
     EXPECT_FALSE(hotkeys_.isRecording());
     chord({ super, a });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 3000)) << "the hot key works again";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 30000)) << "the hot key works again";
 }
 
 TEST_F(ShortcutRecordingX11Test, ResetAllRemovesEveryPairWithTheOldPinOne)

@@ -73,7 +73,7 @@ protected:
             return false;
         }
         TestSupport::typeChord(server_, keys);
-        return TestSupport::waitUntil([&] { return !pane().recordingAction(); }, 3000);
+        return TestSupport::waitUntil([&] { return !pane().recordingAction(); }, 30000);
     }
 
     void dismissAlert()
@@ -194,5 +194,5 @@ TEST_F(ToolbarShortcutRecordingX11Test, LeavingTheTabOrClosingTheWindowEndsTheRe
     EXPECT_FALSE(pane().hasKeyMonitor());
     EXPECT_FALSE(hotkeys_.isRecording());
     TestSupport::typeChord(server_, { super, a });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 3000)) << "the hot key works again";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenshots_ == 1; }, 30000)) << "the hot key works again";
 }

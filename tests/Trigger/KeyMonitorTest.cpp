@@ -116,3 +116,81 @@ TEST_F(KeyMonitorTest, ASetIntervalAndDisablingApply)
     tap(30.20);
     EXPECT_EQ(settledTriggers(), 1U) << "a disabled monitor must start from a reset sequence";
 }
+
+namespace {
+
+// Input that carries its own time (the X server's, in wrapping milliseconds)
+// and reaches the monitor whenever the program gets to it.
+class StampedKeyMonitorTest : public KeyMonitorTest {
+protected:
+    void send(quint32 modifiers, quint32 stampMs)
+    {
+        GlobalInputMonitor::Event event;
+        event.modifiers = modifiers;
+        event.serverTimeMs = stampMs;
+        input_.send(event);
+    }
+
+    // Ctrl down at the stamp and up 50 ms later, handled at the monitor's clock time.
+    void tap(quint32 stampMs, double handledAtS)
+    {
+        nowS_ = handledAtS;
+        send(kCtrl, stampMs);
+        send(0, stampMs + 50);
+    }
+};
+
+} // namespace
+
+TEST_F(StampedKeyMonitorTest, TapsCountByWhenTheyHappenedHoweverLateTheyAreHandled)
+{
+    struct Case {
+        const char* what;
+        quint32 firstMs;
+        quint32 secondMs;
+        double firstHandledS;
+        double secondHandledS;
+        size_t triggers;
+    };
+    // In the order they happen: the stamps wrap after 49.7 days.
+    const Case cases[] = {
+        { "close taps across the wrap of the stamps", 0xffffff00u, 0x10u, 100, 100.01, 1 },
+        { "close taps, the second handled a second late", 10000, 10250, 200, 201, 1 },
+        { "taps too far apart, handled at once", 20000, 20350, 300, 300, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        monitor_.resetSequence();
+        triggers_.clear();
+        tap(c.firstMs, c.firstHandledS);
+        tap(c.secondMs, c.secondHandledS);
+        EXPECT_EQ(settledTriggers(), c.triggers);
+    }
+}
+
+TEST_F(StampedKeyMonitorTest, AnActiveWindowChangeCancelsOnlyWhenItCameAfterTheFirstTap)
+{
+    // The change is heard between the taps, as when the window manager's
+    // news travels slower than the input; its own time tells where it belongs.
+    struct Case {
+        const char* what;
+        std::optional<qint32> changeAfterFirstTapMs;
+        size_t triggers;
+    };
+    const Case cases[] = {
+        { "made just before the first tap", -1, 1 },
+        { "made in the same millisecond", 0, 1 },
+        { "made between the taps", 60, 0 },
+        { "of unknown time", std::nullopt, 0 },
+    };
+    quint32 at = 50000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        triggers_.clear();
+        tap(at, 500);
+        monitor_.activeWindowChanged(c.changeAfterFirstTapMs ? at + quint32(*c.changeAfterFirstTapMs) : 0);
+        tap(at + 100, 500);
+        EXPECT_EQ(settledTriggers(), c.triggers);
+        at += 10000;
+    }
+}

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr xcb_keycode_t kControl = 37;
@@ -23,6 +30,41 @@ void tap(const TestSupport::X11TestServer& server, xcb_keycode_t key)
     send(server, XCB_KEY_PRESS, key);
     send(server, XCB_KEY_RELEASE, key);
     server.sync();
+}
+
+// Two taps of Ctrl that reach the server together, within a millisecond or two.
+void doubleTap(const TestSupport::X11TestServer& server)
+{
+    for (int i = 0; i < 2; ++i) {
+        send(server, XCB_KEY_PRESS, kControl);
+        send(server, XCB_KEY_RELEASE, kControl);
+    }
+    server.sync();
+}
+
+// The server's time now: that of a property change on a window of our own.
+std::optional<quint32> serverTime(TestSupport::X11TestServer& server)
+{
+    xcb_connection_t* c = server.connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, server.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    server.setProperty32(window, "VISTEL_TEST_CLOCK", XCB_ATOM_CARDINAL, { 1 });
+    server.sync();
+    std::optional<quint32> time;
+    TestSupport::waitUntil([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify->window == window) {
+                time = notify->time;
+            }
+            std::free(event);
+        }
+        return time.has_value();
+    });
+    xcb_destroy_window(c, window);
+    return time;
 }
 
 } // namespace
@@ -74,7 +116,7 @@ TEST(DoubleTapX11, ANewActiveWindowIsReported)
     ASSERT_TRUE(server.isConnected());
     const std::unique_ptr<ActiveWindowChanges> changes = ActiveWindowChangesFactory::make();
     int reports = 0;
-    changes->setHandler([&] { ++reports; });
+    changes->setHandler([&](quint32) { ++reports; });
     // What a window manager does when another window becomes active.
     server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { 0x1234 });
     server.sync();
@@ -86,4 +128,72 @@ TEST(DoubleTapX11, ANewActiveWindowIsReported)
     server.sync();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return reports > seen; }));
     EXPECT_EQ(reports, seen + 1);
+}
+
+TEST(DoubleTapX11, TapsCountByWhenTheyHappenedHoweverLateTheProgramGetsToThem)
+{
+    TestSupport::ScopedDefaults defaults;
+    TestSupport::X11TestServer server;
+    ASSERT_TRUE(server.isConnected());
+    const std::unique_ptr<GlobalInputMonitor> input = GlobalInputMonitorFactory::make();
+    ASSERT_TRUE(input->isAvailable());
+    int triggers = 0;
+    KeyMonitor monitor(
+        *input, [&](const CaptureTriggerContext&) { ++triggers; }, [] {});
+    // A busy program: once it has the first tap it is away for longer than
+    // the 0.3 s a double tap may take before it reads the second.
+    bool away = false;
+    const auto busy = input->addMonitor([&](const GlobalInputMonitor::Event& event) {
+        if (event.modifiers == 0 && !away) {
+            away = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+    });
+    doubleTap(server);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return triggers > 0; }));
+    EXPECT_TRUE(away);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(triggers, 1);
+}
+
+TEST(DoubleTapX11, TapsAndActiveWindowChangesAreStampedWithTheServersTime)
+{
+    TestSupport::X11TestServer server;
+    ASSERT_TRUE(server.isConnected());
+    const std::unique_ptr<GlobalInputMonitor> input = GlobalInputMonitorFactory::make();
+    ASSERT_TRUE(input->isAvailable());
+    const std::unique_ptr<ActiveWindowChanges> changes = ActiveWindowChangesFactory::make();
+    std::vector<quint32> tapTimes;
+    const auto watch
+        = input->addMonitor([&](const GlobalInputMonitor::Event& event) { tapTimes.push_back(event.serverTimeMs); });
+    std::vector<quint32> changeTimes;
+    changes->setHandler([&](quint32 serverTimeMs) { changeTimes.push_back(serverTimeMs); });
+    // Changes come in the order they were made: once this one is heard, so
+    // is any an earlier test left behind.
+    const auto change = [&](std::optional<quint32> window) {
+        const size_t heard = changeTimes.size();
+        if (window) {
+            server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { *window });
+        } else {
+            xcb_delete_property(server.connection(), server.root(), server.atom("_NET_ACTIVE_WINDOW"));
+        }
+        server.sync();
+        return TestSupport::waitUntil([&] { return changeTimes.size() > heard; });
+    };
+    ASSERT_TRUE(change(0x1111));
+    changeTimes.clear();
+
+    const std::optional<quint32> before = serverTime(server);
+    tap(server, kControl);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return tapTimes.size() == 2; }));
+    ASSERT_TRUE(change(0x1234));
+    const std::optional<quint32> after = serverTime(server);
+    // None left behind for a later test.
+    ASSERT_TRUE(change(std::nullopt));
+
+    // One clock, in the order things happened at the server.
+    ASSERT_TRUE(before && after && tapTimes[0] != 0 && tapTimes[1] != 0 && changeTimes[0] != 0);
+    const std::vector<quint32> times { *before, tapTimes[0], tapTimes[1], changeTimes[0], *after };
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_LT(*after - *before, 60000u) << "stamps of one clock, taken within the test";
 }

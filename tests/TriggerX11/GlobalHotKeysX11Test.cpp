@@ -65,7 +65,7 @@ protected:
     // of them are handled here, none is left for a later test.
     void expectCount(const int& count, int expected)
     {
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return count >= expected; }, 3000));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return count >= expected; }, 30000));
         server_.sync();
         QGuiApplication::sync();
         EXPECT_EQ(count, expected);

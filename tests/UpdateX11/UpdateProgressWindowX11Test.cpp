@@ -51,17 +51,20 @@ protected:
         X11DesktopTest::TearDown();
     }
 
+    // A turning spinner never settles: after 5 s the last picture serves.
     QImage settledGrab(const QRect& rect) const
     {
         QImage previous;
         QImage current;
-        TestSupport::waitUntil([&] {
-            previous = current;
-            TestSupport::waitUntil([] { return false; }, 80);
-            current = backend->grabRoot(rect).convertToFormat(QImage::Format_RGB32);
-            return current == previous
-                && current.pixel(current.width() / 2, current.height() / 2) != (0xff000000u | backdrop);
-        });
+        TestSupport::waitUntil(
+            [&] {
+                previous = current;
+                TestSupport::waitUntil([] { return false; }, 80);
+                current = backend->grabRoot(rect).convertToFormat(QImage::Format_RGB32);
+                return current == previous
+                    && current.pixel(current.width() / 2, current.height() / 2) != (0xff000000u | backdrop);
+            },
+            5000);
         return current;
     }
 

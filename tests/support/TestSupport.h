@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <time.h>
+
 namespace TestSupport {
 
 // Empties the process-wide in-memory database (the test main installs it,
@@ -37,18 +39,41 @@ private:
     InMemoryUserDefaults& db_;
 };
 
-// Spins the event loop until the condition holds or the time runs out.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Runs the event loop until the condition holds or the time runs out. The
+// loop sleeps while it has nothing to do and looks again at least every 10 ms
+// (also for what another thread changes without an event): a waiting test
+// leaves the processor to the program it waits for.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(10);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// The processor time the calling thread has used, in milliseconds. Unlike
+// the time on the clock, a busy machine hardly moves it: a thread that waits
+// for a core uses none.
+inline double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The processor time the work takes on the calling thread, in milliseconds.
+inline double threadCpuMsOf(const std::function<void()>& work)
+{
+    const double before = threadCpuMs();
+    work();
+    return threadCpuMs() - before;
 }
 
 // The longest time between two turns of the event loop while it is watched,

@@ -11,7 +11,7 @@ namespace {
 
 class NoActiveWindowChanges final : public ActiveWindowChanges {
 public:
-    void setHandler(std::function<void()>) override { }
+    void setHandler(Handler) override { }
 };
 
 } // namespace
@@ -53,7 +53,7 @@ bool X11ActiveWindowChanges::nativeEventFilter(const QByteArray& eventType, void
     }
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->window == root_ && notify->atom == activeWindow_ && handler_) {
-        handler_();
+        handler_(notify->time);
     }
     // Qt watches root properties too.
     return false;

@@ -14,7 +14,7 @@ public:
     X11ActiveWindowChanges(xcb_connection_t* connection, xcb_window_t root);
     ~X11ActiveWindowChanges() override;
 
-    void setHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void setHandler(Handler handler) override { handler_ = std::move(handler); }
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -22,5 +22,5 @@ private:
     xcb_connection_t* connection_;
     xcb_window_t root_;
     xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
-    std::function<void()> handler_;
+    Handler handler_;
 };

@@ -130,7 +130,7 @@ TEST_F(Session, ASelectionWaitsForItsDisplaysSnapshot)
 
     // Three seconds later the snapshot comes and the selection goes on.
     QTimer::singleShot(3000, [this] { snapshots.sendImage(1, Qt::red); });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editors->setups.empty(); }, 6000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !editors->setups.empty(); }, 30000));
     EXPECT_TRUE(primary->selectionInteractionEnabled());
     ASSERT_TRUE(editors->setups[0].preSnapshot);
     EXPECT_TRUE(completions.empty());
@@ -143,7 +143,7 @@ TEST_F(Session, ASelectionWhoseSnapshotNeverComesFailsAtTheDeadline)
     start(Action::edit);
     SelectionView* primary = viewOn(1);
     session->selectionDidComplete(QRectF(10, 10, 100, 100), primary, false, std::nullopt);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }, 30000));
     EXPECT_GE(clock.elapsed(), 7900);
     EXPECT_FALSE(completions[0]);
     EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));

@@ -2,12 +2,14 @@
 
 #include "Capture/Screen/WindowCapturePreparation.h"
 #include "Clipboard/ClipboardManager.h"
+#include "Platform/BackgroundTask.h"
 #include "Platform/ScreenCaptureBackend.h"
 #include "Translation/OCRProviderError.h"
 #include "UI/ToastWindow.h"
 
 #include <QTest>
 
+#include <future>
 #include <mutex>
 
 namespace OverlaySessionTest {
@@ -43,6 +45,119 @@ protected:
             && image.pixels.pixelColor(image.pixels.width() / 2, image.pixels.height() / 2).alpha() == 255;
     }
     std::mutex mutex;
+};
+
+// A window click whose image the session captures live while the screen
+// stays frozen: the capture takes as long as the test holds it.
+class WindowClickCapture : public WindowSelection {
+protected:
+    static constexpr QRgb frozen = 0xff006400;
+
+    void TearDown() override
+    {
+        letGo();
+        WindowSelection::TearDown();
+        backgroundTaskPool().waitForDone(30000);
+    }
+
+    // The live capture yields what `image` makes of the size asked for, once let go.
+    void holdWindowImage(std::function<std::optional<PointImage>(QSizeF)> image)
+    {
+        letGo();
+        release_ = std::promise<void>();
+        letGo_ = false;
+        const std::shared_future<void> released = release_.get_future().share();
+        windowImage = [released, image](quint32, QSizeF size) {
+            released.wait();
+            return image(size);
+        };
+    }
+    void letGo()
+    {
+        if (!letGo_) {
+            letGo_ = true;
+            release_.set_value();
+        }
+    }
+
+    // The window with a cut-out top left corner, where its shadow would be.
+    static std::optional<PointImage> shapedWindow(QSizeF size)
+    {
+        QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                image.setPixel(x, y, 0);
+            }
+        }
+        return PointImage::fromPixels(image);
+    }
+
+    // The session with the window under the pointer, clicked.
+    void clickIn(Action action, const DetectedWindow& target, double captureTimeoutS = 60)
+    {
+        windows = { target };
+        start(action);
+        session->windowCaptureTimeoutS = captureTimeoutS;
+        deliverSnapshots(QColor::fromRgba(frozen));
+        clickWindow(target);
+    }
+
+    bool showsCapturingToast() const
+    {
+        return ToastWindow::current() && ToastWindow::current()->message() == QStringLiteral("Capturing the window…");
+    }
+
+    // What reached the action's outcome: the pin's, the panel's or the
+    // recogniser's image.
+    std::optional<QImage> delivered(Action action)
+    {
+        switch (action) {
+        case Action::quickPin:
+            return pins.pins.empty() ? std::nullopt : std::optional(pins.pins[0].image.pixels);
+        case Action::textRecognition:
+        case Action::screenshotTranslation:
+            return recognitionPanel.presentations.empty()
+                ? std::nullopt
+                : std::optional(recognitionPanel.presentations[0].image.pixels);
+        default: {
+            std::lock_guard lock(mutex);
+            return recognized.empty() || !pasteboard.string() ? std::nullopt : std::optional(recognized[0]);
+        }
+        }
+    }
+
+    // The frozen pixels with the live window's shape, or with rounded corners.
+    static bool isFrozenWithWindowShape(const QImage& image)
+    {
+        return image.pixelColor(10, 10).alpha() == 0 && image.pixel(200, 150) == frozen;
+    }
+    static bool isFrozenWithRoundedCorners(const QImage& image)
+    {
+        return image.pixelColor(0, 0).alpha() == 0 && image.pixelColor(10, 10).alpha() == 255
+            && image.pixel(200, 150) == frozen;
+    }
+
+    // Ends the session and forgets what it did, for the next case.
+    void endSession()
+    {
+        session.reset();
+        ToastWindow::dismissForCaptureIfNeeded();
+        letGo();
+        backgroundTaskPool().waitForDone(30000);
+        pins.pins.clear();
+        recognitionPanel.presentations.clear();
+        recognized.clear();
+        pasteboard.clearContents();
+        ownerCalls.clear();
+        completions.clear();
+    }
+
+    std::vector<QImage> recognized;
+
+private:
+    std::promise<void> release_;
+    bool letGo_ = false;
 };
 
 TEST_F(WindowSelection, AnOrdinaryWindowIsPrefetchedAndTheEditorSwapsInItsShape)
@@ -170,6 +285,106 @@ TEST_F(WindowSelection, ARecognitionErrorShowsFixedTextNeverTheServicesWords)
     EXPECT_FALSE(message.contains(QStringLiteral("http")));
     EXPECT_FALSE(message.contains(QStringLiteral("SECRET")));
     EXPECT_FALSE(pasteboard.string());
+}
+
+TEST_F(WindowClickCapture, EveryImmediateActionShowsTheToastWaitsForTheWindowAndUsesItsShape)
+{
+    recognizedText = [this](const QImage& image) {
+        std::lock_guard lock(mutex);
+        recognized.push_back(image);
+        return QStringLiteral("window words");
+    };
+    const Action actions[]
+        = { Action::quickPin, Action::textRecognition, Action::copyImageText, Action::screenshotTranslation };
+    for (const Action action : actions) {
+        SCOPED_TRACE(int(action));
+        holdWindowImage(shapedWindow);
+        const DetectedWindow target = window(77, QRectF(100, 100, 400, 300));
+        clickIn(action, target);
+
+        // Waiting: the toast, no second selection, nothing delivered yet.
+        EXPECT_TRUE(showsCapturingToast());
+        EXPECT_TRUE(session->isWaitingForWindowCapture());
+        EXPECT_FALSE(viewOn(1)->selectionInteractionEnabled());
+        EXPECT_FALSE(delivered(action));
+        EXPECT_TRUE(completions.empty());
+
+        letGo();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return delivered(action).has_value(); }));
+        EXPECT_TRUE(isFrozenWithWindowShape(*delivered(action)));
+        EXPECT_FALSE(showsCapturingToast()) << "gone once the capture is in";
+        EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete" }));
+
+        endSession();
+    }
+}
+
+TEST_F(WindowClickCapture, AFailedLiveCaptureFallsBackToTheFrozenWindowWithRoundedCorners)
+{
+    struct Case {
+        const char* what;
+        std::function<std::optional<PointImage>(QSizeF)> image;
+        double timeoutS;
+    };
+    const Case cases[] = {
+        { "no image", [](QSizeF) { return std::optional<PointImage>(); }, 60 },
+        { "an image that is all but transparent",
+            [](QSizeF size) {
+                QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                return std::optional(PointImage::fromPixels(image));
+            },
+            60 },
+        // Held until the test ends: far over the limit.
+        { "no answer within the time limit", shapedWindow, 0.2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holdWindowImage(c.image);
+        if (c.timeoutS >= 1) {
+            letGo();
+        }
+        clickIn(Action::quickPin, window(77, QRectF(100, 100, 400, 300)), c.timeoutS);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !pins.pins.empty(); }));
+        EXPECT_TRUE(isFrozenWithRoundedCorners(pins.pins[0].image.pixels));
+        EXPECT_FALSE(showsCapturingToast());
+        endSession();
+    }
+}
+
+TEST_F(WindowClickCapture, AWindowBeyondItsDisplayWithoutALiveImageEndsTheSessionWithAFailure)
+{
+    // Half of it is left of the primary display, where no display is: the
+    // frozen screen has no whole picture of it.
+    holdWindowImage([](QSizeF) { return std::optional<PointImage>(); });
+    letGo();
+    clickIn(Action::quickPin, window(78, QRectF(-200, 600, 500, 200)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
+    EXPECT_FALSE(completions[0]);
+    EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
+    EXPECT_TRUE(pins.pins.empty());
+    ASSERT_NE(ToastWindow::current(), nullptr);
+    EXPECT_EQ(ToastWindow::current()->message(), QStringLiteral("Could not capture the screen"));
+    EXPECT_TRUE(panelsRecycled());
+}
+
+TEST_F(WindowClickCapture, ACaptureThatComesAfterTheSessionEndedIsDropped)
+{
+    holdWindowImage(shapedWindow);
+    clickIn(Action::quickPin, window(77, QRectF(100, 100, 400, 300)));
+    ASSERT_TRUE(session->isWaitingForWindowCapture());
+    sendKey(Qt::Key_Escape);
+    ASSERT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
+    EXPECT_FALSE(showsCapturingToast());
+
+    // The capture comes in late, and is delivered to nobody.
+    letGo();
+    ASSERT_TRUE(backgroundTaskPool().waitForDone(30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pins.pins.empty());
+    EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
+    EXPECT_EQ(completions.size(), 1u);
 }
 
 } // namespace

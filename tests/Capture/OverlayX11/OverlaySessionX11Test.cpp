@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "support/overlay/LiveOverlaySessionServices.h"
 #include "support/overlay/RecordingEditWindowController.h"
+#include "support/overlay/RecordingPinLauncher.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        letWindowImagesGo();
         session.reset();
         ToastWindow::dismissForCaptureIfNeeded();
         pool.reset();
@@ -98,6 +101,16 @@ protected:
         services.windowSnapshotLoader
             = [captureBackend, levels](double area) { return WindowDetector::snapshot(area, *captureBackend, levels); };
         services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
+        if (holdWindowImages) {
+            // The real capture of the window, once the test lets it go.
+            const std::shared_future<void> released = windowImagesGo.get_future().share();
+            services.windowImageLoader = [real = services.windowImageLoader, released](
+                                             quint32 windowID, const QSizeF& size, const CancellationToken& token) {
+                released.wait();
+                return real(windowID, size, token);
+            };
+        }
+        services.pins = &pins;
         services.inputMonitor = input.get();
         services.openPopup = [] { return QApplication::activePopupWidget(); };
         services.modalWindow = [] { return QApplication::activeModalWidget(); };
@@ -122,6 +135,22 @@ protected:
         }));
     }
 
+    void letWindowImagesGo()
+    {
+        if (holdWindowImages && !windowImagesLetGo) {
+            windowImagesLetGo = true;
+            windowImagesGo.set_value();
+        }
+    }
+
+    bool isViewable(const QWidget& widget) const
+    {
+        xcb_connection_t* c = server->connection();
+        TestSupport::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(widget.winId())), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
     bool panelsReturned() const
     {
         return std::none_of(panels_.begin(), panels_.end(),
@@ -134,6 +163,10 @@ protected:
     std::unique_ptr<GlobalInputMonitor> input;
     std::shared_ptr<TestSupport::RecordingEditWindowController::Log> editors
         = std::make_shared<TestSupport::RecordingEditWindowController::Log>();
+    TestSupport::RecordingPinLauncher pins;
+    bool holdWindowImages = false;
+    std::promise<void> windowImagesGo;
+    bool windowImagesLetGo = false;
     std::vector<std::optional<PointImage>> completions;
     std::vector<std::string> ownerCalls;
     std::vector<QPointer<OverlayPanel>> panels_;
@@ -204,6 +237,40 @@ TEST_P(OverlaySessionX11, ARecordingShowsItsChipOverTheLiveScreen)
         QStringLiteral("session-record-chip-right-edge") + (GetParam() ? "-picom" : "-openbox"));
     xdotool({ "key", "Escape" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
+}
+
+TEST_P(OverlaySessionX11, AWindowClickForAPinShowsTheToastUntilTheWindowIsCaptured)
+{
+    holdWindowImages = true;
+    xdotool({ "mousemove", "500", "300" });
+    start(OverlayWindowController::PostCaptureAction::quickPin);
+    SelectionView* left = session->activeSelectionViews()[1];
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        xdotool({ "mousemove", "501", "300" });
+        return left->hoverWindowRect().has_value();
+    }));
+    xdotool({ "click", "1" });
+
+    // The frozen screen stays while the window's own image is taken, with
+    // the toast on the screen saying so.
+    const auto capturingToast = [] {
+        ToastWindow* toast = ToastWindow::current();
+        return toast && toast->message() == QStringLiteral("Capturing the window…") ? toast : nullptr;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return capturingToast() && isViewable(*capturingToast()); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("window-click-capturing") + (GetParam() ? "-picom" : "-openbox"));
+    EXPECT_TRUE(session->isWaitingForWindowCapture());
+    EXPECT_TRUE(pins.pins.empty());
+    EXPECT_TRUE(left->window()->isVisible() && isViewable(*left->window())) << "the frozen monitor stays";
+
+    letWindowImagesGo();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !pins.pins.empty(); }));
+    // The window as it was frozen, in its own shape.
+    const QImage& pinned = pins.pins[0].image.pixels;
+    EXPECT_EQ(pinned.pixel(pinned.width() / 2, pinned.height() / 2), 0xff000000u | marker);
+    EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete" }));
+    EXPECT_FALSE(capturingToast());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return panelsReturned(); }));
 }
 
 TEST_P(OverlaySessionX11, EachLookInLightAndDark)

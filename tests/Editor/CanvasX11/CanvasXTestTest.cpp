@@ -47,10 +47,10 @@ protected:
         canvas->setOverrideBaseImage(scenery());
         canvas->move(100, 100);
         canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get(), 30000));
         canvas->activateWindow();
         canvas->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.get(), 30000));
     }
 
     // The root position of a canvas point.

@@ -477,7 +477,7 @@ TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
     // The window manager moves the focus on as the sampler's panels go, a
     // moment later; the editor takes it back.
-    TestSupport::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(windowManagerCaughtUp());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
     xdotool({ "key", "r" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));

@@ -16,6 +16,7 @@
 #include "Editor/Window/SelectionChromeOverlay.h"
 #include "Editor/Window/ToolButton.h"
 #include "Editor/Window/ToolbarView.h"
+#include "ImageOutput/UntrustedImageInput.h"
 #include "Pins/LivePinLaunching.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
@@ -578,13 +579,17 @@ TEST_F(EditorToolsTest, ClipboardImagesDecodeOffTheMainThreadAndOversizedOnesAre
     ASSERT_TRUE(TestSupport::waitUntil([] { return toast() == text("insertImageTooLarge"); }));
     EXPECT_TRUE(canvas->annotations().empty());
 
-    // A large image within the limits is decoded while the editor goes on.
-    pasteboard->write({ { PasteboardType::png, interlacedBlackPng(kLargeSide, kLargeSide) } });
+    // A large image within the limits is decoded while the editor goes on:
+    // its main thread spends a small part of what the decode costs.
+    const QByteArray large = interlacedBlackPng(kLargeSide, kLargeSide);
+    const double decodeCpuMs
+        = TestSupport::threadCpuMsOf([&] { EXPECT_TRUE(UntrustedImageInput::decodeImage(large)); });
+    pasteboard->write({ { PasteboardType::png, large } });
     {
-        const TestSupport::EventLoopGapWatch watch;
+        const double cpuBefore = TestSupport::threadCpuMs();
         editor->insertImageFromClipboard();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !canvas->annotations().empty(); }, 60000));
-        EXPECT_LT(watch.longestMs(), 1000);
+        EXPECT_LT(TestSupport::threadCpuMs() - cpuBefore, decodeCpuMs / 2);
     }
     const auto* inserted = dynamic_cast<const ImageAnnotation*>(canvas->annotations().back().get());
     ASSERT_NE(inserted, nullptr);

@@ -31,7 +31,7 @@ QByteArray readWithXclip(const QString& target)
     process.start("xclip", { "-selection", "clipboard", "-t", target, "-o" });
     EXPECT_TRUE(process.waitForStarted(5000));
     // We own the selection: keep answering while xclip asks.
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
     return process.readAllStandardOutput();
 }
 

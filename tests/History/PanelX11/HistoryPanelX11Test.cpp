@@ -477,13 +477,13 @@ TEST_F(HistoryPanelX11Test, ScreenshotsOfEveryTileKindHoveredAndOfTheLinkTips)
         { QPoint(qRound(bar.left()) + 40, qRound(bar.center().y())), "Copy link", "link" } };
     for (const auto& b : buttons) {
         ASSERT_TRUE(hover(uploadedTile, b.at));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == b.tip; }, 5000))
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == b.tip; }, 30000))
             << b.tip;
         EXPECT_NE(uploadedTile->hoveredCloudAction(), std::nullopt);
         const QPoint corner = uploadedTile->mapToGlobal(QPoint(-8, -8));
         shoot(QRect(corner, QSize(360, 130)), QStringLiteral("history-link-tip-%1").arg(b.name));
         server->warpPointer(900, 700);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !QToolTip::isVisible(); }, 5000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !QToolTip::isVisible(); }, 30000));
     }
 }
 

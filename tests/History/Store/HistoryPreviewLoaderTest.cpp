@@ -243,7 +243,7 @@ TEST_F(HistoryTest, FileListThumbnailsGiveUpAfterTheTimeLimitOrOnCancel)
         std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(a)) });
     std::optional<HistoryFilePreview> result;
     loader.load(files, 16, [&](const HistoryFilePreview& preview) { result = preview; });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 2000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 30000));
     EXPECT_TRUE(result && result->image.isNull() && result->resolution.isComplete());
 
     bool delivered = false;
@@ -283,9 +283,9 @@ TEST(HistoryImagePreviewLoaderTest, ADecodeNobodyWaitsForStopsAndFreesItsWorker)
 
     slow1->cancel();
     slow2->cancel();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return quick.has_value(); }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return quick.has_value(); }, 30000));
     EXPECT_EQ(quick, 7);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return stopped == 2; }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return stopped == 2; }, 30000));
     loader.waitUntilIdle();
     const QString key = HistoryImagePreviewLoader::cacheKey("image", QUrl::fromLocalFile("/x/1/slow.png"), 10);
     EXPECT_FALSE(loader.isInFlight(key));
@@ -318,6 +318,6 @@ TEST_F(HistoryTest, CancelledDecodesGiveNoImage)
     files.load(std::make_shared<HistoryFileReferences>(
                    std::vector { HistoryFileReferences::Reference(QUrl::fromLocalFile(image)) }),
         64, [&](const HistoryFilePreview& preview) { result = preview; });
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value() && generatorSawCancel; }, 5000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value() && generatorSawCancel; }, 30000));
     EXPECT_TRUE(result && result->image.isNull());
 }

@@ -331,7 +331,7 @@ TEST_F(RecordingSessionX11, BarScreenshotsInLightAndDark)
         bar.configureAudioButtons(true, false);
         bar.move(1200, 700);
         FloatingWindowStack::shared().orderFront(&bar);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 30000));
         const QImage shot = bar.grab().toImage();
         // The background between the microphone and the grip follows the appearance.
         const int lightness = shot.pixelColor(180, 16).lightness();

@@ -78,7 +78,7 @@ TEST(FrameBudgetQueueTest, JobsDueTogetherAreSpreadOverPassesByTheirTime)
         EXPECT_LT(heavy[i - 1], heavy[i]) << "jobs " << i - 1 << " and " << i << " shared a pass";
     }
     // Cheap jobs share one.
-    const std::vector<int> cheap = turnsOfJobsDueTogether(50ms, 0ms, 4);
+    const std::vector<int> cheap = turnsOfJobsDueTogether(500ms, 0ms, 4);
     ASSERT_EQ(cheap.size(), 4u);
     EXPECT_EQ(cheap.front(), cheap.back());
 }

@@ -109,9 +109,9 @@ TEST_F(FinderUploadWindowTest, RetriesTheRefusedFileThenCopiesEveryLinkAndCloses
     FinderUploadWindowController controller(
         files(), [&closed] { ++closed; }, environment_);
     controller.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window(), 30000));
     // Return and Ctrl+W are shortcuts of the window: they act once it is active.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window(), 30000));
     EXPECT_EQ(controller.summaryText(), text("finderUploadSummary").arg(3).arg(text("providerCustomHTTP")));
     EXPECT_EQ(controller.uploadButtonTitle(), text("finderUploadAction").arg(3));
     EXPECT_EQ(controller.selectAllState(), Qt::Checked);
@@ -160,7 +160,7 @@ TEST_F(FinderUploadWindowTest, TicksDriveTheSummarySelectAllAndTheButton)
     FinderUploadWindowController controller(
         files(), [] {}, environment_);
     controller.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window(), 30000));
     EXPECT_EQ(controller.summaryText(), text("finderUploadSummary").arg(3).arg(text("uploadDefaultNone")));
 
     QTest::mouseClick(controller.row(1)->checkbox(), Qt::LeftButton);
@@ -246,7 +246,7 @@ TEST(FinderUploadFileRowView, ALongNameLosesItsMiddleAndKeepsItsExtension)
     row.resize(360, FinderUploadFileRowView::rowHeight);
     row.configure(item, true, [](bool) {});
     row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, 30000));
     const QString shown = row.nameLabel()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Screens"))) << shown.toStdString();
@@ -254,7 +254,7 @@ TEST(FinderUploadFileRowView, ALongNameLosesItsMiddleAndKeepsItsExtension)
     EXPECT_LE(row.nameLabel()->fontMetrics().horizontalAdvance(shown), row.nameLabel()->width());
 
     row.resize(2400, FinderUploadFileRowView::rowHeight);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return row.nameLabel()->text() == longName; }, 5000))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return row.nameLabel()->text() == longName; }, 30000))
         << row.nameLabel()->text().toStdString();
 }
 
@@ -272,9 +272,9 @@ TEST_F(FinderUploadWindowTest, TheLauncherKeepsOneWindowOfRegularFiles)
     EXPECT_EQ(first->items()[0]->displayName(), QStringLiteral("three.zip"));
     launcher.handleTrigger({ QUrl::fromLocalFile(path("two.txt")) });
     EXPECT_EQ(launcher.controller(), first);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window(), 30000));
     first->window()->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 30000));
 }
 
 TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChosenFileDoesNot)
@@ -295,21 +295,21 @@ TEST_F(FinderUploadWindowTest, ACancelledOpenPanelGivesTheFocusBackOnceAndAChose
         return nullptr;
     };
     launcher.handleTrigger({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 30000));
     // A second trigger only brings the panel forward.
     launcher.handleTrigger({});
     EXPECT_EQ(captures, 1);
     openPanel()->reject();
     EXPECT_EQ(restores, 1);
     // The cancelled panel goes; the next trigger opens a new one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() == nullptr; }, 30000));
     launcher.handleTrigger({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel() != nullptr; }, 30000));
     // What the panel does when the user picks a file.
     QFileDialog* panel = openPanel();
     emit panel->urlsSelected({ QUrl::fromLocalFile(path("one.png")) });
     static_cast<QDialog*>(panel)->done(QDialog::Accepted);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.controller() != nullptr; }, 30000));
     EXPECT_EQ(captures, 2);
     EXPECT_EQ(restores, 1);
 }
@@ -342,7 +342,7 @@ TEST_F(FinderUploadWindowTest, ACopiedNameThatIsNoUtf8UploadsThatFile)
     EXPECT_EQ(item.thumbnail().size(), QSize(64, 48));
     const QString listed = item.path();
     launcher.controller()->window()->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 30000));
 
     // The upload itself, with this test's history and clipboard.
     int closed = 0;
@@ -368,5 +368,5 @@ TEST_F(FinderUploadWindowTest, TheLauncherListsAtMostItsBoundOfFilesAndSaysSo)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return launcher.controller()->thumbnailsLoaded(); }));
     EXPECT_EQ(launcher.controller()->items().front()->thumbnail().size(), QSize(64, 48));
     launcher.controller()->window()->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.controller() == nullptr; }, 30000));
 }

@@ -42,11 +42,11 @@ TEST(UploadProgressChip, SitsBelowTheScreenTopAndLetsClicksThrough)
     below.setWindowFlags(Qt::FramelessWindowHint);
     below.setGeometry(frame.x() + frame.width() / 2 - 200, frame.y() + 40, 400, 160);
     below.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below, 30000));
 
     auto* chip = new UploadProgressWindow(QStringLiteral("Amazon S3"));
     chip->show(screen);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(chip));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chip, 30000));
     chip->setProgress(0.42);
     EXPECT_EQ(chip->geometry(), QRect(frame.x() + (frame.width() - 240) / 2, frame.y() + 80, 240, 56));
     EXPECT_EQ(chip->percentText(), QStringLiteral("42%"));
@@ -57,8 +57,8 @@ TEST(UploadProgressChip, SitsBelowTheScreenTopAndLetsClicksThrough)
 
     const QPoint centre = chip->geometry().center();
     ASSERT_TRUE(xdotool({ "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1" }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 30000));
     const QPointer<UploadProgressWindow> watched = chip;
     chip->dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
 }

@@ -102,6 +102,11 @@ bool X11DesktopTest::startWindowManager()
         && answersFrameExtentRequests(*server, kDesktopStartMs);
 }
 
+bool X11DesktopTest::windowManagerCaughtUp() const
+{
+    return answersFrameExtentRequests(*server, kDesktopStartMs);
+}
+
 bool X11DesktopTest::startCompositor()
 {
     picom = std::make_unique<DesktopProcess>("picom", QStringList { "--backend", "xrender", "--config", "/dev/null" });

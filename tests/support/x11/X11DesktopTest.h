@@ -41,6 +41,10 @@ protected:
     [[nodiscard]] bool startWindowManager();
     // Starts picom compositing everything and waits until it owns _NET_WM_CM_S0.
     [[nodiscard]] bool startCompositor();
+    // Waits until the window manager has handled every event that reached it
+    // so far (what it does about a window that went, say): it answers a
+    // request sent now only after those.
+    [[nodiscard]] bool windowManagerCaughtUp() const;
 
     std::unique_ptr<X11TestServer> server;
     std::unique_ptr<DesktopProcess> openbox;

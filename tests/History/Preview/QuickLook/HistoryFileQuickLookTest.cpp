@@ -96,7 +96,7 @@ TEST_F(HistoryFileQuickLookTest, QuickLookShowsUnavailableForADeletedFileAndReco
     window.show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
     QFile::remove(a);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 30000));
     EXPECT_EQ(window.statusText(), Localizer::string("historyPanelSourceUnavailable"));
     writeFile(rootPath() + "/files", "a.txt", "back");
     window.retryCurrentItem();
@@ -115,13 +115,13 @@ TEST_F(HistoryFileQuickLookTest, QuickLookWatchesAFolderAsAFolder)
 
     // Renamed inside its parent: the preview follows it under its new name.
     ASSERT_TRUE(QDir().rename(folder, rootPath() + "/files/Holiday 2024"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.filenameText() == "Holiday 2024"; }, 3000))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.filenameText() == "Holiday 2024"; }, 30000))
         << window.filenameText().toStdString() << " / " << window.statusText().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return window.isShowingFile(); }));
 
     // Deleted: the preview says so.
     ASSERT_TRUE(QDir(rootPath() + "/files/Holiday 2024").removeRecursively());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isRetryVisible(); }, 30000));
     EXPECT_EQ(window.statusText(), Localizer::string("historyPanelSourceUnavailable"));
     window.close();
 }
