@@ -110,15 +110,21 @@ protected:
     // Captures the terminal by id and as the frontmost window; both give its frame's pixels.
     void expectCapturesMatchTheScreen(xcb_window_t terminal)
     {
-        auto run = runAgent(
-            { "capture", "--target", "window-id", "--window-id", QString::number(terminal), "--out", "byid.png" },
-            dir.path());
+        const QStringList byIDArguments
+            = { "capture", "--target", "window-id", "--window-id", QString::number(terminal), "--out", "byid.png" };
+        // A first capture tells where the frame is; the terminal (and a
+        // compositor's fade) may still be drawing, so the captures compared
+        // come once the screen there has settled.
+        auto run = runAgent(byIDArguments, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QRect frame = rootRect(run.outJson().value("target").toObject().value("window").toObject());
+        ASSERT_GT(frame.width(), 0);
+        const QImage reference = settledRead(frame);
+        run = runAgent(byIDArguments, dir.path());
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const QJsonObject target = run.outJson().value("target").toObject();
         EXPECT_EQ(target.value("captureMode").toString(), "window");
-        const QRect frame = rootRect(target.value("window").toObject());
-        ASSERT_GT(frame.width(), 0);
-        const QImage reference = settledRead(frame);
+        EXPECT_EQ(rootRect(target.value("window").toObject()), frame);
         const QImage byID = QImage(dir.filePath("byid.png")).convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(byID.size(), frame.size());
         EXPECT_TRUE(byID == reference);
