@@ -4,10 +4,9 @@
 // as it runs by default and on one thread.
 #include "Platform/CancellationError.h"
 #include "Platform/Linux/TesseractTextRecognizer.h"
+#include "support/DesktopPictures.h"
 
 #include <QElapsedTimer>
-#include <QFont>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,31 +20,7 @@ namespace {
 
 const QImage& screenshot()
 {
-    static const QImage image = [] {
-        QImage canvas(1920, 1080, QImage::Format_RGB32);
-        canvas.fill(QColor(250, 250, 250));
-        QPainter painter(&canvas);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(16);
-        painter.setFont(font);
-        painter.setPen(QColor(30, 30, 30));
-        const QStringList words = QStringLiteral(
-            "capture screen window region text recognition translate settings history editor annotation "
-            "shortcut clipboard upload record pin image export format quality shadow border")
-                                      .split(QLatin1Char(' '));
-        int seed = 7;
-        for (int column = 0; column < 2; ++column) {
-            for (int row = 0; row < 36; ++row) {
-                QStringList line;
-                for (int w = 0; w < 9; ++w) {
-                    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-                    line.append(words[seed % words.size()]);
-                }
-                painter.drawText(40 + column * 960, 40 + row * 28, line.join(QLatin1Char(' ')));
-            }
-        }
-        return canvas;
-    }();
+    static const QImage image = DesktopPictures::textColumns();
     return image;
 }
 

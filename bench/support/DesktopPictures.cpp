@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRect>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -147,6 +148,32 @@ QImage scatteredBlocks()
             QColor::fromRgb(rng.generate() | 0xFF000000));
     }
     return pixels;
+}
+
+QImage textColumns()
+{
+    QImage canvas(1920, 1080, QImage::Format_RGB32);
+    canvas.fill(QColor(250, 250, 250));
+    QPainter painter(&canvas);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    const QStringList words = QStringLiteral("capture screen window region text recognition translate settings "
+                                             "history editor annotation shortcut clipboard upload record pin image "
+                                             "export format quality shadow border")
+                                  .split(QLatin1Char(' '));
+    XorShift random;
+    for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < 36; ++row) {
+            QStringList line;
+            for (int w = 0; w < 9; ++w) {
+                line.append(words[random.range(0, int(words.size()) - 1)]);
+            }
+            painter.drawText(40 + column * 960, 40 + row * 28, line.join(QLatin1Char(' ')));
+        }
+    }
+    return canvas;
 }
 
 } // namespace DesktopPictures

@@ -18,4 +18,8 @@ QImage photo(int width, int height);
 // blocks scattered over it, for the editor's benchmarks.
 QImage scatteredBlocks();
 
+// A 1920 x 1080 screenshot of two columns of dark words on a light ground, for
+// the text recognition benchmarks.
+QImage textColumns();
+
 } // namespace DesktopPictures

@@ -248,12 +248,7 @@ TEST_F(SwapHelperTest, TheLauncherRecoversBeforeItStartsTheApplication)
         // The real launcher (without its debugging data) in both installs;
         // the stand-in applications write their labels.
         for (const QString& prefix : { prefix_, newRoot_ }) {
-            QProcess strip;
-            strip.start(QStringLiteral("objcopy"),
-                { QStringLiteral("--strip-all"), QStringLiteral(VISTEL_BINARY_PATH),
-                    prefix + QStringLiteral("/bin/vistel") });
-            ASSERT_TRUE(strip.waitForFinished(60000) && strip.exitCode() == 0)
-                << strip.readAllStandardError().toStdString();
+            ASSERT_NO_FATAL_FAILURE(LabelledInstall::installRealLauncher(prefix));
         }
         const auto oldInstall = snapshot(prefix_);
         const auto newInstall = snapshot(newRoot_);

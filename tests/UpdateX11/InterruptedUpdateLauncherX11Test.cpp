@@ -30,12 +30,7 @@ protected:
         prefix = root.filePath(QStringLiteral("prefix"));
         marker = root.filePath(QStringLiteral("started"));
         ASSERT_TRUE(LabelledInstall::makeLabelledInstall(prefix, "old", marker, false));
-        QProcess strip;
-        strip.start(QStringLiteral("objcopy"),
-            { QStringLiteral("--strip-all"), QStringLiteral(VISTEL_BINARY_PATH),
-                prefix + QStringLiteral("/bin/vistel") });
-        ASSERT_TRUE(strip.waitForFinished(60000) && strip.exitCode() == 0)
-            << strip.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(LabelledInstall::installRealLauncher(prefix));
         journal = prefix + QStringLiteral("/bin/") + QLatin1String(InstallSwap::journalName);
     }
 

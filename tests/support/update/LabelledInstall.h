@@ -4,7 +4,10 @@
 
 #include <QDirIterator>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -33,6 +36,16 @@ inline bool makeLabelledInstall(const QString& prefix, const QByteArray& label, 
             "[Desktop Entry]\nType=Application\nName=vistel " + label + "\nExec=vistel\n")
         && (!withIcon
             || ReleaseArchive::writeFile(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/vistel.png"), label));
+}
+
+// The real launcher, without its debugging data, in place of an install's
+// stand-in one.
+inline void installRealLauncher(const QString& prefix)
+{
+    QProcess strip;
+    strip.start(QStringLiteral("objcopy"),
+        { QStringLiteral("--strip-all"), QStringLiteral(VISTEL_BINARY_PATH), prefix + QStringLiteral("/bin/vistel") });
+    ASSERT_TRUE(strip.waitForFinished(60000) && strip.exitCode() == 0) << strip.readAllStandardError().toStdString();
 }
 
 // Every entry below a folder, hidden ones included, with its permissions and
