@@ -15,7 +15,7 @@ class CaptureSessionFactory;
 class ClipboardTextHistoryMonitor;
 class GlobalInputMonitor;
 class HotkeyManager;
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class Pasteboard;
 class QObject;
 class QScreen;
@@ -27,7 +27,7 @@ struct AppDelegateServices {
     HotkeyManager* hotkeys = nullptr;
     GlobalInputMonitor* inputMonitor = nullptr;
     // Which window of ours a key press the monitor heard went to; without it, none of ours.
-    OwnWindowKeyPresses* ownKeyPresses = nullptr;
+    OwnWindowPresses* ownPresses = nullptr;
     // Another window became active: a double tap never spans it.
     ActiveWindowChanges* activeWindowChanges = nullptr;
     CaptureSessionFactory* sessions = nullptr;

@@ -90,7 +90,7 @@ void AppDelegate::handleCountdownTrigger()
     QPointer<AppDelegate> self(this);
     CountdownWindow::Options options;
     options.inputMonitor = services_.inputMonitor;
-    options.ownKeyPresses = services_.ownKeyPresses;
+    options.ownPresses = services_.ownPresses;
     options.timing.tickMs = services_.countdownTickMs;
     CountdownWindow::start(
         Defaults::countdownSeconds(),

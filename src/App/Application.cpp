@@ -208,7 +208,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     AppDelegateServices appServices;
     appServices.hotkeys = &HotkeyManager::shared();
     appServices.inputMonitor = services.inputMonitor.get();
-    appServices.ownKeyPresses = services.ownKeyPresses.get();
+    appServices.ownPresses = services.ownPresses.get();
     appServices.activeWindowChanges = activeWindowChanges.get();
     appServices.pasteboard = services.pasteboard.get();
     ClipboardTextHistoryMonitor clipboardMonitor(*services.pasteboard,
@@ -317,6 +317,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     DefaultOverlaySessionServices sessionServices;
     sessionServices.backend = services.captureBackend;
     sessionServices.inputMonitor = services.inputMonitor.get();
+    sessionServices.ownPresses = services.ownPresses.get();
     sessionServices.pasteboard = services.pasteboard.get();
     LivePinLaunching pins;
     sessionServices.pins = &pins;
@@ -359,7 +360,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     // Screen recording: the overlay's record selection starts it; while it
     // runs, the hot keys only stop it.
     const std::unique_ptr<RecordingSession> recording = DefaultRecordingSession::make({ services.captureBackend,
-        services.inputMonitor.get(), services.ownKeyPresses.get(), appServices.displayID,
+        services.inputMonitor.get(), services.ownPresses.get(), appServices.displayID,
         [](const QString& path) { HistoryManager::shared().addFile(QUrl::fromLocalFile(path)); },
         [&delegate](QMenu* menu) {
             StatusBarController* tray = delegate ? delegate->statusBarController() : nullptr;

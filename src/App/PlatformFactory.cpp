@@ -13,7 +13,7 @@
 #include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Platform/JsonFileUserDefaults.h"
 #include "Platform/LoginItem.h"
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Platform/QtPasteboard.h"
 #include "Platform/VideoReader.h"
 #include "Platform/VideoReaderFactory.h"
@@ -48,7 +48,7 @@ PlatformServices make(PlatformChoice::Implementations implementations)
     services.attributes = &ExtendedAttributes::standard();
     services.trash = std::make_unique<FreedesktopTrash>(FreedesktopTrash::defaultTrashRoot());
     services.videoReader = VideoReaderFactory::make();
-    services.ownKeyPresses = OwnWindowKeyPressesFactory::make();
+    services.ownPresses = OwnWindowPressesFactory::make();
     return services;
 }
 

@@ -3,7 +3,7 @@
 #include "Platform/ForegroundWindows.h"
 #include "Platform/GlobalInputMonitor.h"
 #include "Platform/LoginItem.h"
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/ScreenCaptureBackend.h"
 #include "Platform/Trash.h"

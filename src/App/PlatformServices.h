@@ -6,7 +6,7 @@ class ExtendedAttributes;
 class ForegroundWindows;
 class GlobalInputMonitor;
 class LoginItem;
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class Pasteboard;
 class ScreenCaptureBackend;
 class Trash;
@@ -26,7 +26,7 @@ struct PlatformServices {
     std::unique_ptr<VideoReader> videoReader;
     std::unique_ptr<GlobalInputMonitor> inputMonitor;
     // Which window of ours a key press the input monitor heard went to.
-    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
+    std::unique_ptr<OwnWindowPresses> ownPresses;
     std::unique_ptr<ForegroundWindows> foregroundWindows;
 
     PlatformServices();

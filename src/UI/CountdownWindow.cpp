@@ -70,7 +70,7 @@ CountdownWindow::CountdownWindow(int seconds, QScreen* screen, std::function<voi
     , timer_(new QTimer(this))
     , fade_(new QPropertyAnimation(this, "windowOpacity", this))
     , escapeMonitors_(new SessionEscapeMonitors(
-          { options.inputMonitor, options.ownKeyPresses, SessionEscapeMonitors::ModifiedEscape::counts },
+          { options.inputMonitor, options.ownPresses, SessionEscapeMonitors::ModifiedEscape::counts },
           [this] { return std::vector<const QWidget*> { this }; }, [this] { cancel(); }, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,7 @@
 
 class CountdownPlateView;
 class GlobalInputMonitor;
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class QPropertyAnimation;
 class QTimer;
 class SessionEscapeMonitors;
@@ -30,7 +30,7 @@ public:
         // Escape from other programs; without it only Escape to the plate counts.
         GlobalInputMonitor* inputMonitor = nullptr;
         // Which window of ours a press the monitor heard went to; without it, none of ours.
-        OwnWindowKeyPresses* ownKeyPresses = nullptr;
+        OwnWindowPresses* ownPresses = nullptr;
         Timing timing {};
     };
 

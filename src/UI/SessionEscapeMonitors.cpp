@@ -1,6 +1,6 @@
 #include "UI/SessionEscapeMonitors.h"
 
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -75,18 +75,19 @@ void SessionEscapeMonitors::heardOnDesktop(const GlobalInputMonitor::Event& even
     }
     // The monitor hears keys meant for our own menus and dialogs too: those
     // are theirs.
-    if (!options_.ownKeyPresses) {
+    if (!options_.ownPresses) {
         onEscape_();
         return;
     }
     QPointer<SessionEscapeMonitors> self(this);
     const quint64 generation = generation_;
-    options_.ownKeyPresses->findReceiver(event.serverTimeMs, this, [self, generation](quintptr window) {
-        if (self && self->installed_ && self->generation_ == generation
-            && (window == 0 || self->isSessionWindow(window))) {
-            self->onEscape_();
-        }
-    });
+    options_.ownPresses->findReceiver(
+        OwnWindowPresses::Kind::key, event.serverTimeMs, this, [self, generation](quintptr window) {
+            if (self && self->installed_ && self->generation_ == generation
+                && (window == 0 || self->isSessionWindow(window))) {
+                self->onEscape_();
+            }
+        });
 }
 
 bool SessionEscapeMonitors::isSessionWindow(const QObject* object) const

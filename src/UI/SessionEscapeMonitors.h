@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class QWidget;
 
 // The Escape key of one session of ours (a recording, a countdown): pressed in
@@ -23,7 +23,7 @@ public:
         // Escape in other programs; without it only the session's windows count.
         GlobalInputMonitor* inputMonitor = nullptr;
         // Which window of ours a press the monitor heard went to; without it, none of ours.
-        OwnWindowKeyPresses* ownKeyPresses = nullptr;
+        OwnWindowPresses* ownPresses = nullptr;
         ModifiedEscape modifiedEscape = ModifiedEscape::ignored;
     };
 

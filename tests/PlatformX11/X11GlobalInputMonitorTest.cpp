@@ -1,6 +1,6 @@
 #include "Platform/GlobalInputMonitor.h"
 
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -91,11 +92,12 @@ TEST_F(X11GlobalInputMonitorTest, ButtonPressesAreReportedAndAnEndedSubscription
     EXPECT_EQ(events.size(), 1u);
 }
 
-// The monitor hears keys meant for our own windows too; which window of ours
-// got a press is found by its time.
-TEST_F(X11GlobalInputMonitorTest, AKeyPressIsTracedToTheWindowOfOursThatGotIt)
+// The monitor hears keys and clicks meant for our own windows too; which
+// window of ours got a press is found by its kind and time.
+TEST_F(X11GlobalInputMonitorTest, APressIsTracedToTheWindowOfOursThatGotIt)
 {
-    const std::unique_ptr<OwnWindowKeyPresses> ownPresses = OwnWindowKeyPressesFactory::make();
+    using Kind = OwnWindowPresses::Kind;
+    const std::unique_ptr<OwnWindowPresses> ownPresses = OwnWindowPressesFactory::make();
     QWindow ours;
     ours.setGeometry(100, 100, 200, 100);
     ours.show();
@@ -103,25 +105,38 @@ TEST_F(X11GlobalInputMonitorTest, AKeyPressIsTracedToTheWindowOfOursThatGotIt)
     const xcb_window_t another = server->createWindow(QRect(400, 100, 200, 100), 0x336699);
     struct Case {
         const char* name;
-        xcb_window_t focus;
+        Kind kind;
+        xcb_window_t target;
+        QPoint at;
         quintptr receiver;
     };
     const std::vector<Case> cases {
-        { "ours", xcb_window_t(ours.winId()), ours.winId() },
-        { "another program's", another, 0 },
+        { "a key to ours", Kind::key, xcb_window_t(ours.winId()), QPoint(150, 150), ours.winId() },
+        { "a key to another program's", Kind::key, another, QPoint(450, 150), 0 },
+        { "a right click on ours", Kind::button, xcb_window_t(ours.winId()), QPoint(150, 150), ours.winId() },
+        { "a right click on another program's", Kind::button, another, QPoint(450, 150), 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, c.focus, XCB_CURRENT_TIME);
+        xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, c.target, XCB_CURRENT_TIME);
         server->sync();
+        xdotool({ QStringLiteral("mousemove"), QString::number(c.at.x()), QString::number(c.at.y()) });
         events.clear();
-        xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-        ASSERT_TRUE(waitForEvents(1));
-        ASSERT_TRUE(events[0].isEscape);
-        EXPECT_NE(events[0].serverTimeMs, 0u);
+        if (c.kind == Kind::key) {
+            xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        } else {
+            xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+        }
+        const Event::Kind heard = c.kind == Kind::key ? Event::Kind::keyDown : Event::Kind::buttonDown;
+        const auto press = [&] {
+            return std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.kind == heard; });
+        };
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return press() != events.end(); }));
+        const Event event = *press();
+        EXPECT_NE(event.serverTimeMs, 0u);
         std::optional<quintptr> receiver;
         QObject context;
-        ownPresses->findReceiver(events[0].serverTimeMs, &context, [&](quintptr window) { receiver = window; });
+        ownPresses->findReceiver(c.kind, event.serverTimeMs, &context, [&](quintptr window) { receiver = window; });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return receiver.has_value(); }));
         EXPECT_EQ(*receiver, c.receiver);
     }

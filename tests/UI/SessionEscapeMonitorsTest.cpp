@@ -1,46 +1,20 @@
 #include "UI/SessionEscapeMonitors.h"
 
 #include "Platform/Fakes/FakeGlobalInputMonitor.h"
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/Fakes/ScriptedOwnWindowPresses.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Answers, when the test says so, which window of ours got each press.
-class ScriptedKeyPresses final : public OwnWindowKeyPresses {
-public:
-    void findReceiver(quint32, QObject* context, std::function<void(quintptr window)> answer) override
-    {
-        questions_.push_back({ context, std::move(answer) });
-    }
-    void answerAll(quintptr window)
-    {
-        std::vector<Question> questions = std::move(questions_);
-        for (Question& q : questions) {
-            if (q.context) {
-                q.answer(window);
-            }
-        }
-    }
-
-private:
-    struct Question {
-        QPointer<QObject> context;
-        std::function<void(quintptr window)> answer;
-    };
-    std::vector<Question> questions_;
-};
-
 struct Session {
-    Session(SessionEscapeMonitors::ModifiedEscape modifiedEscape, OwnWindowKeyPresses* ownKeyPresses)
+    Session(SessionEscapeMonitors::ModifiedEscape modifiedEscape, OwnWindowPresses* ownPresses)
         : monitors(
-            { &input, ownKeyPresses, modifiedEscape }, [this] { return std::vector<const QWidget*> { &own }; },
+            { &input, ownPresses, modifiedEscape }, [this] { return std::vector<const QWidget*> { &own }; },
             [this] { ++escapes; }, nullptr)
     {
         own.winId();
@@ -119,7 +93,7 @@ TEST(SessionEscapeMonitors, EscapeHeardOnTheDesktopCountsUnlessAnotherWindowOfOu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedKeyPresses keyPresses;
+        ScriptedOwnWindowPresses keyPresses;
         Session session(c.mode, &keyPresses);
         session.input.pressEscape(c.modifiers);
         EXPECT_EQ(session.escapes, 0) << "not before the receiver is known";
@@ -131,7 +105,7 @@ TEST(SessionEscapeMonitors, EscapeHeardOnTheDesktopCountsUnlessAnotherWindowOfOu
 
 TEST(SessionEscapeMonitors, NothingCountsOnceRemovedNotEvenAPressHeardBefore)
 {
-    ScriptedKeyPresses keyPresses;
+    ScriptedOwnWindowPresses keyPresses;
     Session session(Mode::ignored, &keyPresses);
     session.input.pressEscape();
     session.monitors.remove();

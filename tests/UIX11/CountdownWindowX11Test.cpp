@@ -1,7 +1,7 @@
 #include "UI/CountdownWindow.h"
 
 #include "Platform/GlobalInputMonitor.h"
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
@@ -31,7 +31,7 @@ protected:
         server->warpPointer(3600, 1000);
         ASSERT_TRUE(startWindowManager());
         input = GlobalInputMonitorFactory::make();
-        ownKeyPresses = OwnWindowKeyPressesFactory::make();
+        ownPresses = OwnWindowPressesFactory::make();
         ASSERT_TRUE(input->isAvailable());
     }
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
     {
         CountdownWindow::Options options;
         options.inputMonitor = input.get();
-        options.ownKeyPresses = ownKeyPresses.get();
+        options.ownPresses = ownPresses.get();
         options.timing.tickMs = 600000;
         CountdownWindow::start(
             3, [this] { ++finishes; }, [this] { ++cancels; }, options);
@@ -57,7 +57,8 @@ protected:
         heard = 0;
         watch = input->addMonitor([this](const GlobalInputMonitor::Event& event) {
             if (event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape) {
-                ownKeyPresses->findReceiver(event.serverTimeMs, &context, [this](quintptr) { ++heard; });
+                ownPresses->findReceiver(
+                    OwnWindowPresses::Kind::key, event.serverTimeMs, &context, [this](quintptr) { ++heard; });
             }
         });
     }
@@ -78,7 +79,7 @@ protected:
 
     xcb_window_t otherProgram = 0;
     std::unique_ptr<GlobalInputMonitor> input;
-    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
+    std::unique_ptr<OwnWindowPresses> ownPresses;
     std::unique_ptr<GlobalInputMonitor::Subscription> watch;
     QObject context;
     int heard = 0;

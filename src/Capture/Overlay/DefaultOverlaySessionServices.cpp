@@ -49,6 +49,7 @@ OverlaySessionServices DefaultOverlaySessionServices::make() const
     };
     services.windowImageLoader = WindowCaptureSource::create(captureBackend)->makeLoader();
     services.inputMonitor = inputMonitor;
+    services.ownPresses = ownPresses;
     services.openPopup = [] { return QApplication::activePopupWidget(); };
     services.modalWindow = [] { return QApplication::activeModalWidget(); };
     services.closeWindow = [](QWidget* window) { window->close(); };

@@ -14,6 +14,7 @@ class ScreenCaptureBackend;
 struct DefaultOverlaySessionServices {
     std::shared_ptr<ScreenCaptureBackend> backend;
     GlobalInputMonitor* inputMonitor = nullptr;
+    OwnWindowPresses* ownPresses = nullptr;
     EditWindowControllerFactory makeEditor;
     PinLaunching* pins = nullptr;
     OCRTranslatePanelPresenting* recognitionPanel = nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 class GlobalInputMonitor;
+class OwnWindowPresses;
 class QKeyEvent;
 class OCRTranslatePanelPresenting;
 class OverlayPanelPool;
@@ -52,6 +53,8 @@ struct OverlaySessionServices {
 
     // Escape, right clicks and modifiers sent to other programs.
     GlobalInputMonitor* inputMonitor = nullptr;
+    // Which window of ours a press heard there went to; without it, none of ours.
+    OwnWindowPresses* ownPresses = nullptr;
     // The popup menu or modal dialog of ours that is open, and how to close
     // it directly (no synthetic key press).
     std::function<QWidget*()> openPopup;

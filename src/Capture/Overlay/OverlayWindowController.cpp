@@ -24,7 +24,6 @@ OverlayWindowController::OverlayWindowController(OverlaySessionServices services
     , kind_(kind)
     , callbacks_(std::move(callbacks))
 {
-    inputClock_.start();
 }
 
 OverlayWindowController::OverlayWindowController(OverlaySessionServices services, PostCaptureAction action,

@@ -12,7 +12,6 @@
 #include "Utilities/CaptureTriggerContext.h"
 #include "Utilities/PointImage.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -365,11 +364,6 @@ private:
         int keyOrButton = 0;
         bool operator==(const InputSignature&) const = default;
     };
-    // When our own windows last saw Escape and a right click.
-    static constexpr int localInputGraceMs = 100;
-    QElapsedTimer inputClock_;
-    qint64 lastLocalEscapeMs_ = -1000000;
-    qint64 lastLocalRightClickMs_ = -1000000;
     QPointer<QObject> lastInputReceiver_;
     InputSignature lastInputSignature_;
     std::vector<std::unique_ptr<EditWindowControlling>> retiredEditors_;

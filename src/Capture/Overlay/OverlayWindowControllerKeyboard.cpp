@@ -4,6 +4,7 @@
 #include "Capture/Overlay/OverlayPanel.h"
 #include "Capture/Overlay/SelectionView.h"
 #include "Platform/KeyMapping.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 
@@ -11,7 +12,6 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -218,18 +218,19 @@ void OverlayWindowController::handleGlobalInput(const GlobalInputMonitor::Event&
         return;
     }
     // Raw input also reports what goes to our own windows, before or after
-    // their own event: the rule applies only when none of ours came.
-    const qint64 rawAtMs = inputClock_.elapsed();
+    // their own event: the rule applies only when none of ours got it.
+    if (!services_.ownPresses) {
+        cancel();
+        return;
+    }
     QPointer<OverlayWindowController> weak(this);
-    QTimer::singleShot(localInputGraceMs, this, [weak, rawAtMs, escape] {
-        if (!weak || weak->sessionEnded_) {
-            return;
-        }
-        const qint64 localAtMs = escape ? weak->lastLocalEscapeMs_ : weak->lastLocalRightClickMs_;
-        if (localAtMs < rawAtMs - localInputGraceMs) {
-            weak->cancel();
-        }
-    });
+    const int generation = presentationGeneration_;
+    services_.ownPresses->findReceiver(escape ? OwnWindowPresses::Kind::key : OwnWindowPresses::Kind::button,
+        event.serverTimeMs, this, [weak, generation](quintptr window) {
+            if (weak && !weak->sessionEnded_ && weak->presentationGeneration_ == generation && window == 0) {
+                weak->cancel();
+            }
+        });
 }
 
 bool OverlayWindowController::handleLeftMouseDown(const QMouseEvent& event)
@@ -300,10 +301,6 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
         if (isPropagatedCopy(watched, *key)) {
             return false;
         }
-        // Any window of ours that got it keeps it from the other programs' rule.
-        if (key->type() == QEvent::KeyPress && keyCodeOf(*key) == keyEscape) {
-            lastLocalEscapeMs_ = inputClock_.elapsed();
-        }
         if (!isSessionInputTarget(watched)) {
             return false;
         }
@@ -319,9 +316,6 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (isPropagatedCopy(watched, *mouse)) {
             return false;
-        }
-        if (mouse->button() == Qt::RightButton) {
-            lastLocalRightClickMs_ = inputClock_.elapsed();
         }
         if (!isSessionInputTarget(watched)) {
             return false;

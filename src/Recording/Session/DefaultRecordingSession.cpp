@@ -44,7 +44,7 @@ std::unique_ptr<RecordingSession> make(Inputs inputs, QObject* parent)
     RecordingSessionServices services;
     services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(kRecordingFramesPerSecond, engine); };
     services.inputMonitor = inputs.inputMonitor;
-    services.ownKeyPresses = inputs.ownKeyPresses;
+    services.ownPresses = inputs.ownPresses;
     services.microphonePermission = backing->permission.get();
     services.availableDevices = [devices = backing->devices] { return AudioInputDevices::available(*devices); };
     services.displayID = std::move(inputs.displayID);

@@ -7,7 +7,7 @@
 #include <optional>
 
 class GlobalInputMonitor;
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class QMenu;
 class QScreen;
 class RecordingSession;
@@ -21,7 +21,7 @@ namespace DefaultRecordingSession {
 struct Inputs {
     std::shared_ptr<ScreenCaptureBackend> captureBackend;
     GlobalInputMonitor* inputMonitor = nullptr;
-    OwnWindowKeyPresses* ownKeyPresses = nullptr;
+    OwnWindowPresses* ownPresses = nullptr;
     std::function<std::optional<quint32>(const QScreen*)> displayID;
     // Adds a saved recording to the history.
     std::function<void(const QString& path)> addToHistory;

@@ -43,7 +43,7 @@ RecordingSession::RecordingSession(RecordingSessionServices services, QObject* p
     , services_(std::move(services))
     , saver_(std::make_unique<RecordingSaver>(services_.saving))
     , recordingCancelMonitors_(new SessionEscapeMonitors(
-          { services_.inputMonitor, services_.ownKeyPresses, SessionEscapeMonitors::ModifiedEscape::ignored },
+          { services_.inputMonitor, services_.ownPresses, SessionEscapeMonitors::ModifiedEscape::ignored },
           [this] {
               return std::vector<const QWidget*> { hudPanel_.data(), borderPanel_.data() };
           },

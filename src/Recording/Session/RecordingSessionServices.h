@@ -13,7 +13,7 @@
 
 class GlobalInputMonitor;
 class MicrophonePermission;
-class OwnWindowKeyPresses;
+class OwnWindowPresses;
 class QMenu;
 class QScreen;
 class RecordingEngine;
@@ -27,7 +27,7 @@ struct RecordingSessionServices {
     GlobalInputMonitor* inputMonitor = nullptr;
     // Which window of ours a key press the monitor saw went to; without it,
     // none of ours.
-    OwnWindowKeyPresses* ownKeyPresses = nullptr;
+    OwnWindowPresses* ownPresses = nullptr;
     MicrophonePermission* microphonePermission = nullptr;
     // The microphone inputs for the bar's device menu, sorted for display.
     RecordingHUDPanel::DeviceList availableDevices;

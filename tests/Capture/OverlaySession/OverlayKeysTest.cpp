@@ -171,10 +171,8 @@ TEST_F(Keys, EscapeAndRightClicksBelongToTheColourSamplerWhileItRuns)
     input.pressEscape();
     input.pressButton(3);
     samplerActive = false;
-    // Longer than the global rule waits for our own windows to report the press.
-    QTest::qWait(300);
+    ownPresses.answerAll(0);
     EXPECT_TRUE(completions.empty());
-    samplerActive = false;
     sendKey(Qt::Key_Escape);
     EXPECT_EQ(completions.size(), 1u);
 }

@@ -99,6 +99,7 @@ OverlaySessionServices OverlaySessionFixture::services()
         return image ? image(id, size) : std::nullopt;
     };
     s.inputMonitor = &input;
+    s.ownPresses = &ownPresses;
     s.colorSamplerActive = [this] { return samplerActive; };
     s.matchesShortcut = [](const QKeyEvent& event, OverlayShortcut shortcut) {
         const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

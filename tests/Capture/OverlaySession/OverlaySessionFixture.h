@@ -7,6 +7,7 @@
 #include "Capture/Overlay/SelectionView.h"
 #include "Capture/Screen/ScreenSnapshotProviding.h"
 #include "Platform/Fakes/FakeGlobalInputMonitor.h"
+#include "Platform/Fakes/ScriptedOwnWindowPresses.h"
 #include "Platform/Fakes/FakePasteboard.h"
 #include "support/TestSupport.h"
 #include "support/overlay/RecordingEditWindowController.h"
@@ -73,6 +74,8 @@ public:
     std::unique_ptr<OverlayPanelPool> pool;
     FakeSnapshotProvider snapshots;
     FakeGlobalInputMonitor input;
+    // Which window of ours the presses heard by `input` went to.
+    ScriptedOwnWindowPresses ownPresses;
     FakePasteboard pasteboard;
     std::shared_ptr<TestSupport::RecordingEditWindowController::Log> editors
         = std::make_shared<TestSupport::RecordingEditWindowController::Log>();

@@ -71,8 +71,16 @@ TEST_F(Session, EscapeAndRightClicksCancelOnceWithFocusReturn)
         { "Escape", false, [](Session& t) { t.sendKey(Qt::Key_Escape); } },
         { "right click", false,
             [](Session& t) { QTest::mouseClick(t.viewOn(1), Qt::RightButton, Qt::NoModifier, QPoint(50, 50)); } },
-        { "Escape sent to another program", true, [](Session& t) { t.input.pressEscape(); } },
-        { "right click at another program", true, [](Session& t) { t.input.pressButton(3); } },
+        { "Escape sent to another program", true,
+            [](Session& t) {
+                t.input.pressEscape();
+                t.ownPresses.answerAll(0);
+            } },
+        { "right click at another program", true,
+            [](Session& t) {
+                t.input.pressButton(3);
+                t.ownPresses.answerAll(0);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +105,40 @@ TEST_F(Session, EscapeAndRightClicksCancelOnceWithFocusReturn)
         EXPECT_TRUE(panelsRecycled());
         session->cancel();
         EXPECT_EQ(completions.size(), 1u) << "a second cancel does nothing";
+    }
+}
+
+TEST_F(Session, EscapeAndRightClicksHeardOnTheDesktopWaitForWhereTheyWent)
+{
+    using Kind = OwnWindowPresses::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> press;
+        Kind kind;
+    };
+    const Case cases[] = {
+        { "Escape", [](Session& t) { t.input.pressEscape(); }, Kind::key },
+        { "right click", [](Session& t) { t.input.pressButton(3); }, Kind::button },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        completions.clear();
+        start(Action::edit);
+        deliverSnapshots();
+        c.press(*this);
+        EXPECT_EQ(ownPresses.openKinds(), (std::vector<Kind> { c.kind }));
+        EXPECT_TRUE(completions.empty()) << "not before it is known where the press went";
+        // A menu or dialog of ours got it: it is theirs.
+        constexpr quintptr aMenuOfOurs = 0x4a00007;
+        ownPresses.answerAll(aMenuOfOurs);
+        EXPECT_TRUE(completions.empty());
+
+        c.press(*this);
+        session->cancel();
+        ASSERT_EQ(completions.size(), 1u);
+        ownPresses.answerAll(0);
+        EXPECT_EQ(completions.size(), 1u) << "an answer due after the session ended does nothing";
+        session.reset();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Capture/Screen/WindowCaptureSource.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/FloatingWindowStack.h"
 #include "UI/ToastWindow.h"
@@ -23,8 +24,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <future>
@@ -78,6 +81,7 @@ protected:
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
         pool = TestSupport::liveOverlayPanelPool(backend);
         input = GlobalInputMonitorFactory::make();
+        ownPresses = OwnWindowPressesFactory::make();
     }
     void TearDown() override
     {
@@ -112,6 +116,7 @@ protected:
         }
         services.pins = &pins;
         services.inputMonitor = input.get();
+        services.ownPresses = ownPresses.get();
         services.openPopup = [] { return QApplication::activePopupWidget(); };
         services.modalWindow = [] { return QApplication::activeModalWidget(); };
         services.closeWindow = [](QWidget* window) { window->close(); };
@@ -161,6 +166,7 @@ protected:
     std::unique_ptr<ScreenSnapshotProvider> provider;
     std::unique_ptr<OverlayPanelPool> pool;
     std::unique_ptr<GlobalInputMonitor> input;
+    std::unique_ptr<OwnWindowPresses> ownPresses;
     std::shared_ptr<TestSupport::RecordingEditWindowController::Log> editors
         = std::make_shared<TestSupport::RecordingEditWindowController::Log>();
     TestSupport::RecordingPinLauncher pins;
@@ -213,6 +219,56 @@ TEST_P(OverlaySessionX11, EscapeAndARightClickEndTheSessionWithoutAnImage)
         xdotool({ "mousemove", "2800", "600" });
         start(OverlayWindowController::PostCaptureAction::edit);
         xdotool(endIt);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
+        EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return panelsReturned(); }));
+        session.reset();
+    }
+}
+
+// The desktop-wide monitor hears presses meant for our own windows too, at
+// times well before they do: here the interface thread is busy for a moment
+// as each press arrives.
+TEST_P(OverlaySessionX11, EscapeAndARightClickInAMenuOfOursAreTheMenusWhileTheInterfaceIsBusy)
+{
+    const QStringList inputs[] = { { "key", "Escape" }, { "click", "3" } };
+    for (const QStringList& press : inputs) {
+        SCOPED_TRACE(press.join(' ').toStdString());
+        ownerCalls.clear();
+        panels_.clear();
+        firstFrames = 0;
+        xdotool({ "mousemove", "2800", "600" });
+        start(OverlayWindowController::PostCaptureAction::edit);
+        // Called after the session's own monitor.
+        bool heard = false;
+        const auto busy = input->addMonitor([&](const GlobalInputMonitor::Event& event) {
+            if ((event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape)
+                || (event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button == 3)) {
+                heard = true;
+                QThread::msleep(300);
+            }
+        });
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy"));
+        menu.addAction(QStringLiteral("Save"));
+        menu.popup(QPoint(2700, 550));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return menu.isVisible() && isViewable(menu); }));
+        const QPoint inside = menu.geometry().center();
+        xdotool({ "mousemove", QString::number(inside.x()), QString::number(inside.y()) });
+        xdotool(press);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return heard && !menu.isVisible(); }));
+        // Questions are answered in order: once this one is, the session's is too.
+        bool answered = false;
+        QObject context;
+        ownPresses->findReceiver(OwnWindowPresses::Kind::key, 0, &context, [&](quintptr) { answered = true; });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return answered; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ownerCalls.empty()) << "the session goes on";
+        EXPECT_TRUE(session->windows().size() == 2 && session->windows()[0]->isVisible());
+
+        // Escape on the frozen screen still ends it.
+        xdotool({ "mousemove", "2800", "600" });
+        xdotool({ "key", "Escape" });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !ownerCalls.empty(); }));
         EXPECT_EQ(ownerCalls, (std::vector<std::string> { "complete", "focus" }));
         EXPECT_TRUE(TestSupport::waitUntil([&] { return panelsReturned(); }));

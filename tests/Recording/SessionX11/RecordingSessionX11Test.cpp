@@ -9,7 +9,7 @@
 #include "Platform/Fakes/FakeAudioDevices.h"
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/GlobalInputMonitor.h"
-#include "Platform/OwnWindowKeyPresses.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "Platform/X11/X11ScreenFrameStreamFactory.h"
 #include "Recording/Engine/AudioInputDevices.h"
@@ -94,7 +94,7 @@ protected:
 
         backend = std::make_shared<X11CaptureBackend>(X11CaptureBackend::Options {});
         input = GlobalInputMonitorFactory::make();
-        ownKeyPresses = OwnWindowKeyPressesFactory::make();
+        ownPresses = OwnWindowPressesFactory::make();
         devices->setDevices({ { 1, QStringLiteral("mic"), QStringLiteral("Built-in microphone") } });
 
         RecordingEngine::Services engine;
@@ -106,7 +106,7 @@ protected:
         RecordingSessionServices services;
         services.makeEngine = [engine] { return std::make_unique<RecordingEngine>(30, engine); };
         services.inputMonitor = input.get();
-        services.ownKeyPresses = ownKeyPresses.get();
+        services.ownPresses = ownPresses.get();
         services.microphonePermission = &microphone;
         services.availableDevices = [this] { return AudioInputDevices::available(*devices); };
         services.displayID = [this](const QScreen* screen) {
@@ -176,7 +176,7 @@ protected:
     TestSupport::ScopedDefaults defaults;
     std::shared_ptr<X11CaptureBackend> backend;
     std::unique_ptr<GlobalInputMonitor> input;
-    std::unique_ptr<OwnWindowKeyPresses> ownKeyPresses;
+    std::unique_ptr<OwnWindowPresses> ownPresses;
     std::shared_ptr<FakeAudioDevices> devices = std::make_shared<FakeAudioDevices>();
     TestMicrophone microphone;
     FakeWorkspace workspace;

@@ -1,4 +1,4 @@
-#include "Platform/X11/X11OwnWindowKeyPresses.h"
+#include "Platform/X11/X11OwnWindowPresses.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -6,14 +6,16 @@
 
 #include <algorithm>
 
+#include <xcb/xinput.h>
+
 namespace {
 
 // Far more than can be typed while one question waits for its marker.
 constexpr size_t kPressesKept = 64;
 
-class NoOwnWindowKeyPresses final : public OwnWindowKeyPresses {
+class NoOwnWindowPresses final : public OwnWindowPresses {
 public:
-    void findReceiver(quint32, QObject* context, std::function<void(quintptr window)> answer) override
+    void findReceiver(Kind, quint32, QObject* context, std::function<void(quintptr window)> answer) override
     {
         if (context) {
             answer(0);
@@ -23,7 +25,7 @@ public:
 
 } // namespace
 
-X11OwnWindowKeyPresses::X11OwnWindowKeyPresses(xcb_connection_t* connection, xcb_window_t root)
+X11OwnWindowPresses::X11OwnWindowPresses(xcb_connection_t* connection, xcb_window_t root)
     : connection_(connection)
     , marker_(xcb_generate_id(connection))
 {
@@ -31,10 +33,14 @@ X11OwnWindowKeyPresses::X11OwnWindowKeyPresses(xcb_connection_t* connection, xcb
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, marker_, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_flush(connection_);
+    if (const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
+        xinput && xinput->present) {
+        xinputOpcode_ = xinput->major_opcode;
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11OwnWindowKeyPresses::~X11OwnWindowKeyPresses()
+X11OwnWindowPresses::~X11OwnWindowPresses()
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->removeNativeEventFilter(this);
@@ -43,17 +49,17 @@ X11OwnWindowKeyPresses::~X11OwnWindowKeyPresses()
     xcb_flush(connection_);
 }
 
-void X11OwnWindowKeyPresses::findReceiver(
-    quint32 serverTimeMs, QObject* context, std::function<void(quintptr window)> answer)
+void X11OwnWindowPresses::findReceiver(
+    Kind kind, quint32 serverTimeMs, QObject* context, std::function<void(quintptr window)> answer)
 {
-    questions_.push_back({ serverTimeMs, context, std::move(answer) });
+    questions_.push_back({ kind, serverTimeMs, context, std::move(answer) });
     const quint32 value = ++markersSent_;
     xcb_change_property(
         connection_, XCB_PROP_MODE_REPLACE, marker_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof value, &value);
     xcb_flush(connection_);
 }
 
-bool X11OwnWindowKeyPresses::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+bool X11OwnWindowPresses::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t") {
         return false;
@@ -62,9 +68,20 @@ bool X11OwnWindowKeyPresses::nativeEventFilter(const QByteArray& eventType, void
     switch (event->response_type & 0x7F) {
     case XCB_KEY_PRESS: {
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        presses_.push_back({ press->time, press->event });
-        if (presses_.size() > kPressesKept) {
-            presses_.pop_front();
+        remember(Kind::key, press->time, press->event);
+        return false;
+    }
+    case XCB_BUTTON_PRESS: {
+        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        remember(Kind::button, press->time, press->event);
+        return false;
+    }
+    case XCB_GE_GENERIC: {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (xinputOpcode_ != 0 && generic->extension == xinputOpcode_
+            && generic->event_type == XCB_INPUT_BUTTON_PRESS) {
+            const auto* press = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+            remember(Kind::button, press->time, press->event);
         }
         return false;
     }
@@ -79,15 +96,23 @@ bool X11OwnWindowKeyPresses::nativeEventFilter(const QByteArray& eventType, void
     }
 }
 
-void X11OwnWindowKeyPresses::answerOldestQuestion()
+void X11OwnWindowPresses::remember(Kind kind, xcb_timestamp_t time, xcb_window_t window)
+{
+    presses_.push_back({ kind, time, window });
+    if (presses_.size() > kPressesKept) {
+        presses_.pop_front();
+    }
+}
+
+void X11OwnWindowPresses::answerOldestQuestion()
 {
     if (questions_.empty()) {
         return;
     }
     Question question = std::move(questions_.front());
     questions_.pop_front();
-    const auto press
-        = std::find_if(presses_.rbegin(), presses_.rend(), [&](const Press& p) { return p.time == question.time; });
+    const auto press = std::find_if(presses_.rbegin(), presses_.rend(),
+        [&](const Press& p) { return p.kind == question.kind && p.time == question.time; });
     const quintptr window = press != presses_.rend() ? press->window : 0;
     if (!question.context) {
         return;
@@ -96,17 +121,17 @@ void X11OwnWindowKeyPresses::answerOldestQuestion()
     QTimer::singleShot(0, question.context.data(), [answer = std::move(question.answer), window] { answer(window); });
 }
 
-namespace OwnWindowKeyPressesFactory {
+namespace OwnWindowPressesFactory {
 
-std::unique_ptr<OwnWindowKeyPresses> make()
+std::unique_ptr<OwnWindowPresses> make()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     const xcb_screen_t* screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
     if (!screen) {
-        return std::make_unique<NoOwnWindowKeyPresses>();
+        return std::make_unique<NoOwnWindowPresses>();
     }
-    return std::make_unique<X11OwnWindowKeyPresses>(connection, screen->root);
+    return std::make_unique<X11OwnWindowPresses>(connection, screen->root);
 }
 
-} // namespace OwnWindowKeyPressesFactory
+} // namespace OwnWindowPressesFactory
