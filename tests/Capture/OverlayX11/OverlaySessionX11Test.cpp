@@ -19,6 +19,7 @@
 #include "support/overlay/RecordingEditWindowController.h"
 #include "support/overlay/RecordingPinLauncher.h"
 #include "support/x11/RootScreenshot.h"
+#include "support/x11/TracedDesktopPresses.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
@@ -239,15 +240,13 @@ TEST_P(OverlaySessionX11, EscapeAndARightClickInAMenuOfOursAreTheMenusWhileTheIn
         firstFrames = 0;
         xdotool({ "mousemove", "2800", "600" });
         start(OverlayWindowController::PostCaptureAction::edit);
-        // Called after the session's own monitor.
-        bool heard = false;
-        const auto busy = input->addMonitor([&](const GlobalInputMonitor::Event& event) {
+        const auto busy = input->addMonitor([](const GlobalInputMonitor::Event& event) {
             if ((event.kind == GlobalInputMonitor::Event::Kind::keyDown && event.isEscape)
                 || (event.kind == GlobalInputMonitor::Event::Kind::buttonDown && event.button == 3)) {
-                heard = true;
                 QThread::msleep(300);
             }
         });
+        TestSupport::TracedDesktopPresses presses(*input, *ownPresses);
         QMenu menu;
         menu.addAction(QStringLiteral("Copy"));
         menu.addAction(QStringLiteral("Save"));
@@ -256,13 +255,8 @@ TEST_P(OverlaySessionX11, EscapeAndARightClickInAMenuOfOursAreTheMenusWhileTheIn
         const QPoint inside = menu.geometry().center();
         xdotool({ "mousemove", QString::number(inside.x()), QString::number(inside.y()) });
         xdotool(press);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return heard && !menu.isVisible(); }));
-        // Questions are answered in order: once this one is, the session's is too.
-        bool answered = false;
-        QObject context;
-        ownPresses->findReceiver(OwnWindowPresses::Kind::key, 0, &context, [&](quintptr) { answered = true; });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return answered; }));
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !menu.isVisible(); }));
+        ASSERT_TRUE(presses.waitUntilTraced(1));
         EXPECT_TRUE(ownerCalls.empty()) << "the session goes on";
         EXPECT_TRUE(session->windows().size() == 2 && session->windows()[0]->isVisible());
 

@@ -32,6 +32,7 @@
 #include "support/TestSupport.h"
 #include "support/editor/EditorSessionX11Test.h"
 #include "support/x11/RootScreenshot.h"
+#include "support/x11/TracedDesktopPresses.h"
 #include "support/x11/XdoTool.h"
 
 #include <QApplication>
@@ -336,6 +337,7 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
     openEditor();
     drawRectangle();
     drawRectangle();
+    TestSupport::TracedDesktopPresses escapes(*input, *ownPresses);
 
     struct Case {
         const char* name;
@@ -381,11 +383,11 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
         ASSERT_TRUE(TestSupport::waitUntil(shown.isOpen));
         TestSupport::keepRootScreenshot(
             QStringLiteral("editor-escape-") + QString::fromLatin1(shown.name).replace(' ', '-'));
+        const int before = escapes.heard();
         xdotool({ "key", "Escape" });
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !shown.isOpen(); }));
-        // Longer than the session waits for a key of its own after another
-        // program's: an Escape no window of ours got would cancel by then.
-        TestSupport::waitUntil([] { return false; }, 600);
+        // An Escape no window of ours got would have cancelled by then.
+        ASSERT_TRUE(escapes.waitUntilTraced(before + 1));
         ASSERT_TRUE(sessionGoesOn());
         EXPECT_EQ(editor->canvasView()->annotations().size(), 2u);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
@@ -405,11 +407,12 @@ TEST_F(EditorSessionInputX11, EscapeInADialogMenuOrPopoverGoesBackToTheEditorWit
             xdotool({ "key", "Escape" });
         }
     });
+    const int before = escapes.heard();
     typist.start();
     clickAt(bar->fontButton()->mapToGlobal(bar->fontButton()->rect().center()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return menuShown && QApplication::activePopupWidget() == nullptr; }));
     typist.stop();
-    TestSupport::waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(escapes.waitUntilTraced(before + 1));
     ASSERT_TRUE(sessionGoesOn());
     EXPECT_EQ(editor->canvasView()->annotations().size(), 2u);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));

@@ -139,7 +139,7 @@ protected:
         provider = std::make_unique<ScreenSnapshotProvider>(backend);
         pool = TestSupport::liveOverlayPanelPool(backend);
         OverlaySessionServices services
-            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get());
+            = TestSupport::liveOverlaySessionServices(*provider, *pool, backend, input.get(), ownPresses.get());
         services.makeEditor = TestSupport::RecordingEditWindowController::factory(editors);
         OverlayWindowController::Callbacks callbacks;
         callbacks.onComplete = [](std::optional<PointImage>) {};

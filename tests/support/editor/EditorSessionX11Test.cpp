@@ -4,6 +4,7 @@
 #include "Capture/Screen/ScreenSnapshotProvider.h"
 #include "Editor/Window/EditWindowController.h"
 #include "Platform/GlobalInputMonitor.h"
+#include "Platform/OwnWindowPresses.h"
 #include "Platform/ScreenCaptureBackendFactory.h"
 #include "UI/ToastWindow.h"
 #include "support/overlay/LiveOverlaySessionServices.h"
@@ -50,11 +51,13 @@ void EditorSessionX11Test::startCaptureServices()
     provider = std::make_unique<ScreenSnapshotProvider>(backend);
     pool = liveOverlayPanelPool(backend);
     input = GlobalInputMonitorFactory::make();
+    ownPresses = OwnWindowPressesFactory::make();
 }
 
 OverlaySessionServices EditorSessionX11Test::sessionServices(const std::function<void(EditorServices&)>& adjust)
 {
-    OverlaySessionServices services = liveOverlaySessionServices(*provider, *pool, backend, input.get());
+    OverlaySessionServices services
+        = liveOverlaySessionServices(*provider, *pool, backend, input.get(), ownPresses.get());
     EditorServices editorServices { &names, &workspace, services.displayID };
     if (adjust) {
         adjust(editorServices);

@@ -18,6 +18,7 @@
 
 class EditWindowController;
 class GlobalInputMonitor;
+class OwnWindowPresses;
 class OverlayPanelPool;
 class ScreenCaptureBackend;
 class ScreenSnapshotProvider;
@@ -36,7 +37,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The capture backend, snapshot provider, panel pool and input monitor.
+    // The capture backend, snapshot provider, panel pool, input monitor and
+    // the tracing of its presses to our windows.
     void startCaptureServices();
 
     // The live session services with the real editor; `adjust` adds to the
@@ -63,6 +65,7 @@ protected:
     std::unique_ptr<ScreenSnapshotProvider> provider;
     std::unique_ptr<OverlayPanelPool> pool;
     std::unique_ptr<GlobalInputMonitor> input;
+    std::unique_ptr<OwnWindowPresses> ownPresses;
     HotkeyManagerShortcutNames names;
     FakeWorkspace workspace;
     std::unique_ptr<OverlayWindowController> session;

@@ -26,7 +26,7 @@ std::unique_ptr<OverlayPanelPool> liveOverlayPanelPool(const std::shared_ptr<Scr
 }
 
 OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
-    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input)
+    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input, OwnWindowPresses* ownPresses)
 {
     OverlaySessionServices services;
     services.snapshotProvider = &provider;
@@ -39,6 +39,7 @@ OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provid
     };
     services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
     services.inputMonitor = input;
+    services.ownPresses = ownPresses;
     services.openPopup = [] { return QApplication::activePopupWidget(); };
     services.modalWindow = [] { return QApplication::activeModalWidget(); };
     services.closeWindow = [](QWidget* window) { window->close(); };

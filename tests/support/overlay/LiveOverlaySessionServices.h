@@ -6,6 +6,7 @@
 
 class GlobalInputMonitor;
 class OverlayPanelPool;
+class OwnWindowPresses;
 class ScreenCaptureBackend;
 class ScreenSnapshotProvider;
 
@@ -14,7 +15,7 @@ namespace TestSupport {
 // A capture session's services as the program makes them, over a real
 // capture backend and input monitor; the caller adds the editor.
 OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provider, OverlayPanelPool& pool,
-    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input);
+    const std::shared_ptr<ScreenCaptureBackend>& backend, GlobalInputMonitor* input, OwnWindowPresses* ownPresses);
 
 // A panel pool over the real screens, naming each display as the backend lists it.
 std::unique_ptr<OverlayPanelPool> liveOverlayPanelPool(const std::shared_ptr<ScreenCaptureBackend>& backend);
