@@ -27,6 +27,7 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
                 && QGuiApplication::focusWindow() == previews->controller()->window()->windowHandle();
         },
         10000));
+    ASSERT_TRUE(keepsTheKeyboard(previews->controller()->window()));
     xdotool({ "key", "Escape" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !previews->isOpen(); }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); })) << "after the preview";
@@ -48,6 +49,7 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
     EXPECT_TRUE(arrowMovesTheCursor(*content, "Left"));
 
     // Escape that nothing in the dialog wants closes it.
+    ASSERT_TRUE(keepsTheKeyboard(controller->dialogPanel()));
     xdotool({ "key", "Escape" });
     EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->dialogPanel() == nullptr; }));
 }

@@ -192,9 +192,11 @@ TEST_P(HistoryDialogOpensX11Test, TheWindowStandsAboveTheDialogAndHasTheKeyboard
 
     if (moved) {
         const int before = moved();
+        ASSERT_TRUE(keepsTheKeyboard(window));
         xdotool({ "key", "Right" });
         EXPECT_TRUE(runUntil([&] { return moved() != before; })) << "typed keys reach it";
     }
+    ASSERT_TRUE(keepsTheKeyboard(window));
     xdotool({ "key", "Escape" });
     ASSERT_TRUE(runUntil([&] { return !window || !window->isVisible(); }));
     EXPECT_TRUE(runUntil([&] { return dialogHasKeyboard(); })) << "back to the dialog";

@@ -118,11 +118,21 @@ protected:
             && QGuiApplication::focusWindow() == window->windowHandle();
     }
     bool dialogHasKeyboard() const { return hasKeyboard(controller->dialogPanel()); }
+    // The window has the keyboard once the window manager has done what it
+    // still had to about earlier events: on a busy machine it can move the
+    // focus late, and a key typed meanwhile is lost.
+    [[nodiscard]] bool keepsTheKeyboard(const QWidget* window) const
+    {
+        return windowManagerCaughtUp() && runUntil([&] { return hasKeyboard(window); });
+    }
 
     // Right or Left moves the keyboard cursor to another entry.
     bool arrowMovesTheCursor(HistoryPanelContentView& content, const char* key)
     {
         const std::optional<QString> before = content.keyboardEntryID();
+        if (!keepsTheKeyboard(controller->dialogPanel())) {
+            return false;
+        }
         xdotool({ "key", key });
         return TestSupport::waitUntil([&] { return content.keyboardEntryID() && content.keyboardEntryID() != before; });
     }
