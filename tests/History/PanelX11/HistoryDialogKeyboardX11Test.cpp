@@ -27,8 +27,7 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
                 && QGuiApplication::focusWindow() == previews->controller()->window()->windowHandle();
         },
         10000));
-    ASSERT_TRUE(keepsTheKeyboard(previews->controller()->window()));
-    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(typeInto(previews->controller()->window(), { "Escape" }));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !previews->isOpen(); }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return dialogHasKeyboard(); })) << "after the preview";
     EXPECT_TRUE(arrowMovesTheCursor(*content, "Right"));
@@ -49,8 +48,7 @@ TEST_F(HistoryDialogKeyboardX11Test, KeysReachTheDialogWhenOpenAfterItsPreviewCl
     EXPECT_TRUE(arrowMovesTheCursor(*content, "Left"));
 
     // Escape that nothing in the dialog wants closes it.
-    ASSERT_TRUE(keepsTheKeyboard(controller->dialogPanel()));
-    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(typeInto(controller->dialogPanel(), { "Escape" }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->dialogPanel() == nullptr; }));
 }
 
@@ -63,7 +61,7 @@ TEST_F(HistoryDialogKeyboardX11Test, SearchKeepsThePointerOnTheFieldAndTypingAft
     const auto fieldOnScreen = [&] { return QRect(field->mapToGlobal(QPoint(0, 0)), field->size()); };
 
     // Ctrl+K: the field slides in under the pointer, inside the dialog.
-    xdotool({ "key", "ctrl+k" });
+    ASSERT_TRUE(typeInto(controller->dialogPanel(), { "ctrl+k" }));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return content->isSearchInputActive(); }));
     const QRect dialog = controller->dialogPanel()->geometry();
     ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -84,7 +82,7 @@ TEST_F(HistoryDialogKeyboardX11Test, SearchKeepsThePointerOnTheFieldAndTypingAft
     xdotool(QStringList { "mousemove" } + at(QPoint(onScreen.left() + 40, onScreen.center().y() + 3))
         + QStringList { "click", "1" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return content->isSearchInputActive(); }));
-    xdotool({ "key", "End", "BackSpace", "BackSpace" });
+    ASSERT_TRUE(typeInto(controller->dialogPanel(), { "End", "BackSpace", "BackSpace" }));
     xdotool({ "type", "meet" });
     EXPECT_TRUE(TestSupport::waitUntil([&] { return content->searchQuery() == "meet"; }))
         << content->searchQuery().toStdString();

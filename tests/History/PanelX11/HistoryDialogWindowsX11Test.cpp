@@ -41,7 +41,7 @@ protected:
             EXPECT_TRUE(arrowMovesTheCursor(content, "Right"));
         }
         EXPECT_EQ(content.keyboardEntryID(), id);
-        xdotool({ "key", "space" });
+        EXPECT_TRUE(typeInto(controller->dialogPanel(), { "space" }));
         EXPECT_TRUE(runUntil([&] { return previews->isOpen() && hasKeyboard(previews->controller()->window()); }));
         return previews->isOpen() ? previews->controller() : nullptr;
     }
@@ -75,7 +75,7 @@ TEST_F(HistoryDialogWindowsX11Test, EditInThePreviewOfAnUnlockedDialogHandsItsIm
         ASSERT_TRUE(pressAndLetTheDialogDecide(way.press(*preview)));
         xdotool({ "mouseup", "1" });
         if (way.thenKey) {
-            xdotool({ "key", way.thenKey });
+            ASSERT_TRUE(typeInto(preview->window(), { way.thenKey }));
         }
         ASSERT_TRUE(runUntil([&] { return !edited.empty(); }));
         ASSERT_EQ(edited.size(), 1u);
@@ -143,9 +143,8 @@ protected:
             EXPECT_TRUE(text);
             content.presentPreview(*text);
             EXPECT_TRUE(runUntil([&] { return previews->isOpen() && previews->controller()->isTextLoaded(); }));
-            EXPECT_TRUE(runUntil([&] { return hasKeyboard(previews->controller()->window()); }));
             // Q in the text's preview: it closes and the QR code opens.
-            xdotool({ "key", "q" });
+            EXPECT_TRUE(typeInto(previews->controller()->window(), { "q" }));
             EXPECT_TRUE(runUntil([] { return TextQRCodeWindowController::current(); }));
             TextQRCodeWindowController* qr = TextQRCodeWindowController::current();
             return qr ? qr->window() : nullptr;
@@ -192,12 +191,10 @@ TEST_P(HistoryDialogOpensX11Test, TheWindowStandsAboveTheDialogAndHasTheKeyboard
 
     if (moved) {
         const int before = moved();
-        ASSERT_TRUE(keepsTheKeyboard(window));
-        xdotool({ "key", "Right" });
+        ASSERT_TRUE(typeInto(window, { "Right" }));
         EXPECT_TRUE(runUntil([&] { return moved() != before; })) << "typed keys reach it";
     }
-    ASSERT_TRUE(keepsTheKeyboard(window));
-    xdotool({ "key", "Escape" });
+    ASSERT_TRUE(typeInto(window, { "Escape" }));
     ASSERT_TRUE(runUntil([&] { return !window || !window->isVisible(); }));
     EXPECT_TRUE(runUntil([&] { return dialogHasKeyboard(); })) << "back to the dialog";
     ASSERT_TRUE(content);

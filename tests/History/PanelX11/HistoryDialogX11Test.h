@@ -125,15 +125,23 @@ protected:
     {
         return windowManagerCaughtUp() && runUntil([&] { return hasKeyboard(window); });
     }
+    // Presses the keys (xdotool's names) once the window keeps the keyboard.
+    [[nodiscard]] bool typeInto(const QWidget* window, const QStringList& keys) const
+    {
+        if (!keepsTheKeyboard(window)) {
+            return false;
+        }
+        xdotool(QStringList { "key" } + keys);
+        return true;
+    }
 
     // Right or Left moves the keyboard cursor to another entry.
     bool arrowMovesTheCursor(HistoryPanelContentView& content, const char* key)
     {
         const std::optional<QString> before = content.keyboardEntryID();
-        if (!keepsTheKeyboard(controller->dialogPanel())) {
+        if (!typeInto(controller->dialogPanel(), { key })) {
             return false;
         }
-        xdotool({ "key", key });
         return TestSupport::waitUntil([&] { return content.keyboardEntryID() && content.keyboardEntryID() != before; });
     }
 
