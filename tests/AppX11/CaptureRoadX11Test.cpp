@@ -425,7 +425,7 @@ protected:
     void selectAndWaitForEditor(QRect selection) const
     {
         drag(selection.topLeft(), selection.bottomRight() + QPoint(1, 1));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
     }
 
     QStringList historyFiles() const
@@ -563,8 +563,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     tap(kR);
     drag(QPoint(380, 360), QPoint(520, 480));
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
     const QByteArray copied = clipboardPng();
     const QImage image = QImage::fromData(copied, "PNG");
     ASSERT_EQ(image.size(), selection.size());
@@ -573,7 +573,7 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     EXPECT_EQ(image.pixel(150, 120) & 0xffffff, kDesktopColour);
     EXPECT_NE(image.pixel(80, 110) & 0xffffff, kDesktopColour) << "no rectangle edge at its left side";
 
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }));
     QFile entry(historyFolder.filePath(historyFiles().first()));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(entry.readAll(), copied);
@@ -583,7 +583,7 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     ASSERT_TRUE(overlayShowsWithKeyboard());
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(600, 200, 250, 250)));
     tap(kEscape);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
     EXPECT_EQ(clipboardPng(), copied);
     EXPECT_EQ(historyFiles().size(), 1);
 
@@ -594,8 +594,8 @@ TEST_F(CaptureRoadX11, DoubleTapSelectDrawConfirmCopiesAndKeepsTheImageThenEscap
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(second));
     tap(kReturn);
     ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == second.size(); }, 15000));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 2; }, 10000));
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == second.size(); }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 2; }));
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
@@ -609,7 +609,7 @@ TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }, 10000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }));
 }
 
 TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
@@ -618,7 +618,7 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     doubleTapControl();
     ASSERT_TRUE(overlayShowsWithKeyboard());
     ASSERT_TRUE(server->setUpTwoMonitors());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
     ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
     // A session begun before the program saw the change would be cancelled
     // by it; the left monitor is the last to come.
@@ -638,17 +638,17 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     // The editor stays with its toolbars, and its edit still confirms: the
     // primary monitor's own picture, counted from its top left.
     EXPECT_TRUE(overlayShows());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
     // The window manager moves the keyboard away as the monitor goes; the
     // editor's panel takes it back.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
     const QImage image = QImage::fromData(clipboardPng(), "PNG");
     EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(290, 190) & 0xffffff, kDesktopColour);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 }
 
 TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksPassTheBorder)
@@ -667,7 +667,7 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
 
     // Recording: the red ring runs 1 to 4 pixels outside the area.
     const QPoint ring(area.x() - 3, area.y() + 140);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return isRed(rootPixel(ring)); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return isRed(rootPixel(ring)); }));
     EXPECT_TRUE(heldByAnotherClient(kA, kControlShift)) << "the screenshot key stops the recording";
     EXPECT_FALSE(heldByAnotherClient(kR, kControlShift));
     EXPECT_FALSE(heldByAnotherClient(kP, kControlShift));
@@ -703,12 +703,12 @@ TEST_F(CaptureRoadX11, TheEditKeysOpenTheCopiedImageOrTheFirstCopiedImageFileAnd
     ASSERT_TRUE(TestSupport::waitUntil([&] { return editorShowsImage(kMagenta, size); }, 30000));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
     tap(kEscape);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 
     // Text on the clipboard: the toast, no editor.
     ASSERT_NO_FATAL_FAILURE(copyWithXclip("no picture here"));
     controlShift(kE);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
     EXPECT_FALSE(overlayShows());
 
     // A copied file list stands for the file manager's selection: its first
@@ -780,20 +780,20 @@ TEST_F(CaptureRoadX11, CopiesOfOtherProgramsReachTheHistoryAsTextColourAndFileLi
     QElapsedTimer sinceCopy;
     sinceCopy.start();
     ASSERT_NO_FATAL_FAILURE(copyWithXclip("copied words"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("txt")).size() == 1; }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("txt")).size() == 1; }));
     RecordProperty("textToHistoryMs", int(sinceCopy.elapsed()));
     QFile entry(historyFolder.filePath(historyEntries(QStringLiteral("txt")).first()));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(entry.readAll(), "copied words");
 
     ASSERT_NO_FATAL_FAILURE(copyWithXclip("#1E90FF"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("color")).size() == 1; }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("color")).size() == 1; }));
     EXPECT_EQ(historyEntries(QStringLiteral("txt")).size(), 1) << "a colour code is not kept as text";
 
     const QString shot = writePng(QStringLiteral("shot.png"), QSize(8, 8), 0x123456);
     ASSERT_NO_FATAL_FAILURE(
         copyWithXclip(QUrl::fromLocalFile(shot).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("fileref")).size() == 1; }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return historyEntries(QStringLiteral("fileref")).size() == 1; }));
     EXPECT_EQ(historyEntries(QStringLiteral("txt")).size(), 1) << "the names of copied files are not kept as text";
 }
 
@@ -992,10 +992,10 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
             fake(XCB_BUTTON_RELEASE, 1);
         }
         server->sync();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
         doubleTapControl();
         ASSERT_TRUE(overlayShowsWithKeyboard());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows() && ownWindowOver(kListArea); }, 15000))
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows() && ownWindowOver(kListArea); }))
             << "the resumed edit says so over the selection";
         ASSERT_NO_FATAL_FAILURE(startScrollCapture(kListArea, automatic));
 
@@ -1040,7 +1040,7 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         ASSERT_EQ(copied.size(), QSize(kListArea.width(), kListArea.height() + list->offset()));
         EXPECT_EQ(firstDifferentRow(copied, list->fullRendering().copy(0, 0, kListArea.width(), copied.height())),
             std::nullopt);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
         list.reset();
     }
 }
@@ -1056,18 +1056,18 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAFullScreenScreenshot)
     ASSERT_TRUE(hotKeyTaken(g));
     ASSERT_TRUE(overlayShowsWithKeyboard());
     tap(kEscape);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
     // Nothing to open: a toast says so, in the middle of the screen.
     const QString notes = home.filePath(QStringLiteral("notes.txt"));
     QFile text(notes);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("words") == 5);
     text.close();
     openInTheProgram(notes);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return ownWindowOver(kListArea); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ownWindowOver(kListArea); }));
     controlShift(g);
     ASSERT_TRUE(overlayShowsWithKeyboard());
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }));
     const QImage copied = QImage::fromData(clipboardPng(), "PNG");
     ASSERT_EQ(copied.size(), QSize(kDesktopWidth, kDesktopHeight));
     for (int y = kListArea.top(); y <= kListArea.bottom(); ++y) {
@@ -1112,7 +1112,7 @@ TEST_F(CaptureRoadX11, ASettingsFileWithASlipAtStartIsKeptToldOnceAndCostsNoCapt
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 200, 150)));
     doubleTapControl();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 21; }, 30000)) << historyFiles().size();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
     EXPECT_EQ(historyFiles().size(), 21);
     QFile settings(settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
@@ -1139,7 +1139,7 @@ TEST_F(CaptureRoadX11, ASettingsFileThatBreaksWhileRunningKeepsTheSettingsAndThe
     ASSERT_TRUE(overlayShowsWithKeyboard());
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 200, 150)));
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }, 15000)) << "Return did not copy";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); })) << "Return did not copy";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 21; }, 30000)) << historyFiles().size();
     ASSERT_TRUE(
         TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 30000));
@@ -1289,7 +1289,7 @@ protected:
         }
         tap(kReturn);
         std::optional<ProgramWindow> dialog;
-        if (!TestSupport::waitUntil([&] { return (dialog = historyDialog()).has_value(); }, 15000)) {
+        if (!TestSupport::waitUntil([&] { return (dialog = historyDialog()).has_value(); })) {
             ADD_FAILURE() << "no history dialog";
         }
         return dialog;
@@ -1306,14 +1306,14 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     // Escape closes it: it has the keyboard.
     std::optional<ProgramWindow> dialog = openHistoryFromTheTrayMenu();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }));
     tap(kEscape);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !historyDialog(); }));
 
     // A capture while it is open: not in the frozen picture, and Return confirms.
     dialog = openHistoryFromTheTrayMenu();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hasKeyboardFocus(dialog->window); }));
     doubleTapControl();
     ASSERT_TRUE(overlayShowsWithKeyboard());
     EXPECT_FALSE(historyDialog()) << "taken off the screen for the grab";
@@ -1327,7 +1327,7 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     // Where the dialog was: the desktop.
     EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(20, 20) & 0xffffff, kDesktopColour);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }, 15000));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 }
 
 // A recording of the whole of the only display leaves its bar no room: its
@@ -1357,7 +1357,7 @@ TEST_F(RecordingTrayRoadX11, EscapeClosesTheTrayMenuOfARecordingWithoutRoomAndTh
 
     ASSERT_TRUE(openTrayMenu(40)) << "no recording menu in the tray";
     tap(kEscape);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !menuOpen(40); }, 15000)) << "the menu stays open";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !menuOpen(40); })) << "the menu stays open";
     // The recording goes on: its file grows by another fragment.
     const qint64 afterEscape = writtenBytes();
     ASSERT_GT(afterEscape, 0) << "the recording was cancelled";

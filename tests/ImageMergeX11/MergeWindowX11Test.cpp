@@ -101,7 +101,7 @@ QByteArray xclip(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xclip"), arguments);
-    TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; });
     return process.readAllStandardOutput();
 }
 

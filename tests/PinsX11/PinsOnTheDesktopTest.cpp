@@ -382,7 +382,7 @@ TEST_F(PinsOnTheDesktop, DraggingOutDropsAPngFileIntoAnotherClient)
         QStringLiteral("^vistel-pin-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"));
     EXPECT_TRUE(name.match(info.fileName()).hasMatch()) << file.toStdString();
     EXPECT_EQ(info.dir().dirName(), PinImageDragPayload::directoryName);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(file); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFile::exists(file); }));
     target.waitForFinished(5000);
     pointer.waitForFinished(5000);
 }

@@ -137,7 +137,7 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !custom->isBusy(); }));
     EXPECT_EQ(custom->saveButton()->text(), text("translationTesting"));
     EXPECT_FALSE(custom->saveButton()->isEnabled());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->isEnabled(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->saveButton()->isEnabled(); }));
     EXPECT_EQ(custom->saveButton()->text(), text("translationTestPassed"));
     QElapsedTimer shown;
     shown.start();
@@ -147,7 +147,7 @@ TEST_F(TranslationSettingsPaneTest, SaveTestsAgainstTheServiceAndShowsTheResult)
 
     custom->modelField()->setText(QStringLiteral("model-fail"));
     custom->saveButton()->click();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->failureAlert() != nullptr; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return custom->failureAlert() != nullptr; }));
     EXPECT_EQ(custom->saveButton()->text(), text("translationTestFailed"));
     EXPECT_EQ(custom->failureAlert()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(custom->failureAlert()->informativeText().startsWith(QStringLiteral("HTTP 500")));

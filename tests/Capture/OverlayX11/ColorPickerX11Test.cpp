@@ -111,7 +111,7 @@ TEST_F(ColorPickerX11, AClickPicksTheFrozenPixelOnEitherMonitor)
     EXPECT_EQ(sampler->colorAt(YUpGeometry::globalToScreen(QPointF(4000, 300))), std::nullopt) << "off every display";
     TestSupport::keepRootScreenshot(QStringLiteral("color-picker-loupe"));
     xdotool({ "click", "1" });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
     EXPECT_EQ(picked, (std::vector<QString> { QStringLiteral("#336699") }));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("#336699"));
     EXPECT_EQ(history, picked);
@@ -124,7 +124,7 @@ TEST_F(ColorPickerX11, AClickPicksTheFrozenPixelOnEitherMonitor)
     ToastWindow::dismissForCaptureIfNeeded();
     startPicking();
     xdotool({ "mousemove", "450", "600", "click", "1" });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 2; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 2; }));
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_NE(picked[1], QStringLiteral("#CC3300"));
 }
@@ -138,8 +138,7 @@ TEST_F(ColorPickerX11, EscapeAndARightClickGiveUpWithoutCopying)
         startPicking();
         xdotool({ "mousemove", "2100", "300" });
         xdotool(giveUp);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == before + 1; }, 10000))
-            << giveUp.join(' ').toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == before + 1; })) << giveUp.join(' ').toStdString();
         EXPECT_FALSE(runner->isSampling());
     }
     EXPECT_TRUE(picked.empty());

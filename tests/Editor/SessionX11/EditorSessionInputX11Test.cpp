@@ -471,17 +471,17 @@ TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
     ASSERT_NE(picker, nullptr);
     clickAt(picker->mapToGlobal(picker->rect().center()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return colorPicker->isSampling(); }));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panelHasKeyboard(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panelHasKeyboard(); }));
     // The picker's loupe beside the pointer, over the other program's window.
     xdotool({ "mousemove", number(selection.center().x()), number(selection.center().y()) });
     TestSupport::keepRootScreenshot(QStringLiteral("editor-color-picker-loupe"));
     xdotool({ "click", "1" });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !colorPicker->isSampling(); }, 10000));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !colorPicker->isSampling(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
     // The window manager moves the focus on as the sampler's panels go, a
     // moment later; the editor takes it back.
     ASSERT_TRUE(windowManagerCaughtUp());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
     xdotool({ "key", "r" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->activeTool() == EditTool::rectangle; }));
     EXPECT_TRUE(sessionGoesOn());

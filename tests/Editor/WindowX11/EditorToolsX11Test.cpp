@@ -151,14 +151,14 @@ TEST_F(EditorToolsX11Test, OneCodeIsOnTheClipboardForOtherProgramsAndAddressesAr
     desktop({ { QStringLiteral("https://example.invalid/qr?x=1"), QPoint(400, 300) } });
     openEditor();
     editor->performToolbarItem(Item::qrCode, false);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !completions.empty(); }));
     EXPECT_FALSE(editor->hasCanvas());
     EXPECT_EQ(toast(), Localizer::string(QStringLiteral("qrCodeCopied")));
     EXPECT_EQ(focusReturns, 1);
     // xclip asks us for the text: the event loop must keep running meanwhile.
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), { "-o", "-selection", "clipboard" });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }));
     EXPECT_EQ(QString::fromUtf8(xclip.readAllStandardOutput()), QStringLiteral("https://example.invalid/qr?x=1"));
 }
 
@@ -167,8 +167,7 @@ TEST_F(EditorToolsX11Test, NoCodeSaysSoAndKeepsTheEditor)
     desktop({});
     openEditor();
     editor->performToolbarItem(Item::qrCode, false);
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return toast() == Localizer::string(QStringLiteral("qrCodeNotFound")); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return toast() == Localizer::string(QStringLiteral("qrCodeNotFound")); }));
     EXPECT_TRUE(editor->hasCanvas());
     EXPECT_TRUE(completions.empty());
 }
@@ -179,7 +178,7 @@ TEST_F(EditorToolsX11Test, TwoCodesGetButtonsInReadingOrderAlsoAfterAQuarterTurn
     desktop({ { QStringLiteral("corner"), QPoint(240, 180) }, { QStringLiteral("lower right"), QPoint(600, 420) } });
     openEditor();
     editor->performToolbarItem(Item::qrCode, false);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->qrCodeOverlayView() != nullptr; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->qrCodeOverlayView() != nullptr; }));
     const auto* overlay = editor->qrCodeOverlayView();
     ASSERT_EQ(overlay->choiceButtons().size(), 2u);
     EXPECT_EQ(overlay->choices()[0].payload, QStringLiteral("corner"));
@@ -200,7 +199,7 @@ TEST_F(EditorToolsX11Test, TwoCodesGetButtonsInReadingOrderAlsoAfterAQuarterTurn
 
     editor->rotateImage(false);
     editor->performToolbarItem(Item::qrCode, false);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->qrCodeOverlayView() != nullptr; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->qrCodeOverlayView() != nullptr; }));
     overlay = editor->qrCodeOverlayView();
     ASSERT_EQ(overlay->choices().size(), 2u);
     // Turned left, the capture's top-left corner is the bottom-left one.

@@ -180,13 +180,13 @@ TEST_F(HistoryPanelTilesX11Test, DraggingAnImageTileDropsItsFileInAnotherWindow)
     HistoryPanelTileView* tile = panel.visibleTiles().front();
     QProcess xdotool;
     dragWithXdotool(xdotool, tile->mapToGlobal(tile->rect().center()), target.mapToGlobal(target.rect().center()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }));
     EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
     ASSERT_TRUE(target.offered);
     EXPECT_EQ(*target.offered, Qt::CopyAction);
     // The pointer left the panel at several points on its way: one request.
     EXPECT_EQ(dismissRequests, 1);
-    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
 }
 
 TEST_F(HistoryPanelTilesX11Test, TheDialogClosesAndGoesDuringADragThatStillDrops)
@@ -208,10 +208,10 @@ TEST_F(HistoryPanelTilesX11Test, TheDialogClosesAndGoesDuringADragThatStillDrops
     HistoryPanelTileView* tile = content->visibleTiles().front();
     QProcess xdotool;
     dragWithXdotool(xdotool, tile->mapToGlobal(tile->rect().center()), target.mapToGlobal(target.rect().center()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.dropped.isEmpty(); }));
     EXPECT_EQ(target.dropped, QList<QUrl> { QUrl::fromLocalFile(image) });
     // Leaving the dialog closed it; the closed dialog and its view are gone.
     EXPECT_EQ(controller.dialogPanel(), nullptr);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !dialog && !content; }));
-    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    TestSupport::waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
 }

@@ -334,7 +334,7 @@ TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return !preview.hasPendingSizing() && preview.window()->height() > preview.window()->width(); }, 10000))
         << preview.window()->width() << " x " << preview.window()->height();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !preview.videoView()->currentFrame().isNull(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !preview.videoView()->currentFrame().isNull(); }));
     EXPECT_GT(preview.videoView()->currentFrame().height(), preview.videoView()->currentFrame().width());
     keep(*preview.window(), "preview-recording");
 }

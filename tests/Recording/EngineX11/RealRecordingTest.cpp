@@ -96,7 +96,7 @@ protected:
             x.sync();
         });
         move.start(30);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return progress.size() >= 5 || completed; }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return progress.size() >= 5 || completed; }));
         engine->stopRecording();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return completed; }, 30000));
         ASSERT_TRUE(result) << failure.toStdString();

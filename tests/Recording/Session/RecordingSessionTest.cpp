@@ -380,7 +380,7 @@ TEST_F(RecordingWithoutRoomTest, TheTrayMenuTakesTheBarsControlsAndTheFirstFrame
     EXPECT_TRUE(session->isWaitingToStart());
     EXPECT_EQ(streams->startCount(), 0);
     EXPECT_TRUE(keptAreas.empty());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }));
     EXPECT_FALSE(session->isWaitingToStart());
     EXPECT_EQ(keptAreas, std::vector<QRectF> { QRectF(0, 0, 1440, 900) });
     frame();

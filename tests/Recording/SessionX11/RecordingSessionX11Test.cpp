@@ -225,8 +225,8 @@ TEST_F(RecordingSessionX11, RecordDragStopSavesAnMP4WithoutOurWindowsInIt)
     xdotool({ "mousemove", "1500", "900" });
     ASSERT_TRUE(waitForTicks(2));
     clickAt(centerOf(bar->stopButton()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }));
 
     const QString name = savedFiles().front();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^vistel-rec-\\d{6}-\\d{6}\\.mp4$")).match(name).hasMatch())
@@ -282,7 +282,7 @@ TEST_F(RecordingSessionX11, EscapeFromTheKeyboardCancelsButNotWithShift)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return escapes == 2; }));
     EXPECT_TRUE(recording->isRecording());
     xdotool({ "key", "Escape" });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }));
     ASSERT_TRUE(ToastWindow::current());
     EXPECT_EQ(ToastWindow::current()->message(), Localizer::string(QStringLiteral("recordingCancelled")));
     EXPECT_TRUE(savedFiles().isEmpty());
@@ -434,12 +434,12 @@ TEST_F(RecordingUnderWindowManagerX11, EscapeToAMenuOrAlertOfOursIsTheirsAndAnyw
         ASSERT_EQ(window.isNull(), c.cancels) << "it did not open with the keyboard";
         xdotool({ "key", "Escape" });
         if (c.cancels) {
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }));
             EXPECT_TRUE(cancelledToastShown());
             EXPECT_EQ(savedFiles().size(), savedBefore);
             continue;
         }
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !window || !window->isVisible(); }, 15000))
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !window || !window->isVisible(); }))
             << "Escape did not reach it";
         ASSERT_TRUE(goesOnFor(2)) << "the recording ended";
         EXPECT_FALSE(cancelledToastShown());
@@ -477,7 +477,7 @@ TEST_F(RecordingUnderWindowManagerX11, TheBarDraggedAcrossTheAreaIsInNoFrame)
         QPoint(820, 450) };
     for (const QPoint& point : path) {
         xdotool({ "mousemove", QString::number(point.x()), QString::number(point.y()) });
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos() == point; }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QCursor::pos() == point; }));
         // A second of frames with the pointer in each place.
         ASSERT_TRUE(goesOnFor(1));
         EXPECT_FALSE(bar->geometry().intersects(area)) << point.x() << "," << point.y();
@@ -624,7 +624,7 @@ protected:
         recording->engine()->onProgress = [&](int elapsed) { seconds = elapsed; };
         ASSERT_TRUE(TestSupport::waitUntil([&] { return seconds >= 3; }, 20000));
         recording->stopRecording();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }, 15000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !recording->isRecording(); }));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return savedFiles().size() == 1; }, 30000));
 
         FFmpegVideoFrameReader reader;

@@ -68,7 +68,7 @@ TEST_F(ScrollCaptureEngineX11Test, ScrollingAListByWheelClicksStitchesItRowForRo
 
     std::optional<ScrollCapturer::Result> result;
     capturer.stopAndStitch([&](const ScrollCapturer::Result& r) { result = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->image.has_value());
     EXPECT_FALSE(result->isIncomplete);
     const QImage expected = list.fullRendering();
