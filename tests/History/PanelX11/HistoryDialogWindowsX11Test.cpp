@@ -180,7 +180,9 @@ TEST_P(HistoryDialogOpensX11Test, TheWindowStandsAboveTheDialogAndHasTheKeyboard
     ASSERT_TRUE(runUntil([&] { return window->isVisible() && hasKeyboard(window); }));
     EXPECT_TRUE(runUntil([&] { return standsAbove(window, dialog); }));
 
-    // A click into it is no click outside the dialog.
+    // A click into it is no click outside the dialog. The window manager may
+    // still be placing it: the spot is read once it is done.
+    ASSERT_TRUE(windowManagerCaughtUp());
     ASSERT_TRUE(pressAndLetTheDialogDecide(centreOf(insideSpotOf(window))));
     xdotool({ "mouseup", "1" });
     ASSERT_TRUE(dialog && content);
