@@ -15,6 +15,7 @@
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/Fakes/InMemoryUserDefaults.h"
 #include "Utilities/Defaults.h"
+#include "support/RunBenchmarks.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -213,11 +214,5 @@ int main(int argc, char** argv)
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
     QApplication app(argc, argv);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

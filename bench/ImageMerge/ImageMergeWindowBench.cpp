@@ -11,6 +11,7 @@
 #include "support/ClipboardTestImages.h"
 #include "support/MainThreadStalls.h"
 #include "support/TestSupport.h"
+#include "support/RunBenchmarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,11 +116,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "Pins/PinLauncher.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
+#include "support/RunBenchmarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,11 +86,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PinWindowManager::shared().handOffs().addToHistory = [](const PointImage&) {};
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "Platform/UserDefaults.h"
 #include "Utilities/Defaults.h"
 #include "support/historypanel/HistoryPanelTestStore.h"
+#include "support/RunBenchmarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -295,11 +296,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UserDefaults::setStandard(std::make_unique<InMemoryUserDefaults>());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
