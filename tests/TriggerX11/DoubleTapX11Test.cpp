@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 #include "support/x11/X11TestServer.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
 #include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
@@ -67,6 +70,37 @@ std::optional<quint32> serverTime(TestSupport::X11TestServer& server)
     return time;
 }
 
+// Root property changes reach the program's connection in the order they
+// were made. An earlier test's last change (the test server deletes the
+// active window as it goes) may still be on its way: once a later marker
+// change has been read, it has been handed on too.
+bool rootChangesCaughtUp(TestSupport::X11TestServer& server)
+{
+    struct Marker final : QAbstractNativeEventFilter {
+        xcb_window_t root = 0;
+        xcb_atom_t atom = 0;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && notify->window == root && notify->atom == atom) {
+                seen = true;
+            }
+            return false;
+        }
+    } marker;
+    marker.root = server.root();
+    marker.atom = server.atom("VISTEL_TEST_MARKER");
+    QCoreApplication::instance()->installNativeEventFilter(&marker);
+    server.setProperty32(server.root(), "VISTEL_TEST_MARKER", XCB_ATOM_CARDINAL, { 1 });
+    server.sync();
+    const bool seen = TestSupport::waitUntil([&] { return marker.seen; });
+    QCoreApplication::instance()->removeNativeEventFilter(&marker);
+    return seen;
+}
+
 } // namespace
 
 TEST(DoubleTapX11, OneDoubleTapOfCtrlTriggersOnceAndShiftBetweenCancels)
@@ -117,6 +151,8 @@ TEST(DoubleTapX11, ANewActiveWindowIsReported)
     const std::unique_ptr<ActiveWindowChanges> changes = ActiveWindowChangesFactory::make();
     int reports = 0;
     changes->setHandler([&](quint32) { ++reports; });
+    ASSERT_TRUE(rootChangesCaughtUp(server));
+    reports = 0;
     // What a window manager does when another window becomes active.
     server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { 0x1234 });
     server.sync();
@@ -168,32 +204,22 @@ TEST(DoubleTapX11, TapsAndActiveWindowChangesAreStampedWithTheServersTime)
         = input->addMonitor([&](const GlobalInputMonitor::Event& event) { tapTimes.push_back(event.serverTimeMs); });
     std::vector<quint32> changeTimes;
     changes->setHandler([&](quint32 serverTimeMs) { changeTimes.push_back(serverTimeMs); });
-    // Changes come in the order they were made: once this one is heard, so
-    // is any an earlier test left behind.
-    const auto change = [&](std::optional<quint32> window) {
-        const size_t heard = changeTimes.size();
-        if (window) {
-            server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { *window });
-        } else {
-            xcb_delete_property(server.connection(), server.root(), server.atom("_NET_ACTIVE_WINDOW"));
-        }
-        server.sync();
-        return TestSupport::waitUntil([&] { return changeTimes.size() > heard; });
-    };
-    ASSERT_TRUE(change(0x1111));
+    ASSERT_TRUE(rootChangesCaughtUp(server));
     changeTimes.clear();
 
     const std::optional<quint32> before = serverTime(server);
     tap(server, kControl);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return tapTimes.size() == 2; }));
-    ASSERT_TRUE(change(0x1234));
+    server.setProperty32(server.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, { 0x1234 });
+    server.sync();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !changeTimes.empty(); }));
     const std::optional<quint32> after = serverTime(server);
-    // None left behind for a later test.
-    ASSERT_TRUE(change(std::nullopt));
 
     // One clock, in the order things happened at the server.
     ASSERT_TRUE(before && after && tapTimes[0] != 0 && tapTimes[1] != 0 && changeTimes[0] != 0);
     const std::vector<quint32> times { *before, tapTimes[0], tapTimes[1], changeTimes[0], *after };
-    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()))
+        << "before " << times[0] << ", taps " << times[1] << " " << times[2] << ", change " << times[3] << ", after "
+        << times[4];
     EXPECT_LT(*after - *before, 60000u) << "stamps of one clock, taken within the test";
 }
