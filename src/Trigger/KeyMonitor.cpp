@@ -31,7 +31,10 @@ void KeyMonitor::setEnabled(bool enabled)
 {
     isEnabled_ = enabled;
     if (!enabled) {
-        sequence_.reset();
+        resetSequence();
+    } else {
+        // Ctrl may have gone up or down while samples were ignored.
+        sequence_.commandIsDown = commandHeld_;
     }
 }
 
@@ -39,8 +42,16 @@ void KeyMonitor::setRegularDoubleTapEnabled(bool enabled)
 {
     isRegularDoubleTapEnabled_ = enabled;
     if (!enabled) {
-        sequence_.reset();
+        resetSequence();
     }
+}
+
+void KeyMonitor::resetSequence()
+{
+    sequence_.reset();
+    // The gesture is forgotten, not the keyboard: with Ctrl still held in a
+    // chord, letting go of Shift is no new press of Ctrl.
+    sequence_.commandIsDown = commandHeld_;
 }
 
 void KeyMonitor::activeWindowChanged(quint32 serverTimeMs)
@@ -49,7 +60,7 @@ void KeyMonitor::activeWindowChanged(quint32 serverTimeMs)
         && stampSeconds(serverTimeMs) <= sequence_.lastPressTime) {
         return;
     }
-    sequence_.reset();
+    resetSequence();
 }
 
 double KeyMonitor::stampSeconds(quint32 serverTimeMs)
@@ -69,7 +80,11 @@ void KeyMonitor::handle(const GlobalInputMonitor::Event& event)
         sequence_.noteOtherKey();
         return;
     }
-    if (event.kind != Kind::modifiersChanged || !isEnabled_) {
+    if (event.kind != Kind::modifiersChanged) {
+        return;
+    }
+    commandHeld_ = (event.modifiers & GlobalInputMonitor::command) != 0;
+    if (!isEnabled_) {
         return;
     }
     DoubleTapCommandSequence::ModifierSample sample;

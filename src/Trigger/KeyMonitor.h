@@ -32,7 +32,7 @@ public:
     void setEnabled(bool enabled);
     bool isRegularDoubleTapEnabled() const { return isRegularDoubleTapEnabled_; }
     void setRegularDoubleTapEnabled(bool enabled);
-    void resetSequence() { sequence_.reset(); }
+    void resetSequence();
     // Another window became active: a tap sequence never spans it. A change
     // stamped (on the input's clock) no later than the first tap came before
     // the gesture and is only heard late; it leaves the gesture alone.
@@ -51,6 +51,8 @@ private:
     bool isEnabled_ = true;
     bool isRegularDoubleTapEnabled_ = true;
     DoubleTapCommandSequence sequence_;
+    // Ctrl as the last modifier change left it, also while disabled.
+    bool commandHeld_ = false;
     // The sequence's times are the input's stamps, not the clock.
     bool stamped_ = false;
     std::optional<quint32> lastStampMs_;

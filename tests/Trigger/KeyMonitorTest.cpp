@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr quint32 kCtrl = GlobalInputMonitor::command;
@@ -115,6 +117,60 @@ TEST_F(KeyMonitorTest, ASetIntervalAndDisablingApply)
     monitor_.setEnabled(true);
     tap(30.20);
     EXPECT_EQ(settledTriggers(), 1U) << "a disabled monitor must start from a reset sequence";
+}
+
+TEST_F(KeyMonitorTest, ACtrlChordHeldAcrossAResetIsNoTap)
+{
+    // Ctrl+Shift+E, the sequence reset while the chord is held, then a quick
+    // Ctrl tap: letting go of Shift is no press of Ctrl, so no double tap.
+    struct Case {
+        const char* what;
+        std::function<void(KeyMonitor&)> reset;
+    };
+    const Case cases[] = {
+        { "another window became active", [](KeyMonitor& m) { m.activeWindowChanged(); } },
+        { "the monitor was off for a moment",
+            [](KeyMonitor& m) {
+                m.setEnabled(false);
+                m.setEnabled(true);
+            } },
+        { "the plain double tap was off for a moment",
+            [](KeyMonitor& m) {
+                m.setRegularDoubleTapEnabled(false);
+                m.setRegularDoubleTapEnabled(true);
+            } },
+        { "the sequence was reset", [](KeyMonitor& m) { m.resetSequence(); } },
+    };
+    double at = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nowS_ = at;
+        input_.changeModifiers(kCtrl);
+        input_.changeModifiers(kCtrl | kShift);
+        input_.pressKey(kCtrl | kShift);
+        c.reset(monitor_);
+        nowS_ = at + 0.05;
+        input_.changeModifiers(kCtrl);
+        input_.changeModifiers(0);
+        tap(at + 0.15);
+        EXPECT_EQ(settledTriggers(), 0U);
+        // The keyboard is still followed: a real double tap after it counts.
+        tap(at + 1.00);
+        tap(at + 1.10);
+        EXPECT_EQ(settledTriggers(), 1U);
+        triggers_.clear();
+        at += 10;
+    }
+
+    // Ctrl let go while the monitor was off: the next tap is a press.
+    nowS_ = at;
+    input_.changeModifiers(kCtrl);
+    monitor_.setEnabled(false);
+    input_.changeModifiers(0);
+    monitor_.setEnabled(true);
+    tap(at + 0.10);
+    tap(at + 0.20);
+    EXPECT_EQ(settledTriggers(), 1U);
 }
 
 namespace {
