@@ -454,12 +454,10 @@ protected:
         xclip->write(bytes);
         xclip->closeWriteChannel();
         // It owns the selection once it has read its input.
-        ASSERT_TRUE(TestSupport::waitUntil(
-            [&] {
-                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-                return data && (type.isEmpty() ? data->text().toUtf8() == bytes : data->data(type) == bytes);
-            },
-            10000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && (type.isEmpty() ? data->text().toUtf8() == bytes : data->data(type) == bytes);
+        }));
         copiers.push_back(std::move(xclip));
     }
 
@@ -607,8 +605,8 @@ TEST_F(CaptureRoadX11, TheScreenshotHotKeyOpensTheEditorAndReturnCopies)
     const QRect selection(500, 400, 320, 180);
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return historyFiles().size() == 1; }));
 }
 
@@ -643,8 +641,8 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     // editor's panel takes it back.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }));
     const QImage image = QImage::fromData(clipboardPng(), "PNG");
     EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(290, 190) & 0xffffff, kDesktopColour);
@@ -993,10 +991,14 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         }
         server->sync();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+        // The toast is up for three seconds from the resume, which a busy
+        // machine can spend before the editor is drawn: looked for from the
+        // tap on, beside the overlay (the parking toast went with it).
         doubleTapControl();
-        ASSERT_TRUE(overlayShowsWithKeyboard());
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows() && ownWindowOver(kListArea); }))
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayShows() && ownWindowOver(kListArea); }))
             << "the resumed edit says so over the selection";
+        ASSERT_TRUE(overlayShowsWithKeyboard());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
         ASSERT_NO_FATAL_FAILURE(startScrollCapture(kListArea, automatic));
 
         // The capture runs once the list moves: by itself, or under the wheel.
@@ -1321,8 +1323,8 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     ASSERT_TRUE(overlayHasKeyboardFocus());
     tap(kReturn);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }, 15000));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }));
     const QImage image = QImage::fromData(clipboardPng(), "PNG");
     // Where the dialog was: the desktop.
     EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);

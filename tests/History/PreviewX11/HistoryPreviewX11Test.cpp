@@ -331,9 +331,10 @@ TEST_P(HistoryPreviewX11Test, ATurnedRecordingSizesUprightAndPlays)
     const TestSupport::ForeignLeaksIgnored playback;
     auto& preview = open(HistoryEntryKind::Type::video);
     // The window manager answers the resize a moment later.
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return !preview.hasPendingSizing() && preview.window()->height() > preview.window()->width(); }, 10000))
-        << preview.window()->width() << " x " << preview.window()->height();
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return !preview.hasPendingSizing() && preview.window()->height() > preview.window()->width();
+    })) << preview.window()->width()
+        << " x " << preview.window()->height();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !preview.videoView()->currentFrame().isNull(); }));
     EXPECT_GT(preview.videoView()->currentFrame().height(), preview.videoView()->currentFrame().width());
     keep(*preview.window(), "preview-recording");

@@ -190,7 +190,7 @@ TEST(TranslationResultViewTest, CopyPutsExactlyTheShownText)
     EXPECT_EQ(clipboard.text(), "  spaced  ");
     EXPECT_EQ(card.view.copyButton()->property("vistelSymbol").toString(), "checkmark");
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return card.view.copyButton()->property("vistelSymbol").toString() == "doc.on.doc"; }, 3000));
+        [&] { return card.view.copyButton()->property("vistelSymbol").toString() == "doc.on.doc"; }));
 }
 
 TEST(TranslationResultViewTest, ProviderNames)
