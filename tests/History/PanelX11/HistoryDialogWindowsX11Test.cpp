@@ -56,10 +56,10 @@ TEST_F(HistoryDialogWindowsX11Test, EditInThePreviewOfAnUnlockedDialogHandsItsIm
         const char* thenKey;
     };
     const Way ways[] = {
-        { "the Edit button", [](HistoryPreviewWindowController& preview) { return centreOf(preview.editButton()); },
+        { "the Edit button", [this](HistoryPreviewWindowController& preview) { return centreOf(preview.editButton()); },
             nullptr },
         { "a click into the picture, then E",
-            [](HistoryPreviewWindowController& preview) { return centreOf(preview.contentArea()); }, "e" },
+            [this](HistoryPreviewWindowController& preview) { return centreOf(preview.contentArea()); }, "e" },
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -180,9 +180,7 @@ TEST_P(HistoryDialogOpensX11Test, TheWindowStandsAboveTheDialogAndHasTheKeyboard
     ASSERT_TRUE(runUntil([&] { return window->isVisible() && hasKeyboard(window); }));
     EXPECT_TRUE(runUntil([&] { return standsAbove(window, dialog); }));
 
-    // A click into it is no click outside the dialog. The window manager may
-    // still be placing it: the spot is read once it is done.
-    ASSERT_TRUE(windowManagerCaughtUp());
+    // A click into it is no click outside the dialog.
     ASSERT_TRUE(pressAndLetTheDialogDecide(centreOf(insideSpotOf(window))));
     xdotool({ "mouseup", "1" });
     ASSERT_TRUE(dialog && content);

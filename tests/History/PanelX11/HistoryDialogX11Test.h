@@ -90,7 +90,22 @@ protected:
     {
         xdotool(QStringList { "mousemove" } + at(point) + QStringList { "click", "1" });
     }
-    static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    // The middle of the widget on screen, once the window manager has placed
+    // its window and Qt has heard where: a click aimed by Qt's older idea of
+    // the window lands beside it.
+    QPoint centreOf(const QWidget* widget) const
+    {
+        const QWidget* window = widget->window();
+        EXPECT_TRUE(windowManagerCaughtUp() && runUntil([&] { return qtKnowsWhereItIs(window); }));
+        return widget->mapToGlobal(widget->rect().center());
+    }
+    bool qtKnowsWhereItIs(const QWidget* window) const
+    {
+        xcb_connection_t* c = server->connection();
+        const TestSupport::XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), server->root(), 0, 0), nullptr));
+        return origin && window->mapToGlobal(QPoint(0, 0)) == QPoint(origin->dst_x, origin->dst_y);
+    }
 
     // Opens the dialog with the pointer below it and waits for its entries.
     HistoryPanelContentView* open()
