@@ -73,6 +73,10 @@ TEST_F(HistoryDialogWindowsX11Test, EditInThePreviewOfAnUnlockedDialogHandsItsIm
         ASSERT_EQ(shown.kind.type, HistoryEntryKind::Type::image);
 
         ASSERT_TRUE(pressAndLetTheDialogDecide(way.press(*preview)));
+        // A press on the picture asks the window manager to move the window:
+        // the button goes up once it has caught up, as a hand holds it a
+        // moment; a move it starts after the click keeps the keyboard.
+        ASSERT_TRUE(windowManagerCaughtUp());
         xdotool({ "mouseup", "1" });
         if (way.thenKey) {
             ASSERT_TRUE(typeInto(preview->window(), { way.thenKey }));
