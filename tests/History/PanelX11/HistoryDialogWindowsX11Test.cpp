@@ -73,11 +73,7 @@ TEST_F(HistoryDialogWindowsX11Test, EditInThePreviewOfAnUnlockedDialogHandsItsIm
         ASSERT_EQ(shown.kind.type, HistoryEntryKind::Type::image);
 
         ASSERT_TRUE(pressAndLetTheDialogDecide(way.press(*preview)));
-        // A press on the picture asks the window manager to move the window:
-        // the button goes up once it has caught up, as a hand holds it a
-        // moment; a move it starts after the click keeps the keyboard.
-        ASSERT_TRUE(windowManagerCaughtUp());
-        xdotool({ "mouseup", "1" });
+        ASSERT_TRUE(releaseTheButton());
         if (way.thenKey) {
             ASSERT_TRUE(typeInto(preview->window(), { way.thenKey }));
         }
@@ -186,7 +182,7 @@ TEST_P(HistoryDialogOpensX11Test, TheWindowStandsAboveTheDialogAndHasTheKeyboard
 
     // A click into it is no click outside the dialog.
     ASSERT_TRUE(pressAndLetTheDialogDecide(centreOf(insideSpotOf(window))));
-    xdotool({ "mouseup", "1" });
+    ASSERT_TRUE(releaseTheButton());
     ASSERT_TRUE(dialog && content);
     ASSERT_EQ(controller->dialogPanel(), dialog);
     ASSERT_TRUE(window && window->isVisible());

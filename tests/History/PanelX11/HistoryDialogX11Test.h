@@ -160,6 +160,18 @@ protected:
         return TestSupport::waitUntil([&] { return content.keyboardEntryID() && content.keyboardEntryID() != before; });
     }
 
+    // A press on a preview's picture asks the window manager to move the
+    // window: the button goes up once it has caught up, as a hand holds it a
+    // moment; a move it starts after the click would keep the keyboard.
+    [[nodiscard]] bool releaseTheButton() const
+    {
+        if (!windowManagerCaughtUp()) {
+            return false;
+        }
+        xdotool({ "mouseup", "1" });
+        return true;
+    }
+
     // Presses (through `press`) and tells whether the dialog has decided
     // about the press: a watcher added now hears it after the dialog's own,
     // and what it posts then runs after what the dialog posted.
