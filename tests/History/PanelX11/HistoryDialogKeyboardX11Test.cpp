@@ -69,7 +69,7 @@ TEST_F(HistoryDialogKeyboardX11Test, SearchKeepsThePointerOnTheFieldAndTypingAft
     })) << "the field's animation ends";
     EXPECT_TRUE(fieldOnScreen().contains(QCursor::pos())) << QCursor::pos().x() << ", " << QCursor::pos().y();
     EXPECT_TRUE(content->isSearchInputActive()) << "the warp's own motion is not the user's";
-    xdotool({ "type", "zz" });
+    ASSERT_TRUE(typeInto(controller->dialogPanel(), { "z", "z" }));
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return content->searchQuery() == "zz" && content->visibleEntries().empty(); }));
 
@@ -83,7 +83,7 @@ TEST_F(HistoryDialogKeyboardX11Test, SearchKeepsThePointerOnTheFieldAndTypingAft
         + QStringList { "click", "1" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return content->isSearchInputActive(); }));
     ASSERT_TRUE(typeInto(controller->dialogPanel(), { "End", "BackSpace", "BackSpace" }));
-    xdotool({ "type", "meet" });
+    ASSERT_TRUE(typeInto(controller->dialogPanel(), { "m", "e", "e", "t" }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return content->searchQuery() == "meet"; }))
         << content->searchQuery().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return content->visibleEntries().size() == 1; }));

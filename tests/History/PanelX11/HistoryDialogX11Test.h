@@ -15,6 +15,8 @@
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWidget>
@@ -25,6 +27,31 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+// Tells when a mouse press has been handled by a window of ours.
+class PressWatch final : public QObject {
+public:
+    explicit PressWatch(bool& reached)
+        : reached_(reached)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PressWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    // The window gets the press before its widgets, which handle it before
+    // the event loop runs on.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            reached_ = true;
+        }
+        return false;
+    }
+
+private:
+    bool& reached_;
+};
 
 // The dialog of the real controller under openbox, with the real pointer,
 // clock and preview window, driven through XTest. Entries, newest first: a
@@ -161,10 +188,15 @@ protected:
     }
 
     // A press on a preview's picture asks the window manager to move the
-    // window: the button goes up once it has caught up, as a hand holds it a
-    // moment; a move it starts after the click would keep the keyboard.
+    // window: the button goes up once the window has asked and the window
+    // manager has caught up, as a hand holds it a moment; a move it starts
+    // after the click would keep the keyboard.
     [[nodiscard]] bool releaseTheButton() const
     {
+        if (!runUntil([&] { return pressReachedUs; })) {
+            return false;
+        }
+        X11WindowHints::syncWithServer();
         if (!windowManagerCaughtUp()) {
             return false;
         }
@@ -194,6 +226,8 @@ protected:
     // up goes, before the button comes up again.
     [[nodiscard]] bool pressAndLetTheDialogDecide(QPoint point)
     {
+        pressReachedUs = false;
+        pressWatch = std::make_unique<PressWatch>(pressReachedUs);
         const bool decided = letTheDialogDecide([&] {
             xdotool(QStringList { "mousemove" } + at(point) + QStringList { "mousedown", "1" });
         });
@@ -248,6 +282,8 @@ protected:
     std::unique_ptr<QtHistoryPanelPointer> pointer;
     std::unique_ptr<HistoryPreviewWindowPresenter> previews;
     std::unique_ptr<HistoryPanelController> controller;
+    bool pressReachedUs = false;
+    std::unique_ptr<PressWatch> pressWatch;
     // The entries handed to the editor.
     std::vector<HistoryEntry> edited;
 };

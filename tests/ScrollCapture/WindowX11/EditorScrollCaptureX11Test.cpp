@@ -235,19 +235,22 @@ TEST_F(EditorScrollCaptureX11, FinishKeysThroughTheKeyboard)
     chooseMode(Mode::manual);
     EXPECT_EQ(editor->scrollCaptureSession()->hintWindow()->text(),
         Localizer::string(QStringLiteral("scrollCaptureManualHint")));
+    // The user scrolls once the preview shows the first frame: rows scrolled
+    // past before it was taken are not in the capture.
+    ScrollPreviewWindow* preview = editor->scrollCaptureSession()->previewWindow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !preview->image().isNull(); }));
     xdotool({ "keyup", "shift" });
     xdotool({ "mousemove", number(listArea.center().x()), number(listArea.center().y()) });
     xdotool({ "click", "--repeat", "4", "--delay", "300", "5" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return list->offset() == 4 * ScrollingListWindow::pixelsPerClick; }))
         << list->offset();
     // The preview grew taller than one frame: grabs with new rows were kept.
-    ScrollPreviewWindow* preview = editor->scrollCaptureSession()->previewWindow();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            const QImage& image = preview->image();
-            return !image.isNull() && image.height() * listArea.width() > listArea.height() * image.width();
-        },
-        30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QImage& image = preview->image();
+        return image.height() * listArea.width() > listArea.height() * image.width();
+    })) << "preview "
+        << preview->image().width() << "x" << preview->image().height() << ", capturing "
+        << editor->isScrollCapturing();
     EXPECT_TRUE(editor->isScrollCapturing());
     xdotool({ "key", "ctrl" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !editor->isScrollCapturing(); }));
