@@ -29,14 +29,20 @@ SerialQueue::~SerialQueue()
         return;
     }
     // Work already queued still runs; the worker is deleted on its own thread.
+    // The thread is told to quit only from here, once that has happened: a
+    // queued quit could end the thread, and free its event dispatcher, while
+    // the post that carried it was still waking that dispatcher.
     QObject* worker = worker_.release();
+    QSemaphore drained;
     QMetaObject::invokeMethod(
         worker,
-        [worker] {
+        [worker, &drained] {
             delete worker;
-            QThread::currentThread()->quit();
+            drained.release();
         },
         Qt::QueuedConnection);
+    drained.acquire();
+    thread_->quit();
     thread_->wait();
 }
 
