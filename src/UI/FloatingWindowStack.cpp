@@ -1,5 +1,6 @@
 #include "UI/FloatingWindowStack.h"
 
+#include "UI/WindowFrame.h"
 #include "UI/WindowShapeMask.h"
 #include "UI/X11/X11WindowHints.h"
 
@@ -317,7 +318,7 @@ bool FloatingWindowStack::inKeptArea(const QWidget* window) const
     if (!hiddenForCaptures(window)) {
         return false;
     }
-    const QRectF frame(window->frameGeometry());
+    const QRectF frame(WindowFrame::onScreen(*window));
     return std::any_of(
         keptAreas_.begin(), keptAreas_.end(), [&frame](const auto& area) { return area.second.intersects(frame); });
 }
@@ -363,7 +364,7 @@ QWidget* FloatingWindowStack::windowAt(QPoint globalPoint) const
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const Entry* e = entry(*it);
         if (e->options.mouse == FloatingWindowOptions::Mouse::accepted
-            && (*it)->frameGeometry().contains(globalPoint)) {
+            && WindowFrame::onScreen(**it).contains(globalPoint)) {
             return *it;
         }
     }

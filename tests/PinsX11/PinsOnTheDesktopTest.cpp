@@ -17,6 +17,7 @@
 #include "support/x11/X11DesktopTest.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -290,11 +291,15 @@ TEST_F(PinsOnTheDesktop, TheToolbarOfAPinCastsItsShadowOnTheImage)
         PinWindow* window = PinLauncher::makeWindow(
             PointImage::fromPixels(picture), QSizeF(400, 300), QPointF(300, 400), std::nullopt, false);
         PinContentView* view = imageContent(window);
-        settledGrab(*window);
+        // The pin is on the screen before the pointer goes to it.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return QColor(grab(window->geometry()).pixel(200, 150)) == light; }, kScreenMs));
         // On the bar itself the pointer keeps it shown.
         const QRect bar = view->toolbar()->geometry();
         xdotool(QStringList { "mousemove" } + at(*view, QPointF(bar.center())));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isToolbarVisible(); }))
+            << "pointer at " << QCursor::pos().x() << ", " << QCursor::pos().y() << ", the pin at "
+            << window->geometry().x() << ", " << window->geometry().y() << (view->underMouse() ? ", under it" : "");
         const QPoint under(bar.center().x(), bar.bottom() + 3);
         const QPoint away(bar.center().x(), bar.bottom() + 60);
         QImage shown;

@@ -12,6 +12,7 @@
 #include "History/Store/HistoryTextContent.h"
 #include "UI/AccentGreen.h"
 #include "UI/ChromeText.h"
+#include "UI/WindowFrame.h"
 #include "Utilities/Localizer.h"
 
 #include <QCursor>
@@ -824,7 +825,7 @@ void HistoryPanelTileView::beginFileDrag(const QList<QUrl>& urls, const QImage& 
         if (!self || self->didDismissForCurrentDrag_ || !self->window()) {
             return;
         }
-        if (!self->window()->frameGeometry().contains(QCursor::pos())) {
+        if (!WindowFrame::onScreen(*self->window()).contains(QCursor::pos())) {
             self->didDismissForCurrentDrag_ = true;
             QTimer::singleShot(0, self, [self] {
                 if (self && self->callbacks_.onRequestDismiss) {

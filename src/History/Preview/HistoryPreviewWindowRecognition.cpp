@@ -9,6 +9,7 @@
 #include "Translation/OCRProviderError.h"
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRPreviewView.h"
+#include "UI/WindowFrame.h"
 #include "Utilities/Localizer.h"
 
 #include <QFileInfo>
@@ -90,7 +91,7 @@ void HistoryPreviewWindowController::applyRecognition(const OCRResult& result, c
     if (!result.text.isEmpty() && screen && services_.presentTextRecognition) {
         restartGifAnimation();
         updateOCRButton(false);
-        services_.presentTextRecognition(image, QRectF(window_->frameGeometry()), screen, result);
+        services_.presentTextRecognition(image, QRectF(WindowFrame::onScreen(*window_)), screen, result);
         return;
     }
     finishRecognitionWithToast(Localizer::string(QStringLiteral("ocrNoText")));

@@ -6,6 +6,7 @@
 #include "UI/AdaptiveChromeSurfaceView.h"
 #include "UI/FloatingWindowStack.h"
 #include "UI/KeyboardFocusReturn.h"
+#include "UI/WindowFrame.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 
@@ -219,7 +220,7 @@ void TextQRCodeWindowController::closeForOutsideClickIfNeeded(QPointF screenPoin
     if (!window_ || !window_->isVisible()) {
         return;
     }
-    const QRectF frame = YUpGeometry::globalToScreen(QRectF(window_->frameGeometry()));
+    const QRectF frame = YUpGeometry::globalToScreen(QRectF(WindowFrame::onScreen(*window_)));
     if (!frame.contains(screenPoint)) {
         close();
     }

@@ -12,6 +12,7 @@
 #include "Translation/Panel/OCRLineSelectionOverlayView.h"
 #include "Translation/Panel/OCRPreviewView.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
+#include "UI/WindowFrame.h"
 #include "UI/YUpGeometry.h"
 #include "Utilities/Localizer.h"
 #include "UI/X11/X11WindowHints.h"
@@ -140,7 +141,7 @@ protected:
             [&] {
                 previousGrab = current;
                 TestSupport::waitUntil([] { return false; }, 100);
-                current = backend->grabRoot(window.frameGeometry()).convertToFormat(QImage::Format_RGB32);
+                current = backend->grabRoot(WindowFrame::onScreen(window)).convertToFormat(QImage::Format_RGB32);
                 return !current.isNull() && current == previousGrab && isDrawn(current);
             },
             kScreenMs);
@@ -360,7 +361,7 @@ TEST_P(HistoryPreviewX11Test, TheQRWindowReadsBackAndClosesOnOutsideClicks)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presses == 1; }, kScreenMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(TextQRCodeWindowController::current(), qr) << "a click on the window keeps it";
-    const QRect frame = qr->window()->frameGeometry();
+    const QRect frame = qr->window()->geometry();
     run("xdotool",
         { "mousemove", QString::number(frame.right() + 60), QString::number(frame.center().y()), "click", "1" });
     EXPECT_TRUE(TestSupport::waitUntil([] { return TextQRCodeWindowController::current() == nullptr; }, kScreenMs));
