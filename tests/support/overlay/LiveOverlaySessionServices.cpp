@@ -34,9 +34,10 @@ OverlaySessionServices liveOverlaySessionServices(ScreenSnapshotProvider& provid
     OverlayPanelPool* panels = &pool;
     services.displayID = [panels](const QScreen* screen) { return panels->displayID(screen); };
     services.showSnapshotUnderPanel = SnapshotUnderPanel::service(backend);
-    services.windowSnapshotLoader = [backend](double area) {
-        return WindowDetector::snapshot(area, *backend, FloatingWindowStack::shared().levelsByWindowID());
-    };
+    // Read here, on the main thread, as the program does: the loader runs on a pool thread.
+    const std::map<quint32, int> ownLevels = FloatingWindowStack::shared().levelsByWindowID();
+    services.windowSnapshotLoader
+        = [backend, ownLevels](double area) { return WindowDetector::snapshot(area, *backend, ownLevels); };
     services.windowImageLoader = WindowCaptureSource::create(backend)->makeLoader();
     services.inputMonitor = input;
     services.ownPresses = ownPresses;
