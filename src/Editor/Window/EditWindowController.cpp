@@ -155,7 +155,7 @@ void EditWindowController::show()
     bringEditorToFront();
 }
 
-void EditWindowController::bringEditorToFront()
+void EditWindowController::bringEditorToFront(KeyboardFocusReturn::Hold hold)
 {
     SelectionView* view = host();
     if (view == nullptr || view->window() == nullptr) {
@@ -164,7 +164,7 @@ void EditWindowController::bringEditorToFront()
     placeOnDesktops(view->window()->windowHandle());
     view->window()->raise();
     // A dialog, menu or sampler that had the keyboard gives it back here.
-    KeyboardFocusReturn::giveBack(keyboardFocusTarget());
+    KeyboardFocusReturn::giveBack(keyboardFocusTarget(), hold);
 }
 
 void EditWindowController::placeOnDesktops(QWindow* window)

@@ -14,6 +14,7 @@
 #include "Editor/Window/ToolbarView.h"
 #include "Editor/Window/WindowCaptureWaitPanel.h"
 #include "Handoffs/EditWindowControlling.h"
+#include "UI/KeyboardFocusReturn.h"
 #include "Utilities/PointImage.h"
 #include "Utilities/ScreenshotImageQuality.h"
 
@@ -244,7 +245,7 @@ private:
     void updateCaptureActionAvailability();
     void updateEditorInteractionState();
     // Raises the editor's window and gives it the keyboard back.
-    void bringEditorToFront();
+    void bringEditorToFront(KeyboardFocusReturn::Hold hold = KeyboardFocusReturn::Hold::untilTaken);
     // Keeps the host window on every desktop, or on the one it was first shown on.
     void placeOnDesktops(QWindow* window);
     void insertDecodedImage(const std::optional<PointImage>& image);

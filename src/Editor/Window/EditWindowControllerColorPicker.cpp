@@ -43,11 +43,13 @@ void EditWindowController::pickColor()
             }
         },
         // The sampler's own windows took the keyboard: give it back to the editor.
+        // As they go the keyboard falls to the root, and the window manager may
+        // hand it to another program's window a moment after the editor took it.
         [self] {
             if (self && self->isPickingColor_) {
                 self->isPickingColor_ = false;
                 if (self->isShown_) {
-                    self->bringEditorToFront();
+                    self->bringEditorToFront(KeyboardFocusReturn::Hold::whileSettling);
                 }
             }
         });

@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         selection = QRect(screen.left() + screen.width() / 4, screen.top() + screen.height() / 4, screen.width() / 2,
             screen.height() / 2);
-        server->createWindow(QRect(screen.left() + 40, screen.top() + 40, 400, 300), 0x2060a0);
+        otherProgram = server->createWindow(QRect(screen.left() + 40, screen.top() + 40, 400, 300), 0x2060a0);
         ASSERT_TRUE(startWindowManager());
         xdotool({ "mousemove", number(screen.left() + 10), number(screen.top() + 10) });
         startCaptureServices();
@@ -173,6 +173,8 @@ protected:
         }
         return nullptr;
     }
+
+    xcb_window_t otherProgram = 0;
 
     // The window with the X keyboard focus is one of the session's panels.
     bool panelHasKeyboard() const
@@ -477,9 +479,17 @@ TEST_F(EditorSessionInputX11, AfterAColourPickTheNextKeyReachesTheEditor)
     TestSupport::keepRootScreenshot(QStringLiteral("editor-color-picker-loupe"));
     xdotool({ "click", "1" });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !colorPicker->isSampling(); }));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
-    // The window manager moves the focus on as the sampler's panels go, a
-    // moment later; the editor takes it back.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QWindow* focused = QGuiApplication::focusWindow();
+        return panelHasKeyboard() && focused == editor->canvasView()->window()->windowHandle();
+    }));
+    // As the sampler's panels go the keyboard falls to the root, and the window
+    // manager hands it on a moment later, on a busy machine after the editor
+    // took it (a request to take it only until taken has ended by then): the
+    // editor takes it back.
+    TestSupport::waitUntil([] { return false; }, 200);
+    xcb_set_input_focus(server->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, otherProgram, XCB_CURRENT_TIME);
+    server->sync();
     ASSERT_TRUE(windowManagerCaughtUp());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panelHasKeyboard(); }));
     xdotool({ "key", "r" });
