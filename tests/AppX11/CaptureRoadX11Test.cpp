@@ -995,8 +995,16 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         // machine can spend before the editor is drawn: looked for from the
         // tap on, beside the overlay (the parking toast went with it).
         doubleTapControl();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayShows() && ownWindowOver(kListArea); }))
-            << "the resumed edit says so over the selection";
+        bool overlaySeen = false;
+        bool toastSeen = false;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const bool overlay = overlayShows();
+            const bool toast = ownWindowOver(kListArea);
+            overlaySeen = overlaySeen || overlay;
+            toastSeen = toastSeen || toast;
+            return overlay && toast;
+        })) << "the resumed edit says so over the selection (seen apart: the overlay "
+            << overlaySeen << ", a window of ours over the list " << toastSeen << ")";
         ASSERT_TRUE(overlayShowsWithKeyboard());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
         ASSERT_NO_FATAL_FAILURE(startScrollCapture(kListArea, automatic));
