@@ -5,23 +5,15 @@
 #include "UI/X11/X11WindowHints.h"
 #include "support/TestSupport.h"
 #include "support/x11/X11DesktopTest.h"
+#include "support/x11/XdoTool.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 // The test's own connection is the window manager here, so that the moment
 // a reparenting manager passes through on every new window can be held: the
