@@ -33,19 +33,6 @@ protected:
         X11DesktopTest::TearDown();
     }
 
-    std::vector<quint32> property32(xcb_window_t window, const char* name) const
-    {
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, server->atom(name), XCB_ATOM_ANY, 0, 1024), nullptr));
-        std::vector<quint32> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-            values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
-        }
-        return values;
-    }
-
     QByteArray windowClass(xcb_window_t window) const
     {
         xcb_connection_t* c = server->connection();
@@ -64,7 +51,7 @@ protected:
         xcb_window_t window = 0;
         TestSupport::waitUntil(
             [&] {
-                const auto active = property32(server->root(), "_NET_ACTIVE_WINDOW");
+                const auto active = server->property32(server->root(), "_NET_ACTIVE_WINDOW");
                 window = active.empty() ? 0 : active.front();
                 return window != 0 && windowClass(window).contains("XTerm");
             },

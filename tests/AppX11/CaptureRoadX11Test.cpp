@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -236,19 +237,24 @@ protected:
     static constexpr int kDesktopWidth = 3840;
     static constexpr int kDesktopHeight = 1080;
 
-    // What the whole desktop shows, row by row; empty when it cannot be read.
-    std::vector<quint32> desktopPixels() const
+    // What the screen shows in the rectangle, row by row; empty when it
+    // cannot be read.
+    std::vector<quint32> rootPixels(const QRect& area) const
     {
         xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), 0, 0, kDesktopWidth, kDesktopHeight, ~0U),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), int16_t(area.x()), int16_t(area.y()),
+                uint16_t(area.width()), uint16_t(area.height()), ~0U),
             nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < kDesktopWidth * kDesktopHeight * 4) {
+        const int count = area.width() * area.height();
+        if (!image || xcb_get_image_data_length(image.get()) < count * 4) {
             return {};
         }
         const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
-        return std::vector<quint32>(pixels, pixels + kDesktopWidth * kDesktopHeight);
+        return std::vector<quint32>(pixels, pixels + count);
     }
+
+    std::vector<quint32> desktopPixels() const { return rootPixels(QRect(0, 0, kDesktopWidth, kDesktopHeight)); }
 
     // The light grey of the editor's toolbar strips.
     static bool isChromeLight(quint32 p)
@@ -384,14 +390,8 @@ protected:
 
     quint32 rootPixel(QPoint at) const
     {
-        xcb_connection_t* c = server->connection();
-        TestSupport::XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, server->root(), int16_t(at.x()), int16_t(at.y()), 1, 1, ~0U),
-            nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < 4) {
-            return 0;
-        }
-        return *reinterpret_cast<const quint32*>(xcb_get_image_data(image.get())) & 0xffffff;
+        const std::vector<quint32> pixel = rootPixels(QRect(at, QSize(1, 1)));
+        return pixel.empty() ? 0 : pixel.front() & 0xffffff;
     }
 
     static bool isRed(quint32 rgb) { return (rgb >> 16) >= 0xc0 && ((rgb >> 8) & 0xff) < 0x70 && (rgb & 0xff) < 0x70; }
@@ -839,6 +839,44 @@ protected:
         return caller->asyncCall(open);
     }
 
+    // The window manager's active window; 0 when none is.
+    xcb_window_t activeWindow() const
+    {
+        const std::vector<quint32> active = server->property32(server->root(), "_NET_ACTIVE_WINDOW");
+        return active.empty() ? 0 : active.front();
+    }
+
+    // What the preview beside the list shows: up from the capture's first
+    // frame on, empty before.
+    std::vector<quint32> scrollPreview() const
+    {
+        const std::vector<Panel> previews
+            = programWindows(Mapped::only, [](QSize size) { return size == QSize(128, 408); });
+        return previews.empty() ? std::vector<quint32> {} : rootPixels(previews.front().geometry);
+    }
+
+    // The preview once two looks in a row agree (it may still be drawing).
+    std::vector<quint32> settledScrollPreview() const
+    {
+        std::vector<quint32> last;
+        std::vector<quint32> now;
+        TestSupport::waitUntil([&] {
+            last = std::exchange(now, scrollPreview());
+            return !now.empty() && now == last;
+        });
+        return now;
+    }
+
+    // Waits, watching, until the preview shows other rows than before: the
+    // capture has taken in what the wheel moved, and the user scrolls on.
+    bool previewMovedOn(const std::vector<quint32>& before)
+    {
+        return waitWatching([&] {
+            const std::vector<quint32> now = scrollPreview();
+            return !now.empty() && now != before;
+        });
+    }
+
     // Small windows of the program (toasts, menus, panels) over some of the rectangle.
     bool ownWindowOver(const QRect& area) const
     {
@@ -978,6 +1016,8 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
     for (const bool automatic : { false, true }) {
         SCOPED_TRACE(automatic ? "automatic" : "by hand");
         ASSERT_NO_FATAL_FAILURE(showList());
+        ASSERT_TRUE(windowManagerCaughtUp());
+        const xcb_window_t focusedBefore = activeWindow();
         doubleTapControl();
         ASSERT_TRUE(overlayShowsWithKeyboard());
         ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(kListArea));
@@ -991,6 +1031,15 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         }
         server->sync();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+        // The program hands the focus back to the window that had it (when
+        // none had, the window manager finds one) a moment after its own
+        // windows have closed, and a double tap across that hand-over is a tap
+        // in each of two windows.
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const xcb_window_t active = activeWindow();
+            return active != 0 && (focusedBefore == 0 || active == focusedBefore);
+        })) << "the focus is on "
+            << activeWindow() << ", not back on " << focusedBefore;
         // The toast is up for three seconds from the resume, which a busy
         // machine can spend before the editor is drawn: looked for from the
         // tap on, beside the overlay (the parking toast went with it).
@@ -1009,7 +1058,14 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
         ASSERT_NO_FATAL_FAILURE(startScrollCapture(kListArea, automatic));
 
-        // The capture runs once the list moves: by itself, or under the wheel.
+        // The capture runs once the list moves: by itself, or under the wheel,
+        // which the user turns once the preview shows the first frame (rows
+        // scrolled past before it was taken are not in the capture).
+        std::vector<quint32> preview;
+        if (!automatic) {
+            preview = settledScrollPreview();
+            ASSERT_FALSE(preview.empty()) << "no preview";
+        }
         const QPoint middle = kListArea.center();
         fake(XCB_MOTION_NOTIFY, 0, middle.x(), middle.y());
         server->sync();
@@ -1024,11 +1080,14 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAScrollingCapture)
         ownWindowSeenOverList = false;
         fileToOpen = image;
         if (!automatic) {
+            ASSERT_TRUE(previewMovedOn(preview)) << "the preview never showed the first rows scrolled";
             for (int click = 0; click < 4; ++click) {
                 ASSERT_TRUE(toastsWatching(2));
                 const int offset = list->offset();
+                preview = settledScrollPreview();
                 wheelDown();
                 ASSERT_TRUE(waitWatching([&] { return list->offset() > offset; }));
+                ASSERT_TRUE(previewMovedOn(preview)) << "the preview never showed the rows of click " << click;
             }
         } else {
             ASSERT_TRUE(waitWatching([&] { return list->offset() == list->maximumOffset(); }, 60000));

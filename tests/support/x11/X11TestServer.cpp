@@ -155,6 +155,18 @@ void X11TestServer::setProperty32(
     sync();
 }
 
+std::vector<quint32> X11TestServer::property32(xcb_window_t window, const char* name) const
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_ANY, 0, 1024), nullptr));
+    std::vector<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+        values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    return values;
+}
+
 void X11TestServer::setString(xcb_window_t window, const char* name, const char* type, const QByteArray& value)
 {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), atom(type), 8, uint32_t(value.size()),

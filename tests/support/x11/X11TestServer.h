@@ -55,6 +55,8 @@ public:
     void destroyWindows();
 
     void setProperty32(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values);
+    // The values of a 32-bit property; none when it is not set.
+    std::vector<quint32> property32(xcb_window_t window, const char* name) const;
     void setString(xcb_window_t window, const char* name, const char* type, const QByteArray& value);
     // Sets _NET_CLIENT_LIST_STACKING (bottom to top), as a window manager would.
     void setClientStacking(const std::vector<xcb_window_t>& bottomToTop);
