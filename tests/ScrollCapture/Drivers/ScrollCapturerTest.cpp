@@ -1,14 +1,13 @@
 #include "ScrollCapture/Drivers/ManualScrollDriver.h"
 #include "ScrollCapture/Drivers/ScrollCapturer.h"
 
+#include "ScriptedCapture.h"
 #include "support/TestSupport.h"
 #include "support/scroll/GeneratedPage.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <mutex>
 
 namespace {
 
@@ -26,92 +25,7 @@ PointImage frame(int top)
     return PointImage::fromPixels(frameAt(page(), top, frameHeight));
 }
 
-// Time that passes only when the capturer waits.
-class FakeClock final : public ScrollClock {
-public:
-    double now() const override
-    {
-        std::lock_guard guard(lock_);
-        return now_;
-    }
-    void sleep(double seconds) override
-    {
-        std::lock_guard guard(lock_);
-        now_ += std::max(0.0, seconds);
-    }
-
-private:
-    mutable std::mutex lock_;
-    double now_ = 100;
-};
-
-// Answers grab n (from 0) with script(n); none once ended.
-class ScriptedGrabSource final : public ScrollGrabSource {
-public:
-    using Script = std::function<std::optional<PointImage>(int)>;
-
-    // Each grab takes `grabSeconds` of the clock, and fails when its time
-    // limit is shorter.
-    ScriptedGrabSource(
-        Script script, std::atomic<int>& grabs, std::atomic<bool>& ended, ScrollClock& clock, double grabSeconds)
-        : script_(std::move(script))
-        , grabs_(grabs)
-        , ended_(ended)
-        , clock_(clock)
-        , grabSeconds_(grabSeconds)
-    {
-    }
-
-    std::optional<PointImage> grab(double timeoutSeconds) override
-    {
-        if (ended_) {
-            return std::nullopt;
-        }
-        if (grabSeconds_ > timeoutSeconds) {
-            clock_.sleep(timeoutSeconds);
-            return std::nullopt;
-        }
-        clock_.sleep(grabSeconds_);
-        return script_(grabs_++);
-    }
-    void end() override { ended_ = true; }
-
-private:
-    Script script_;
-    std::atomic<int>& grabs_;
-    std::atomic<bool>& ended_;
-    ScrollClock& clock_;
-    double grabSeconds_;
-};
-
-struct Harness {
-    std::atomic<int> grabs { 0 };
-    std::atomic<bool> ended { false };
-    FakeClock clock;
-    std::unique_ptr<ScrollCapturer> capturer;
-
-    explicit Harness(ScriptedGrabSource::Script script, double grabSeconds = 0)
-        : capturer(std::make_unique<ScrollCapturer>(
-            std::make_unique<ScriptedGrabSource>(std::move(script), grabs, ended, clock, grabSeconds), clock))
-    {
-    }
-
-    std::optional<bool> start()
-    {
-        std::optional<bool> started;
-        capturer->start([&](bool appended) { started = appended; });
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return started.has_value(); }));
-        return started;
-    }
-
-    ScrollCapturer::Result stop()
-    {
-        std::optional<ScrollCapturer::Result> result;
-        capturer->stopAndStitch([&](const ScrollCapturer::Result& r) { result = r; });
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
-        return result.value_or(ScrollCapturer::Result {});
-    }
-};
+using Harness = ScriptedCapture;
 
 bool samePixels(const QImage& a, const QImage& b)
 {

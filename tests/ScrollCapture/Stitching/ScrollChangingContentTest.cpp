@@ -10,10 +10,10 @@
 
 #include "support/scroll/GeneratedPage.h"
 #include "support/scroll/IndexStrip.h"
+#include "support/scroll/NumberedLines.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,25 +41,7 @@ const QImage& chatPage()
 // middle rows of each line, tell lines apart.
 const QImage& listingPage()
 {
-    static const QImage page = [] {
-        constexpr int pitch = 24;
-        constexpr int codeLeft = IndexStrip::left + IndexStrip::width + 16;
-        QImage image(pageWidth, pageHeight, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        const QImage code = generatedPage(pageWidth, 3 * pitch, 7);
-        for (int top = 0; top + pitch <= pageHeight; top += pitch) {
-            const int kind = (top / pitch) % 3;
-            for (int y = 3; y < pitch - 3; ++y) {
-                std::memcpy(image.scanLine(top + y) + 4 * codeLeft, code.constScanLine(kind * pitch + y) + 4 * 40,
-                    4 * (pageWidth - codeLeft - 40));
-            }
-            for (int y = 7; y < pitch - 7; ++y) {
-                IndexStrip::write(image, top + y, top + y);
-            }
-            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(top + pitch - 1)), pageWidth, qRgb(200, 200, 200));
-        }
-        return image;
-    }();
+    static const QImage page = numberedLines(pageWidth, pageHeight, 3, 7);
     return page;
 }
 
@@ -278,6 +260,33 @@ TEST(ScrollChangingContentTest, TheLongImageHasEveryRowOnce)
     const Stitched jumped = stitch(listing, tops);
     EXPECT_TRUE(jumped.incomplete);
     EXPECT_EQ(jumped.rows, numberedRows(listingPage(), 1000 + listing.contentTop, 1240 + listing.contentBottom));
+}
+
+TEST(ScrollChangingContentTest, AfterARefusedJumpThePageIsPickedUpAgainWhereItComesBack)
+{
+    // Scrolled on, a jump past the view that is refused, then back among the
+    // rows captured and on from there: the long image goes on where the page
+    // came back, with every row once.
+    std::vector<View> scrolling;
+    for (int count = 0; count <= 8; ++count) {
+        scrolling.push_back(animatedChat(count));
+    }
+    scrolling.push_back(changingBanner());
+    for (const View& view : scrolling) {
+        SCOPED_TRACE(view.name);
+        std::vector<int> tops = scrolledBy(1000, 80, 5);
+        tops.push_back(tops.back() + 900);
+        for (int top : scrolledBy(tops[4] + 60, 80, 5)) {
+            tops.push_back(top);
+        }
+        const Stitched result = stitch(view, tops);
+        std::vector<Outcome> expected(tops.size(), Outcome::appended);
+        expected[5] = Outcome::rejected;
+        EXPECT_EQ(result.outcomes, expected);
+        EXPECT_FALSE(result.incomplete);
+        EXPECT_EQ(
+            result.rows, numberedRows(*view.page, tops.front() + view.contentTop, tops.back() + view.contentBottom));
+    }
 }
 
 } // namespace
