@@ -1,6 +1,7 @@
-// match() on display-sized frame pairs of five kinds, and a whole capture of
+// match() on display-sized frame pairs of five kinds, a whole capture of
 // about 100 frames stitched into a 2000 x 40000 px image with a preview after
-// every frame.
+// every frame, and a frame with many small animations placed after a refused
+// one, against that long image.
 #include "ScrollCapture/Stitching/ScrollFrameMatcher.h"
 #include "ScrollCapture/Stitching/ScrollOffsetEstimator.h"
 #include "ScrollCapture/Stitching/ScrollStitcher.h"
@@ -41,6 +42,18 @@ QImage rowsOf(const QImage& page, int top, int height)
     QImage frame(page.width(), height, page.format());
     for (int y = 0; y < height; ++y) {
         std::memcpy(frame.scanLine(y), page.constScanLine((top + y) % page.height()), size_t(page.bytesPerLine()));
+    }
+    return frame;
+}
+
+// The same, each row also marked with its own number, so that no row of a
+// long image made of them repeats.
+QImage numberedRowsOf(const QImage& page, int top, int height)
+{
+    QImage frame = rowsOf(page, top, height);
+    for (int y = 0; y < height; ++y) {
+        const int n = top + y;
+        reinterpret_cast<QRgb*>(frame.scanLine(y))[frame.width() / 2] = qRgb((n >> 16) & 255, (n >> 8) & 255, n & 255);
     }
     return frame;
 }
@@ -194,6 +207,48 @@ void BM_StitchCapture(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 BENCHMARK(BM_StitchCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The long image of BM_StitchCapture, then a frame of another page (refused)
+// and a frame 200 rows on with six small animations: after the refusal it is
+// checked against the whole long image.
+void BM_PlaceAfterRefusal(benchmark::State& state)
+{
+    constexpr int width = 2000;
+    constexpr int height = 800;
+    constexpr int frames = 100;
+    constexpr int step = 392;
+    const QImage page = generatedPage(width, 6000, 8);
+    const PointImage stranger = PointImage::fromPixels(generatedPage(width, height, 9), 2.0);
+    const int lastTop = (frames - 1) * step;
+    QImage animated = numberedRowsOf(page, lastTop + 200, height);
+    for (int k = 0; k < 6; ++k) {
+        scribble(animated, QRect(100 + k * 300, 60 + k * 120, 44, 44), uint32_t(k + 1));
+    }
+    const PointImage next = PointImage::fromPixels(animated, 2.0);
+    double placeMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), frames + 1);
+        for (int i = 0; i < frames; ++i) {
+            stitcher.add(PointImage::fromPixels(numberedRowsOf(page, i * step, height), 2.0));
+        }
+        if (stitcher.add(stranger) != ScrollStitcher::Outcome::rejected) {
+            state.SkipWithError("frame of another page placed");
+            return;
+        }
+        state.ResumeTiming();
+        const double cpuStart = threadCpuMs();
+        const auto outcome = stitcher.add(next);
+        placeMs += threadCpuMs() - cpuStart;
+        if (outcome != ScrollStitcher::Outcome::appended || stitcher.height() != lastTop + 200 + height) {
+            state.SkipWithError("frame after the refusal not placed");
+            return;
+        }
+    }
+    state.counters["place_cpu_ms"] = placeMs / double(state.iterations());
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_PlaceAfterRefusal)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -81,7 +81,7 @@ ByteSpan changedColumns(const QImage& previous, const QImage& current)
     return { first * 4, (last + 1) * 4 };
 }
 
-// How many rows of a frame hold each run of bytes, within a span.
+// How many rows of an image hold each run of bytes, within a span.
 class RowCensus {
 public:
     RowCensus(const QImage& image, const ByteSpan& span)
@@ -102,7 +102,8 @@ public:
         const size_t hash = hashOf(row);
         const auto found = counts_.find(hash);
         const int rows = found == counts_.end() ? 0 : found->second;
-        return rows - (hashes_[size_t(place)] == hash ? 1 : 0) == 0;
+        const bool atPlace = place >= 0 && size_t(place) < hashes_.size() && hashes_[size_t(place)] == hash;
+        return rows - (atPlace ? 1 : 0) == 0;
     }
 
 private:
@@ -116,7 +117,8 @@ struct RowTally {
     // Rows that show the previous frame's row at the shift and not the one
     // at their own place.
     std::vector<int> agreeing;
-    // Runs of rows that show neither: content changed in place.
+    // Rows that show neither: content changed in place, and their runs.
+    int changedRows = 0;
     int changedBlocks = 0;
 };
 
@@ -132,6 +134,7 @@ RowTally tally(const QImage& previous, const QImage& current, const ByteSpan& sp
             result.agreeing.push_back(i);
             inBlock = false;
         } else if (!moved && !stayed) {
+            ++result.changedRows;
             result.changedBlocks += inBlock ? 0 : 1;
             inBlock = true;
         }
@@ -140,12 +143,11 @@ RowTally tally(const QImage& previous, const QImage& current, const ByteSpan& sp
 }
 
 // Whether the agreeing rows that carry detail (not copies of a row next to
-// them) are, mostly and in number, found in the previous frame only where
-// the shift puts them.
-bool agreementPinsShift(const QImage& previous, const QImage& current, const ByteSpan& span, int shift,
+// them) are, mostly and in number, found in `census` only at their place:
+// `offset` + i + shift for row i.
+bool agreementPinsShift(const RowCensus& census, int offset, const QImage& current, const ByteSpan& span, int shift,
     const std::vector<int>& agreeing, int needed)
 {
-    const RowCensus census(previous, span);
     const int h = current.height();
     int detailed = 0;
     int pinned = 0;
@@ -155,41 +157,89 @@ bool agreementPinsShift(const QImage& previous, const QImage& current, const Byt
             || (i + 1 < h && same(row, current.constScanLine(i + 1), span));
         if (!smooth) {
             ++detailed;
-            pinned += census.onlyAt(row, i + shift) ? 1 : 0;
+            pinned += census.onlyAt(row, offset + i + shift) ? 1 : 0;
         }
     }
     return pinned >= needed && 2 * pinned >= detailed;
 }
 
-} // namespace
+// The two frames in 32-bit words, the columns that changed between them, and
+// what the rows of their overlap say about a shift.
+struct Overlap {
+    QImage previous;
+    QImage current;
+    ByteSpan span;
+    RowTally rows;
+    int needed = 0;
+};
 
-bool OverlapCheck::confirms(const QImage& previousImage, const QImage& currentImage, int shift)
+enum class Verdict { refused, confirmed, examine };
+
+// The checks every shift must pass; `examine` hands the overlap on to the
+// checks of its kind.
+Verdict firstVerdict(const QImage& previousImage, const QImage& currentImage, int shift, Overlap& overlap)
 {
     if (previousImage.isNull() || previousImage.size() != currentImage.size()
         || previousImage.format() != currentImage.format()) {
-        return false;
+        return Verdict::refused;
     }
     const int h = currentImage.height();
     if (std::abs(shift) >= h) {
-        return false;
+        return Verdict::refused;
     }
-    const QImage previous = asWords(previousImage);
-    const QImage current = asWords(currentImage);
-    const ByteSpan span = changedColumns(previous, current);
-    if (span.from >= span.to) {
+    overlap.previous = asWords(previousImage);
+    overlap.current = asWords(currentImage);
+    overlap.span = changedColumns(overlap.previous, overlap.current);
+    if (overlap.span.from >= overlap.span.to) {
         // Nothing moved: only a shift of 0 explains that.
-        return shift == 0;
+        return shift == 0 ? Verdict::confirmed : Verdict::refused;
     }
-    const RowTally rows = tally(previous, current, span, shift);
-    const int needed = agreeingRowsNeeded(h - std::abs(shift));
-    if (int(rows.agreeing.size()) < needed) {
-        return false;
+    overlap.rows = tally(overlap.previous, overlap.current, overlap.span, shift);
+    overlap.needed = agreeingRowsNeeded(h - std::abs(shift));
+    return int(overlap.rows.agreeing.size()) < overlap.needed ? Verdict::refused : Verdict::examine;
+}
+
+} // namespace
+
+bool OverlapCheck::confirms(const QImage& previous, const QImage& current, int shift)
+{
+    Overlap overlap;
+    const Verdict verdict = firstVerdict(previous, current, shift, overlap);
+    if (verdict != Verdict::examine) {
+        return verdict == Verdict::confirmed;
     }
-    if (rows.changedBlocks <= fewChangedBlocks) {
+    if (overlap.rows.changedBlocks <= fewChangedBlocks) {
         return true;
     }
     // Many places changed in place (animations that move with the page): the
     // agreeing rows must pin the shift down. Repeated content, which is what
     // lets a wrong shift fit, agrees at other shifts too.
-    return agreementPinsShift(previous, current, span, shift, rows.agreeing, needed);
+    const RowCensus census(overlap.previous, overlap.span);
+    return agreementPinsShift(census, 0, overlap.current, overlap.span, shift, overlap.rows.agreeing, overlap.needed);
+}
+
+bool OverlapCheck::confirmsAfterBreak(
+    const QImage& previous, const QImage& current, int shift, const QImage& longImage, int previousTop)
+{
+    Overlap overlap;
+    const Verdict verdict = firstVerdict(previous, current, shift, overlap);
+    if (verdict != Verdict::examine) {
+        return verdict == Verdict::confirmed;
+    }
+    // Far down the page, look-alike rows agree here and there while the rest
+    // differs: whatever changed in place must not outweigh what agrees.
+    if (overlap.rows.changedRows > int(overlap.rows.agreeing.size())) {
+        return false;
+    }
+    if (overlap.rows.changedBlocks <= fewChangedBlocks) {
+        return true;
+    }
+    // Rows that repeat further apart than a frame is high are found once in
+    // the previous frame, but more than once in the long image.
+    if (longImage.isNull() || longImage.width() != previous.width() || longImage.format() != previous.format()) {
+        return false;
+    }
+    const RowCensus census(asWords(longImage), overlap.span);
+    return agreementPinsShift(
+        census, previousTop, overlap.current, overlap.span, shift, overlap.rows.agreeing, overlap.needed);
 }

@@ -23,4 +23,13 @@ namespace OverlapCheck {
 // aside. Frames of different sizes or formats never confirm.
 bool confirms(const QImage& previous, const QImage& current, int shift);
 
+// The same where grabs between the two frames were lost or refused: the page
+// may have moved anywhere since `previous`, and look-alike rows far down the
+// page may fit it. The rows that changed in place must not outnumber the
+// agreeing ones, and where they form many blocks, the agreeing rows must be
+// found in the whole long image only where the shift puts them.
+// `previousTop` is the long-image row of the previous frame's top row.
+bool confirmsAfterBreak(
+    const QImage& previous, const QImage& current, int shift, const QImage& longImage, int previousTop);
+
 } // namespace OverlapCheck

@@ -86,8 +86,15 @@ ScrollStitcher::Outcome ScrollStitcher::add(const PointImage& grab)
     }
 
     const int64_t k = std::lround(shift);
-    // The estimate looks at gray bands only; the full pixels must agree.
-    if (estimated && !OverlapCheck::confirms(m_previous->image, frame.image, int(k))) {
+    if (m_isIncomplete) {
+        // A grab since the previous frame was lost or refused: the page may
+        // have moved anywhere, so the join must hold against everything
+        // captured so far.
+        if (!OverlapCheck::confirmsAfterBreak(m_previous->image, frame.image, int(k), longImage(), m_position)) {
+            return reject();
+        }
+    } else if (estimated && !OverlapCheck::confirms(m_previous->image, frame.image, int(k))) {
+        // The estimate looks at gray bands only; the full pixels must agree.
         return reject();
     }
     const int64_t height = m_canvas.height();
@@ -162,6 +169,17 @@ bool ScrollStitcher::matchesStream(const Frame& frame) const
         && frame.size.width() == m_first->size.width() && frame.size.height() == m_first->size.height()
         && image.format() == previous.format() && image.colorTable() == previous.colorTable()
         && image.colorSpace() == previous.colorSpace();
+}
+
+QImage ScrollStitcher::longImage() const
+{
+    const QImage& first = m_first->image;
+    QImage view(
+        m_canvas.row(0), first.width(), m_canvas.height(), static_cast<qsizetype>(m_canvas.rowBytes()), first.format());
+    if (!first.colorTable().isEmpty()) {
+        view.setColorTable(first.colorTable());
+    }
+    return view;
 }
 
 QSizeF ScrollStitcher::outputPointSize() const

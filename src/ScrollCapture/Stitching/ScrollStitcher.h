@@ -14,8 +14,10 @@
 
 // Turns the successive grabs of a scrolling capture into one long image: each
 // frame is placed against the previous one and only the rows the long image
-// does not have yet are appended at its bottom. Not for use from two threads
-// at once.
+// does not have yet are appended at its bottom. After a grab that failed or
+// could not be placed, a frame is placed only where the full pixels plainly
+// bear the join out against the long image. Not for use from two threads at
+// once.
 class ScrollStitcher {
 public:
     enum class Outcome {
@@ -67,6 +69,8 @@ private:
     Outcome reject();
     Outcome addFirst(const Frame& frame, int64_t rowBytes);
     bool matchesStream(const Frame& frame) const;
+    // The canvas as an image that borrows its rows.
+    QImage longImage() const;
     QSizeF outputPointSize() const;
 
     std::unique_ptr<ScrollOffsetEstimating> m_estimator;
