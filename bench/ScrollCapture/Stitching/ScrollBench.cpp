@@ -151,13 +151,20 @@ BENCHMARK(BM_Match)->Apply(matchArguments)->Unit(benchmark::kMillisecond);
 
 // 100 frames of 2000 x 800 px, each scrolled 392 rows on, give a long image
 // of 2000 x 39608 px.
+constexpr int captureWidth = 2000;
+constexpr int frameHeight = 800;
+constexpr int captureFrames = 100;
+constexpr int captureStep = 392;
+
+const QImage& capturedPage()
+{
+    static const QImage page = generatedPage(captureWidth, 6000, 8);
+    return page;
+}
+
 void BM_StitchCapture(benchmark::State& state)
 {
-    constexpr int width = 2000;
-    constexpr int height = 800;
-    constexpr int frames = 100;
-    constexpr int step = 392;
-    const QImage page = generatedPage(width, 6000, 8);
+    const QImage& page = capturedPage();
     using Clock = std::chrono::steady_clock;
     double worstMs = 0;
     int worstFrame = 0;
@@ -166,10 +173,10 @@ void BM_StitchCapture(benchmark::State& state)
     double cpuMs = 0;
     int64_t appended = 0;
     for (auto _ : state) {
-        ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), frames);
+        ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), captureFrames);
         Clock::duration total {};
-        for (int i = 0; i < frames; ++i) {
-            const PointImage frame = PointImage::fromPixels(rowsOf(page, i * step, height), 2.0);
+        for (int i = 0; i < captureFrames; ++i) {
+            const PointImage frame = PointImage::fromPixels(rowsOf(page, i * captureStep, frameHeight), 2.0);
             const auto start = Clock::now();
             const double cpuStart = threadCpuMs();
             const auto outcome = stitcher.add(frame);
@@ -192,7 +199,7 @@ void BM_StitchCapture(benchmark::State& state)
         const auto start = Clock::now();
         const auto image = stitcher.takeImage();
         const auto spent = Clock::now() - start;
-        if (!image || image->pixels.height() != height + (frames - 1) * step) {
+        if (!image || image->pixels.height() != frameHeight + (captureFrames - 1) * captureStep) {
             state.SkipWithError("wrong long image");
             return;
         }
@@ -208,19 +215,15 @@ void BM_StitchCapture(benchmark::State& state)
 }
 BENCHMARK(BM_StitchCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The long image of BM_StitchCapture, then a frame of another page (refused)
-// and a frame 200 rows on with six small animations: after the refusal it is
-// checked against the whole long image.
+// The long image of BM_StitchCapture with its rows numbered, then a frame of
+// another page (refused) and a frame 200 rows on with six small animations:
+// after the refusal it is checked against the whole long image.
 void BM_PlaceAfterRefusal(benchmark::State& state)
 {
-    constexpr int width = 2000;
-    constexpr int height = 800;
-    constexpr int frames = 100;
-    constexpr int step = 392;
-    const QImage page = generatedPage(width, 6000, 8);
-    const PointImage stranger = PointImage::fromPixels(generatedPage(width, height, 9), 2.0);
-    const int lastTop = (frames - 1) * step;
-    QImage animated = numberedRowsOf(page, lastTop + 200, height);
+    const QImage& page = capturedPage();
+    const PointImage stranger = PointImage::fromPixels(generatedPage(captureWidth, frameHeight, 9), 2.0);
+    const int lastTop = (captureFrames - 1) * captureStep;
+    QImage animated = numberedRowsOf(page, lastTop + 200, frameHeight);
     for (int k = 0; k < 6; ++k) {
         scribble(animated, QRect(100 + k * 300, 60 + k * 120, 44, 44), uint32_t(k + 1));
     }
@@ -228,9 +231,9 @@ void BM_PlaceAfterRefusal(benchmark::State& state)
     double placeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), frames + 1);
-        for (int i = 0; i < frames; ++i) {
-            stitcher.add(PointImage::fromPixels(numberedRowsOf(page, i * step, height), 2.0));
+        ScrollStitcher stitcher(std::make_unique<ScrollOffsetEstimator>(), captureFrames + 1);
+        for (int i = 0; i < captureFrames; ++i) {
+            stitcher.add(PointImage::fromPixels(numberedRowsOf(page, i * captureStep, frameHeight), 2.0));
         }
         if (stitcher.add(stranger) != ScrollStitcher::Outcome::rejected) {
             state.SkipWithError("frame of another page placed");
@@ -240,7 +243,7 @@ void BM_PlaceAfterRefusal(benchmark::State& state)
         const double cpuStart = threadCpuMs();
         const auto outcome = stitcher.add(next);
         placeMs += threadCpuMs() - cpuStart;
-        if (outcome != ScrollStitcher::Outcome::appended || stitcher.height() != lastTop + 200 + height) {
+        if (outcome != ScrollStitcher::Outcome::appended || stitcher.height() != lastTop + 200 + frameHeight) {
             state.SkipWithError("frame after the refusal not placed");
             return;
         }

@@ -223,14 +223,20 @@ std::vector<int> scrolledBy(int from, int step, int grabs)
     return tops;
 }
 
+// The views whose content changes while they scroll.
+std::vector<View> scrollingViews()
+{
+    std::vector<View> views;
+    for (int count = 0; count <= 8; ++count) {
+        views.push_back(animatedChat(count));
+    }
+    views.push_back(changingBanner());
+    return views;
+}
+
 TEST(ScrollChangingContentTest, TheLongImageHasEveryRowOnce)
 {
-    std::vector<View> scrolling;
-    for (int count = 0; count <= 8; ++count) {
-        scrolling.push_back(animatedChat(count));
-    }
-    scrolling.push_back(changingBanner());
-    for (const View& view : scrolling) {
+    for (const View& view : scrollingViews()) {
         SCOPED_TRACE(view.name);
         const std::vector<int> tops = scrolledBy(1000, 80, 12);
         const Stitched result = stitch(view, tops);
@@ -267,12 +273,7 @@ TEST(ScrollChangingContentTest, AfterARefusedJumpThePageIsPickedUpAgainWhereItCo
     // Scrolled on, a jump past the view that is refused, then back among the
     // rows captured and on from there: the long image goes on where the page
     // came back, with every row once.
-    std::vector<View> scrolling;
-    for (int count = 0; count <= 8; ++count) {
-        scrolling.push_back(animatedChat(count));
-    }
-    scrolling.push_back(changingBanner());
-    for (const View& view : scrolling) {
+    for (const View& view : scrollingViews()) {
         SCOPED_TRACE(view.name);
         std::vector<int> tops = scrolledBy(1000, 80, 5);
         tops.push_back(tops.back() + 900);
