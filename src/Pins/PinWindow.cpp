@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <utility>
+
 PinWindow::PinWindow(const QRectF& contentRect, const Options& options)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -95,6 +97,7 @@ void PinWindow::consumeSource()
 void PinWindow::performDrag(QMouseEvent* press)
 {
     if (windowHandle() && windowHandle()->startSystemMove()) {
+        systemMoveRequested_ = true;
         return;
     }
     manualDragOffset_ = press->globalPosition().toPoint() - pos();
@@ -112,6 +115,14 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event)
 
 void PinWindow::mouseReleaseEvent(QMouseEvent* event)
 {
+    // Once the window manager moves the window it takes the release itself.
+    // One that still reaches us came before it took over (a tap with no time
+    // between press and release), and would leave the pin following the
+    // pointer until the next click.
+    if (std::exchange(systemMoveRequested_, false) && event->button() == Qt::LeftButton) {
+        X11WindowHints::cancelWindowManagerMove(windowHandle());
+        return;
+    }
     if (manualDragOffset_) {
         manualDragOffset_.reset();
         releaseMouse();

@@ -59,5 +59,7 @@ private:
     QPointer<QWidget> content_;
     std::optional<QRectF> frame_;
     std::optional<QPoint> manualDragOffset_;
+    // The window manager was asked to move the window from a press.
+    bool systemMoveRequested_ = false;
     bool closed_ = false;
 };

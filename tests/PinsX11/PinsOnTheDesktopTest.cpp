@@ -7,6 +7,8 @@
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
 #include "Pins/TextPinContentView.h"
+#include "Pins/TextPinDisplayTextView.h"
+#include "Pins/TextPinLayout.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/X11/X11CaptureBackend.h"
 #include "UI/ToastWindow.h"
@@ -29,6 +31,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,105 @@ TEST_F(PinsOnTheDesktop, AWheelNotchZoomsAroundThePointer)
     EXPECT_NEAR(after.x() + after.width() * 0.75, before.x() + before.width() * 0.75, 1e-6);
     EXPECT_NEAR(after.y() + after.height() * 0.5, before.y() + before.height() * 0.5, 1e-6);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return window->geometry().width() == int(after.width()); }));
+}
+
+// A press and release with no time between them (some touchpads tap so) is
+// a click: the pin stays where it is while the pointer moves on and clicks
+// elsewhere. A press, a move and a release still drag it.
+TEST_F(PinsOnTheDesktop, AClickWithNoGapLeavesThePinInPlaceAndADragMovesIt)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(200, 90, 40));
+    PinWindow* window = PinLauncher::makeWindow(
+        PointImage::fromPixels(picture), QSizeF(300, 200), QPointF(400, 400), std::nullopt, false);
+    PinContentView* view = imageContent(window);
+    settledGrab(*window);
+    const QPoint before = window->geometry().topLeft();
+
+    // xdotool sends the release right after the press.
+    xdotool(QStringList { "mousemove" } + at(*view, QPointF(150, 150)) + QStringList { "click", "1" });
+    TestSupport::waitUntil([] { return false; }, 300);
+    // The pointer goes on in a few steps, off the pin, and clicks there.
+    for (int step = 0; step < 4; ++step) {
+        xdotool({ "mousemove_relative", "--", "60", "40" });
+        TestSupport::waitUntil([] { return false; }, 100);
+    }
+    xdotool({ "click", "1" });
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return window->geometry().topLeft() != before; }, 1500))
+        << "the pin went to " << window->geometry().x() << ", " << window->geometry().y();
+
+    const QPoint start = window->geometry().topLeft();
+    xdotool(QStringList { "mousemove" } + at(*view, QPointF(150, 150))
+        + QStringList { "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--", "20", "10", "sleep", "0.1",
+            "mousemove_relative", "--", "30", "20", "sleep", "0.2", "mouseup", "1" });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return window->geometry().topLeft() == start + QPoint(50, 30); }))
+        << "the pin is at " << window->geometry().x() << ", " << window->geometry().y();
+}
+
+// A text longer than its card opens on its first line, cut or not. A card
+// taller than the screen keeps the width the text asked for and is cut to
+// the screen's height; a cut text's notice stays readable under the text.
+TEST_F(PinsOnTheDesktop, LongTextsOpenOnTheirFirstLineInACardCutToTheScreen)
+{
+    using TextPinLayout::Notice;
+    const auto numbered = [](qsizetype characters) {
+        QString text;
+        for (int line = 1; text.size() < characters; ++line) {
+            text += QStringLiteral("line %1 of a long text copied whole from a report\n").arg(line);
+        }
+        return text.left(characters);
+    };
+    const struct {
+        const char* name;
+        QString text;
+        Notice notice;
+    } cases[] = {
+        { "a few thousand characters", numbered(2727), Notice::none },
+        { "a text at the bound", numbered(TextPinLayout::maxCharacters), Notice::none },
+        { "a text past the bound", numbered(TextPinLayout::maxCharacters * 2), Notice::cut },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Pasteboard::general().write({ { PasteboardType::plainText, c.text.toUtf8() } }));
+        ASSERT_TRUE(PinLauncher::pinClipboardTextIfAvailable());
+        PinWindow* window = PinWindowManager::shared().windows().back();
+        auto* card = qobject_cast<TextPinContentView*>(window->contentView());
+        ASSERT_TRUE(card);
+        ASSERT_EQ(card->notice(), c.notice);
+        const QImage shown = settledGrab(*window);
+
+        // The first line at the top of the text.
+        const TextPinDisplayTextView* text = card->displayTextView();
+        const QTextBlock top = text->cursorForPosition(QPoint(1, 1)).block();
+        EXPECT_EQ(top.blockNumber(), 0) << "the card opens on: " << top.text().toStdString();
+
+        // As wide as the text asks, as high as the screen allows.
+        const QRectF visible = YUpGeometry::visibleFrame(window->screen());
+        const QSizeF asked
+            = TextPinLayout::size(card->text(), TextPinLayout::maxWidth(visible.width()), card->notice());
+        ASSERT_GT(asked.height(), visible.height());
+        EXPECT_EQ(window->width(), int(asked.width()));
+        EXPECT_EQ(window->height(), int(std::max(visible.height() - 80, 200.0)));
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));
+
+        // The notice: the whole of it in its band, inked, inside the card.
+        const QRect band = card->noticeRect(card->size()).toRect();
+        if (c.notice == Notice::none) {
+            EXPECT_EQ(band.height(), 0);
+            continue;
+        }
+        EXPECT_TRUE(card->rect().contains(band));
+        EXPECT_GE(band.height(), TextPinLayout::noticeHeight(Notice::cut, card->width()));
+        EXPECT_LE(band.height(), 60) << "the notice wraps onto many lines";
+        int inked = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                inked += QColor(shown.pixel(x, y)).lightness() < 160 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20);
+        keepScreenshot(*window, QStringLiteral("pin-text-cut"));
+    }
 }
 
 // The toolbar of a real pin, faded in over the image, casts its shadow onto

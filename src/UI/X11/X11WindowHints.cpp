@@ -121,6 +121,31 @@ void markSticky(QWindow* window)
     xcb_flush(c);
 }
 
+void cancelWindowManagerMove(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle()) {
+        return;
+    }
+    const auto atoms = internAtoms(c, { "_NET_WM_MOVERESIZE" });
+    if (atoms.empty()) {
+        return;
+    }
+    constexpr uint32_t cancel = 11;
+    constexpr uint32_t normalApplication = 1;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atoms[0];
+    message.data.data32[2] = cancel;
+    message.data.data32[4] = normalApplication;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 void setCompositorShadow(QWindow* window, bool shadow)
 {
     xcb_connection_t* c = connection();

@@ -60,6 +60,10 @@ quint32 viewableTopLevel(QWindow* window);
 // top-level window (nothing when that one is gone or is no top-level window).
 void stackBelow(QWindow* window, quint32 topLevelSibling);
 
+// Ends a move the window manager began for the window at our request
+// (_NET_WM_MOVERESIZE_CANCEL), putting the window back where it was.
+void cancelWindowManagerMove(QWindow* window);
+
 // Lets every pointer event through to what lies below the window (an empty
 // input shape), or takes them again. Qt's own flag would recreate the window.
 void setPassesPointerEvents(QWindow* window, bool passes);

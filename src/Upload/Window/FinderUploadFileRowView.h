@@ -25,6 +25,7 @@ public:
     QCheckBox* checkbox() const { return checkbox_; }
     QLabel* statusLabel() const { return statusLabel_; }
     QLabel* nameLabel() const { return nameLabel_; }
+    QLabel* thumbnailView() const { return thumbnailView_; }
     double thumbnailOpacity() const { return thumbnailOpacity_; }
 
 protected:

@@ -2,6 +2,7 @@
 #include "Platform/GlobalInputMonitor.h"
 #include "Translation/OCRProviderError.h"
 #include "support/panel/FakePanelServices.h"
+#include "Translation/Panel/AnimatedGradientTextLabel.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
 #include "support/panel/PanelTestSupport.h"
 #include "Translation/Panel/PanelTextView.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTextDocument>
 #include <QWindow>
@@ -382,6 +385,42 @@ TEST_F(PanelUnderWindowManagerTest, AClickIntoThePanelTakesTheKeyboardBackFromAn
     EXPECT_TRUE(panel->recognizedText().contains("xyz"));
     xdotool({ "key", "Escape" });
     EXPECT_TRUE(TestSupport::waitUntil([] { return OCRTranslatePanel::current() == nullptr; }, 20000));
+}
+
+// While the first chunk of a translation is awaited, the panel is as tall as
+// its content with the waiting card: the card's header and its "Translating…"
+// line are in sight, with no scroller, from the moment the card is added.
+TEST_F(PanelUnderWindowManagerTest, ThePanelMakesRoomForTheWaitingTranslationCard)
+{
+    fakes.result = OCRResult(QStringLiteral("Bonjour tout le monde"), {}, OCRProviderKind::apple);
+    fakes.kinds = { TranslationProviderKind::openai };
+    QPointer<OCRTranslatePanel> panel = OCRTranslatePanel::presentScreenshotTranslation(
+        whiteImage(), QRectF(0, 0, 500, 200), QGuiApplication::primaryScreen(), services());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    // The provider is asked and stays silent.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !fakes.streams.isEmpty(); }, 20000));
+    TranslationResultView* card = panel->translationResultView(TranslationProviderKind::openai);
+    ASSERT_TRUE(card);
+
+    const auto whollyInSight = [&](const QWidget* widget) {
+        const QRect inViewport(widget->mapTo(panel->scrollArea()->viewport(), QPoint(0, 0)), widget->size());
+        return widget->isVisible() && panel->scrollArea()->viewport()->rect().contains(inViewport);
+    };
+    const auto describe = [&] {
+        return "panel " + std::to_string(panel->height()) + " high, viewport "
+            + std::to_string(panel->scrollArea()->viewport()->height()) + ", card bottom "
+            + std::to_string(card->mapTo(panel->scrollArea()->viewport(), QPoint(0, card->height())).y())
+            + (panel->scrollArea()->verticalScrollBar()->isVisible() ? ", with a scroller" : "");
+    };
+    // Through every pass of the event loop while the answer is awaited.
+    for (int pass = 0; pass < 10; ++pass) {
+        TestSupport::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(whollyInSight(card)) << "pass " << pass << ": " << describe();
+        EXPECT_TRUE(whollyInSight(card->loadingStatusLabel())) << describe();
+        EXPECT_FALSE(panel->scrollArea()->verticalScrollBar()->isVisible()) << describe();
+    }
+    EXPECT_TRUE(fakes.streams.first()->chunks.isEmpty());
 }
 
 } // namespace
