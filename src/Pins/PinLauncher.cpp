@@ -39,6 +39,12 @@ void toast(const char* key)
     ToastWindow::show(Localizer::string(QString::fromLatin1(key)), nullptr, 1.5);
 }
 
+// The greatest pin on a visible frame: 80 points less on each side, but at least 200.
+QSizeF fittingBounds(const QRectF& visible)
+{
+    return QSizeF(std::max(visible.width() - 80, 200.0), std::max(visible.height() - 80, 200.0));
+}
+
 QPointF centredOrigin(QSizeF size, const QRectF& visible)
 {
     return QPointF(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2);
@@ -98,13 +104,19 @@ QSizeF fittedSize(QSizeF size, const QRectF& visible)
     if (size.width() <= 0 || size.height() <= 0) {
         return size;
     }
-    const double maxWidth = std::max(visible.width() - 80, 200.0);
-    const double maxHeight = std::max(visible.height() - 80, 200.0);
-    const double scale = std::min(maxWidth / size.width(), maxHeight / size.height());
+    const QSizeF bounds = fittingBounds(visible);
+    const double scale = std::min(bounds.width() / size.width(), bounds.height() / size.height());
     if (scale < 1) {
         return QSizeF(std::floor(size.width() * scale), std::floor(size.height() * scale));
     }
     return size;
+}
+
+QSizeF fittedCardSize(QSizeF size, const QRectF& visible)
+{
+    // Shrinking a long card with its aspect would leave a sliver a few
+    // characters wide: the width stays and the height is cut.
+    return QSizeF(size.width(), std::min(size.height(), std::floor(fittingBounds(visible).height())));
 }
 
 QSizeF fittedSize(QSizeF size, QScreen* screen)
@@ -232,8 +244,8 @@ PinWindow* pin(const TextPinLayout::Excerpt& excerpt, std::optional<QPointF> at,
     }
     QScreen* screen = activeScreen();
     const QRectF visible = YUpGeometry::visibleFrame(screen);
-    const QSizeF size
-        = fittedSize(TextPinLayout::size(preview, TextPinLayout::maxWidth(visible.width()), excerpt.notice), visible);
+    const QSizeF size = fittedCardSize(
+        TextPinLayout::size(preview, TextPinLayout::maxWidth(visible.width()), excerpt.notice), visible);
     const QPointF origin = at ? *at : centredOrigin(size, visible);
     return makeTextWindow(preview, size, origin, source, excerpt.notice);
 }

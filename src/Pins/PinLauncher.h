@@ -48,6 +48,9 @@ QScreen* activeScreen();
 // visible frame less 80 points (but at least 200) on each side.
 QSizeF fittedSize(QSizeF size, const QRectF& visibleFrame);
 QSizeF fittedSize(QSizeF size, QScreen* screen);
+// The window size of a text card: its width kept, its height at most what
+// fittedSize allows; the text scrolls inside a card that was cut.
+QSizeF fittedCardSize(QSizeF size, const QRectF& visibleFrame);
 // An origin moved into the visible frame; a window larger than the frame
 // goes to its left or bottom edge.
 QPointF clampedOrigin(QPointF origin, QSizeF size, const QRectF& visibleFrame);

@@ -256,7 +256,7 @@ void TextPinContentView::setCardSize(QSizeF size)
 QSizeF TextPinContentView::cardSize(const QString& text) const
 {
     const QRectF visible = YUpGeometry::visibleFrame(currentScreen());
-    return PinLauncher::fittedSize(
+    return PinLauncher::fittedCardSize(
         TextPinLayout::size(text, TextPinLayout::maxWidth(visible.width()), notice_), visible);
 }
 

@@ -151,6 +151,9 @@ void configure(QTextEdit& view, const QString& text)
     view.setTextColor(textColor());
     view.setCurrentFont(font());
     view.setLineWrapMode(QTextEdit::WidgetWidth);
+    // The view keeps its caret in sight, and the new text left it at the end:
+    // a text longer than the card shows its start.
+    view.moveCursor(QTextCursor::Start);
 }
 
 void drawBackground(QPainter& painter, const QRectF& rect)

@@ -56,7 +56,8 @@ double noticeHeight(Notice notice, double cardWidth);
 void drawNotice(QPainter& painter, const QRectF& band);
 // The greatest card width on a visible frame of that width.
 double maxWidth(double visibleWidth);
-// Puts the text into a text view with the card's font, colour and spacing.
+// Puts the text into a text view with the card's font, colour and spacing,
+// the caret and the view at its start.
 void configure(QTextEdit& view, const QString& text);
 // Lays the text into a document the way the card's text view does.
 void layOut(QTextDocument& document, const QString& text, double textWidth);

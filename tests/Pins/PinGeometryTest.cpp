@@ -101,6 +101,24 @@ TEST(PinLauncherGeometry, FittingNeverEnlargesAndKeepsAtLeast200Points)
     }
 }
 
+// A text card keeps its width; only its height is cut, to the same bound.
+TEST(PinLauncherGeometry, ATextCardKeepsItsWidthAndIsCutToTheScreensHeight)
+{
+    struct Case {
+        QSizeF card;
+        QRectF visible;
+        QSizeF fitted;
+    };
+    for (const Case& c : {
+             Case { { 560, 26000 }, { 0, 0, 1440, 875 }, { 560, 795 } },
+             Case { { 560, 400 }, { 0, 0, 1440, 875 }, { 560, 400 } },
+             Case { { 220, 900 }, { 0, 0, 250, 250.5 }, { 220, 200 } },
+             Case { { 560, 1000 }, { 0, 0, 1440, 875.5 }, { 560, 795 } },
+         }) {
+        EXPECT_EQ(PinLauncher::fittedCardSize(c.card, c.visible), c.fitted);
+    }
+}
+
 TEST(PinLauncherGeometry, OriginsAreClampedIntoTheVisibleFrame)
 {
     const QRectF visible(0, 25, 1440, 875);

@@ -232,7 +232,9 @@ TEST_F(TextPinTest, LosingKeyStatusCommitsAndEditAsImageHandsTheCardOver)
 {
     PinWindow* window = pinText(QStringLiteral("card"));
     TextPinContentView* view = card(window);
-    view->startEditing();
+    // The text edit button: the caret after the last character.
+    QTest::mouseClick(view->toolbar()->textEditButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->isEditing());
     type(view, QStringLiteral(" edited"));
     // The pin window losing key status commits the edit.
     ASSERT_FALSE(window->isActiveWindow());
@@ -242,7 +244,7 @@ TEST_F(TextPinTest, LosingKeyStatusCommitsAndEditAsImageHandsTheCardOver)
     EXPECT_EQ(view->text(), QStringLiteral("card edited"));
 
     // So does the focus leaving the text, but not for a context menu.
-    view->startEditing();
+    QTest::mouseClick(view->toolbar()->textEditButton(), Qt::LeftButton);
     type(view, QStringLiteral("!"));
     QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
     QCoreApplication::sendEvent(view->displayTextView(), &toMenu);

@@ -357,6 +357,11 @@ TEST_F(PinsOnTheDesktop, LongTextsOpenOnTheirFirstLineInACardCutToTheScreen)
         EXPECT_EQ(window->height(), int(std::max(visible.height() - 80, 200.0)));
         EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));
 
+        // The rest of the text comes into sight under the wheel.
+        xdotool(QStringList { "mousemove" } + at(*card, QPointF(card->width() / 2, card->height() / 2))
+            + QStringList { "click", "5", "click", "5" });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return text->cursorForPosition(QPoint(1, 1)).blockNumber() > 0; }));
+
         // The notice: the whole of it in its band, inked, inside the card.
         const QRect band = card->noticeRect(card->size()).toRect();
         if (c.notice == Notice::none) {
