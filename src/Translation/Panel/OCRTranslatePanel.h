@@ -160,6 +160,8 @@ private:
     void startDictionary(TranslationProviderKind kind, const QString& word, TranslationLanguage target);
     void cancelTranslationTasks();
     void clearTranslationResults();
+    // Appends a result card to the translation card, shown at once.
+    void addResultCard(QWidget* card);
     void showStandardTranslationHeader();
     void setDictionaryTitle(const QString& title, bool isAnimating);
     void setTranslationPlaceholder(const QString& text);

@@ -170,7 +170,7 @@ void OCRTranslatePanel::startTranslationResults(const QString& text, Translation
             },
             cardUpdates_);
         translationResultViews_[kind] = view;
-        translationResultsStack_->addWidget(view);
+        addResultCard(view);
         startTranslation(kind, target, text);
     }
     refreshHeight();
@@ -276,6 +276,15 @@ void OCRTranslatePanel::clearTranslationResults()
     }
 }
 
+void OCRTranslatePanel::addResultCard(QWidget* card)
+{
+    translationResultsStack_->addWidget(card);
+    // A layout shows a widget added to a shown panel only on the next pass of
+    // the event loop, and measures it as absent until then: the height the
+    // panel takes now must count the card.
+    card->show();
+}
+
 void OCRTranslatePanel::runDictionary(const QString& word)
 {
     cancelTranslationTasks();
@@ -316,7 +325,7 @@ void OCRTranslatePanel::runDictionary(const QString& word)
             }
         },
         services_.makeSpeaker ? services_.makeSpeaker() : nullptr);
-    translationResultsStack_->addWidget(dictionaryResultView_);
+    addResultCard(dictionaryResultView_);
     startDictionary(*provider, word, selectedTarget_.value_or(defaultTarget_));
     refreshHeight();
 }

@@ -12,6 +12,7 @@
 #include "Utilities/Localizer.h"
 #include "support/TestSupport.h"
 #include "support/http/LocalHttpServer.h"
+#include "support/x11/RootScreenshot.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
@@ -421,6 +422,7 @@ TEST_F(PanelUnderWindowManagerTest, ThePanelMakesRoomForTheWaitingTranslationCar
         EXPECT_FALSE(panel->scrollArea()->verticalScrollBar()->isVisible()) << describe();
     }
     EXPECT_TRUE(fakes.streams.first()->chunks.isEmpty());
+    TestSupport::keepRootScreenshot(QStringLiteral("panel-waiting-card"), panel->geometry());
 }
 
 } // namespace
