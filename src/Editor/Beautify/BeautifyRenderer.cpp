@@ -3,12 +3,12 @@
 #include "Editor/Annotations/YUpSurface.h"
 #include "Graphics/LargeImage.h"
 #include "Graphics/WindowEffects.h"
+#include "ImageOutput/ScaledImageReader.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/MainThread.h"
 #include "Platform/SerialQueue.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
@@ -61,14 +61,9 @@ std::optional<PointImage> downscaledWallpaper(const QString& path)
     if (!FileNameBytes::openForReading(file, path)) {
         return std::nullopt;
     }
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(wallpaperAllocationLimitMb);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > wallpaperMaxPixels) {
-        reader.setScaledSize(size.scaled(wallpaperMaxPixels, wallpaperMaxPixels, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
+    QImage image
+        = ScaledImageReader::read(file, QSize(wallpaperMaxPixels, wallpaperMaxPixels), wallpaperAllocationLimitMb)
+              .image;
     if (image.isNull()) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "History/Preview/HistoryPreviewImage.h"
 
-#include "History/Preview/PngScaledReader.h"
 #include "History/Store/HistoryImagePreview.h"
+#include "ImageOutput/ScaledImageReader.h"
 #include "Platform/FileNameBytes.h"
 
 #include <QFile>
@@ -30,31 +30,16 @@ struct FileImageReader {
 
 QSize HistoryPreviewImage::fittedPixels(QSize pixelSize, QSize displayPixels)
 {
-    if (pixelSize.isEmpty() || displayPixels.isEmpty()) {
-        return pixelSize;
-    }
-    const QSize fitted
-        = QSizeF(pixelSize).scaled(QSizeF(displayPixels), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    return fitted.width() < pixelSize.width() ? fitted : pixelSize;
+    return ScaledImageReader::fittedPixels(pixelSize, displayPixels);
 }
 
 QImage HistoryPreviewImage::readScaled(const QString& path, QSize displayPixels)
 {
-    QImage png = PngScaledReader::read(path, displayPixels, HistoryImagePreview::allocationLimitMB);
-    if (!png.isNull()) {
-        return png;
-    }
-    FileImageReader opened(path);
-    QImageReader& reader = opened.reader;
-    const QSize declared = reader.size();
-    if (!declared.isValid() || declared.isEmpty()) {
+    QFile file;
+    if (!FileNameBytes::openForReading(file, path)) {
         return {};
     }
-    const QSize fitted = fittedPixels(declared, displayPixels);
-    if (fitted != declared) {
-        reader.setScaledSize(fitted);
-    }
-    return reader.read();
+    return ScaledImageReader::read(file, displayPixels, HistoryImagePreview::allocationLimitMB).image;
 }
 
 HistoryPreviewImage HistoryPreviewImage::read(const QString& path, bool animated, QSize displayPixels)

@@ -1,11 +1,11 @@
 #include "History/Store/HistoryImagePreview.h"
 
+#include "ImageOutput/ScaledImageReader.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/VideoReader.h"
 #include "Platform/VideoReaderFactory.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -42,37 +42,15 @@ HistoryImagePreview HistoryImagePreview::load(const QString& path, int pixelSize
     if (!FileNameBytes::openForReading(file, path)) {
         return preview;
     }
-    QImageReader reader(&file);
-    reader.setAllocationLimit(allocationLimitMB);
-    reader.setAutoTransform(true);
-    // The size of the stored pixels; scaling applies to them before the turn upright.
-    const QSize stored = reader.size();
-    if (!stored.isValid()) {
-        if (!reader.canRead()) {
-            return preview;
-        }
-    } else {
-        preview.pixelWidth = stored.width();
-        preview.pixelHeight = stored.height();
+    const QSize bound = pixelSize > 0 ? QSize(pixelSize, pixelSize) : QSize();
+    ScaledImageReader::Result decoded = ScaledImageReader::read(file, bound, allocationLimitMB);
+    // The size of the stored pixels, else of what was decoded.
+    const QSize pixels = decoded.pixelSize.isValid() ? decoded.pixelSize : decoded.image.size();
+    preview.pixelWidth = pixels.width();
+    preview.pixelHeight = pixels.height();
+    if (!decoded.image.isNull() && !(cancelled && cancelled())) {
+        preview.image = std::move(decoded.image);
     }
-    const int longer = std::max(stored.width(), stored.height());
-    if (stored.isValid() && pixelSize > 0 && longer > pixelSize) {
-        const double scale = double(pixelSize) / longer;
-        reader.setScaledSize(
-            QSize(std::max(1, qRound(stored.width() * scale)), std::max(1, qRound(stored.height() * scale))));
-    }
-    QImage image = reader.read();
-    if (image.isNull() || (cancelled && cancelled())) {
-        return preview;
-    }
-    if (pixelSize > 0 && std::max(image.width(), image.height()) > pixelSize) {
-        image = image.scaled(pixelSize, pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    if (!stored.isValid()) {
-        preview.pixelWidth = image.width();
-        preview.pixelHeight = image.height();
-    }
-    preview.image = std::move(image);
     return preview;
 }
 

@@ -1,12 +1,13 @@
 #include "Upload/Window/FinderUploadItem.h"
 
+#include "ImageOutput/ScaledImageReader.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/FileNameBytes.h"
 #include "Utilities/Localizer.h"
 
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -54,24 +55,7 @@ QImage FinderUploadItem::decodedThumbnail(const QString& path)
     if (!FileNameBytes::openForReading(file, path)) {
         return {};
     }
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMB);
-    if (reader.canRead()) {
-        // Decoded straight at the thumbnail's size where the format allows.
-        QSize size = reader.size();
-        if (size.isValid() && (size.width() > thumbnailPixels || size.height() > thumbnailPixels)) {
-            reader.setScaledSize(size.scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio));
-        }
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            if (image.width() > thumbnailPixels || image.height() > thumbnailPixels) {
-                image = image.scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            }
-            return image;
-        }
-    }
-    return {};
+    return ScaledImageReader::read(file, QSize(thumbnailPixels, thumbnailPixels), allocationLimitMB).image;
 }
 
 QImage FinderUploadItem::typeIcon(const QString& path)

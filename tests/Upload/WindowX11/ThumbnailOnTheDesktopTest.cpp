@@ -80,10 +80,10 @@ TEST_F(UploadThumbnailOnTheDesktop, AOneBitPalettePngShowsItsOwnColours)
     const QImage thumbnail = controller->items().front()->thumbnail();
     ASSERT_EQ(thumbnail.size(), QSize(96, 48));
     for (int y : { 2, 24, 45 }) {
-        EXPECT_TRUE(near(thumbnail.pixelColor(12, y), orange)) << "left, row " << y << ": "
-                                                                 << name(thumbnail.pixelColor(12, y));
-        EXPECT_TRUE(near(thumbnail.pixelColor(84, y), blue)) << "right, row " << y << ": "
-                                                               << name(thumbnail.pixelColor(84, y));
+        EXPECT_TRUE(near(thumbnail.pixelColor(12, y), orange))
+            << "left, row " << y << ": " << name(thumbnail.pixelColor(12, y));
+        EXPECT_TRUE(near(thumbnail.pixelColor(84, y), blue))
+            << "right, row " << y << ": " << name(thumbnail.pixelColor(84, y));
     }
 
     // On the screen: the 40-point box shows the picture 40 x 20, centred.

@@ -1,8 +1,6 @@
-#include "History/Preview/PngScaledReader.h"
+#include "ImageOutput/PngScaledReader.h"
 
-#include "Platform/FileNameBytes.h"
-
-#include <QFile>
+#include <QIODevice>
 
 #include <png.h>
 
@@ -119,32 +117,28 @@ bool decodeRows(png_structp png, const Header& header, const Target& t)
 
 } // namespace
 
-QImage PngScaledReader::read(const QString& path, QSize maxPixels, int allocationLimitMB)
+ScaledImageReader::Result PngScaledReader::read(QIODevice& device, QSize maxPixels, int allocationLimitMB)
 {
-    QFile file;
     png_byte signature[8];
-    if (maxPixels.isEmpty() || !FileNameBytes::openForReading(file, path)
-        || file.read(reinterpret_cast<char*>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    if (maxPixels.isEmpty() || device.read(reinterpret_cast<char*>(signature), 8) != 8
+        || png_sig_cmp(signature, 0, 8) != 0) {
         return {};
     }
     ReadStruct read;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &failSilently, &ignoreWarning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     Header header;
-    if (!read.info || !readHeader(read.png, read.info, &file, &header)) {
+    if (!read.info || !readHeader(read.png, read.info, &device, &header)) {
         return {};
     }
+    const QSize stored(int(header.width), int(header.height));
     if (qint64(header.width) * header.height * 4 > qint64(allocationLimitMB) * 1024 * 1024) {
-        return {};
+        return { {}, stored };
     }
-    const QSize fitted = QSizeF(header.width, header.height)
-                             .scaled(QSizeF(maxPixels), Qt::KeepAspectRatio)
-                             .toSize()
-                             .boundedTo(QSize(int(header.width), int(header.height)))
-                             .expandedTo(QSize(1, 1));
+    const QSize fitted = ScaledImageReader::fittedPixels(stored, maxPixels);
     QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        return {};
+        return { {}, stored };
     }
     std::vector<int> columnOf(header.width);
     std::vector<int> columnCount(size_t(fitted.width()), 0);
@@ -157,7 +151,7 @@ QImage PngScaledReader::read(const QString& path, QSize maxPixels, int allocatio
     const Target target { image.bits(), image.bytesPerLine(), fitted.width(), fitted.height(), columnOf.data(),
         columnCount.data(), sums.data(), row.data() };
     if (!decodeRows(read.png, header, target)) {
-        return {};
+        return { {}, stored };
     }
-    return image;
+    return { std::move(image), stored };
 }

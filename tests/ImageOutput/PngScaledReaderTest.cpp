@@ -1,4 +1,4 @@
-#include "History/Preview/PngScaledReader.h"
+#include "ImageOutput/PngScaledReader.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,6 +9,15 @@
 namespace {
 
 constexpr int limitMB = 256;
+
+QImage readScaled(const QString& path, QSize maxPixels, int allocationLimitMB = limitMB)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return PngScaledReader::read(file, maxPixels, allocationLimitMB).image;
+}
 
 // Four quadrants, each a flat colour, 400 x 200.
 QImage quadrants(QImage::Format format)
@@ -35,7 +44,7 @@ TEST(PngScaledReaderTest, EveryKindOfPngComesOutAsQtReadsIt)
         const QString path = dir.filePath(QStringLiteral("kind-%1.png").arg(int(format)));
         ASSERT_TRUE(quadrants(format).save(path)) << format;
         const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage scaled = PngScaledReader::read(path, QSize(100, 100), limitMB);
+        const QImage scaled = readScaled(path, QSize(100, 100));
         ASSERT_EQ(scaled.size(), QSize(100, 50)) << format;
         // Flat areas average to their own colour.
         for (const QPoint at : { QPoint(25, 12), QPoint(75, 12), QPoint(25, 37), QPoint(75, 37) }) {
@@ -61,13 +70,13 @@ TEST(PngScaledReaderTest, PixelsOfABoxAreAveraged)
     }
     const QString path = dir.filePath("stripes.png");
     ASSERT_TRUE(stripes.save(path));
-    const QImage scaled = PngScaledReader::read(path, QSize(150, 150), limitMB);
+    const QImage scaled = readScaled(path, QSize(150, 150));
     ASSERT_EQ(scaled.size(), QSize(150, 60));
     for (const QPoint at : { QPoint(0, 0), QPoint(149, 59), QPoint(70, 30) }) {
         EXPECT_NEAR(qGray(scaled.pixel(at)), 128, 1);
     }
     // Never enlarged.
-    EXPECT_EQ(PngScaledReader::read(path, QSize(3000, 3000), limitMB).size(), QSize(300, 120));
+    EXPECT_EQ(readScaled(path, QSize(3000, 3000)).size(), QSize(300, 120));
 }
 
 TEST(PngScaledReaderTest, WhatItCannotReadGivesNothing)
@@ -87,11 +96,11 @@ TEST(PngScaledReaderTest, WhatItCannotReadGivesNothing)
     cut.write(bytes.left(bytes.size() / 2));
     cut.close();
 
-    EXPECT_TRUE(PngScaledReader::read(jpeg, QSize(100, 100), limitMB).isNull());
-    EXPECT_TRUE(PngScaledReader::read(truncated, QSize(100, 100), limitMB).isNull());
-    EXPECT_TRUE(PngScaledReader::read(dir.filePath("missing.png"), QSize(100, 100), limitMB).isNull());
-    EXPECT_TRUE(PngScaledReader::read(png, QSize(), limitMB).isNull());
+    EXPECT_TRUE(readScaled(jpeg, QSize(100, 100)).isNull());
+    EXPECT_TRUE(readScaled(truncated, QSize(100, 100)).isNull());
+    EXPECT_TRUE(readScaled(dir.filePath("missing.png"), QSize(100, 100)).isNull());
+    EXPECT_TRUE(readScaled(png, QSize()).isNull());
     // 400 x 200 x 4 bytes is over a limit of no megabytes.
-    EXPECT_TRUE(PngScaledReader::read(png, QSize(100, 100), 0).isNull());
-    EXPECT_FALSE(PngScaledReader::read(png, QSize(100, 100), limitMB).isNull());
+    EXPECT_TRUE(readScaled(png, QSize(100, 100), 0).isNull());
+    EXPECT_FALSE(readScaled(png, QSize(100, 100)).isNull());
 }
