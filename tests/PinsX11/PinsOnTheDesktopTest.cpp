@@ -128,6 +128,17 @@ protected:
         }
     }
 
+    // An image pin of one colour at a window origin, shown on the screen.
+    PinContentView* pinnedPicture(QSize size, QColor colour, QPointF origin) const
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        PinWindow* window
+            = PinLauncher::makeWindow(PointImage::fromPixels(picture), QSizeF(size), origin, std::nullopt, false);
+        settledGrab(*window);
+        return qobject_cast<PinContentView*>(window->contentView());
+    }
+
     // Centre of a widget in root coordinates, for xdotool.
     static QStringList at(const QWidget& widget, QPointF local)
     {
@@ -231,12 +242,7 @@ TEST_F(PinsOnTheDesktop, ClipboardImageFilesAndTextArePinnedFramelessAboveOtherW
 // the pointer stays on the image, and returns over its own place.
 TEST_F(PinsOnTheDesktop, TheToolbarFadesTwoSecondsAfterThePointerArrivedAndReturnsOverItsPlace)
 {
-    QImage picture(300, 200, QImage::Format_RGB32);
-    picture.fill(QColor(40, 160, 90));
-    PinWindow* window = PinLauncher::makeWindow(
-        PointImage::fromPixels(picture), QSizeF(300, 200), QPointF(200, 500), std::nullopt, false);
-    PinContentView* view = imageContent(window);
-    settledGrab(*window);
+    PinContentView* view = pinnedPicture(QSize(300, 200), QColor(40, 160, 90), QPointF(200, 500));
     EXPECT_FALSE(view->isToolbarVisible());
     EXPECT_EQ(view->toolbar()->geometry(), QRect(8, 8, 202, 32));
 
@@ -258,12 +264,8 @@ TEST_F(PinsOnTheDesktop, TheToolbarFadesTwoSecondsAfterThePointerArrivedAndRetur
 
 TEST_F(PinsOnTheDesktop, AWheelNotchZoomsAroundThePointer)
 {
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    PinWindow* window = PinLauncher::makeWindow(
-        PointImage::fromPixels(picture), QSizeF(400, 300), QPointF(300, 300), std::nullopt, false);
-    PinContentView* view = imageContent(window);
-    settledGrab(*window);
+    PinContentView* view = pinnedPicture(QSize(400, 300), Qt::darkCyan, QPointF(300, 300));
+    PinWindow* window = view->pinWindow();
     const QRectF before = window->frameInScreen();
     xdotool(QStringList { "mousemove" } + at(*view, QPointF(300, 150)));
     // The pin has seen the pointer arrive, so the notch goes to it.
@@ -283,12 +285,8 @@ TEST_F(PinsOnTheDesktop, AWheelNotchZoomsAroundThePointer)
 // elsewhere. A press, a move and a release still drag it.
 TEST_F(PinsOnTheDesktop, AClickWithNoGapLeavesThePinInPlaceAndADragMovesIt)
 {
-    QImage picture(300, 200, QImage::Format_RGB32);
-    picture.fill(QColor(200, 90, 40));
-    PinWindow* window = PinLauncher::makeWindow(
-        PointImage::fromPixels(picture), QSizeF(300, 200), QPointF(400, 400), std::nullopt, false);
-    PinContentView* view = imageContent(window);
-    settledGrab(*window);
+    PinContentView* view = pinnedPicture(QSize(300, 200), QColor(200, 90, 40), QPointF(400, 400));
+    PinWindow* window = view->pinWindow();
     const QPoint before = window->geometry().topLeft();
 
     // xdotool sends the release right after the press.

@@ -34,17 +34,8 @@ std::string name(QColor colour)
     return colour.name().toStdString();
 }
 
-class UploadThumbnailOnTheDesktop : public TestSupport::X11DesktopTest {
-protected:
-    void SetUp() override
-    {
-        X11DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(startWindowManager());
-    }
-};
+// Skipped off the private Xvfb.
+class UploadThumbnailOnTheDesktop : public TestSupport::X11DesktopTest { };
 
 } // namespace
 
@@ -53,6 +44,7 @@ protected:
 // its two colours where the picture has them, not black-and-white noise.
 TEST_F(UploadThumbnailOnTheDesktop, AOneBitPalettePngShowsItsOwnColours)
 {
+    ASSERT_TRUE(startWindowManager());
     QTemporaryDir dir;
     QImage picture(2400, 1200, QImage::Format_Mono);
     picture.setColorTable({ orange.rgb(), blue.rgb() });
