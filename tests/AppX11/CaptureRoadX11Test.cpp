@@ -394,6 +394,9 @@ protected:
         return pixel.empty() ? 0 : pixel.front() & 0xffffff;
     }
 
+    // The selection's frame and handles.
+    static constexpr quint32 kSelectionAccent = 0x00d46a;
+
     static bool isRed(quint32 rgb) { return (rgb >> 16) >= 0xc0 && ((rgb >> 8) & 0xff) < 0x70 && (rgb & 0xff) < 0x70; }
 
     // A window of another program that reports the button presses it gets.
@@ -688,6 +691,65 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
     EXPECT_TRUE(heldByAnotherClient(kR, kControlShift));
     EXPECT_TRUE(heldByAnotherClient(kP, kControlShift));
     EXPECT_FALSE(overlayShows());
+}
+
+// One X screen split into monitors side by side, as most multi-monitor
+// desktops are: what is selected or recorded stays on the monitor it began
+// on, and nothing of ours stays on a monitor that went away.
+class SeveralMonitorsRoadX11 : public CaptureRoadX11 {
+protected:
+    // Monitors from left to right; the last is the primary, with the output.
+    void splitInto(const std::vector<QRect>& monitors)
+    {
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const bool primary = i + 1 == monitors.size();
+            ASSERT_TRUE(server->setMonitor(
+                monitorName(i).constData(), primary, monitors[i], primary ? server->firstOutput() : 0));
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    }
+    static QByteArray monitorName(size_t index) { return "VistelMonitor" + QByteArray::number(int(index)); }
+
+    // A field of one colour that passes the window manager by.
+    void field(const QRect& rect, quint32 rgb)
+    {
+        server->createWindow(rect, rgb, TestSupport::X11TestServer::WindowOptions { true, false, true });
+        server->sync();
+    }
+};
+
+// A drag from the left monitor into the right one: the selection, its frame
+// and size, the editor and the copy end at the seam.
+TEST_F(SeveralMonitorsRoadX11, ADragAcrossTheSeamStopsAtTheMonitorsEdge)
+{
+    ASSERT_NO_FATAL_FAILURE(splitInto({ QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080) }));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitForPanelAt(QRect(0, 0, 1920, 1080)));
+    constexpr quint32 kLeftField = 0x2050c0;
+    field(QRect(1700, 250, 220, 300), kLeftField);
+    field(QRect(1920, 250, 300, 300), 0xc0a020);
+    fake(XCB_MOTION_NOTIFY, 0, 900, 500);
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard(QRect(0, 0, 1920, 1080)));
+    drag(QPoint(1800, 300), QPoint(2100, 500));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
+    // The frame's right edge, with its handles, lies on the seam: the left
+    // half of the middle handle shows at the monitor's edge.
+    const QPoint handle(1918, 400);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return rootPixel(handle) == kSelectionAccent; }))
+        << std::hex << rootPixel(handle);
+
+    // The editor resizes from there: the right edge follows the pointer.
+    const QPoint newEdge = handle - QPoint(40, 0);
+    drag(handle, newEdge);
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); }));
+    const QImage image = QImage::fromData(clipboardPng(), "PNG");
+    ASSERT_EQ(image.size(), QSize(newEdge.x() - 1800, 200));
+    const int right = image.width() - 1;
+    for (const QPoint at : { QPoint(0, 0), QPoint(right, 0), QPoint(0, 199), QPoint(right, 199) }) {
+        EXPECT_EQ(image.pixel(at) & 0xffffff, kLeftField) << at.x() << "," << at.y();
+    }
 }
 
 TEST_F(CaptureRoadX11, TheEditKeysOpenTheCopiedImageOrTheFirstCopiedImageFileAndSayWhenThereIsNone)

@@ -608,11 +608,16 @@ void SelectionView::dragged(QPointF p)
             pendingWindowRect_.reset();
             pendingWindowID_.reset();
         }
+        const QRectF bounds = viewBounds();
         if (ratioLocks(aspectRatio_)) {
-            selectionRect_ = aspectLockedDrawing(selectionOrigin_, p, *aspectRatio_, viewBounds());
+            selectionRect_ = aspectLockedDrawing(selectionOrigin_, p, *aspectRatio_, bounds);
         } else {
-            selectionRect_ = QRectF(std::min(selectionOrigin_.x(), p.x()), std::min(selectionOrigin_.y(), p.y()),
-                std::abs(p.x() - selectionOrigin_.x()), std::abs(p.y() - selectionOrigin_.y()));
+            // A drag onto the next display stops at this one's edge: the
+            // region is cut from this display's picture alone.
+            const QPointF end(
+                std::clamp(p.x(), bounds.left(), bounds.right()), std::clamp(p.y(), bounds.top(), bounds.bottom()));
+            selectionRect_ = QRectF(std::min(selectionOrigin_.x(), end.x()), std::min(selectionOrigin_.y(), end.y()),
+                std::abs(end.x() - selectionOrigin_.x()), std::abs(end.y() - selectionOrigin_.y()));
         }
         update();
         return;

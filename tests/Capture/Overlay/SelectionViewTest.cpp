@@ -104,6 +104,32 @@ TEST_F(SelectionViewTest, DrawingARegionReportsItsStartAndCompletionInYUpPoints)
     EXPECT_EQ(view.state(), SelectionView::State::selected);
 }
 
+// The pointer runs on onto the next display: the region stops at this
+// view's edge, which the completion and the size label report.
+TEST_F(SelectionViewTest, ADragPastAnEdgeStopsAtIt)
+{
+    const double w = screen.width();
+    const double h = screen.height();
+    const struct {
+        QPointF from;
+        QPointF to;
+        QRectF expected;
+    } cases[] = {
+        { { w - 120, 300 }, { w + 180, 100 }, { w - 120, 100, 120, 200 } },
+        { { 120, 300 }, { -200, 500 }, { 0, 300, 120, 200 } },
+        { { 300, h - 50 }, { 500, h + 400 }, { 300, h - 50, 200, 50 } },
+        { { 300, 40 }, { 100, -300 }, { 100, 0, 200, 40 } },
+    };
+    for (const auto& c : cases) {
+        delegate.calls.clear();
+        drawRegion(c.from, c.to);
+        const auto done = delegate.completions();
+        ASSERT_EQ(done.size(), 1u) << c.to.x() << "," << c.to.y();
+        EXPECT_EQ(done[0].rect, c.expected) << c.to.x() << "," << c.to.y();
+        EXPECT_EQ(view.currentSelectionRect(), c.expected);
+    }
+}
+
 TEST_F(SelectionViewTest, RegionsBelowFivePointsEitherWayAreDiscardedSilently)
 {
     const std::pair<QPointF, QPointF> cases[] = { { { 10, 10 }, { 14, 110 } }, { { 10, 10 }, { 110, 14 } } };
@@ -158,7 +184,6 @@ TEST_F(SelectionViewTest, InvalidRatiosDrawFreely)
         drawRegion({ 100, 100 }, { 400, 150 });
         EXPECT_EQ(delegate.completions().back().rect, QRectF(100, 100, 300, 50));
         view.updateSelectionRect(QRectF(0, 0, 0, 0));
-        view.setSelectionLocked(false);
     }
 }
 
