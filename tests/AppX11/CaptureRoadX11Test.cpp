@@ -1,3 +1,4 @@
+#include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 #include "Platform/KeyMapping.h"
 #include "support/TestSupport.h"
 #include "support/scroll/ScrollingListWindow.h"
@@ -698,11 +699,13 @@ TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksP
 // on, and nothing of ours stays on a monitor that went away.
 class SeveralMonitorsRoadX11 : public CaptureRoadX11 {
 protected:
-    // Monitors from left to right; the last is the primary, with the output.
-    void splitInto(const std::vector<QRect>& monitors)
+    // Monitors from left to right; the primary (the last unless said) has
+    // the output, and the others none, so that none comes back as the
+    // output's own when one is removed.
+    void splitInto(const std::vector<QRect>& monitors, std::optional<size_t> primaryIndex = std::nullopt)
     {
         for (size_t i = 0; i < monitors.size(); ++i) {
-            const bool primary = i + 1 == monitors.size();
+            const bool primary = i == primaryIndex.value_or(monitors.size() - 1);
             ASSERT_TRUE(server->setMonitor(
                 monitorName(i).constData(), primary, monitors[i], primary ? server->firstOutput() : 0));
         }
@@ -715,6 +718,122 @@ protected:
     {
         server->createWindow(rect, rgb, TestSupport::X11TestServer::WindowOptions { true, false, true });
         server->sync();
+    }
+
+    // The monitor goes, as an unplugged one does; the program has heard of
+    // it once this program's own screens show it.
+    void unplug(size_t index, int monitorsLeft)
+    {
+        xcb_randr_delete_monitor(server->connection(), server->root(), server->atom(monitorName(index).constData()));
+        server->sync();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QGuiApplication::screens().size() == monitorsLeft; }));
+    }
+
+    // Recordings go to a folder of the home as MP4 without sound;
+    // Ctrl+Shift+R records, Ctrl+Shift+A stops.
+    void launchToRecord()
+    {
+        launch(kScreenshotKey + kRecordAndPinKeys + R"("recordingSaveDirectory": {"string": ")"
+            + recordingFolder().toUtf8() + R"("}, "recordingSavePreference": {"string": "mp4"},
+            "recordingSystemAudioEnabled": {"bool": false}, "recordingMicrophoneEnabled": {"bool": false},)");
+    }
+    QString recordingFolder() const { return home.filePath(QStringLiteral("rec")); }
+    QStringList savedRecordings() const
+    {
+        return QDir(recordingFolder()).entryList({ QStringLiteral("vistel-rec-*.mp4") }, QDir::Files);
+    }
+    QString savedRecording() const
+    {
+        const QStringList saved = savedRecordings();
+        return saved.size() == 1 ? QDir(recordingFolder()).filePath(saved.front()) : QString();
+    }
+    // Bytes of the recording being written; -1 while none is.
+    qint64 recordingBytes() const
+    {
+        const QFileInfoList files = QDir(home.filePath(QStringLiteral("cache/vistel/recordings")))
+                                        .entryInfoList({ QStringLiteral("vistel-recording-*.mp4") }, QDir::Files);
+        return files.size() == 1 ? files.front().size() : -1;
+    }
+
+    // The record hot key with the pointer on a monitor, a drag, and the
+    // recording's file, with the red ring around the area (1 to 4 pixels
+    // outside it) where the monitor shows one.
+    void recordDrag(const QRect& monitor, QPoint from, QPoint to, std::optional<QPoint> ring)
+    {
+        const QPoint pointer = monitor.center();
+        fake(XCB_MOTION_NOTIFY, 0, pointer.x(), pointer.y());
+        ASSERT_TRUE(hotKeyTaken(kR));
+        ASSERT_TRUE(overlayShowsWithKeyboard(monitor));
+        drag(from, to);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return recordingBytes() > 0; }));
+        if (ring) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return isRed(rootPixel(*ring)); }));
+        }
+    }
+
+    // The recording's control bar, where it is.
+    std::optional<QRect> bar() const
+    {
+        const std::vector<Panel> bars = programWindows(Mapped::only, [](QSize size) { return size == QSize(216, 32); });
+        return bars.empty() ? std::nullopt : std::optional<QRect>(bars.front().geometry);
+    }
+
+    static constexpr QRect kLeft { 0, 0, 1920, 1080 };
+    static constexpr QRect kOthers[] = { { 1920, 0, 960, 1080 }, { 2880, 0, 960, 1080 } };
+
+    // Three monitors, the left one the primary and recorded whole; its bar
+    // goes to one of the others (barMonitor), where the user drags it.
+    void recordTheLeftOfThreeWithTheBarMoved()
+    {
+        ASSERT_NO_FATAL_FAILURE(splitInto({ kLeft, kOthers[0], kOthers[1] }, 0));
+        ASSERT_NO_FATAL_FAILURE(launchToRecord());
+        ASSERT_TRUE(waitForPanelAt(kLeft));
+        ASSERT_NO_FATAL_FAILURE(recordDrag(kLeft, kLeft.topLeft(), kLeft.bottomRight() + QPoint(1, 1), std::nullopt));
+        std::optional<QRect> placed;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (placed = bar()).has_value(); }));
+        barMonitor = kOthers[0].contains(*placed) ? 0 : 1;
+        ASSERT_TRUE(kOthers[barMonitor].contains(*placed)) << placed->x() << "," << placed->y();
+        // By its handle, the right end, into the middle of its monitor.
+        const QPoint moved = kOthers[barMonitor].center();
+        drag(placed->topLeft() + QPoint(200, 16), moved);
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            placed = bar();
+            return placed && placed->contains(moved);
+        }));
+    }
+    size_t barMonitor = 0;
+
+    // Frames of the video whose pixels are not all the colour (an encoder's
+    // rounding aside), with the number of frames; none when it cannot be read.
+    struct FrameCheck {
+        int frames = 0;
+        int foreign = 0;
+        QSize size;
+    };
+    static std::optional<FrameCheck> framesOfColour(const QString& path, quint32 rgb)
+    {
+        FFmpegVideoFrameReader reader;
+        const auto track = reader.open(path);
+        if (!track) {
+            return std::nullopt;
+        }
+        FrameCheck check;
+        check.size = QSize(track->width, track->height);
+        const QColor colour = QColor::fromRgb(rgb);
+        while (reader.nextFrame()) {
+            const QImage image = reader.currentImage();
+            bool plain = !image.isNull();
+            for (int y = 0; plain && y < image.height(); ++y) {
+                for (int x = 0; plain && x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    plain = std::abs(c.red() - colour.red()) <= 12 && std::abs(c.green() - colour.green()) <= 12
+                        && std::abs(c.blue() - colour.blue()) <= 12;
+                }
+            }
+            check.foreign += plain ? 0 : 1;
+            ++check.frames;
+        }
+        return check;
     }
 };
 
@@ -750,6 +869,102 @@ TEST_F(SeveralMonitorsRoadX11, ADragAcrossTheSeamStopsAtTheMonitorsEdge)
     for (const QPoint at : { QPoint(0, 0), QPoint(right, 0), QPoint(0, 199), QPoint(right, 199) }) {
         EXPECT_EQ(image.pixel(at) & 0xffffff, kLeftField) << at.x() << "," << at.y();
     }
+}
+
+// The same drag for a recording: the area is the left monitor's part, and
+// the video shows exactly it, without our red ring.
+TEST_F(SeveralMonitorsRoadX11, ARecordingDraggedAcrossTheSeamRecordsThePartOnItsMonitor)
+{
+    const QRect left(0, 0, 1920, 1080);
+    ASSERT_NO_FATAL_FAILURE(splitInto({ left, QRect(1920, 0, 1920, 1080) }));
+    ASSERT_NO_FATAL_FAILURE(launchToRecord());
+    ASSERT_TRUE(waitForPanelAt(left));
+    constexpr quint32 kAreaColour = 0x2050c0;
+    const QRect area(1700, 300, 220, 200);
+    field(area, kAreaColour);
+    field(QRect(1920, 300, 300, 200), 0xc0a020);
+    ASSERT_NO_FATAL_FAILURE(recordDrag(left, area.topLeft(), QPoint(2100, 500), QPoint(1697, 400)));
+    // The pointer goes elsewhere while the area records.
+    fake(XCB_MOTION_NOTIFY, 0, 900, 900);
+    const qint64 started = recordingBytes();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recordingBytes() > started; }));
+    screenshotHotKey();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !savedRecording().isEmpty(); }));
+
+    const std::optional<FrameCheck> video = framesOfColour(savedRecording(), kAreaColour);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->size, area.size());
+    EXPECT_GT(video->frames, 0);
+    EXPECT_EQ(video->foreign, 0) << "of " << video->frames << " frames";
+}
+
+// The monitor of a recording is unplugged: the recording stops, what it
+// recorded is saved, and a notice on the monitor that is left says so.
+TEST_F(SeveralMonitorsRoadX11, ARecordingWhoseMonitorGoesAwayStopsAndIsSavedWithANotice)
+{
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1920, 1080);
+    ASSERT_NO_FATAL_FAILURE(splitInto({ left, right }));
+    ASSERT_NO_FATAL_FAILURE(launchToRecord());
+    ASSERT_TRUE(waitForPanelAt(left));
+    const QRect area(400, 300, 400, 300);
+    const QPoint ring(area.x() - 3, area.y() + 150);
+    ASSERT_NO_FATAL_FAILURE(recordDrag(left, area.topLeft(), area.bottomRight() + QPoint(1, 1), ring));
+    ASSERT_TRUE(bar());
+
+    ASSERT_NO_FATAL_FAILURE(unplug(0, 1));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !savedRecording().isEmpty(); }))
+        << "the recording goes on with nothing to record";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const std::vector<Panel> notices
+            = programWindows(Mapped::only, [](QSize size) { return size.width() < 1000 && size.height() < 300; });
+        return notices.size() == 1 && right.contains(notices.front().geometry);
+    })) << "no notice on the monitor that is left";
+    EXPECT_FALSE(bar());
+    EXPECT_FALSE(isRed(rootPixel(ring)));
+    const std::optional<FrameCheck> video = framesOfColour(savedRecording(), kDesktopColour);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->frames, 0);
+    EXPECT_EQ(recordingBytes(), -1);
+}
+
+// Three monitors, the left one recorded whole, its bar on another and moved
+// there by the user: when the monitor with the bar goes, the bar comes onto
+// the one that is left, and its controls still work.
+TEST_F(SeveralMonitorsRoadX11, TheBarOfARecordingComesOffAMonitorThatGoesAway)
+{
+    ASSERT_NO_FATAL_FAILURE(recordTheLeftOfThreeWithTheBarMoved());
+    ASSERT_NO_FATAL_FAILURE(unplug(1 + barMonitor, 2));
+    const QRect remaining = kOthers[1 - barMonitor];
+    std::optional<QRect> placed;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        placed = bar();
+        return placed && remaining.contains(*placed);
+    })) << "the bar stays where no monitor shows it";
+    // The recording went on, and the bar's stop button ends it.
+    const qint64 bytes = recordingBytes();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recordingBytes() > bytes; }));
+    const QPoint stop = placed->topLeft() + QPoint(18, 16);
+    fake(XCB_MOTION_NOTIFY, 0, stop.x(), stop.y());
+    fake(XCB_BUTTON_PRESS, 1);
+    fake(XCB_BUTTON_RELEASE, 1);
+    server->sync();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !savedRecording().isEmpty(); }, 60000));
+    EXPECT_FALSE(bar());
+}
+
+// Both other monitors go: no monitor has room for the bar beside the
+// recorded one, and the recording goes on with its stop key.
+TEST_F(SeveralMonitorsRoadX11, WithNoMonitorLeftForItsBarARecordingGoesOnWithItsStopKey)
+{
+    ASSERT_NO_FATAL_FAILURE(recordTheLeftOfThreeWithTheBarMoved());
+    ASSERT_NO_FATAL_FAILURE(unplug(1 + barMonitor, 2));
+    ASSERT_NO_FATAL_FAILURE(unplug(2 - barMonitor, 1));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !bar(); })) << "the bar stays where no monitor shows it";
+    const qint64 bytes = recordingBytes();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recordingBytes() > bytes; })) << "the recording ended";
+    screenshotHotKey();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !savedRecording().isEmpty(); }, 60000));
 }
 
 TEST_F(CaptureRoadX11, TheEditKeysOpenTheCopiedImageOrTheFirstCopiedImageFileAndSayWhenThereIsNone)

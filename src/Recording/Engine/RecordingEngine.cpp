@@ -100,7 +100,7 @@ void RecordingEngine::startRecording(const QRectF& rect, const RecordingScreen& 
     pauseStartNs_.reset();
     hasWrittenFrame_ = false;
     writeFailureNoticed_ = false;
-    writeFailure_.reset();
+    earlyStop_.reset();
     lastSystemAudioEndNs_.reset();
     lastMicrophoneEndNs_.reset();
     lastVideoEndNs_.reset();
@@ -343,12 +343,12 @@ void RecordingEngine::finalizeCapture()
         finishTask_.reset();
         const std::optional<RecordingError> error = task.value();
         if (!error) {
-            succeed();
+            succeed(earlyStop_);
         } else if (hasWrittenFrame_ && output_) {
             // The frames that reached the file play: it is kept, never deleted.
-            succeed(writeFailure_ ? RecordingError::platform(*writeFailure_) : *error);
+            succeed(earlyStop_ ? *earlyStop_ : *error);
         } else {
-            fail(*error);
+            fail(earlyStop_ ? *earlyStop_ : *error);
         }
     });
 }
@@ -381,12 +381,12 @@ void RecordingEngine::succeed(const std::optional<RecordingError>& endedEarly)
     });
 }
 
-void RecordingEngine::stopForWriteFailure(const QString& reason)
+void RecordingEngine::stopEarly(const RecordingError& reason)
 {
     if (state_ != State::recording && state_ != State::paused) {
         return;
     }
-    writeFailure_ = reason;
+    earlyStop_ = reason;
     stopRecording();
 }
 

@@ -74,6 +74,9 @@ public:
     void startRecording(const QRectF& rect, const RecordingScreen& screen,
         const std::vector<quint32>& excludeWindowNumbers, const RecordingAudioOptions& audioOptions);
     void stopRecording();
+    // Stops as stopRecording does and keeps what was written; the completion
+    // carries the reason with the file.
+    void stopEarly(const RecordingError& reason);
     void cancelRecording();
     void pauseRecording();
     void resumeRecording();
@@ -109,7 +112,6 @@ private:
     void cancelCapture();
     void releaseCapture();
     void succeed(const std::optional<RecordingError>& endedEarly = std::nullopt);
-    void stopForWriteFailure(const QString& reason);
     void fail(const RecordingError& error);
     void cleanupTemporaryOutput();
     void startProgressTimer();
@@ -170,8 +172,8 @@ private:
     std::optional<qint64> lastVideoEndNs_;
     std::atomic<bool> hasWrittenFrame_ { false };
     std::atomic<bool> writeFailureNoticed_ { false };
-    // Main thread: why the file took no more, once it did.
-    std::optional<QString> writeFailure_;
+    // Main thread: why the recording ended before it was stopped, once it did.
+    std::optional<RecordingError> earlyStop_;
 
     RecordingAudioOptions audioOptions_;
     std::unique_ptr<MicrophoneRecorder> microphoneRecorder_;

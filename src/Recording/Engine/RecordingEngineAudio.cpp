@@ -95,7 +95,7 @@ void RecordingEngine::noteWriteFailure()
 {
     const std::optional<QString> reason = writer_ ? writer_->writeError() : std::nullopt;
     if (reason && !writeFailureNoticed_.exchange(true)) {
-        postToMain([this, reason] { stopForWriteFailure(*reason); });
+        postToMain([this, reason] { stopEarly(RecordingError::platform(*reason)); });
     }
 }
 

@@ -13,6 +13,8 @@ QString describe(RecordingError::Kind kind)
         return QStringLiteral("No video frames were recorded");
     case RecordingError::Kind::writerSetupFailed:
         return QStringLiteral("Could not prepare the recording writer");
+    case RecordingError::Kind::displayDisconnected:
+        return QStringLiteral("The recorded display was disconnected");
     case RecordingError::Kind::platform:
         break;
     }

@@ -8,7 +8,7 @@
 // platform (the writer, the grab) carry their own text.
 class RecordingError : public std::runtime_error {
 public:
-    enum class Kind { invalidSelection, noDisplay, noFrames, writerSetupFailed, platform };
+    enum class Kind { invalidSelection, noDisplay, noFrames, writerSetupFailed, displayDisconnected, platform };
 
     explicit RecordingError(Kind kind);
     static RecordingError platform(const QString& message);

@@ -4,6 +4,7 @@
 #include "Recording/Session/AudioDeviceMenuButton.h"
 #include "Recording/Session/MicrophonePermission.h"
 #include "Recording/Session/RecordingBorderPanel.h"
+#include "Recording/Session/RecordingDisplayWatch.h"
 #include "Recording/Session/RecordingHUDPanel.h"
 #include "Recording/Session/RecordingSaver.h"
 #include "UI/FloatingControlChrome.h"
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,13 +67,16 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
     if (engine_ || !screen || !services_.makeEngine) {
         return;
     }
-    recordingScreenRect_ = rect;
+    const QRectF screenFrame = YUpGeometry::screenFrame(screen);
+    // A window clicked in the overlay may reach past its display: the
+    // recording keeps to the part on it, as the grab does.
+    const QRectF area = rect.intersected(screenFrame);
+    recordingScreenRect_ = area;
     recordingScreen_ = screen;
     recordingCancelRequested_ = false;
 
-    const QRectF screenFrame = YUpGeometry::screenFrame(screen);
     borderPanel_ = new RecordingBorderPanel(screen);
-    borderPanel_->setSelectionRect(rect.translated(-screenFrame.topLeft()));
+    borderPanel_->setSelectionRect(area.translated(-screenFrame.topLeft()));
     FloatingWindowStack::shared().orderFront(borderPanel_);
 
     const bool systemAudio = Defaults::recordingSystemAudioEnabled();
@@ -83,8 +89,8 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
         hudPanel_->updateElapsedSeconds(0);
         hudPanel_->placeAt(barFrame->topLeft());
         hudPanel_->configureAudioButtons(systemAudio, microphone);
-        hudPanel_->keptClearArea = rect;
-        hudPanel_->microphoneButton()->keptClearArea = rect;
+        hudPanel_->keptClearArea = area;
+        hudPanel_->microphoneButton()->keptClearArea = area;
         installBarCallbacks();
         FloatingWindowStack::shared().orderFront(hudPanel_);
     }
@@ -92,6 +98,7 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
     engine_ = services_.makeEngine();
     installEngineCallbacks();
     installRecordingCancelMonitors();
+    watchDisplays();
     if (onRecordingStateChanged) {
         onRecordingStateChanged();
     }
@@ -111,13 +118,13 @@ void RecordingSession::beginRecording(const QRectF& rect, QScreen* screen)
     recordingScreen.displayID = services_.displayID ? services_.displayID(screen) : std::nullopt;
     recordingScreen.frame = screenFrame;
     recordingScreen.backingScaleFactor = screen->devicePixelRatio();
-    const auto start = [this, rect, excluded, recordingScreen, audio] {
+    const auto start = [this, area, excluded, recordingScreen, audio] {
         std::vector<quint32> numbers = excluded;
         for (const quint32 toast : ToastWindow::captureExcludedWindowNumbers()) {
             numbers.push_back(toast);
         }
         keepOwnWindowsOutOfArea();
-        engine_->startRecording(rect, recordingScreen, numbers, audio);
+        engine_->startRecording(area, recordingScreen, numbers, audio);
     };
     if (hudPanel_) {
         start();
@@ -160,6 +167,71 @@ void RecordingSession::showControlsInTray()
     // Shown before the recording starts, so it may stand over the area; it
     // is gone, and the desktop beneath redrawn, before the first frame.
     showToast(notice.arg(shortcut), (controlsNoticeMs - kNoticeClearanceMs) / 1000.0);
+}
+
+void RecordingSession::watchDisplays()
+{
+    recordingArea_ = YUpGeometry::screenToGlobal(recordingScreenRect_);
+    displayWatch_ = new RecordingDisplayWatch(recordingScreen_, recordingArea_, this);
+    displayWatch_->onDisplayGone = [this] { recordedDisplayWentAway(); };
+    displayWatch_->onDisplaysChanged = [this] { displaysChanged(); };
+}
+
+void RecordingSession::recordedDisplayWentAway()
+{
+    if (startTimer_) {
+        cancelBeforeStart();
+    } else if (engine_) {
+        // Nothing shows the area any more: what was recorded is kept, and
+        // the completion's notice says why it ended.
+        engine_->stopEarly(RecordingError(RecordingError::Kind::displayDisconnected));
+    }
+}
+
+void RecordingSession::displaysChanged()
+{
+    if (!engine_ || !recordingScreen_) {
+        return;
+    }
+    // Global screen coordinates count from the primary display, which may
+    // be another one now.
+    recordingScreenRect_ = YUpGeometry::globalToScreen(recordingArea_);
+    if (borderPanel_ && borderPanel_->geometry() != recordingScreen_->geometry()) {
+        borderPanel_->setGeometry(recordingScreen_->geometry());
+        borderPanel_->setSelectionRect(
+            recordingScreenRect_.translated(-YUpGeometry::screenFrame(recordingScreen_.data()).topLeft()));
+    }
+    if (hudPanel_) {
+        hudPanel_->keptClearArea = recordingScreenRect_;
+        hudPanel_->microphoneButton()->keptClearArea = recordingScreenRect_;
+        keepBarOnADisplay();
+    }
+}
+
+void RecordingSession::keepBarOnADisplay()
+{
+    const QRectF bar = YUpGeometry::globalToScreen(QRectF(hudPanel_->geometry()));
+    const std::vector<QRectF> displays = OutsideAreaPlacement::visibleFrames(recordingScreen_.data());
+    const bool shown
+        = std::any_of(displays.begin(), displays.end(), [&](const QRectF& display) { return display.contains(bar); });
+    // Where the user put it, it stays while a display shows it.
+    if (shown && hudPanel_->userHasDragged()) {
+        return;
+    }
+    if (const std::optional<QRectF> frame = hudFrame()) {
+        hudPanel_->placeAt(frame->topLeft());
+        return;
+    }
+    if (shown) {
+        return;
+    }
+    // No display has room for it any more: its controls go to the tray.
+    const bool paused = hudPanel_->isPaused();
+    hudPanel_->close();
+    hudPanel_->deleteLater();
+    hudPanel_ = nullptr;
+    showControlsInTray();
+    trayMenu_->setPaused(paused);
 }
 
 void RecordingSession::stopRecording()
@@ -452,9 +524,8 @@ void RecordingSession::recoverInterruptedRecordings()
 void RecordingSession::keepOwnWindowsOutOfArea()
 {
     releaseArea();
-    const QRectF area = YUpGeometry::screenToGlobal(recordingScreenRect_);
-    releaseArea_ = services_.keepOwnWindowsOutOf ? services_.keepOwnWindowsOutOf(area)
-                                                 : FloatingWindowStack::shared().keepOutOf(area);
+    releaseArea_ = services_.keepOwnWindowsOutOf ? services_.keepOwnWindowsOutOf(recordingArea_)
+                                                 : FloatingWindowStack::shared().keepOutOf(recordingArea_);
 }
 
 void RecordingSession::releaseArea()
@@ -468,6 +539,11 @@ void RecordingSession::stopRecordingUI()
 {
     removeRecordingCancelMonitors();
     releaseArea();
+    if (displayWatch_) {
+        displayWatch_->stop();
+        displayWatch_->deleteLater();
+        displayWatch_ = nullptr;
+    }
     if (hudPanel_) {
         hudPanel_->close();
         hudPanel_->deleteLater();
@@ -491,6 +567,7 @@ void RecordingSession::stopRecordingUI()
         engine_.release()->deleteLater();
     }
     recordingScreenRect_ = QRectF();
+    recordingArea_ = QRectF();
     recordingScreen_ = nullptr;
     if (onRecordingStateChanged) {
         onRecordingStateChanged();

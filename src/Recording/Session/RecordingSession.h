@@ -15,6 +15,7 @@
 #include <optional>
 
 class QScreen;
+class RecordingDisplayWatch;
 class RecordingError;
 class RecordingSaver;
 class SessionEscapeMonitors;
@@ -27,7 +28,9 @@ class SessionEscapeMonitors;
 // alert stand outside the recorded area, on another display when needed, and
 // any other toast or floating panel of ours is kept off the area; when the
 // bar fits nowhere its controls go to the tray menu and a notice says so
-// before the first frame. Main thread only.
+// before the first frame. The area lies on one display; when that display
+// goes, the recording ends and is saved with a notice, and when another
+// goes, the bar stays on one that shows it. Main thread only.
 class RecordingSession final : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +82,12 @@ private:
     void updateRecordingHUD(int seconds);
     std::optional<QRectF> hudFrame() const;
     void showControlsInTray();
+    // A display change: a recording whose display went ends and is saved
+    // with a notice; otherwise the bar stays on a display that shows it.
+    void watchDisplays();
+    void recordedDisplayWentAway();
+    void displaysChanged();
+    void keepBarOnADisplay();
     void cancelBeforeStart();
     void finishRecording(const std::optional<QString>& path, const std::optional<RecordingError>& error);
     void stopRecordingUI();
@@ -99,7 +108,11 @@ private:
     QPointer<RecordingTrayMenu> trayMenu_;
     QPointer<QTimer> startTimer_;
     QRectF recordingScreenRect_;
+    // The same rectangle in Qt's global coordinates, which a change of the
+    // primary display leaves alone.
+    QRectF recordingArea_;
     QPointer<QScreen> recordingScreen_;
+    QPointer<RecordingDisplayWatch> displayWatch_;
     // Escape on the border, the bar or in another program.
     SessionEscapeMonitors* recordingCancelMonitors_;
     bool recordingCancelRequested_ = false;

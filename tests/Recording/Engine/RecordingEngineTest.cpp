@@ -191,6 +191,30 @@ TEST_F(RecordingEngineFixture, AFinishThatFailsAfterFramesKeepsTheFile)
     EXPECT_TRUE(QFile::exists(*completions[0].path));
 }
 
+// Its display went, say: what reached the file is kept and the completion
+// says why the recording ended; without a frame, it fails with that reason.
+TEST_F(RecordingEngineFixture, AnEarlyStopKeepsWhatWasWrittenAndGivesItsReason)
+{
+    const RecordingError reason(RecordingError::Kind::displayDisconnected);
+    for (const int frames : { 2, 0 }) {
+        SCOPED_TRACE(frames);
+        RecordingEngineScenario f;
+        ASSERT_TRUE(f.start());
+        for (int i = 0; i < frames; ++i) {
+            f.frame();
+        }
+        f.engine().stopEarly(reason);
+        ASSERT_TRUE(f.waitForCompletion());
+        ASSERT_EQ(f.completions.size(), 1u);
+        ASSERT_TRUE(f.completions[0].error);
+        EXPECT_EQ(f.completions[0].error->kind(), RecordingError::Kind::displayDisconnected);
+        EXPECT_EQ(f.completions[0].error->message(), QStringLiteral("The recorded display was disconnected"));
+        EXPECT_EQ(f.completions[0].path.has_value(), frames > 0);
+        EXPECT_EQ(f.filesLeft().size(), frames > 0 ? 1 : 0);
+        EXPECT_EQ(f.engine().state(), State::idle);
+    }
+}
+
 TEST_F(RecordingEngineFixture, AStreamThatStopsByItselfFinishesTheRecording)
 {
     ASSERT_TRUE(start());

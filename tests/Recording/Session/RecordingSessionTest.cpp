@@ -63,6 +63,21 @@ TEST_F(RecordingSessionTest, BeginsWithBorderBarEngineAndNarrowedHotKeysOnce)
     EXPECT_EQ(stateChanges.size(), 1u);
 }
 
+// A window clicked in the overlay may reach past its display: what is
+// recorded, framed and kept clear is the part on the display.
+TEST_F(RecordingSessionTest, AnAreaReachingPastItsDisplayIsItsPartOnTheDisplay)
+{
+    ASSERT_TRUE(begin(QRectF(1300, 700, 400, 300)));
+    const QRectF onDisplay(1300, 700, 140, 200);
+    EXPECT_EQ(session->recordingScreenRect(), onDisplay);
+    ASSERT_TRUE(session->borderPanel());
+    EXPECT_EQ(session->borderPanel()->selectionRect(), onDisplay);
+    ASSERT_EQ(streams->configurations().size(), 1u);
+    EXPECT_EQ(streams->configurations().front().sourceRect, QRectF(1300, 0, 140, 200));
+    ASSERT_EQ(keptAreas.size(), 1u);
+    EXPECT_EQ(keptAreas.front(), YUpGeometry::screenToGlobal(onDisplay));
+}
+
 TEST_F(RecordingSessionTest, StopSavesAndEveryPanelAndMonitorGoes)
 {
     Defaults::setRecordingSavePreference(RecordingSavePreference::mp4);
