@@ -1,21 +1,32 @@
+#include "Platform/KeyMapping.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindow.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/ShortcutRecorderRow.h"
+#include "Settings/ShortcutsPane.h"
 #include "Settings/TabButton.h"
+#include "Settings/ToolbarItemTile.h"
 #include "Settings/ToolbarLayoutPreviewView.h"
 #include "Settings/ToolbarPreviewScrollView.h"
 #include "Settings/ToolbarPreviewStripView.h"
 #include "Settings/ToolbarSettingsPane.h"
+#include "Settings/ToolbarSlotGridView.h"
+#include "Trigger/HotkeyManager.h"
+#include "UI/FloatingWindowStack.h"
+#include "UI/ToolTipWindow.h"
+#include "Utilities/DefaultsLanguage.h"
 #include "support/TestSupport.h"
 #include "support/settings/SettingsTestServices.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
 #include <QCursor>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,7 +53,7 @@ protected:
         fakes_.permissions->set({ true, true, {} });
         controller_ = std::make_unique<SettingsWindowController>(fakes_.services());
         controller_->showAsSettings(false);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller_->window(), kScreenMs));
+        ASSERT_TRUE(TestSupport::waitUntilShown(*controller_->window(), kScreenMs));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return placedByWindowManager(); }, kScreenMs));
     }
 
@@ -196,5 +207,109 @@ TEST_F(SettingsPointerX11Test, TheToolbarPreviewStripsScrollWithTheWheel)
         EXPECT_FALSE(cellShows(scroll, 0));
         ASSERT_TRUE(wheelUntil(scroll, "4", 0));
         EXPECT_TRUE(cellShows(scroll, 0));
+    }
+}
+
+// An edit is confirmed, without a copy shortcut of the user's, by the double
+// tap of Ctrl, a double click or ✓; Return does not. The Copy row, the
+// confirm tile's badge and the tip over the tile say so, in each language
+// that has its own settings texts.
+TEST_F(SettingsPointerX11Test, TheCopyRowAndTheConfirmTileSayWhatConfirms)
+{
+    const QString returnKey = HotkeyManager::keyString(KeyMapping::kVK_Return);
+    ToolbarItemTile* tile = nullptr;
+    for (ToolbarSlotGridView* grid : { view().toolbarPane()->primaryGrid(), view().toolbarPane()->sideGrid() }) {
+        tile = tile ? tile : grid->tile(ToolbarItemID::confirm);
+    }
+    ASSERT_TRUE(tile);
+    struct Case {
+        AppLanguage language;
+        QString doubleClick;
+    };
+    const Case cases[] = {
+        { AppLanguage::en, QStringLiteral("double-click") },
+        { AppLanguage::fr, QStringLiteral("double-clic") },
+        { AppLanguage::ru, QStringLiteral("клик ×2") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.language).toStdString());
+        Defaults::setLanguage(c.language);
+        view().selectTab(SettingsTab::shortcuts);
+        const QString row = view().shortcutsPane()->row("clipboard")->displayText();
+
+        view().selectTab(SettingsTab::toolbar);
+        view().detailScrollArea()->ensureWidgetVisible(tile);
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return tile->isVisible() && tile->visibleRegion().boundingRect() == tile->rect(); }));
+        xdotool(QStringList { "mousemove" } + at(centreOf(*tile)));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return ToolTipWindow::current() && ToolTipWindow::current()->isVisible(); }, kScreenMs));
+        const QString tip = ToolTipWindow::current()->text();
+        xdotool({ "mousemove", "3800", "1060" });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !ToolTipWindow::current(); }, kScreenMs));
+
+        for (const QString& text : { row, tile->badgeText(), tip }) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_TRUE(text.contains(QLatin1String("Ctrl")));
+            EXPECT_TRUE(text.contains(c.doubleClick));
+            EXPECT_TRUE(text.contains(QChar(0x2713)));
+            EXPECT_FALSE(text.contains(returnKey, Qt::CaseInsensitive));
+        }
+    }
+}
+
+// A window comes over the lit tab (the capture overlay, which takes the
+// keyboard, or a window of another program) and the pointer goes on over it:
+// no tab is lit while the window covers the sidebar, nor once it has gone with
+// the pointer elsewhere; a tab lights again when the pointer comes back.
+TEST_F(SettingsPointerX11Test, NoTabStaysLitUnderAWindowThatCoveredItOrAfterItWent)
+{
+    const QRect screen(0, 0, 3840, 1080);
+    struct Cover {
+        const char* what;
+        std::function<void()> show;
+        std::function<void()> hide;
+    };
+    QWidget overlay;
+    FloatingWindowStack::shared().configure(&overlay,
+        { FloatingWindowLevel::overlayPanel, FloatingWindowOptions::Mouse::accepted,
+            FloatingWindowOptions::Keyboard::accepted, {} });
+    overlay.setGeometry(screen);
+    const Cover covers[] = {
+        { "our overlay with the keyboard",
+            [&] {
+                FloatingWindowStack::shared().orderFront(&overlay);
+                overlay.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kScreenMs));
+            },
+            [&] { FloatingWindowStack::shared().orderOut(&overlay); } },
+        { "a window of another program",
+            [&] {
+                server->createWindow(screen, 0x204060, TestSupport::X11TestServer::WindowOptions { true, false, true });
+                server->sync();
+            },
+            [&] {
+                server->destroyWindows();
+                server->sync();
+            } },
+    };
+    TabButton* tab = view().tabButtons().at(2);
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.what);
+        xdotool(QStringList { "mousemove" } + at(centreOf(*tab)));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return litTabs() == std::vector { tab }; }, kScreenMs));
+
+        ASSERT_NO_FATAL_FAILURE(cover.show());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return litTabs().empty(); }, kScreenMs)) << "lit under the window";
+        xdotool({ "mousemove", "3800", "1060" });
+        cover.hide();
+        // Nothing more reaches the settings window: the pointer is elsewhere.
+        QTest::qWait(500);
+        EXPECT_TRUE(litTabs().empty()) << "lit after the window went";
+
+        xdotool(QStringList { "mousemove" } + at(centreOf(*tab)));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return litTabs() == std::vector { tab }; }, kScreenMs));
+        xdotool({ "mousemove", "3800", "1060" });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return litTabs().empty(); }, kScreenMs));
     }
 }
