@@ -20,7 +20,7 @@
 #include "Settings/UploadSettingsPane.h"
 #include "Utilities/NotificationNames.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -320,9 +320,12 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event)
 void SettingsView::refreshTabHover()
 {
     const QPoint cursor = QCursor::pos();
+    // A window over this one (the capture overlay, say) has the pointer,
+    // whatever tab lies under it.
+    const bool overThisWindow = isVisible() && QApplication::topLevelAt(cursor) == window();
     for (TabButton* button : tabButtons_) {
         const QRect visible = button->visibleRegion().boundingRect();
-        button->setHovered(button->window() && visible.contains(button->mapFromGlobal(cursor)));
+        button->setHovered(overThisWindow && visible.contains(button->mapFromGlobal(cursor)));
     }
 }
 
