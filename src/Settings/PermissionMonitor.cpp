@@ -90,6 +90,7 @@ void PermissionMonitor::finishProbe(quint64 generation, const Snapshot& snapshot
     const bool stale = generation != generation_;
     if (!stale) {
         latest_ = snapshot;
+        answered_ = true;
         Q_EMIT updated();
         for (const std::function<void()>& then : answered) {
             then();

@@ -41,6 +41,7 @@ public:
 
     // The last applied answer; all false until the first one.
     const Snapshot& latest() const { return latest_; }
+    bool hasAnswered() const { return answered_; }
 
 Q_SIGNALS:
     void updated();
@@ -55,6 +56,7 @@ private:
     QTimer* timer_;
     std::unique_ptr<SerialQueue> queue_;
     Snapshot latest_;
+    bool answered_ = false;
     // Moves on whenever the polling stops: answers of an older generation are stale.
     quint64 generation_ = 0;
     bool probing_ = false;

@@ -85,6 +85,11 @@ const PermissionState& PermissionsPane::state() const
     return monitor_->latest().state;
 }
 
+bool PermissionsPane::hasAnswer() const
+{
+    return monitor_->hasAnswered();
+}
+
 bool PermissionsPane::microphoneGranted() const
 {
     return monitor_->latest().microphone;

@@ -25,8 +25,9 @@ public:
     // Probes anew; the badges follow when the answer comes, then `then` runs
     // (not at all when the polling stopped in between). Tells whoever listens.
     void refreshPermissionStatus(std::function<void()> then = {});
-    // The last answer.
+    // The last answer; all missing until the first.
     const PermissionState& state() const;
+    bool hasAnswer() const;
     bool microphoneGranted() const;
     bool bothGranted() const { return state().accessibility && state().screenCapture; }
     // Probes at once and then every refresh interval while on.

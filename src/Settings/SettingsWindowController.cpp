@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -76,15 +79,38 @@ SettingsWindowController::~SettingsWindowController()
     window_->onClose = nullptr;
 }
 
-void SettingsWindowController::leaveStartupMode()
+void SettingsWindowController::leaveStartupMode(const std::function<void()>& then)
 {
     const bool wasStartup = view_->isStartup();
     view_->setStartup(false);
     view_->refreshBottomAction();
-    // The startup dialog polled while it was open: its last answer is current.
-    if (wasStartup && view_->selectedTab() == SettingsTab::permissions && view_->permissionsPane()->bothGranted()) {
-        view_->selectTab(SettingsTab::general);
+    if (!wasStartup || view_->selectedTab() != SettingsTab::permissions) {
+        if (then) {
+            then();
+        }
+        return;
     }
+    // The startup dialog polled while it was open: its last answer is
+    // current. A dialog that never showed has none yet: the first decides.
+    whenPermissionsAnswered([this, then] {
+        if (!isStartup_ && view_->selectedTab() == SettingsTab::permissions
+            && view_->permissionsPane()->bothGranted()) {
+            view_->selectTab(SettingsTab::general);
+        }
+        if (then) {
+            then();
+        }
+    });
+}
+
+void SettingsWindowController::whenPermissionsAnswered(const std::function<void()>& then)
+{
+    PermissionsPane* permissions = view_->permissionsPane();
+    if (permissions->hasAnswer()) {
+        then();
+        return;
+    }
+    QObject::connect(permissions, &PermissionsPane::statusRefreshed, window_.get(), then, Qt::SingleShotConnection);
 }
 
 void SettingsWindowController::resizeToHeight(int height)
@@ -96,6 +122,7 @@ void SettingsWindowController::resizeToHeight(int height)
 void SettingsWindowController::showAsStartupDialog()
 {
     isStartup_ = true;
+    settingsPending_ = false;
     view_->setStartup(true);
     view_->refreshBottomAction();
     view_->selectTab(SettingsTab::permissions);
@@ -103,33 +130,53 @@ void SettingsWindowController::showAsStartupDialog()
     if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
         window_->move(screen->availableGeometry().center() - QPoint(width / 2, startupHeight / 2));
     }
+    present();
+}
+
+void SettingsWindowController::showAsSettings(std::optional<bool> focusingPermissions)
+{
+    isStartup_ = false;
+    leaveStartupMode([this, focusingPermissions] {
+        if (isStartup_) {
+            return;
+        }
+        if (focusingPermissions.value_or(false)) {
+            view_->selectTab(SettingsTab::permissions);
+        } else if (!focusingPermissions) {
+            // Decided on a fresh answer, unless the window was hidden or the
+            // user chose a tab before it came.
+            const SettingsTab shownTab = view_->selectedTab();
+            view_->permissionsPane()->refreshPermissionStatus([this, shownTab] {
+                if (!isStartup_ && view_->selectedTab() == shownTab && !view_->permissionsPane()->bothGranted()) {
+                    view_->selectTab(SettingsTab::permissions);
+                }
+            });
+        }
+    });
+    resizeToHeight(settingsHeight);
+    if (view_->permissionsPane()->hasAnswer()) {
+        present();
+        return;
+    }
+    // Not on a tab the answer may change at once; nor long behind a slow check.
+    settingsPending_ = true;
+    whenPermissionsAnswered([this] { presentPendingSettings(); });
+    QTimer::singleShot(firstAnswerWaitMs, window_.get(), [this] { presentPendingSettings(); });
+}
+
+void SettingsWindowController::present()
+{
     window_->show();
     window_->raise();
     window_->activateWindow();
     view_->setFocus();
 }
 
-void SettingsWindowController::showAsSettings(std::optional<bool> focusingPermissions)
+void SettingsWindowController::presentPendingSettings()
 {
-    isStartup_ = false;
-    leaveStartupMode();
-    if (focusingPermissions.value_or(false)) {
-        view_->selectTab(SettingsTab::permissions);
-    } else if (!focusingPermissions) {
-        // Decided on a fresh answer, unless the window was hidden or the user
-        // chose a tab before it came.
-        const SettingsTab shownTab = view_->selectedTab();
-        view_->permissionsPane()->refreshPermissionStatus([this, shownTab] {
-            if (!isStartup_ && view_->selectedTab() == shownTab && !view_->permissionsPane()->bothGranted()) {
-                view_->selectTab(SettingsTab::permissions);
-            }
-        });
+    if (std::exchange(settingsPending_, false) && !isStartup_) {
+        present();
     }
-    resizeToHeight(settingsHeight);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-    view_->setFocus();
 }
 
 void SettingsWindowController::dismissStartupDialogForExternalOpen()
@@ -138,6 +185,7 @@ void SettingsWindowController::dismissStartupDialogForExternalOpen()
         return;
     }
     isStartup_ = false;
+    settingsPending_ = false;
     leaveStartupMode();
     resizeToHeight(settingsHeight);
     window_->close();

@@ -18,6 +18,9 @@ public:
     static constexpr int width = 760;
     static constexpr int settingsHeight = 560;
     static constexpr int startupHeight = 600;
+    // How long the first settings wait for the permission check, which picks
+    // their tab, before they open without its answer.
+    static constexpr int firstAnswerWaitMs = 1000;
 
     explicit SettingsWindowController(const SettingsServices& services);
     ~SettingsWindowController();
@@ -31,7 +34,8 @@ public:
 
     void showAsStartupDialog();
     // true opens Permissions, false keeps the last tab, nothing opens
-    // Permissions only while something is missing.
+    // Permissions only while something is missing. Before the permission
+    // check has first answered, the window opens with the answer.
     void showAsSettings(std::optional<bool> focusingPermissions = std::nullopt);
     // Closes the startup dialog without quitting, when it is one.
     void dismissStartupDialogForExternalOpen();
@@ -46,13 +50,20 @@ public:
     SettingsView* settingsView() const { return view_; }
 
 private:
-    void leaveStartupMode();
+    // `then` runs once the tab the permissions pick is selected.
+    void leaveStartupMode(const std::function<void()>& then = {});
+    // Runs now when the permission check has answered, else with its first answer.
+    void whenPermissionsAnswered(const std::function<void()>& then);
+    void present();
+    void presentPendingSettings();
     void resizeToHeight(int height);
     void launch();
     void windowWillClose();
 
     SettingsServices services_;
     bool isStartup_ = true;
+    // Settings asked for that wait for the first answer.
+    bool settingsPending_ = false;
     std::unique_ptr<SettingsWindow> window_;
     SettingsView* view_ = nullptr;
     std::unique_ptr<NotificationCenter::ObserverToken> languageToken_;

@@ -88,6 +88,7 @@ TEST_F(SettingsWindowTest, ClosingTheStartupDialogQuitsAndClosingSettingsNeverDo
     EXPECT_FALSE(window().isVisible());
 
     controller_.showAsSettings(false);
+    ASSERT_TRUE(TestSupport::waitUntilShown(window()));
     // Only Ctrl alone with W closes; Ctrl+Shift+W is not the window's.
     QTest::keyClick(&window(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(window().isVisible());
@@ -102,6 +103,7 @@ TEST_F(SettingsWindowTest, ClosingTheStartupDialogQuitsAndClosingSettingsNeverDo
 TEST_F(SettingsWindowTest, AnImageFromOutsideClosesTheStartupDialogWithoutQuitting)
 {
     controller_.showAsSettings(false);
+    ASSERT_TRUE(TestSupport::waitUntilShown(window()));
     controller_.dismissStartupDialogForExternalOpen();
     EXPECT_TRUE(window().isVisible()) << "ordinary settings stay open";
 
@@ -252,6 +254,7 @@ TEST_F(SettingsWindowTest, ALanguageChangeRelabelsEveryTextInPlace)
 TEST_F(SettingsWindowTest, ATabPressSelectsItAndScrollsItsPaneToTheTop)
 {
     controller_.showAsSettings(false);
+    ASSERT_TRUE(TestSupport::waitUntilShown(window()));
     TabButton* capture = view().tabButtons()[3];
     ASSERT_EQ(capture->tab(), SettingsTab::capture);
     QTest::mousePress(capture, Qt::LeftButton);

@@ -36,6 +36,7 @@ protected:
             }
         });
         controller_->showAsSettings(false);
+        ASSERT_TRUE(TestSupport::waitUntilShown(window()));
         controller_->settingsView()->selectTab(tab);
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));

@@ -178,7 +178,7 @@ TEST_F(SettingsWindowX11Test, EveryTabInThreeLanguagesShowsThatLanguageWhole)
 {
     SettingsWindow& window = *controller_.window();
     controller_.showAsSettings(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(TestSupport::waitUntilShown(window));
     const QStringList keys = allTextKeys();
     ASSERT_GT(keys.size(), 100);
     const AppLanguage languages[] = { AppLanguage::en, AppLanguage::fr, AppLanguage::ru };

@@ -5,6 +5,9 @@
 #include "Settings/PermissionsPane.h"
 #include "support/TestSupport.h"
 
+#include <QWidget>
+#include <QWindow>
+
 namespace TestSupport {
 
 bool refreshPermissions(PermissionsPane& pane)
@@ -12,6 +15,12 @@ bool refreshPermissions(PermissionsPane& pane)
     const auto answered = std::make_shared<bool>(false);
     pane.refreshPermissionStatus([answered] { *answered = true; });
     return waitUntil([answered] { return *answered; });
+}
+
+bool waitUntilShown(const QWidget& window, int timeoutMs)
+{
+    return waitUntil(
+        [&] { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); }, timeoutMs);
 }
 
 SettingsTestServices::SettingsTestServices()

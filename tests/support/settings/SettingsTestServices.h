@@ -8,11 +8,15 @@
 #include <memory>
 
 class PermissionsPane;
+class QWidget;
 
 namespace TestSupport {
 
 // Probes anew and waits until the pane shows the answer; false after five seconds.
 bool refreshPermissions(PermissionsPane& pane);
+// Waits until the window is on screen: settings asked for before the
+// permission check first answered come with the answer. False after the time.
+bool waitUntilShown(const QWidget& window, int timeoutMs = 30000);
 
 // Settings services over fakes: a permission probe the test flips, a login
 // item, a device list, and counters of what the window asked for.
