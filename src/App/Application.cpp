@@ -48,6 +48,7 @@
 #include "Recording/Session/RecordingSession.h"
 #include "ScrollCapture/Window/ScrollCaptureServices.h"
 #include "Settings/AppSettingsServices.h"
+#include "Settings/SettingsWindow.h"
 #include "Settings/SettingsWindowController.h"
 #include "Translation/OCRService.h"
 #include "Translation/Panel/OCRTranslatePanel.h"
@@ -72,6 +73,7 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -224,7 +226,6 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
             && permissions->screenCaptureGranted();
     };
     appServices.showStartupDialog = [configuredSettings] { configuredSettings().showAsStartupDialog(); };
-    appServices.showSettings = [configuredSettings] { configuredSettings().showAsSettings(); };
     appServices.dismissStartupDialogForExternalOpen = [] {
         if (SettingsWindowController::hasShared()) {
             SettingsWindowController::shared().dismissStartupDialogForExternalOpen();
@@ -378,6 +379,18 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     appServices.stopRecording = [&recording] { recording->stopRecording(); };
     appServices.beginRecording
         = [&recording](const QRectF& rect, QScreen* screen) { recording->beginRecording(rect, screen); };
+    // Settings asked for during a recording open beside the recorded area,
+    // or, with no room for them anywhere, once the recording has ended.
+    bool settingsAfterRecording = false;
+    const auto showSettings = [configuredSettings, &recording, &settingsAfterRecording] {
+        SettingsWindowController& settings = configuredSettings();
+        if (recording->isRecording() && !recording->keepOutOfRecording(settings.window())) {
+            settingsAfterRecording = true;
+            return;
+        }
+        settings.showAsSettings();
+    };
+    appServices.showSettings = showSettings;
 
     // A cancelled open panel gives the focus back to the window it came over.
     FinderUploadLauncher::shared().captureFrontmostApplication = appServices.captureFrontmostApplication;
@@ -392,7 +405,12 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
 
     AppDelegate appDelegate(std::move(appServices));
     delegate = &appDelegate;
-    recording->onRecordingStateChanged = [&appDelegate] { appDelegate.applyHotkeyState(); };
+    recording->onRecordingStateChanged = [&appDelegate, &recording, &settingsAfterRecording, showSettings] {
+        appDelegate.applyHotkeyState();
+        if (!recording->isRecording() && std::exchange(settingsAfterRecording, false)) {
+            showSettings();
+        }
+    };
     // Qt tells of one display change in several signals, some of them late:
     // the delegate hears of each new layout once, on a later pass, so that a
     // late signal cannot cancel a selection begun after the change.

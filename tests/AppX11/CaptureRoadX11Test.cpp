@@ -1,5 +1,6 @@
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 #include "Platform/KeyMapping.h"
+#include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 #include "support/scroll/ScrollingListWindow.h"
 #include "support/dbus/PrivateSessionBus.h"
@@ -1713,6 +1714,136 @@ TEST_F(RecordingTrayRoadX11, EscapeClosesTheTrayMenuOfARecordingWithoutRoomAndTh
     const QDir recordings(folder);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return !recordings.entryList({ QStringLiteral("vistel-rec-*.mp4") }, QDir::Files).isEmpty(); }, 60000));
+}
+
+// The program launched again while it records, as a user may to reach its
+// settings: no window of ours may show in the recording.
+class SettingsDuringRecordingRoadX11 : public HistoryPanelRoadX11 {
+protected:
+    void launchToRecord()
+    {
+        launch(kScreenshotKey + kRecordAndPinKeys + R"("recordingSaveDirectory": {"string": ")"
+            + recordingFolder().toUtf8() + R"("}, "recordingSavePreference": {"string": "mp4"},
+            "recordingSystemAudioEnabled": {"bool": false}, "recordingMicrophoneEnabled": {"bool": false},)");
+    }
+
+    QString recordingFolder() const { return home.filePath(QStringLiteral("rec")); }
+
+    // The second program hands the launch to the first and ends.
+    void launchAgain() const
+    {
+        QProcess second;
+        second.setProcessEnvironment(program.processEnvironment());
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(qEnvironmentVariable("VISTEL_BINARY"), {});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        ASSERT_EQ(second.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(second.exitCode(), 0);
+    }
+
+    std::optional<ProgramWindow> settingsWindow() const
+    {
+        return programWindow([](const ProgramWindow& w) { return w.geometry.size() == QSize(760, 560); });
+    }
+
+    // The recording being written, -1 while there is none.
+    qint64 writtenBytes() const
+    {
+        const QDir writing(home.filePath(QStringLiteral("cache/vistel/recordings")));
+        const QFileInfoList files = writing.entryInfoList({ QStringLiteral("vistel-recording-*.mp4") }, QDir::Files);
+        return files.size() == 1 ? files.front().size() : -1;
+    }
+
+    // Waits until the recording grew by another fragment.
+    [[nodiscard]] bool recordingGoesOn() const
+    {
+        const qint64 before = writtenBytes();
+        return before > 0 && TestSupport::waitUntil([&] { return writtenBytes() > before; }, 30000);
+    }
+
+    // Stops the recording with the screenshot key; the saved file.
+    QString stopAndSave()
+    {
+        screenshotHotKey();
+        const QDir saved(recordingFolder());
+        QStringList files;
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return !(files = saved.entryList({ QStringLiteral("vistel-rec-*.mp4") }, QDir::Files)).isEmpty(); },
+            60000));
+        return files.isEmpty() ? QString() : saved.filePath(files.front());
+    }
+
+    // The share of a frame's pixels that are not the desktop's colour.
+    static double notDesktop(const QImage& frame)
+    {
+        const auto far = [](int a, int b) { return std::abs(a - b) > 40; };
+        qint64 count = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                count += far(qRed(p), 0x1e) || far(qGreen(p), 0x5a) || far(qBlue(p), 0x32) ? 1 : 0;
+            }
+        }
+        return double(count) / (double(frame.width()) * frame.height());
+    }
+
+    // Every frame shows the desktop (the pointer and a tray aside).
+    static void expectOnlyTheDesktop(const QString& recording)
+    {
+        const std::vector<QImage> frames = MediaProbe::frames(recording, 4);
+        ASSERT_GE(frames.size(), 4u) << recording.toStdString();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_LT(notDesktop(frames[i]), 0.02) << "frame " << i << " of " << frames.size();
+        }
+    }
+};
+
+// The middle of the screen, where the settings window opens, is recorded:
+// the window opens beside the area instead.
+TEST_F(SettingsDuringRecordingRoadX11, SettingsAskedForByASecondLaunchOpenBesideTheRecordedArea)
+{
+    ASSERT_NO_FATAL_FAILURE(launchToRecord());
+    const QRect area(1200, 100, 1440, 880);
+    ASSERT_TRUE(hotKeyTaken(kR));
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenBytes() > 0; }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(launchAgain());
+    std::optional<ProgramWindow> settings;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (settings = settingsWindow()).has_value(); }, 30000));
+    EXPECT_FALSE(settings->geometry.intersects(area.adjusted(-8, -8, 8, 8)))
+        << settings->geometry.x() << ',' << settings->geometry.y();
+    ASSERT_TRUE(recordingGoesOn()) << "recorded with the window open";
+
+    const QString recording = stopAndSave();
+    ASSERT_FALSE(recording.isEmpty());
+    expectOnlyTheDesktop(recording);
+}
+
+// The whole of the only display is recorded: there is no room for the window
+// anywhere, so it opens once the recording has ended.
+TEST_F(SettingsDuringRecordingRoadX11, SettingsAskedForWhileTheWholeDisplayIsRecordedOpenWhenItEnds)
+{
+    ASSERT_TRUE(server->setMonitor("VistelOnly", true, QRect(0, 0, 1920, 1080), server->firstOutput()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    ASSERT_TRUE(startTray());
+    ASSERT_NO_FATAL_FAILURE(launchToRecord());
+    ASSERT_TRUE(hotKeyTaken(kR));
+    ASSERT_TRUE(overlayShowsWithKeyboard(QRect(0, 0, 1920, 1080)));
+    drag(QPoint(0, 0), QPoint(1920, 1080));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return writtenBytes() > 0; }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(launchAgain());
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return settingsWindow().has_value(); }, 5000))
+        << "opened during the recording";
+    ASSERT_TRUE(recordingGoesOn());
+
+    const QString recording = stopAndSave();
+    ASSERT_FALSE(recording.isEmpty());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return settingsWindow().has_value(); }, 30000))
+        << "not opened after the recording";
+    expectOnlyTheDesktop(recording);
 }
 
 } // namespace

@@ -57,4 +57,34 @@ std::optional<QColor> pixel(const QString& path, double seconds, QPoint point)
     return image.pixelColor(point);
 }
 
+std::vector<QImage> frames(const QString& path, double perSecond)
+{
+    std::vector<QImage> frames;
+    const QJsonArray streams = probe(path).value(QStringLiteral("streams")).toArray();
+    QSize size;
+    for (const QJsonValue& stream : streams) {
+        const QJsonObject object = stream.toObject();
+        if (object.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
+            size = QSize(object.value(QStringLiteral("width")).toInt(), object.value(QStringLiteral("height")).toInt());
+            break;
+        }
+    }
+    if (size.isEmpty()) {
+        return frames;
+    }
+    const auto output = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vf"),
+            QStringLiteral("fps=%1").arg(perSecond), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-") });
+    if (!output) {
+        return frames;
+    }
+    const qsizetype bytes = qsizetype(size.width()) * size.height() * 3;
+    for (qsizetype at = 0; at + bytes <= output->size(); at += bytes) {
+        const auto* data = reinterpret_cast<const uchar*>(output->constData() + at);
+        frames.push_back(QImage(data, size.width(), size.height(), size.width() * 3, QImage::Format_RGB888).copy());
+    }
+    return frames;
+}
+
 } // namespace MediaProbe

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
+
+class QImage;
 
 // The ffmpeg command-line tools, to make sample files and read back written ones.
 namespace MediaProbe {
@@ -18,5 +21,7 @@ QJsonObject probe(const QString& path);
 std::optional<int> decodedVideoFrames(const QString& path);
 // The colour of one pixel of the frame shown at the given second.
 std::optional<QColor> pixel(const QString& path, double seconds, QPoint point);
+// The frames of the first video stream, so many a second; none when it cannot be read.
+std::vector<QImage> frames(const QString& path, double perSecond);
 
 } // namespace MediaProbe

@@ -33,6 +33,8 @@ constexpr double kConfirmationToastS = 1.5;
 constexpr double kFailureToastS = 3.5;
 constexpr int kNoticeClearanceMs = 500;
 const QSizeF kHUDSize(RecordingHUDPanel::panelWidth, RecordingHUDPanel::panelHeight);
+// Room for the window manager's frame around a window it manages.
+const QSizeF kWindowFrameRoom(16, 40);
 
 QString failureText(const QString& description)
 {
@@ -441,14 +443,33 @@ bool RecordingSession::placeOutsideRecording(QWidget* window) const
         return true;
     }
     window->adjustSize();
-    // Room for the window manager's frame around it.
-    const QSizeF size = QSizeF(window->size()) + QSizeF(16, 40);
+    const QSizeF size = QSizeF(window->size()) + kWindowFrameRoom;
     const std::optional<QRectF> frame = OutsideAreaPlacement::centredOutside(
         size, recordingScreenRect_, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
     if (!frame) {
         return false;
     }
     window->move(YUpGeometry::screenToGlobal(*frame).topLeft().toPoint());
+    return true;
+}
+
+bool RecordingSession::keepOutOfRecording(QWidget* window) const
+{
+    if (!engine_ || !recordingScreen_) {
+        return true;
+    }
+    // Its frame once the window manager has framed it, room for one before.
+    const QRect shown = window->frameGeometry();
+    const QSizeF size = QSizeF(shown.size()) + (shown.size() == window->size() ? kWindowFrameRoom : QSizeF());
+    const QRectF where = YUpGeometry::globalToScreen(QRectF(shown.topLeft(), size));
+    const std::optional<QRectF> frame = OutsideAreaPlacement::frameOutside(
+        size, recordingScreenRect_, where, OutsideAreaPlacement::visibleFrames(recordingScreen_.data()));
+    if (!frame) {
+        return false;
+    }
+    if (*frame != where) {
+        window->move(YUpGeometry::screenToGlobal(*frame).topLeft().toPoint());
+    }
     return true;
 }
 

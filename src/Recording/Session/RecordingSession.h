@@ -43,6 +43,10 @@ public:
     bool isRecording() const { return engine_ != nullptr; }
     // The screenshot hot key and the tray during a recording.
     void stopRecording();
+    // Moves a window of ours (shown or about to show) that would be in the
+    // recorded area beside it, and leaves one that is clear where it is;
+    // false when it fits nowhere. True without a recording.
+    bool keepOutOfRecording(QWidget* window) const;
     // At start: recordings a killed program left in progress go where a
     // finished recording goes, each with a toast, once they are checked.
     void recoverInterruptedRecordings();
