@@ -470,4 +470,47 @@ TEST_F(RecordingWithoutRoomTest, ABarWithRoomStaysOutOfTheAreaAndItsDeviceMenuTo
     ASSERT_TRUE(waitUntilEnded());
 }
 
+// A window of ours asked for while recording (the settings, say): one in the
+// area goes beside it, one clear of it stays, one that fits nowhere is left
+// for later; without a recording nothing moves.
+TEST_F(RecordingWithoutRoomTest, AWindowOfOursGoesBesideTheAreaStaysWhereItIsClearOrWaits)
+{
+    // Room only in the strip left of the area, 292 points wide.
+    const QRectF area(300, 0, 1140, 900);
+    struct Case {
+        const char* what;
+        QRect window;
+        bool recording;
+        bool placed;
+        std::optional<QPoint> at;
+    };
+    const Case cases[] = {
+        { "in the area", QRect(700, 300, 200, 300), true, true, std::nullopt },
+        { "clear of the area", QRect(20, 100, 200, 300), true, true, QPoint(20, 100) },
+        { "wider than the room", QRect(700, 300, 400, 300), true, false, QPoint(700, 300) },
+        { "without a recording", QRect(700, 300, 200, 300), false, true, QPoint(700, 300) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.recording) {
+            session->beginRecording(area, screen());
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return streams->runningCount() == 1; }));
+        }
+        QWidget window;
+        window.setGeometry(c.window);
+        EXPECT_EQ(session->keepOutOfRecording(&window), c.placed);
+        if (c.at) {
+            EXPECT_EQ(window.pos(), *c.at);
+        } else {
+            const QRectF placed = YUpGeometry::globalToScreen(QRectF(window.frameGeometry()));
+            EXPECT_FALSE(placed.intersects(area.adjusted(-8, -8, 8, 8))) << placed.x() << ',' << placed.y();
+            EXPECT_TRUE(QRectF(0, 0, 1440, 900).contains(placed));
+        }
+        if (c.recording) {
+            session->stopRecording();
+            ASSERT_TRUE(waitUntilEnded());
+        }
+    }
+}
+
 } // namespace
