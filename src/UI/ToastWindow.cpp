@@ -37,6 +37,8 @@ ToastWindow::ToastWindow(const QString& message, double maxWidth)
     : QWidget(nullptr)
 {
     content_ = new ToastContentView(message, maxWidth - 2 * horizontalPadding, this);
+    // Window lists and assistive tools read the message as the window's name.
+    setWindowTitle(message);
     const QSize size = sizeFor(message, maxWidth);
     FloatingWindowStack::shared().configure(this,
         FloatingWindowOptions { FloatingWindowLevel::toast, FloatingWindowOptions::Mouse::ignored,

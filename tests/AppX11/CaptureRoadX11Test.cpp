@@ -3,6 +3,7 @@
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 #include "support/scroll/ScrollingListWindow.h"
+#include "support/dbus/FakeFileManager.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/RootScreenshot.h"
 #include "support/x11/X11DesktopTest.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -1675,6 +1677,325 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     EXPECT_EQ(image.pixel(200, 100) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(20, 20) & 0xffffff, kDesktopColour);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+}
+
+// Saving in each window as a user does it: typed names, folders of every
+// kind, and quitting while a save is still under way.
+class SavingRoadX11 : public HistoryPanelRoadX11 {
+protected:
+    static QByteArray recordingsTo(const QString& folder, const char* preference)
+    {
+        return R"("recordingSaveDirectory": {"string": ")" + folder.toUtf8() + R"("}, "recordingSavePreference": {"string": ")"
+            + preference + R"("}, "recordingSystemAudioEnabled": {"bool": false},
+            "recordingMicrophoneEnabled": {"bool": false}, "historyCacheEnabled": {"bool": true},
+            "autoRevealSavedFiles": {"bool": false},)";
+    }
+
+    static QByteArray screenshotsTo(const QString& folder)
+    {
+        return R"("screenshotSaveDirectory": {"string": ")" + folder.toUtf8()
+            + R"("}, "autoRevealSavedFiles": {"bool": false},)";
+    }
+
+    // The messages of the program's toasts on screen now: a toast's window
+    // carries its message as its name.
+    QStringList toastTexts() const
+    {
+        QStringList texts;
+        xcb_connection_t* c = server->connection();
+        for (const Panel& toast :
+            programWindows(Mapped::only, [](QSize size) { return size.width() < 1900 && size.height() < 300; })) {
+            TestSupport::XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(c,
+                xcb_get_property(c, 0, toast.window, server->atom("_NET_WM_NAME"), server->atom("UTF8_STRING"), 0, 1024),
+                nullptr));
+            if (name) {
+                texts << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                    xcb_get_property_value_length(name.get()));
+            }
+        }
+        return texts;
+    }
+
+    // Waits for a toast whose message holds the text; says what showed instead.
+    ::testing::AssertionResult toastSays(const QString& text, int timeoutMs = 30000) const
+    {
+        QStringList seen;
+        const bool shown = TestSupport::waitUntil(
+            [&] {
+                for (const QString& message : toastTexts()) {
+                    if (!seen.contains(message)) {
+                        seen << message;
+                    }
+                    if (message.contains(text)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        if (shown) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no toast says \"" << text.toStdString() << "\"; seen: \""
+                                             << seen.join(QStringLiteral("\", \"")).toStdString() << '"';
+    }
+
+    // The record hot key, the area dragged, until the red ring shows.
+    void startRecording(QRect area)
+    {
+        ASSERT_TRUE(hotKeyTaken(kR));
+        ASSERT_TRUE(overlayShowsWithKeyboard());
+        drag(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+        const QPoint ring(area.x() - 3, area.center().y());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return isRed(rootPixel(ring)); }));
+    }
+
+    QDir recordingsInProgress() const { return QDir(home.filePath(QStringLiteral("cache/vistel/recordings"))); }
+
+    static QStringList filesIn(const QDir& folder, const QString& pattern = QStringLiteral("*"))
+    {
+        return folder.entryList({ pattern }, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    void typeText(const QString& text) const
+    {
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
+        server->sync();
+    }
+
+    void click(QPoint at) const
+    {
+        fake(XCB_MOTION_NOTIFY, 0, at.x(), at.y());
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+        server->sync();
+    }
+
+    static void pause(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        TestSupport::waitUntil([&] { return waited.elapsed() >= ms; }, ms + 1000);
+    }
+
+    void control(xcb_keycode_t key) const
+    {
+        fake(XCB_KEY_PRESS, kControl);
+        tap(key);
+        fake(XCB_KEY_RELEASE, kControl);
+        server->sync();
+    }
+
+    // The editor's save dialog, hosted in the middle of the 3840x1080 overlay:
+    // mostly the light chrome of a file dialog there.
+    bool saveDialogShows() const
+    {
+        const std::vector<quint32> pixels = rootPixels(QRect(1620, 360, 600, 360));
+        const auto light = std::count_if(pixels.begin(), pixels.end(), [](quint32 p) { return isChromeLight(p); });
+        return !pixels.empty() && light > qsizetype(pixels.size()) / 2;
+    }
+
+    // A client window of the program's, with its place on the screen.
+    std::vector<ProgramWindow> programClients() const
+    {
+        std::vector<ProgramWindow> found;
+        for (const ProgramWindow& window : programWindows()) {
+            if (window.onRoot && window.geometry.width() < 3000 && window.geometry.height() < 1000
+                && window.geometry.width() > 200 && window.geometry.height() > 100) {
+                found.push_back(window);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(SavingRoadX11, ARecordingWhoseFolderCannotBeMadeIsKeptShownAndTheFolderNamed)
+{
+    TestSupport::FakeFileManager fileManager;
+    ASSERT_TRUE(fileManager.registerOn(bus.connect(QStringLiteral("file-manager"))));
+    write(home.filePath(QStringLiteral("blocker")), "a file where the folder should be");
+    ASSERT_NO_FATAL_FAILURE(
+        launch(kScreenshotKey + kRecordAndPinKeys + recordingsTo(home.filePath(QStringLiteral("blocker/rec")), "mp4")));
+    ASSERT_NO_FATAL_FAILURE(startRecording(QRect(400, 300, 400, 300)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return filesIn(recordingsInProgress()).size() == 1; }));
+    const QString recording = recordingsInProgress().filePath(filesIn(recordingsInProgress()).first());
+    screenshotHotKey();
+
+    EXPECT_TRUE(toastSays(QStringLiteral("~/blocker/rec")));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !fileManager.shownItems.isEmpty(); }))
+        << "the kept recording is not shown";
+    ASSERT_TRUE(QFileInfo(recording).isFile()) << "the recording was deleted";
+    EXPECT_GT(QFileInfo(recording).size(), 0);
+    if (!fileManager.shownItems.isEmpty()) {
+        EXPECT_EQ(fileManager.shownItems.front(), QStringList { QUrl::fromLocalFile(recording).toString() });
+    }
+    EXPECT_TRUE(historyEntries(QStringLiteral("mp4")).isEmpty());
+}
+
+TEST_F(SavingRoadX11, AHalfWrittenGIFExportIsRemovedAtStartAndNothingElse)
+{
+    const QDir folder(home.filePath(QStringLiteral("rec")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    write(folder.filePath(QStringLiteral(".vistel-gif-0a1b2c3d4e5f.part")), "GIF89a half of it");
+    write(folder.filePath(QStringLiteral(".vistel-gif-notes.txt")), "the user's");
+    write(folder.filePath(QStringLiteral("film.part")), "the user's");
+    ASSERT_NO_FATAL_FAILURE(launch(recordingsTo(folder.path(), "gif")));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return filesIn(folder, QStringLiteral("*.part")).size() == 1; }, 20000))
+        << filesIn(folder).join(' ').toStdString();
+    EXPECT_EQ(filesIn(folder), (QStringList { QStringLiteral(".vistel-gif-notes.txt"), QStringLiteral("film.part") }));
+}
+
+// Quit from the tray while a recording turns into a GIF: the next start
+// leaves exactly one copy of it, in the folder and in the history.
+TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
+{
+    ASSERT_TRUE(startTray());
+    const QDir folder(home.filePath(QStringLiteral("rec")));
+    const QByteArray settings = kScreenshotKey + kRecordAndPinKeys + recordingsTo(folder.path(), "gif");
+    ASSERT_NO_FATAL_FAILURE(launch(settings));
+    // A big area for a while: its GIF takes some seconds to write.
+    const QRect area(100, 100, 1600, 900);
+    ASSERT_NO_FATAL_FAILURE(startRecording(area));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QFileInfoList files = recordingsInProgress().entryInfoList(QDir::Files);
+            return files.size() == 1 && files.front().size() > 400 * 1024;
+        },
+        60000));
+    screenshotHotKey();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !filesIn(folder, QStringLiteral(".vistel-gif-*.part")).isEmpty(); }, 30000))
+        << "no export began";
+
+    ASSERT_TRUE(openTrayMenu(150));
+    // Quit is the menu's last item.
+    tap(keyAt(KeyMapping::kVK_UpArrow));
+    tap(kReturn);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(filesIn(folder, QStringLiteral("*.part")).isEmpty()) << "a half-written GIF stays";
+    const QStringList gifs = filesIn(folder, QStringLiteral("*.gif"));
+    const QStringList sources = filesIn(recordingsInProgress());
+    // Either the export was finished as a save, or only its source is left.
+    EXPECT_EQ(gifs.size() + sources.size(), 1) << "GIFs: " << gifs.join(' ').toStdString()
+                                               << "; sources: " << sources.join(' ').toStdString();
+    EXPECT_EQ(historyEntries(QStringLiteral("gif")).size(), gifs.size()) << "a saved GIF is not in the history";
+
+    // The next start recovers what is left, once.
+    ASSERT_NO_FATAL_FAILURE(launch(settings));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return filesIn(recordingsInProgress()).isEmpty()
+            && filesIn(folder, QStringLiteral("*.mp4")).size() + filesIn(folder, QStringLiteral("*.gif")).size() == 1
+            && historyEntries(QStringLiteral("mp4")).size() + historyEntries(QStringLiteral("gif")).size() == 1;
+    })) << filesIn(folder).join(' ').toStdString();
+    // Nothing comes later.
+    pause(3000);
+    EXPECT_EQ(filesIn(folder).size(), 1) << filesIn(folder).join(' ').toStdString();
+    EXPECT_EQ(historyEntries(QStringLiteral("mp4")).size() + historyEntries(QStringLiteral("gif")).size(), 1);
+}
+
+TEST_F(SavingRoadX11, TheEditorAddsPngToADottedNameAndAsksInsideTheOverlayBeforeReplacing)
+{
+    const QDir shots(home.filePath(QStringLiteral("shots")));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    write(shots.filePath(QStringLiteral("older.png")), "the user's older file");
+    ASSERT_NO_FATAL_FAILURE(launch(kScreenshotKey + screenshotsTo(shots.path())));
+    const xcb_keycode_t kS = keyAt(KeyMapping::kVK_ANSI_S);
+
+    // A name with a dot in it.
+    ASSERT_TRUE(hotKeyTaken(kA));
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 320, 200)));
+    control(kS);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return saveDialogShows(); }));
+    typeText(QStringLiteral("shot.v2"));
+    tap(kReturn);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(shots.filePath(QStringLiteral("shot.v2.png"))).isFile(); }))
+        << filesIn(shots).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(shots.filePath(QStringLiteral("shot.v2"))));
+
+    // The name of a file that exists: the question shows over the overlay,
+    // in it, and no window of its own opens under it.
+    screenshotHotKey();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    const QRect selection(300, 300, 320, 200);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    control(kS);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return saveDialogShows(); }));
+    const std::vector<quint32> dialogOnly = rootPixels(QRect(1540, 300, 760, 480));
+    typeText(QStringLiteral("older"));
+    tap(kReturn);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return rootPixels(QRect(1540, 300, 760, 480)) != dialogOnly; }))
+        << "nothing shows a question";
+    pause(1000);
+    EXPECT_TRUE(programClients().empty()) << "a window opened apart from the overlay";
+    // No: the file and the dialog stay.
+    tap(keyAt(KeyMapping::kVK_ANSI_N));
+    pause(500);
+    EXPECT_TRUE(overlayShows());
+    EXPECT_TRUE(saveDialogShows());
+    EXPECT_EQ(pngBytes(shots.filePath(QStringLiteral("older.png"))), QByteArray("the user's older file"));
+    // Asked again, yes: the file is replaced by the capture.
+    tap(kReturn);
+    pause(500);
+    tap(keyAt(KeyMapping::kVK_ANSI_Y));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); })) << "the answer did not reach the question";
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QImage(shots.filePath(QStringLiteral("older.png"))).size() == selection.size(); }));
+    EXPECT_EQ(filesIn(shots), (QStringList { QStringLiteral("older.png"), QStringLiteral("shot.v2.png") }));
+}
+
+TEST_F(SavingRoadX11, TheMergeSavesFromTheScreenshotFolderIntoAFolderItMakes)
+{
+    const QDir shots(home.filePath(QStringLiteral("shots")));
+    ASSERT_NO_FATAL_FAILURE(launch(R"("imageMergeHotkeyKeyCode": {"int": 46}, "imageMergeHotkeyModifiers": {"int": 768},)"
+        + screenshotsTo(shots.path())));
+    const QString first = writePng(QStringLiteral("first.png"), QSize(240, 160), 0x00ffff);
+    const QString second = writePng(QStringLiteral("second.png"), QSize(200, 200), 0xff00ff);
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip(
+        QUrl::fromLocalFile(first).toEncoded() + "\r\n" + QUrl::fromLocalFile(second).toEncoded() + "\r\n",
+        QStringLiteral("text/uri-list")));
+    ASSERT_TRUE(hotKeyTaken(keyAt(KeyMapping::kVK_ANSI_M)));
+
+    // The window with both images: its Save button is the one in the accent colour.
+    std::optional<QPoint> save;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const std::vector<ProgramWindow> windows = programClients();
+            if (windows.size() != 1) {
+                return false;
+            }
+            const QRect corner(windows.front().geometry.bottomRight() - QPoint(420, 160), QSize(420, 160));
+            const std::vector<quint32> pixels = rootPixels(corner);
+            QRect accent;
+            for (int i = 0; i < int(pixels.size()); ++i) {
+                const int r = (pixels[size_t(i)] >> 16) & 0xff;
+                const int g = (pixels[size_t(i)] >> 8) & 0xff;
+                const int b = pixels[size_t(i)] & 0xff;
+                if (b >= 150 && b - r >= 80 && b > g) {
+                    accent |= QRect(corner.x() + i % corner.width(), corner.y() + i / corner.width(), 1, 1);
+                }
+            }
+            if (accent.width() < 100 || accent.height() < 20) {
+                return false;
+            }
+            save = accent.center();
+            return true;
+        },
+        30000))
+        << "no merge window with an enabled Save button";
+    click(*save);
+
+    // The save dialog, a window of its own, opens in the screenshot folder.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return programClients().size() == 2; }));
+    pause(500);
+    typeText(QStringLiteral("new folder/merged"));
+    tap(kReturn);
+    const QString written = shots.filePath(QStringLiteral("new folder/merged.png"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QImage(written).width() > 0; }))
+        << "nothing written into the screenshot folder";
+    EXPECT_TRUE(toastSays(QStringLiteral("Saved")));
 }
 
 // A recording of the whole of the only display leaves its bar no room: its
