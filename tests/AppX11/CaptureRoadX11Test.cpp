@@ -21,9 +21,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 #include <QWindow>
 
 #include <xcb/randr.h>
@@ -505,10 +508,10 @@ protected:
         }).empty();
     }
 
-    // The program's windows that the window manager lists, as they stand.
-    std::vector<QSize> programClientWindows() const
+    // The program's windows that the window manager lists, where they stand.
+    std::vector<QRect> programClientWindows() const
     {
-        std::vector<QSize> sizes;
+        std::vector<QRect> sizes;
         xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(c,
             xcb_get_property(c, 0, server->root(), server->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
@@ -522,9 +525,11 @@ protected:
                 c, xcb_get_property(c, 0, windows[i], server->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
             TestSupport::XcbReply<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(c, xcb_get_geometry(c, windows[i]), nullptr));
-            if (pid && geometry && isViewable(windows[i]) && xcb_get_property_value_length(pid.get()) == 4
+            TestSupport::XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, windows[i], server->root(), 0, 0), nullptr));
+            if (pid && geometry && origin && isViewable(windows[i]) && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
-                sizes.emplace_back(geometry->width, geometry->height);
+                sizes.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
             }
         }
         return sizes;
@@ -1042,7 +1047,7 @@ TEST_F(CaptureRoadX11, AHugeCopiedTextIsPinnedAsItsStartWithoutTakingTheWhole)
     peak.close();
     ASSERT_TRUE(hotKeyTaken(kT));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !programClientWindows().empty(); }, 30000));
-    const std::vector<QSize> pins = programClientWindows();
+    const std::vector<QRect> pins = programClientWindows();
     ASSERT_EQ(pins.size(), 1u);
     EXPECT_LE(pins.front().width(), 560);
     const double grownMiB = programMemoryMiB("VmHWM") - before;
@@ -1679,6 +1684,39 @@ TEST_F(HistoryPanelRoadX11, TheHistoryFromTheTrayMenuTakesTheKeyboardAndStaysOut
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 }
 
+// A window of blocks that change colour many times a second: a recording of
+// it is large, and its GIF takes a while to write.
+class FlickeringWindow final : public QWidget {
+public:
+    explicit FlickeringWindow(QRect geometry)
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setGeometry(geometry);
+        startTimer(30);
+        show();
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        ++frame_;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QRandomGenerator colours(frame_);
+        for (int y = 0; y < height(); y += 16) {
+            for (int x = 0; x < width(); x += 16) {
+                painter.fillRect(x, y, 16, 16, QColor::fromRgb(colours.generate() | 0xff000000));
+            }
+        }
+    }
+
+private:
+    quint32 frame_ = 1;
+};
+
 // Saving in each window as a user does it: typed names, folders of every
 // kind, and quitting while a save is still under way.
 class SavingRoadX11 : public HistoryPanelRoadX11 {
@@ -1704,7 +1742,7 @@ protected:
         QStringList texts;
         xcb_connection_t* c = server->connection();
         for (const Panel& toast :
-            programWindows(Mapped::only, [](QSize size) { return size.width() < 1900 && size.height() < 300; })) {
+            CaptureRoadX11::programWindows(Mapped::only, [](QSize size) { return size.width() < 1900 && size.height() < 300; })) {
             TestSupport::XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(c,
                 xcb_get_property(c, 0, toast.window, server->atom("_NET_WM_NAME"), server->atom("UTF8_STRING"), 0, 1024),
                 nullptr));
@@ -1794,19 +1832,6 @@ protected:
         const auto light = std::count_if(pixels.begin(), pixels.end(), [](quint32 p) { return isChromeLight(p); });
         return !pixels.empty() && light > qsizetype(pixels.size()) / 2;
     }
-
-    // A client window of the program's, with its place on the screen.
-    std::vector<ProgramWindow> programClients() const
-    {
-        std::vector<ProgramWindow> found;
-        for (const ProgramWindow& window : programWindows()) {
-            if (window.onRoot && window.geometry.width() < 3000 && window.geometry.height() < 1000
-                && window.geometry.width() > 200 && window.geometry.height() > 100) {
-                found.push_back(window);
-            }
-        }
-        return found;
-    }
 };
 
 TEST_F(SavingRoadX11, ARecordingWhoseFolderCannotBeMadeIsKeptShownAndTheFolderNamed)
@@ -1853,16 +1878,18 @@ TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
     const QDir folder(home.filePath(QStringLiteral("rec")));
     const QByteArray settings = kScreenshotKey + kRecordAndPinKeys + recordingsTo(folder.path(), "gif");
     ASSERT_NO_FATAL_FAILURE(launch(settings));
-    // A big area for a while: its GIF takes some seconds to write.
+    // A big changing area for a while: its GIF takes some seconds to write.
     const QRect area(100, 100, 1600, 900);
+    auto flickering = std::make_unique<FlickeringWindow>(area);
     ASSERT_NO_FATAL_FAILURE(startRecording(area));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             const QFileInfoList files = recordingsInProgress().entryInfoList(QDir::Files);
-            return files.size() == 1 && files.front().size() > 400 * 1024;
+            return files.size() == 1 && files.front().size() > 4 * 1024 * 1024;
         },
         60000));
     screenshotHotKey();
+    flickering.reset();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return !filesIn(folder, QStringLiteral(".vistel-gif-*.part")).isEmpty(); }, 30000))
         << "no export began";
@@ -1929,7 +1956,7 @@ TEST_F(SavingRoadX11, TheEditorAddsPngToADottedNameAndAsksInsideTheOverlayBefore
     EXPECT_TRUE(TestSupport::waitUntil([&] { return rootPixels(QRect(1540, 300, 760, 480)) != dialogOnly; }))
         << "nothing shows a question";
     pause(1000);
-    EXPECT_TRUE(programClients().empty()) << "a window opened apart from the overlay";
+    EXPECT_TRUE(programClientWindows().empty()) << "a window opened apart from the overlay";
     // No: the file and the dialog stay.
     tap(keyAt(KeyMapping::kVK_ANSI_N));
     pause(500);
@@ -1962,11 +1989,11 @@ TEST_F(SavingRoadX11, TheMergeSavesFromTheScreenshotFolderIntoAFolderItMakes)
     std::optional<QPoint> save;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            const std::vector<ProgramWindow> windows = programClients();
+            const std::vector<QRect> windows = programClientWindows();
             if (windows.size() != 1) {
                 return false;
             }
-            const QRect corner(windows.front().geometry.bottomRight() - QPoint(420, 160), QSize(420, 160));
+            const QRect corner(windows.front().bottomRight() - QPoint(420, 160), QSize(420, 160));
             const std::vector<quint32> pixels = rootPixels(corner);
             QRect accent;
             for (int i = 0; i < int(pixels.size()); ++i) {
@@ -1988,7 +2015,7 @@ TEST_F(SavingRoadX11, TheMergeSavesFromTheScreenshotFolderIntoAFolderItMakes)
     click(*save);
 
     // The save dialog, a window of its own, opens in the screenshot folder.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return programClients().size() == 2; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return programClientWindows().size() == 2; }));
     pause(500);
     typeText(QStringLiteral("new folder/merged"));
     tap(kReturn);
