@@ -45,6 +45,7 @@
 #include "Platform/Permissions.h"
 #include "Platform/SessionBus.h"
 #include "Recording/Session/DefaultRecordingSession.h"
+#include "Recording/Session/RecordingSaver.h"
 #include "Recording/Session/RecordingSession.h"
 #include "ScrollCapture/Window/ScrollCaptureServices.h"
 #include "Settings/AppSettingsServices.h"
@@ -91,6 +92,9 @@ constexpr auto kHistoryFlushLimit = std::chrono::seconds(3);
 // Background tasks read settings that go away with the process; one stuck in
 // a server call must still not hold up quitting for long.
 constexpr int kBackgroundWorkLimitMs = 2000;
+// Quitting waits this long at most for GIF exports to finish as saves; the
+// recordings of those it cancels are recovered at the next start.
+constexpr auto kExportFinishLimit = std::chrono::seconds(3);
 
 QList<QUrl> urlsOf(const QStringList& arguments)
 {
@@ -446,8 +450,10 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
         });
     QObject::connect(&app, &QGuiApplication::screenRemoved, &appDelegate, screensChanged);
     QObject::connect(&app, &QGuiApplication::primaryScreenChanged, &appDelegate, screensChanged);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate, &historyStore] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate, &historyStore, &recording] {
         appDelegate.applicationWillTerminate();
+        // Before the history's last writes: a finished export adds its GIF.
+        recording->saver().finishExportsBeforeQuit(kExportFinishLimit);
         historyStore->waitUntilIdle(kHistoryFlushLimit);
         backgroundTaskPool().waitForDone(kBackgroundWorkLimitMs);
     });

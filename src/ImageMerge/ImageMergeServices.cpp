@@ -12,6 +12,7 @@ ImageMergeServices ImageMergeServices::standard()
     services.addToHistory
         = [](const PointImage& image) { HistoryManager::shared().add(image, std::nullopt, std::nullopt); };
     services.showToast = [](const QString& key) { ToastWindow::show(Localizer::string(key), nullptr, 1.5); };
+    services.showFailure = [](const QString& text, double durationS) { ToastWindow::show(text, nullptr, durationS); };
     services.now = [] { return QDateTime::currentDateTime(); };
     return services;
 }

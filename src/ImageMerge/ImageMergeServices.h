@@ -17,6 +17,8 @@ struct ImageMergeServices {
     std::function<void(const PointImage&)> addToHistory;
     // Shows the text of a localisation key as a toast on the main screen.
     std::function<void(const QString& key)> showToast;
+    // Shows a failure with its reason as a toast on the main screen for the time given.
+    std::function<void(const QString& text, double durationS)> showFailure;
     std::function<QDateTime()> now;
 
     // The general clipboard, the shared history store, the toast window and the clock.

@@ -14,8 +14,10 @@
 #include "ImageOutput/ImageHelpers.h"
 #include "Platform/Pasteboard.h"
 #include "UI/AdaptiveChromeSurfaceView.h"
+#include "UI/SaveFileDialog.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
+#include "Utilities/SaveDestination.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -27,7 +29,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +44,8 @@ constexpr int kCardWidth = 292;
 constexpr int kCardInset = 16;
 // Rows fill the card's inner width.
 constexpr int kRowWidth = kCardWidth - 2 * kCardInset;
+// As long as the editor's failed saves: a reason takes a moment to read.
+constexpr double kSaveFailedToastS = 3.5;
 
 QString text(const char* key)
 {
@@ -553,37 +556,17 @@ void ImageMergeWindowController::saveClicked()
     if (!image) {
         return;
     }
-    showSavePanel(*image, defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
-}
-
-void ImageMergeWindowController::showSavePanel(const PointImage& image, const QString& proposedName)
-{
-    auto* dialog = new QFileDialog(window_.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = new SaveFileDialog(window_.get(), QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(proposedName);
-    QPointer<ImageMergeWindowController> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self, image](const QString& path) {
-        if (!self || path.isEmpty()) {
-            return;
+    dialog->setDirectory(SaveDestination::dialogFolder(Defaults::screenshotSaveDirectory()));
+    dialog->selectFile(defaultFilename(services_.now ? services_.now() : QDateTime::currentDateTime()));
+    const QPointer<ImageMergeWindowController> self(this);
+    connect(dialog, &QDialog::finished, this, [self, dialog, image = *image](int result) {
+        const QString chosen = dialog->chosenPath();
+        dialog->deleteLater();
+        if (self && result == QDialog::Accepted && !chosen.isEmpty()) {
+            self->writeImage(image, chosen);
         }
-        // PNG data goes under a PNG name; a name changed that way that is
-        // already taken goes back to the panel, which asks before replacing.
-        const QString png = pngPath(path);
-        if (png != path && QFileInfo::exists(png)) {
-            QTimer::singleShot(0, self, [self, image, png] {
-                if (self) {
-                    self->showSavePanel(image, png);
-                }
-            });
-            return;
-        }
-        self->writeImage(image, png);
     });
     dialog->open();
 }
@@ -591,18 +574,21 @@ void ImageMergeWindowController::showSavePanel(const PointImage& image, const QS
 void ImageMergeWindowController::writeImage(const PointImage& image, const QString& path)
 {
     const auto png = ImageHelpers::pngDataPreservingBacking(image);
-    QSaveFile file(path);
-    if (!png || !file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-        file.cancelWriting();
+    if (!png) {
         toast(QStringLiteral("imageMergeFailed"));
         return;
     }
+    try {
+        SaveDestination::replaceFile(path, *png);
+    } catch (const std::exception& error) {
+        if (services_.showFailure) {
+            services_.showFailure(
+                Localizer::string(QStringLiteral("imageMergeSaveFailed")).arg(SaveDestination::failureText(error)),
+                kSaveFailedToastS);
+        }
+        return;
+    }
     toast(QStringLiteral("imageMergeSaved"));
-}
-
-QString ImageMergeWindowController::pngPath(const QString& path)
-{
-    return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
 }
 
 QString ImageMergeWindowController::defaultFilename(const QDateTime& date)

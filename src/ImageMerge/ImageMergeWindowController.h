@@ -64,12 +64,11 @@ public:
     void saveClicked();
     void continueEditingClicked();
 
-    // The save panel's confirmed path: the PNG is written whole or not at all.
+    // The save panel's confirmed path: its folder is made when missing, and
+    // the PNG is written whole or not at all, or the reason is shown.
     void writeImage(const PointImage& image, const QString& path);
     // "vistel-merge-yyMMdd-HHmmss.png" of the local date and time.
     static QString defaultFilename(const QDateTime& date);
-    // The path with ".png" appended unless it already ends in it (any letter case).
-    static QString pngPath(const QString& path);
 
     const std::shared_ptr<ImageMergeDocument>& mergeDocument() const { return document_; }
     ImageMergeWindow* window() const { return window_.get(); }
@@ -89,7 +88,6 @@ public:
     QPushButton* addClipboardButton() const { return addClipboardButton_; }
 
 private:
-    void showSavePanel(const PointImage& image, const QString& proposedName);
     QWidget* buildContentView();
     QWidget* buildControlsView();
     void configureControls();

@@ -1,5 +1,6 @@
 #include "Utilities/SaveDestination.h"
 
+#include "Platform/AtomicFileWrite.h"
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/FileNameBytes.h"
@@ -115,6 +116,46 @@ QString writeNewFile(const QString& path, const QByteArray& data)
         return candidate;
     }
     throwError(EEXIST, QStringLiteral("no free file name"), path);
+}
+
+QString replaceFile(const QString& path, const QByteArray& data)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(FileNameBytes::encode(folder).toStdString()), error);
+    if (error) {
+        throw std::filesystem::filesystem_error(
+            "cannot create the folder", std::filesystem::path(FileNameBytes::encode(folder).toStdString()), error);
+    }
+    const AtomicFileWrite::Result written = AtomicFileWrite::replace(FileNameBytes::encode(path), data);
+    switch (written.status) {
+    case AtomicFileWrite::Status::written:
+        return path;
+    case AtomicFileWrite::Status::notRegularFile:
+        throwError(EISDIR, QStringLiteral("cannot replace the file"), path);
+    case AtomicFileWrite::Status::failed:
+        break;
+    }
+    throwError(written.error, QStringLiteral("cannot write the file"), path);
+}
+
+QString withRequiredExtension(const QString& path, const QString& extension)
+{
+    const QString suffix = QLatin1Char('.') + extension;
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
+QString dialogFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QDir::homePath();
+}
+
+QString failureText(const std::exception& error)
+{
+    if (const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        return QString::fromLocal8Bit(fileError->code().message());
+    }
+    return QString::fromUtf8(error.what());
 }
 
 FileNameParts splitFileName(const QString& fileName)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+
 // Places a file name in a folder without ever replacing an existing file.
 // Paths are plain file-system paths. Errors are std::filesystem::filesystem_error.
 namespace SaveDestination {
@@ -29,6 +31,24 @@ QString writeNewFile(const QString& path, const QByteArray& data);
 // free name and the source removed. Returns the path it ended at. On failure
 // the source stays where it was, nothing is left in the folder, and it throws.
 QString moveNewFile(const QString& source, const QString& path);
+
+// Writes data over the file at path, chosen by the user in a save dialog
+// that asked before replacing: the folder (and its parents) is made when
+// missing, and the file is replaced in one step, so that a failure leaves
+// what was there. Returns the path written; throws on failure.
+QString replaceFile(const QString& path, const QByteArray& data);
+
+// The path, ending in "." and the extension: a name that already ends so
+// (any case) is kept, any other gets it added, so that "shot.v2" becomes
+// "shot.v2.png".
+QString withRequiredExtension(const QString& path, const QString& extension);
+
+// The folder a save dialog opens in: this one, made when missing, or the
+// home folder when it cannot be made.
+QString dialogFolder(const QString& folder);
+
+// What went wrong, for a message: the system's text for the error's code.
+QString failureText(const std::exception& error);
 
 FileNameParts splitFileName(const QString& fileName);
 

@@ -1723,8 +1723,9 @@ class SavingRoadX11 : public HistoryPanelRoadX11 {
 protected:
     static QByteArray recordingsTo(const QString& folder, const char* preference)
     {
-        return R"("recordingSaveDirectory": {"string": ")" + folder.toUtf8() + R"("}, "recordingSavePreference": {"string": ")"
-            + preference + R"("}, "recordingSystemAudioEnabled": {"bool": false},
+        return R"("recordingSaveDirectory": {"string": ")" + folder.toUtf8()
+            + R"("}, "recordingSavePreference": {"string": ")" + preference
+            + R"("}, "recordingSystemAudioEnabled": {"bool": false},
             "recordingMicrophoneEnabled": {"bool": false}, "historyCacheEnabled": {"bool": true},
             "autoRevealSavedFiles": {"bool": false},)";
     }
@@ -1741,10 +1742,11 @@ protected:
     {
         QStringList texts;
         xcb_connection_t* c = server->connection();
-        for (const Panel& toast :
-            CaptureRoadX11::programWindows(Mapped::only, [](QSize size) { return size.width() < 1900 && size.height() < 300; })) {
+        for (const Panel& toast : CaptureRoadX11::programWindows(
+                 Mapped::only, [](QSize size) { return size.width() < 1900 && size.height() < 300; })) {
             TestSupport::XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(c,
-                xcb_get_property(c, 0, toast.window, server->atom("_NET_WM_NAME"), server->atom("UTF8_STRING"), 0, 1024),
+                xcb_get_property(
+                    c, 0, toast.window, server->atom("_NET_WM_NAME"), server->atom("UTF8_STRING"), 0, 1024),
                 nullptr));
             if (name) {
                 texts << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
@@ -1824,6 +1826,22 @@ protected:
         server->sync();
     }
 
+    // The middle of the pixels in the area whose colour fits; none when fewer than 20 do.
+    std::optional<QPoint> centreOf(QRect area, const std::function<bool(int r, int g, int b)>& fits) const
+    {
+        const std::vector<quint32> pixels = rootPixels(area);
+        QRect found;
+        int count = 0;
+        for (int i = 0; i < int(pixels.size()); ++i) {
+            const quint32 p = pixels[size_t(i)];
+            if (fits(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff))) {
+                found |= QRect(area.x() + i % area.width(), area.y() + i / area.width(), 1, 1);
+                ++count;
+            }
+        }
+        return count >= 20 ? std::optional<QPoint>(found.center()) : std::nullopt;
+    }
+
     // The editor's save dialog, hosted in the middle of the 3840x1080 overlay:
     // mostly the light chrome of a file dialog there.
     bool saveDialogShows() const
@@ -1890,8 +1908,8 @@ TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
         60000));
     screenshotHotKey();
     flickering.reset();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return !filesIn(folder, QStringLiteral(".vistel-gif-*.part")).isEmpty(); }, 30000))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !filesIn(folder, QStringLiteral(".vistel-gif-*.part")).isEmpty(); }, 30000))
         << "no export began";
 
     ASSERT_TRUE(openTrayMenu(150));
@@ -1904,8 +1922,8 @@ TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
     const QStringList gifs = filesIn(folder, QStringLiteral("*.gif"));
     const QStringList sources = filesIn(recordingsInProgress());
     // Either the export was finished as a save, or only its source is left.
-    EXPECT_EQ(gifs.size() + sources.size(), 1) << "GIFs: " << gifs.join(' ').toStdString()
-                                               << "; sources: " << sources.join(' ').toStdString();
+    EXPECT_EQ(gifs.size() + sources.size(), 1)
+        << "GIFs: " << gifs.join(' ').toStdString() << "; sources: " << sources.join(' ').toStdString();
     EXPECT_EQ(historyEntries(QStringLiteral("gif")).size(), gifs.size()) << "a saved GIF is not in the history";
 
     // The next start recovers what is left, once.
@@ -1938,8 +1956,9 @@ TEST_F(SavingRoadX11, TheEditorAddsPngToADottedNameAndAsksInsideTheOverlayBefore
     typeText(QStringLiteral("shot.v2"));
     tap(kReturn);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(shots.filePath(QStringLiteral("shot.v2.png"))).isFile(); }))
-        << filesIn(shots).join(' ').toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return QFileInfo(shots.filePath(QStringLiteral("shot.v2.png"))).isFile();
+    })) << filesIn(shots).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(shots.filePath(QStringLiteral("shot.v2"))));
 
     // The name of a file that exists: the question shows over the overlay,
@@ -1950,15 +1969,26 @@ TEST_F(SavingRoadX11, TheEditorAddsPngToADottedNameAndAsksInsideTheOverlayBefore
     ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
     control(kS);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return saveDialogShows(); }));
-    const std::vector<quint32> dialogOnly = rootPixels(QRect(1540, 300, 760, 480));
+    // The question's warning sign, yellow, where the dialog is.
+    const auto warningShows = [&] {
+        const std::vector<quint32> pixels = rootPixels(QRect(1540, 300, 760, 480));
+        return std::count_if(pixels.begin(), pixels.end(), [](quint32 p) {
+            return ((p >> 16) & 0xff) >= 200 && ((p >> 8) & 0xff) >= 180 && (p & 0xff) <= 80;
+        }) >= 50;
+    };
+    EXPECT_FALSE(warningShows()) << "a question before it was asked";
     typeText(QStringLiteral("older"));
     tap(kReturn);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return rootPixels(QRect(1540, 300, 760, 480)) != dialogOnly; }))
-        << "nothing shows a question";
+    EXPECT_TRUE(TestSupport::waitUntil(warningShows)) << "no question shows";
     pause(1000);
+    TestSupport::keepRootScreenshot(QStringLiteral("app-save-replace-question"), QRect(1540, 300, 760, 480));
     EXPECT_TRUE(programClientWindows().empty()) << "a window opened apart from the overlay";
-    // No: the file and the dialog stay.
-    tap(keyAt(KeyMapping::kVK_ANSI_N));
+    // No, clicked (the button with the red sign): the file and the dialog stay.
+    const std::optional<QPoint> no = centreOf(
+        QRect(1540, 300, 760, 480), [](int r, int g, int b) { return r >= 120 && r - g >= 35 && r - b >= 35; });
+    ASSERT_TRUE(no) << "no No button";
+    click(*no);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !warningShows(); })) << "the click did not answer";
     pause(500);
     EXPECT_TRUE(overlayShows());
     EXPECT_TRUE(saveDialogShows());
@@ -1976,8 +2006,9 @@ TEST_F(SavingRoadX11, TheEditorAddsPngToADottedNameAndAsksInsideTheOverlayBefore
 TEST_F(SavingRoadX11, TheMergeSavesFromTheScreenshotFolderIntoAFolderItMakes)
 {
     const QDir shots(home.filePath(QStringLiteral("shots")));
-    ASSERT_NO_FATAL_FAILURE(launch(R"("imageMergeHotkeyKeyCode": {"int": 46}, "imageMergeHotkeyModifiers": {"int": 768},)"
-        + screenshotsTo(shots.path())));
+    ASSERT_NO_FATAL_FAILURE(
+        launch(R"("imageMergeHotkeyKeyCode": {"int": 46}, "imageMergeHotkeyModifiers": {"int": 768},)"
+            + screenshotsTo(shots.path())));
     const QString first = writePng(QStringLiteral("first.png"), QSize(240, 160), 0x00ffff);
     const QString second = writePng(QStringLiteral("second.png"), QSize(200, 200), 0xff00ff);
     ASSERT_NO_FATAL_FAILURE(copyWithXclip(
@@ -1994,21 +2025,8 @@ TEST_F(SavingRoadX11, TheMergeSavesFromTheScreenshotFolderIntoAFolderItMakes)
                 return false;
             }
             const QRect corner(windows.front().bottomRight() - QPoint(420, 160), QSize(420, 160));
-            const std::vector<quint32> pixels = rootPixels(corner);
-            QRect accent;
-            for (int i = 0; i < int(pixels.size()); ++i) {
-                const int r = (pixels[size_t(i)] >> 16) & 0xff;
-                const int g = (pixels[size_t(i)] >> 8) & 0xff;
-                const int b = pixels[size_t(i)] & 0xff;
-                if (b >= 150 && b - r >= 80 && b > g) {
-                    accent |= QRect(corner.x() + i % corner.width(), corner.y() + i / corner.width(), 1, 1);
-                }
-            }
-            if (accent.width() < 100 || accent.height() < 20) {
-                return false;
-            }
-            save = accent.center();
-            return true;
+            save = centreOf(corner, [](int r, int g, int b) { return b >= 150 && b - r >= 80 && b > g; });
+            return save.has_value();
         },
         30000))
         << "no merge window with an enabled Save button";

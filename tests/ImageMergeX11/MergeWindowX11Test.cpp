@@ -16,6 +16,7 @@
 #include "Platform/FileNameBytes.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/QtPasteboard.h"
+#include "UI/SaveFileDialog.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
 #include "support/ByteNamedFiles.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -113,6 +115,8 @@ protected:
         services.pasteboard = &pasteboard;
         services.addToHistory = [this](const PointImage& image) { history.push_back(image); };
         services.showToast = [this](const QString& key) { toasts.push_back(key); };
+        services.showFailure
+            = [this](const QString& text, double durationS) { failures.emplace_back(text, durationS); };
         services.now = [] { return QDateTime(QDate(2024, 1, 2), QTime(15, 4, 5)); };
     }
 
@@ -150,6 +154,22 @@ protected:
         return *controller;
     }
 
+    // The visible save panel of the window.
+    QFileDialog* savePanel() const
+    {
+        QFileDialog* panel = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            panel = nullptr;
+            for (QFileDialog* candidate : controller->window()->findChildren<QFileDialog*>()) {
+                if (candidate->isVisible()) {
+                    panel = candidate;
+                }
+            }
+            return panel != nullptr;
+        }));
+        return panel;
+    }
+
     std::vector<bool> outputEnabled() const
     {
         return { controller->copyButton()->isEnabled(), controller->saveButton()->isEnabled(),
@@ -179,6 +199,7 @@ protected:
     ImageMergeServices services;
     std::vector<PointImage> history;
     std::vector<QString> toasts;
+    std::vector<std::pair<QString, double>> failures;
     std::function<bool(const PointImage&)> continued = [](const PointImage&) { return true; };
     int closes = 0;
     std::unique_ptr<ImageMergeWindowController> controller;
@@ -245,21 +266,22 @@ TEST_F(MergeWindowX11Test, CopyPutsAPngOnTheClipboardAndTheImageInTheHistory)
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
+TEST_F(MergeWindowX11Test, SaveProposesADatedNameInTheScreenshotFolderAndWritesThePng)
 {
     EXPECT_EQ(ImageMergeWindowController::defaultFilename(QDateTime(QDate(2024, 1, 2), QTime(15, 4, 5))),
         QStringLiteral("vistel-merge-240102-150405.png"));
     EXPECT_EQ(ImageMergeWindowController::defaultFilename(QDateTime(QDate(2031, 12, 30), QTime(23, 59, 1))),
         QStringLiteral("vistel-merge-311230-235901.png"));
 
+    // The screenshot folder, made for the dialog to open in.
+    const QString shots = dir.filePath("shots");
+    Defaults::setScreenshotSaveDirectory(shots);
     open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
     controller->saveClicked();
-    QFileDialog* panel = nullptr;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        panel = controller->window()->findChild<QFileDialog*>();
-        return panel != nullptr && panel->isVisible();
-    }));
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QFileInfo(panel->directory().absolutePath()).canonicalFilePath(), QFileInfo(shots).canonicalFilePath());
     auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);
     EXPECT_EQ(nameField->text(), QStringLiteral("vistel-merge-240102-150405.png"));
@@ -270,52 +292,57 @@ TEST_F(MergeWindowX11Test, SaveProposesADatedNameAndWritesThePngWholeOrNotAtAll)
     EXPECT_EQ(QImage(target).size(), QSize(120, 78));
     EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSaved" }));
     EXPECT_TRUE(history.empty()) << "saving adds no history entry";
-
-    // A write that cannot finish leaves what was there, and no partial file.
-    toasts.clear();
-    const auto image = ImageMergeRenderer::render(*controller->mergeDocument());
-    ASSERT_TRUE(image);
-    controller->writeImage(*image, dir.filePath("missing-folder/merged.png"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing-folder/merged.png")));
-    // A folder in the way of the final rename: the bytes are written, the commit fails.
-    const QString folder = dir.filePath("out");
-    QDir().mkpath(folder + "/merged.png/inside");
-    controller->writeImage(*image, folder + "/merged.png");
-    EXPECT_TRUE(QFileInfo(folder + "/merged.png").isDir());
-    EXPECT_EQ(
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "merged.png" })
-        << "no partial file is left behind";
-    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeFailed", "imageMergeFailed" }));
 }
 
-TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngName)
+// Each place a save can be pointed at: a missing folder is made as the
+// editor makes it; anything else that fails says why, as long as the
+// editor's failures, and leaves what was there.
+TEST_F(MergeWindowX11Test, SaveMakesAMissingFolderAndOtherwiseNamesTheCause)
 {
-    const std::vector<std::pair<QString, QString>> names {
-        { "/t/merged.png", "/t/merged.png" },
-        { "/t/merged.PNG", "/t/merged.PNG" },
-        { "/t/merged.jpg", "/t/merged.jpg.png" },
-        { "/t/merged.png.jpg", "/t/merged.png.jpg.png" },
-        { "/t/merged", "/t/merged.png" },
-    };
-    for (const auto& [chosen, written] : names) {
-        EXPECT_EQ(ImageMergeWindowController::pngPath(chosen), written);
-    }
-
     open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
-    const auto savePanel = [&] {
-        QFileDialog* panel = nullptr;
-        EXPECT_TRUE(TestSupport::waitUntil([&] {
-            const auto panels = controller->window()->findChildren<QFileDialog*>();
-            panel = nullptr;
-            for (QFileDialog* candidate : panels) {
-                if (candidate->isVisible()) {
-                    panel = candidate;
-                }
-            }
-            return panel != nullptr;
-        }));
-        return panel;
+    const auto image = ImageMergeRenderer::render(*controller->mergeDocument());
+    ASSERT_TRUE(image);
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly) && blocker.write("the user's") == 10);
+    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("out/merged.png/inside")));
+    const struct {
+        const char* path;
+        const char* cause;
+    } cases[] = {
+        { "missing/deeper/merged.png", nullptr },
+        { "blocker/merged.png", "Not a directory" },
+        { "out/merged.png", "Is a directory" },
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        toasts.clear();
+        failures.clear();
+        controller->writeImage(*image, dir.filePath(c.path));
+        if (!c.cause) {
+            EXPECT_EQ(QImage(dir.filePath(c.path)).size(), QSize(120, 78));
+            EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSaved" }));
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        EXPECT_TRUE(toasts.empty());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures.front().first,
+            Localizer::string(QStringLiteral("imageMergeSaveFailed")).arg(QString::fromLatin1(c.cause)));
+        EXPECT_EQ(failures.front().second, 3.5);
+    }
+    QFile kept(dir.filePath("blocker"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's"));
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "merged.png" })
+        << "no partial file is left behind";
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/merged.png")).isDir());
+}
+
+TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngNameAndAsksBeforeReplacingIt)
+{
+    open({ imageFile("a.png", { 40, 30 }, Qt::red), imageFile("b.png", { 20, 30 }, Qt::blue) });
     controller->saveClicked();
     QFileDialog* panel = savePanel();
     ASSERT_NE(panel, nullptr);
@@ -327,7 +354,7 @@ TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngName)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(8).startsWith("\x89PNG"));
 
-    // The changed name is taken: nothing is replaced without the panel's question.
+    // The changed name is taken: the panel asks about that name, over itself.
     QFile taken(dir.filePath("taken.jpg.png"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("keep me");
@@ -336,18 +363,31 @@ TEST_F(MergeWindowX11Test, SaveWritesPngDataOnlyUnderAPngName)
     controller->saveClicked();
     panel = savePanel();
     ASSERT_NE(panel, nullptr);
-    panel->selectFile(dir.filePath("taken.jpg"));
-    const QPointer<QFileDialog> first(panel);
-    static_cast<QDialog*>(panel)->accept();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.isNull(); }));
-    auto* nameField = savePanel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(nameField, nullptr);
-    EXPECT_EQ(nameField->text(), QStringLiteral("taken.jpg.png"));
+    const auto asked = [&] {
+        panel->selectFile(dir.filePath("taken.jpg"));
+        static_cast<QDialog*>(panel)->accept();
+        QMessageBox* question = static_cast<SaveFileDialog*>(panel)->replaceQuestion();
+        EXPECT_TRUE(question && TestSupport::waitUntil([&] { return question->isVisible(); }));
+        return question;
+    };
+    QMessageBox* question = asked();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text().contains(QStringLiteral("taken.jpg.png")));
+    EXPECT_TRUE(question->isWindow());
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    question->button(QMessageBox::No)->click();
     ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
     EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("taken.jpg")));
+    taken.close();
+    EXPECT_TRUE(panel->isVisible()) << "No closes the panel";
     EXPECT_TRUE(toasts.empty());
-    savePanel()->reject();
+
+    question = asked();
+    ASSERT_NE(question, nullptr);
+    question->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(QImage(dir.filePath("taken.jpg.png")).size(), QSize(120, 78));
+    EXPECT_FALSE(QFile::exists(dir.filePath("taken.jpg")));
+    EXPECT_EQ(toasts, (std::vector<QString> { "imageMergeSaved" }));
 }
 
 TEST_F(MergeWindowX11Test, ContinueEditingHidesTheWindowBeforeTheEditorGetsTheImageAndKeepsItWhenItCannot)

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -157,6 +160,79 @@ TEST(SaveDestination, DisplayPathShowsTheHomeFolderAsTilde)
     EXPECT_EQ(SaveDestination::displayPath(home + u"/a/../shot.png"_qs), u"~/shot.png"_qs);
     EXPECT_EQ(SaveDestination::displayPath(home + u"1/shot.png"_qs), home + u"1/shot.png"_qs);
     EXPECT_EQ(SaveDestination::displayPath(u"/nonexistent-root/x.png"_qs), u"/nonexistent-root/x.png"_qs);
+}
+
+TEST(SaveDestination, ARequiredExtensionIsAddedUnlessTheNameEndsInIt)
+{
+    const std::pair<QString, QString> names[] = {
+        { u"/t/merged.png"_qs, u"/t/merged.png"_qs },
+        { u"/t/merged.PNG"_qs, u"/t/merged.PNG"_qs },
+        { u"/t/shot.v2"_qs, u"/t/shot.v2.png"_qs },
+        { u"/t/merged.jpg"_qs, u"/t/merged.jpg.png"_qs },
+        { u"/t/merged.png.jpg"_qs, u"/t/merged.png.jpg.png"_qs },
+        { u"/t/merged"_qs, u"/t/merged.png"_qs },
+        { u"/t/png"_qs, u"/t/png.png"_qs },
+        { u"/t/shot.compressed.png"_qs, u"/t/shot.compressed.png"_qs },
+    };
+    for (const auto& [chosen, written] : names) {
+        EXPECT_EQ(SaveDestination::withRequiredExtension(chosen, u"png"_qs), written) << chosen.toStdString();
+    }
+}
+
+// A file chosen in a save dialog: written whole over what was there, into a
+// folder made when missing; what cannot be written says why and leaves what
+// was there.
+TEST(SaveDestination, AChosenFileIsReplacedWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    touch(dir.filePath(u"older.png"_qs), "older");
+    touch(dir.filePath(u"blocker"_qs), "the user's");
+    touch(dir.filePath(u"target.png"_qs), "linked to");
+    ASSERT_TRUE(QFile::link(dir.filePath(u"target.png"_qs), dir.filePath(u"link.png"_qs)));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"folder.png/inside"_qs));
+    const struct {
+        const char* name;
+        std::optional<std::errc> error;
+    } cases[] = {
+        { "new.png", std::nullopt },
+        { "older.png", std::nullopt },
+        { "missing/deeper/new.png", std::nullopt },
+        { "link.png", std::nullopt },
+        { "blocker/new.png", std::errc::not_a_directory },
+        { "folder.png", std::errc::is_a_directory },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        try {
+            EXPECT_EQ(SaveDestination::replaceFile(path, "new bytes"), path);
+            EXPECT_FALSE(c.error) << "no error";
+            EXPECT_EQ(contents(path), QByteArray("new bytes"));
+        } catch (const std::filesystem::filesystem_error& error) {
+            ASSERT_TRUE(c.error) << error.what();
+            EXPECT_EQ(error.code(), std::make_error_code(*c.error));
+            EXPECT_EQ(SaveDestination::failureText(error), QString::fromStdString(error.code().message()));
+        }
+    }
+    EXPECT_TRUE(
+        QFileInfo(dir.filePath(u"link.png"_qs)).isFile() && !QFileInfo(dir.filePath(u"link.png"_qs)).isSymLink());
+    EXPECT_EQ(contents(dir.filePath(u"target.png"_qs)), QByteArray("linked to")) << "a link's target is never written";
+    EXPECT_EQ(contents(dir.filePath(u"blocker"_qs)), QByteArray("the user's"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"folder.png/inside"_qs)).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList({ u".*"_qs }, QDir::Files | QDir::Hidden), QStringList())
+        << "no temporary file is left";
+}
+
+TEST(SaveDestination, ADialogOpensInItsFolderMadeWhenMissingOrAtHome)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(SaveDestination::dialogFolder(dir.filePath(u"shots/new"_qs)), dir.filePath(u"shots/new"_qs));
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"shots/new"_qs)).isDir());
+    touch(dir.filePath(u"blocker"_qs));
+    EXPECT_EQ(SaveDestination::dialogFolder(dir.filePath(u"blocker/shots"_qs)), QDir::homePath());
+    EXPECT_EQ(SaveDestination::dialogFolder(QString()), QDir::homePath());
 }
 
 } // namespace

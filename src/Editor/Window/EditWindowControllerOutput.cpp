@@ -7,6 +7,8 @@
 #include "Editor/Window/EditorScrollCaptureSession.h"
 #include "Editor/Window/EditorScrollView.h"
 #include "Editor/Window/HostedFileDialog.h"
+#include "UI/SaveFileDialog.h"
+#include "Utilities/SaveDestination.h"
 #include "Editor/Window/ToolbarView.h"
 #include "Graphics/WindowEffects.h"
 #include "Platform/Workspace.h"
@@ -164,27 +166,23 @@ void EditWindowController::promptForSaveLocation(const PointImage& image, Screen
     if (view == nullptr) {
         return;
     }
-    QFileDialog* dialog = HostedFileDialog::make(view, QStringLiteral("vistel.editor.saveDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
-    dialog->setDefaultSuffix(QStringLiteral("png"));
+    auto* dialog = new SaveFileDialog(view, QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+    HostedFileDialog::embed(*dialog, view, QStringLiteral("vistel.editor.saveDialog"));
     // The save folder is otherwise made by the first save: made now, the
     // dialog starts there and not in the program's working folder.
-    const QString folder = Defaults::screenshotSaveDirectory();
-    dialog->setDirectory(QDir().mkpath(folder) ? folder : QDir::homePath());
+    dialog->setDirectory(SaveDestination::dialogFolder(Defaults::screenshotSaveDirectory()));
     dialog->selectFile(EditorImageSaver::suggestedFileName(image, quality, QDateTime::currentDateTime()));
     saveDialog_ = dialog;
     QPointer<EditWindowController> self(this);
     QObject::connect(dialog, &QDialog::finished, this, [self, dialog, image, quality](int result) {
-        const QStringList chosen = dialog->selectedFiles();
+        const QString chosen = dialog->chosenPath();
         dialog->deleteLater();
         if (!self) {
             return;
         }
         self->saveDialog_.clear();
         if (result == QDialog::Accepted && !chosen.isEmpty()) {
-            self->finishSave(image, quality, chosen.first());
+            self->finishSave(image, quality, chosen);
         } else {
             self->bringEditorToFront();
         }

@@ -1,18 +1,12 @@
 #include "Editor/Window/EditorImageSaver.h"
 
 #include "ImageOutput/ImageOutputEncoder.h"
-#include "Platform/AtomicFileWrite.h"
 #include "Utilities/FilenameTemplate.h"
 #include "Utilities/Localizer.h"
 #include "Utilities/SaveDestination.h"
-#include "Platform/FileNameBytes.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cstring>
-#include <filesystem>
 
 namespace EditorImageSaver {
 
@@ -35,21 +29,11 @@ Outcome saved(const QString& path)
 
 Outcome writeChosen(const QString& path, const QByteArray& data)
 {
-    std::error_code error;
-    std::filesystem::create_directories(FileNameBytes::encode(QFileInfo(path).absolutePath()).toStdString(), error);
-    if (error) {
-        return failed(QString::fromLocal8Bit(error.message()));
+    try {
+        return saved(SaveDestination::replaceFile(path, data));
+    } catch (const std::exception& error) {
+        return failed(SaveDestination::failureText(error));
     }
-    const AtomicFileWrite::Result result = AtomicFileWrite::replace(FileNameBytes::encode(path), data);
-    switch (result.status) {
-    case AtomicFileWrite::Status::written:
-        return saved(path);
-    case AtomicFileWrite::Status::notRegularFile:
-        return failed(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    case AtomicFileWrite::Status::failed:
-        break;
-    }
-    return failed(QString::fromLocal8Bit(std::strerror(result.error)));
 }
 
 } // namespace
@@ -91,8 +75,8 @@ Outcome write(const EncodedImageOutput& output, const Destination& destination, 
         const QString name = FilenameTemplate::imageFileName(output.fileExtension, output.pixelSize, date, true);
         const QString path = SaveDestination::uniqueFile(destination.folder, name);
         return saved(SaveDestination::writeNewFile(path, output.data));
-    } catch (const std::filesystem::filesystem_error& error) {
-        return failed(QString::fromLocal8Bit(error.code().message()));
+    } catch (const std::exception& error) {
+        return failed(SaveDestination::failureText(error));
     }
 }
 

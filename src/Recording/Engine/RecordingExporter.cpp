@@ -1,18 +1,18 @@
 #include "Recording/Engine/RecordingExporter.h"
 
-#include "Platform/BackgroundTask.h"
-#include "Platform/MainThread.h"
+#include "Platform/FileNameBytes.h"
 #include "Platform/VideoFrameReader.h"
 #include "Recording/Engine/GIFEncoder.h"
 #include "Recording/Engine/RecordingExportError.h"
 #include "Utilities/SaveDestination.h"
-#include "Platform/FileNameBytes.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RecordingExporter {
@@ -21,24 +21,16 @@ namespace {
 
 constexpr int kFallbackSourceFPS = 30;
 
+const QString kTemporaryPrefix = QStringLiteral(".vistel-gif-");
+const QString kTemporarySuffix = QStringLiteral(".part");
+constexpr int kTemporaryIdLength = 12;
+
 QString temporaryPathBeside(const QString& to)
 {
-    const QString suffix
-        = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)).remove(QLatin1Char('-')).left(12);
-    return QFileInfo(to).path() + QStringLiteral("/.vistel-gif-") + suffix + QStringLiteral(".part");
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::filesystem::filesystem_error& e) {
-        return QString::fromStdString(e.code().message());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString::fromUtf8(RecordingExportError(RecordingExportError::Kind::readerFailed).what());
-    }
+    const QString id = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
+                           .remove(QLatin1Char('-'))
+                           .left(kTemporaryIdLength);
+    return QFileInfo(to).path() + QLatin1Char('/') + kTemporaryPrefix + id + kTemporarySuffix;
 }
 
 } // namespace
@@ -52,7 +44,8 @@ int estimatedSourceFPS(double nominalFrameRate)
     return rounded > 0 ? int(std::min(rounded, 1000.0)) : kFallbackSourceFPS;
 }
 
-QString exportGIFNow(VideoFrameReader& reader, const QString& from, const QString& to, int fps)
+QString exportGIFNow(
+    VideoFrameReader& reader, const QString& from, const QString& to, int fps, const CancellationToken& cancellation)
 {
     const std::optional<VideoFrameReader::Track> track = reader.open(from);
     if (!track) {
@@ -66,6 +59,7 @@ QString exportGIFNow(VideoFrameReader& reader, const QString& from, const QStrin
         int frames = 0;
         double endS = 0;
         while (const std::optional<VideoFrameReader::FrameTiming> timing = reader.nextFrame()) {
+            CancellationError::checkCancellation(cancellation);
             const double shownS = timing->durationS > 0 ? timing->durationS : 1.0 / sourceFPS;
             endS
                 = frames == 0 ? timing->presentationTimeS + shownS : std::max(endS, timing->presentationTimeS + shownS);
@@ -90,25 +84,48 @@ QString exportGIFNow(VideoFrameReader& reader, const QString& from, const QStrin
     }
 }
 
-void exportGIF(const QString& from, const QString& to, int fps, QObject* context, Completion completion,
-    std::function<std::unique_ptr<VideoFrameReader>()> makeReader)
+BackgroundTask<QString> exportGIF(
+    const QString& from, const QString& to, int fps, std::function<std::unique_ptr<VideoFrameReader>()> makeReader)
 {
-    const MainThread::Delivery delivery(context);
-    backgroundTaskPool().start(
-        [from, to, fps, delivery, completion = std::move(completion), makeReader = std::move(makeReader)] {
-            Result result;
-            try {
-                const std::unique_ptr<VideoFrameReader> reader = makeReader();
-                result = Result(std::in_place_index<savedPath>, exportGIFNow(*reader, from, to, fps));
-            } catch (...) {
-                result = Result(std::in_place_index<failure>, describe(std::current_exception()));
-            }
-            delivery.post([completion, result] {
-                if (completion) {
-                    completion(result);
-                }
-            });
+    return BackgroundTask<QString>::start(
+        [from, to, fps, makeReader = std::move(makeReader)](const CancellationToken& cancellation) {
+            const std::unique_ptr<VideoFrameReader> reader = makeReader();
+            return exportGIFNow(*reader, from, to, fps, cancellation);
         });
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return SaveDestination::failureText(e);
+    } catch (...) {
+        return QString::fromUtf8(RecordingExportError(RecordingExportError::Kind::readerFailed).what());
+    }
+}
+
+int removeAbandonedExports(const QString& folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^%1[0-9a-f]{%2}%3$")
+                                             .arg(QRegularExpression::escape(kTemporaryPrefix))
+                                             .arg(kTemporaryIdLength)
+                                             .arg(QRegularExpression::escape(kTemporarySuffix)));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& name : dir.entryList({ kTemporaryPrefix + QLatin1Char('*') + kTemporarySuffix },
+             QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+        if (!ours.match(name).hasMatch()) {
+            continue;
+        }
+        const QByteArray path = FileNameBytes::encode(dir.filePath(name));
+        struct stat info { };
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && ::unlink(path.constData()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace RecordingExporter

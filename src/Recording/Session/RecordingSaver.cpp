@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
+#include <algorithm>
 
 namespace {
 
@@ -26,15 +26,15 @@ constexpr double kFailureToastS = 3.5;
 constexpr double kExportingToastS = 600;
 constexpr int kGIFFramesPerSecond = 15;
 
-QString describe(const std::exception& error)
-{
-    if (const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
-        return QString::fromStdString(fileError->code().message());
-    }
-    return QString::fromUtf8(error.what());
-}
+// A cancelled export stops within a frame.
+constexpr std::chrono::milliseconds kCancelledExportStopLimit(2000);
 
 } // namespace
+
+struct RecordingSaver::RunningExport {
+    BackgroundTask<QString> task;
+    QString source;
+};
 
 RecordingSaver::RecordingSaver(RecordingSaverServices services, QObject* parent)
     : QObject(parent)
@@ -72,17 +72,10 @@ void RecordingSaver::promptToChooseRecordingFormat(const QString& temporaryPath)
 
 void RecordingSaver::saveRecordingToConfiguredDirectory(const QString& temporaryPath, ScreenRecordingFormat format)
 {
-    const QString extension = rawValue(format);
-    const QString fileName = FilenameTemplate::recordingFileName(extension, QDateTime::currentDateTime(), true);
-    QString destination;
-    try {
-        destination = SaveDestination::uniqueFile(Defaults::recordingSaveDirectory(), fileName);
-    } catch (const std::exception& error) {
-        QFile::remove(temporaryPath);
-        showFailure(describe(error));
-        return;
+    const QString fileName = FilenameTemplate::recordingFileName(rawValue(format), QDateTime::currentDateTime(), true);
+    if (const std::optional<QString> destination = placeInRecordingFolder(temporaryPath, fileName)) {
+        saveRecording(temporaryPath, *destination, format);
     }
-    saveRecording(temporaryPath, destination, format);
 }
 
 void RecordingSaver::saveRecording(
@@ -95,27 +88,82 @@ void RecordingSaver::saveRecording(
         return;
     }
     showToast(Localizer::string(QStringLiteral("recordingExportingGIF")), kExportingToastS);
-    ++pendingExports_;
-    RecordingExporter::exportGIF(
-        temporaryPath, destination, kGIFFramesPerSecond, this,
-        [this, temporaryPath](const RecordingExporter::Result& result) {
-            --pendingExports_;
-            if (services_.dismissToast) {
-                services_.dismissToast();
-            } else {
-                ToastWindow::dismissForCaptureIfNeeded();
-            }
-            if (result.index() == RecordingExporter::failure) {
-                showFailure(std::get<RecordingExporter::failure>(result));
-                if (services_.workspace) {
-                    services_.workspace->revealFile(temporaryPath);
-                }
-                return;
-            }
-            QFile::remove(temporaryPath);
-            showSavedRecording(std::get<RecordingExporter::savedPath>(result));
-        },
-        frameReaderMaker());
+    auto running = std::make_shared<RunningExport>(RunningExport {
+        RecordingExporter::exportGIF(temporaryPath, destination, kGIFFramesPerSecond, frameReaderMaker()),
+        temporaryPath });
+    exports_.push_back(running);
+    running->task.onFinished(this, [this, running](const BackgroundTask<QString>&) { settleExport(running); });
+}
+
+void RecordingSaver::settleExport(const std::shared_ptr<RunningExport>& running)
+{
+    // Settled once: at quit, or when its result comes back.
+    const auto found = std::find(exports_.begin(), exports_.end(), running);
+    if (found == exports_.end()) {
+        return;
+    }
+    exports_.erase(found);
+    if (services_.dismissToast) {
+        services_.dismissToast();
+    } else {
+        ToastWindow::dismissForCaptureIfNeeded();
+    }
+    QString saved;
+    try {
+        saved = running->task.value();
+    } catch (const CancellationError&) {
+        // Cut short by quitting: the recording stays for the next start.
+        return;
+    } catch (...) {
+        showFailure(RecordingExporter::describe(std::current_exception()));
+        reveal(running->source);
+        return;
+    }
+    QFile::remove(running->source);
+    showSavedRecording(saved);
+}
+
+void RecordingSaver::finishExportsBeforeQuit(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const auto& running : exports_) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        running->task.waitFor(std::max(left, std::chrono::milliseconds(0)));
+    }
+    for (const auto& running : exports_) {
+        if (!running->task.isFinished()) {
+            running->task.cancel();
+            running->task.waitFor(kCancelledExportStopLimit);
+        }
+    }
+    const std::vector<std::shared_ptr<RunningExport>> ended = exports_;
+    for (const auto& running : ended) {
+        if (running->task.isFinished()) {
+            settleExport(running);
+        }
+    }
+}
+
+void RecordingSaver::removeAbandonedExports()
+{
+    RecordingExporter::removeAbandonedExports(Defaults::recordingSaveDirectory());
+}
+
+std::optional<QString> RecordingSaver::placeInRecordingFolder(const QString& recording, const QString& fileName)
+{
+    const QString folder = Defaults::recordingSaveDirectory();
+    try {
+        return SaveDestination::uniqueFile(folder, fileName);
+    } catch (const std::exception& error) {
+        // The recording is the user's work: it stays where it is, and is shown.
+        showToast(Localizer::string(QStringLiteral("recordingFolderUnusable"))
+                      .arg(SaveDestination::displayPath(folder), SaveDestination::failureText(error),
+                          SaveDestination::displayPath(QFileInfo(recording).path())),
+            kFailureToastS);
+        reveal(recording);
+        return std::nullopt;
+    }
 }
 
 std::function<std::unique_ptr<VideoFrameReader>()> RecordingSaver::frameReaderMaker() const
@@ -131,10 +179,8 @@ std::optional<QString> RecordingSaver::moveIntoPlace(const QString& temporaryPat
         return SaveDestination::moveNewFile(temporaryPath, destination);
     } catch (const std::exception& error) {
         // The recording stays where it is, and the user is shown it.
-        showFailure(describe(error));
-        if (services_.workspace) {
-            services_.workspace->revealFile(temporaryPath);
-        }
+        showFailure(SaveDestination::failureText(error));
+        reveal(temporaryPath);
         return std::nullopt;
     }
 }
@@ -179,14 +225,11 @@ void RecordingSaver::saveRecoveredRecording(const QString& path)
 {
     const QString fileName
         = FilenameTemplate::recordingFileName(QStringLiteral("mp4"), QFileInfo(path).lastModified(), true);
-    QString destination;
-    try {
-        destination = SaveDestination::uniqueFile(Defaults::recordingSaveDirectory(), fileName);
-    } catch (const std::exception& error) {
-        showFailure(describe(error));
+    const std::optional<QString> destination = placeInRecordingFolder(path, fileName);
+    if (!destination) {
         return;
     }
-    if (const auto saved = moveIntoPlace(path, destination)) {
+    if (const auto saved = moveIntoPlace(path, *destination)) {
         announceSaved(*saved, QStringLiteral("recordingRecovered"));
     }
 }
@@ -198,7 +241,14 @@ void RecordingSaver::announceSaved(const QString& path, const QString& textKey)
     }
     const QString folder = SaveDestination::displayPath(QFileInfo(path).path());
     showToast(Localizer::string(textKey).arg(folder), kConfirmationToastS);
-    if (Defaults::autoRevealSavedFiles() && services_.workspace) {
+    if (Defaults::autoRevealSavedFiles()) {
+        reveal(path);
+    }
+}
+
+void RecordingSaver::reveal(const QString& path)
+{
+    if (services_.workspace) {
         services_.workspace->revealFile(path);
     }
 }

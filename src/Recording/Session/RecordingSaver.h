@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class VideoFrameReader;
 
@@ -37,21 +39,37 @@ public:
     // stays for the next start.
     void recoverInterruptedRecording(const QString& path);
 
+    // At quit: waits up to `limit` for the GIF exports still running and
+    // finishes those that end as saves; the others are cancelled, leave no
+    // part of a GIF behind, and their recordings stay to be recovered once at
+    // the next start.
+    void finishExportsBeforeQuit(std::chrono::milliseconds limit);
+    // At start: what exports cut short by a killed program left in the
+    // recording folder goes.
+    void removeAbandonedExports();
+
     // GIF exports and recoveries still running.
-    int pendingExports() const { return pendingExports_; }
+    int pendingExports() const { return int(exports_.size()); }
     int pendingRecoveries() const { return pendingRecoveries_; }
 
 private:
+    struct RunningExport;
+
     void saveRecoveredRecording(const QString& path);
+    // The place in the recording folder for a file of this name; none (and
+    // the recording kept and shown) when the folder cannot be used.
+    std::optional<QString> placeInRecordingFolder(const QString& recording, const QString& fileName);
     std::function<std::unique_ptr<VideoFrameReader>()> frameReaderMaker() const;
     // The file moved to `destination`; none (and the failure shown) when it
     // could not be.
     std::optional<QString> moveIntoPlace(const QString& temporaryPath, const QString& destination);
+    void settleExport(const std::shared_ptr<RunningExport>& running);
     void announceSaved(const QString& path, const QString& textKey);
+    void reveal(const QString& path);
     void showToast(const QString& text, double durationS);
     void showFailure(const QString& description);
 
     RecordingSaverServices services_;
-    int pendingExports_ = 0;
+    std::vector<std::shared_ptr<RunningExport>> exports_;
     int pendingRecoveries_ = 0;
 };

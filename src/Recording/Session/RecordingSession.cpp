@@ -534,6 +534,7 @@ void RecordingSession::finishRecording(const std::optional<QString>& path, const
 
 void RecordingSession::recoverInterruptedRecordings()
 {
+    saver_->removeAbandonedExports();
     if (!services_.interruptedRecordings) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
 #include "Recording/Engine/GIFEncoder.h"
 #include "Recording/Engine/RecordingExportError.h"
+#include "Platform/CancellationError.h"
 #include "Recording/Engine/RecordingExporter.h"
 #include "support/GifInfo.h"
 #include "support/MediaProbe.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -250,23 +252,62 @@ TEST_F(GIFExportFailureTest, AnExistingFileKeepsItsNameAndTheGIFTakesTheNextOne)
     existing.write("keep me");
     existing.close();
 
-    bool done = false;
-    RecordingExporter::Result result;
-    QObject context;
-    RecordingExporter::exportGIF(
-        mp4, out(), 15, &context,
-        [&](const RecordingExporter::Result& r) {
-            result = r;
-            done = true;
-        },
-        [] { return std::make_unique<FFmpegVideoFrameReader>(); });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }, 30000));
-    ASSERT_EQ(result.index(), RecordingExporter::savedPath) << std::get<1>(result).toStdString();
-    EXPECT_EQ(std::get<RecordingExporter::savedPath>(result), dir.filePath(QStringLiteral("out/rec 2.gif")));
+    const BackgroundTask<QString> task
+        = RecordingExporter::exportGIF(mp4, out(), 15, [] { return std::make_unique<FFmpegVideoFrameReader>(); });
+    ASSERT_TRUE(task.waitFor(std::chrono::seconds(30)));
+    EXPECT_EQ(task.value(), dir.filePath(QStringLiteral("out/rec 2.gif")));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
     EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("out"))).size(), 2);
     EXPECT_TRUE(QFile::exists(mp4));
+}
+
+// Quitting cancels an export: it stops within a frame and leaves nothing
+// beside the destination; the recording stays.
+TEST_F(GIFExportFailureTest, ACancelledExportStopsAndLeavesNothing)
+{
+    const QString mp4 = dir.filePath(QStringLiteral("in.mp4"));
+    ASSERT_TRUE(makeFixture(mp4, 30, 1.0));
+    FFmpegVideoFrameReader reader;
+    CancellationToken cancellation;
+    cancellation.cancel();
+    EXPECT_THROW(RecordingExporter::exportGIFNow(reader, mp4, out(), 15, cancellation), CancellationError);
+    EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_TRUE(QFile::exists(mp4));
+}
+
+TEST(GIFExportLeftoversTest, OnlyTheTemporaryFilesOfExportsAreRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto make = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+    };
+    const QStringList ours { QStringLiteral(".vistel-gif-0123456789ab.part"),
+        QStringLiteral(".vistel-gif-ffffffffffff.part") };
+    const QStringList theirs { QStringLiteral(".vistel-gif-notes.part"),
+        QStringLiteral(".vistel-gif-0123456789ab.part.txt"), QStringLiteral("vistel-gif-0123456789ab.part"),
+        QStringLiteral(".vistel-gif-0123456789AB.part"), QStringLiteral("film.part"), QStringLiteral("take.gif") };
+    for (const QString& name : ours + theirs) {
+        make(name);
+    }
+    // Named like ours but not a file of ours: a link (its target stays) and a folder.
+    make(QStringLiteral("target"));
+    ASSERT_TRUE(QFile::link(
+        dir.filePath(QStringLiteral("target")), dir.filePath(QStringLiteral(".vistel-gif-aaaaaaaaaaaa.part"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".vistel-gif-bbbbbbbbbbbb.part")));
+
+    EXPECT_EQ(RecordingExporter::removeAbandonedExports(dir.path()), 2);
+    QStringList left
+        = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected = theirs
+        + QStringList { QStringLiteral("target"), QStringLiteral(".vistel-gif-aaaaaaaaaaaa.part"),
+              QStringLiteral(".vistel-gif-bbbbbbbbbbbb.part") };
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(RecordingExporter::removeAbandonedExports(dir.filePath(QStringLiteral("missing"))), 0);
 }
 
 } // namespace

@@ -4,17 +4,22 @@
 #include "Recording/Session/RecordingSaver.h"
 #include "Platform/Fakes/FakeWorkspace.h"
 #include "Platform/FFmpeg/FFmpegVideoFrameReader.h"
+#include "Platform/VideoFrameReader.h"
 #include "Utilities/Defaults.h"
 #include "Utilities/Localizer.h"
+#include "Utilities/SaveDestination.h"
 #include "support/GifInfo.h"
 #include "support/MediaProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -152,17 +157,123 @@ TEST_F(RecordingSaverTest, AFailedMoveKeepsTheRecordingAndShowsIt)
     EXPECT_TRUE(history.empty());
 }
 
-TEST_F(RecordingSaverTest, AFolderThatCannotBeMadeDropsTheRecordingWithTheReason)
+// The recording is the user's work: a recording folder that cannot be used
+// keeps it where it is, shows it, and says which folder and why.
+TEST_F(RecordingSaverTest, AFolderThatCannotBeUsedKeepsTheRecordingShowsItAndNamesTheFolder)
 {
-    QFile blocker(home.filePath(QStringLiteral("Videos")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString tmp = recording();
-    saver()->saveRecordingToConfiguredDirectory(tmp, ScreenRecordingFormat::mp4);
-    EXPECT_FALSE(QFile::exists(tmp));
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_NE(toasts.front(), Localizer::string(QStringLiteral("recordingFailed")).arg(QString()));
-    EXPECT_TRUE(toasts.front().startsWith(Localizer::string(QStringLiteral("recordingFailed")).arg(QString())));
+    const bool privileged = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        ScreenRecordingFormat format;
+        std::function<void()> blockFolder;
+        std::errc reason;
+    } cases[] = {
+        { "under a file, MP4", ScreenRecordingFormat::mp4,
+            [&] {
+                QFile blocker(home.filePath(QStringLiteral("Videos")));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            },
+            std::errc::not_a_directory },
+        { "under a file, GIF", ScreenRecordingFormat::gif,
+            [&] {
+                QFile blocker(home.filePath(QStringLiteral("Videos")));
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            },
+            std::errc::not_a_directory },
+        { "in a folder that takes nothing new", ScreenRecordingFormat::mp4,
+            [&] {
+                ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Videos"))));
+                QFile::setPermissions(home.filePath(QStringLiteral("Videos")), QFile::ReadOwner | QFile::ExeOwner);
+            },
+            std::errc::permission_denied },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (privileged && c.reason == std::errc::permission_denied) {
+            continue;
+        }
+        toasts.clear();
+        workspace.revealed.clear();
+        c.blockFolder();
+        const QString tmp = recording();
+        auto s = saver();
+        s->saveRecordingToConfiguredDirectory(tmp, c.format);
+        EXPECT_EQ(s->pendingExports(), 0) << "an export began";
+        EXPECT_TRUE(QFile::exists(tmp));
+        EXPECT_EQ(workspace.revealed, QStringList { tmp });
+        EXPECT_EQ(toasts,
+            QStringList { Localizer::string(QStringLiteral("recordingFolderUnusable"))
+                              .arg(QStringLiteral("~/Videos/rec"),
+                                  QString::fromStdString(std::make_error_code(c.reason).message()),
+                                  SaveDestination::displayPath(temporary.path())) });
+        EXPECT_TRUE(history.empty());
+        QFile::setPermissions(
+            home.filePath(QStringLiteral("Videos")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(home.filePath(QStringLiteral("Videos"))).removeRecursively();
+        QFile::remove(home.filePath(QStringLiteral("Videos")));
+        QFile::remove(tmp);
+    }
+}
+
+// Frames without end, slowly: an export of it runs until it is cancelled.
+class EndlessFrames final : public VideoFrameReader {
+public:
+    std::optional<Track> open(const QString&) override { return Track { 30, 64, 48 }; }
+    std::optional<FrameTiming> nextFrame() override
+    {
+        QThread::msleep(5);
+        return FrameTiming { double(frame_++) / 30, 1.0 / 30 };
+    }
+    QImage currentImage() override
+    {
+        QImage image(64, 48, QImage::Format_RGBA8888);
+        image.fill(QColor::fromRgb(QRgb(0xff000000 | (frame_ * 2654435761U))));
+        return image;
+    }
+
+private:
+    quint32 frame_ = 0;
+};
+
+// At quit the loop no longer runs: an export that ends within the limit is
+// finished as a save there and then; one that does not is cancelled, leaves
+// no part of a GIF, and its recording stays to be recovered.
+TEST_F(RecordingSaverTest, QuitFinishesAnExportThatEndsInTimeAndCancelsTheRest)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    auto s = saver();
+    const QString quick = recording(QStringLiteral("quick.mp4"));
+    s->saveRecording(quick, folder() + QStringLiteral("/quick.gif"), ScreenRecordingFormat::gif);
+    s->finishExportsBeforeQuit(std::chrono::seconds(30));
+    EXPECT_EQ(s->pendingExports(), 0);
+    EXPECT_EQ(history, std::vector<QString> { folder() + QStringLiteral("/quick.gif") });
+    EXPECT_FALSE(QFile::exists(quick));
+    EXPECT_EQ(toasts.back(), savedToast());
+
+    RecordingSaverServices endless;
+    endless.workspace = &workspace;
+    endless.addToHistory = [this](const QString& path) { history.push_back(path); };
+    endless.makeFrameReader = [] { return std::make_unique<EndlessFrames>(); };
+    endless.showToast = [this](const QString& text, double) { toasts.push_back(text); };
+    endless.dismissToast = [this] { ++dismissed; };
+    RecordingSaver slow(endless);
+    toasts.clear();
+    workspace.revealed.clear();
+    const QString source = recording(QStringLiteral("long.mp4"));
+    slow.saveRecording(source, folder() + QStringLiteral("/long.gif"), ScreenRecordingFormat::gif);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return saved().size() == 2; })) << "the export wrote nothing";
+    slow.finishExportsBeforeQuit(std::chrono::milliseconds(100));
+    EXPECT_EQ(slow.pendingExports(), 0);
+    EXPECT_EQ(saved(), QStringList { QStringLiteral("quick.gif") });
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(toasts, QStringList { Localizer::string(QStringLiteral("recordingExportingGIF")) })
+        << "a cancelled export is no failure";
+    EXPECT_TRUE(workspace.revealed.isEmpty());
+    EXPECT_EQ(history.size(), 1u);
+    // Its result, delivered later, settles nothing twice.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(history.size(), 1u);
+    EXPECT_EQ(toasts.size(), 1);
 }
 
 // The real prompt, answered by the test once it is up.
