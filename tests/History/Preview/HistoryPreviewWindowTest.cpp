@@ -380,31 +380,55 @@ TEST_F(HistoryPreviewWindowTest, EditingATextSavesThroughTheStoreAndKeepsTheFile
     EXPECT_EQ(QDir(env.historyDir).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A text save the store refuses or cannot finish: the sheet says why, the
+// edit stays open, and the entry keeps its text (a deleted one is not made
+// again). The store's own table holds the text that is too long.
 TEST_F(HistoryPreviewWindowTest, AFailedSaveShowsTheSheetAndKeepsTheWindow)
 {
-    const QString path = env.addText("keep me", 10);
-    auto& preview = open(entriesOf(HistoryEntryKind::Type::text));
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        QCoreApplication::processEvents();
-        return preview.isTextLoaded();
-    }));
-    press(xE, Qt::Key_E);
-    preview.textView()->clear();
-    // An empty text is refused by the store.
-    EXPECT_TRUE(press(xEscape, Qt::Key_Escape));
-    EXPECT_FALSE(preview.isClosed());
-    ASSERT_TRUE(preview.hasSheet());
-    EXPECT_EQ(preview.sheet()->text(), tr("historyPreviewTextSaveFailed"));
-    EXPECT_TRUE(preview.isEditingText());
-    // The sheet has the keyboard now; the preview does not act on keys.
-    EXPECT_FALSE(handle(xEscape, Qt::Key_Escape));
-    preview.close();
-    EXPECT_FALSE(preview.isClosed());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "keep me");
-    EXPECT_EQ(QDir(env.historyDir).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    preview.sheet()->reject();
+    const struct {
+        const char* name;
+        QString text;
+        bool entryDeleted;
+        const char* reason;
+    } cases[] = {
+        { "empty", QString(), false, "historyTextSaveEmpty" },
+        { "entry deleted meanwhile", QStringLiteral("edited"), true, "historyTextSaveFailed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = env.addText("keep me", 10);
+        auto& preview = open(entriesOf(HistoryEntryKind::Type::text));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return preview.isTextLoaded();
+        }));
+        press(xE, Qt::Key_E);
+        preview.textView()->setPlainText(c.text);
+        if (c.entryDeleted) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        EXPECT_TRUE(press(xEscape, Qt::Key_Escape));
+        EXPECT_FALSE(preview.isClosed());
+        ASSERT_TRUE(preview.hasSheet());
+        EXPECT_EQ(preview.sheet()->text(), tr("historyPreviewTextSaveFailed"));
+        EXPECT_EQ(preview.sheet()->informativeText(), tr(c.reason));
+        EXPECT_TRUE(preview.isEditingText());
+        // The sheet has the keyboard now; the preview does not act on keys.
+        EXPECT_FALSE(handle(xEscape, Qt::Key_Escape));
+        preview.close();
+        EXPECT_FALSE(preview.isClosed());
+        if (c.entryDeleted) {
+            EXPECT_FALSE(QFile::exists(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "keep me");
+        }
+        EXPECT_EQ(QDir(env.historyDir).entryList(QDir::Files | QDir::Hidden).size(), c.entryDeleted ? 0 : 1);
+        preview.sheet()->reject();
+        QFile::remove(path);
+        controller.reset();
+    }
 }
 
 TEST_F(HistoryPreviewWindowTest, RecognisedLinesGiveAnOverlayWhoseSelectionIsCopied)

@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <random>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,43 @@ TEST(RecordingRecoveryTest, OnlyRecordingsNoRunningRecordingHoldsAreTaken)
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_TRUE(QFile::exists(running->path()));
     EXPECT_TRUE(QFile::exists(other.fileName()));
+    scenario.TearDown();
+}
+
+// A recording folder that cannot be used keeps the recovered recording
+// where it is, shows it and names the folder; the next start, with the
+// folder usable again, saves it once.
+TEST(RecordingRecoveryTest, ARecordingThatCannotBePlacedStaysShownAndIsSavedAtTheNextStart)
+{
+    QTemporaryDir samples;
+    ASSERT_TRUE(samples.isValid());
+    const KilledRecording killed = writeKilledRecording(samples.path());
+    RecoveryScenario scenario;
+    scenario.SetUp();
+    const QString left = scenario.leave(killed.bytes);
+    const QString blocker = scenario.home.filePath(QStringLiteral("Videos"));
+    QFile block(blocker);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly) && block.write("the user's") == 10);
+    block.close();
+
+    ASSERT_TRUE(scenario.recover());
+    EXPECT_TRUE(contentsOf(left) == killed.bytes);
+    EXPECT_EQ(scenario.workspace.revealed, QStringList { left });
+    EXPECT_TRUE(
+        scenario.lastToastIs(Localizer::string(QStringLiteral("recordingFolderUnusable"))
+                                 .arg(QStringLiteral("~/Videos/rec"),
+                                     QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message()),
+                                     SaveDestination::displayPath(scenario.folder.path()))));
+    EXPECT_TRUE(scenario.history.empty());
+    EXPECT_EQ(contentsOf(blocker), QByteArray("the user's"));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(scenario.recover());
+    EXPECT_FALSE(QFile::exists(left));
+    ASSERT_EQ(scenario.history.size(), 1u);
+    EXPECT_TRUE(contentsOf(scenario.history.front()) == killed.bytes);
+    ASSERT_TRUE(scenario.recover());
+    EXPECT_EQ(scenario.history.size(), 1u) << "recovered twice";
     scenario.TearDown();
 }
 

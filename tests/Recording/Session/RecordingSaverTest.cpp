@@ -125,22 +125,61 @@ TEST_F(RecordingSaverTest, GIFPreferenceExportsWithoutAskingAndRemovesTheMP4)
     EXPECT_FALSE(defaults.db().keys().contains(QStringLiteral("recordingSaveFormat")));
 }
 
+// Every way a GIF export can fail says why, keeps the recording and shows
+// it, and leaves no part of a GIF and nothing in the history.
 TEST_F(RecordingSaverTest, AFailedExportKeepsTheRecordingAndShowsIt)
 {
-    const QString sound = temporary.filePath(QStringLiteral("sound.mp4"));
-    ASSERT_TRUE(MediaProbe::run(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("sine=d=0.3"), sound }));
-    auto s = saver();
-    s->saveRecordingToConfiguredDirectory(sound, ScreenRecordingFormat::gif);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return s->pendingExports() == 0; }, 30000));
-    EXPECT_EQ(toasts.back(),
-        Localizer::string(QStringLiteral("recordingFailed"))
-            .arg(QStringLiteral("The recording did not contain a video track")));
-    EXPECT_TRUE(QFile::exists(sound));
-    EXPECT_EQ(workspace.revealed, QStringList { sound });
-    EXPECT_TRUE(saved().isEmpty());
-    EXPECT_TRUE(history.empty());
+    const auto failure
+        = [](const QString& reason) { return Localizer::string(QStringLiteral("recordingFailed")).arg(reason); };
+    const auto soundOnly = [this] {
+        const QString sound = temporary.filePath(QStringLiteral("sound.mp4"));
+        EXPECT_TRUE(MediaProbe::run(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), QStringLiteral("sine=d=0.3"), sound }));
+        return sound;
+    };
+    const auto damaged = [this] {
+        const QString path = recording(QStringLiteral("damaged.mp4"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        file.seek(size / 3);
+        file.write(QByteArray(int(size - size / 3), '\x5a'));
+        return path;
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> source;
+        QString destination;
+        std::optional<QString> reason;
+    } cases[] = {
+        { "no picture", soundOnly, folder() + QStringLiteral("/take.gif"),
+            QStringLiteral("The recording did not contain a video track") },
+        { "damaged frames", damaged, folder() + QStringLiteral("/take.gif"), std::nullopt },
+        { "folder gone before the GIF was placed", [this] { return recording(); },
+            folder() + QStringLiteral("/gone/take.gif"), std::nullopt },
+    };
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        workspace.revealed.clear();
+        const QString source = c.source();
+        auto s = saver();
+        s->saveRecording(source, c.destination, ScreenRecordingFormat::gif);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return s->pendingExports() == 0; }, 30000));
+        ASSERT_EQ(toasts.size(), 2);
+        if (c.reason) {
+            EXPECT_EQ(toasts.back(), failure(*c.reason));
+        } else {
+            EXPECT_TRUE(toasts.back().startsWith(failure(QString()))) << toasts.back().toStdString();
+            EXPECT_GT(toasts.back().size(), failure(QString()).size()) << "no reason given";
+        }
+        EXPECT_TRUE(QFileInfo(source).isFile() && QFileInfo(source).size() > 0);
+        EXPECT_EQ(workspace.revealed, QStringList { source });
+        EXPECT_TRUE(saved().isEmpty()) << saved().join(' ').toStdString();
+        EXPECT_TRUE(history.empty());
+    }
 }
 
 TEST_F(RecordingSaverTest, AFailedMoveKeepsTheRecordingAndShowsIt)

@@ -127,21 +127,45 @@ TEST_F(UploadManagerTest, CopiesExactlyTheLinkAndRecordsItAndIgnoresASecondCall)
     EXPECT_TRUE(server.requests().value(1).body.contains("filename=\"shot.compressed.png\""));
 }
 
+// However an upload fails, the toast says why, the image is kept in the
+// history without a link, and the clipboard is left as it was.
 TEST_F(UploadManagerTest, AFailedUploadStillRecordsTheImageWithoutALink)
 {
-    UploadTestServer server({}, [](const UploadTestServer::Request&) {
-        return UploadTestServer::Reply { 500, "disk full", {} };
-    });
-    useCustomProvider(server.port());
-    manager_->upload(image());
-    ASSERT_TRUE(waitForIdle());
-    ASSERT_EQ(history_.size(), 1u);
-    EXPECT_FALSE(history_[0].second);
-    ASSERT_EQ(toasts_.size(), 1u);
-    EXPECT_EQ(toasts_[0].message,
-        Localizer::string(QStringLiteral("uploadFailedPrefix")) + u' '
-            + UploadError::server(500, "disk full").description());
-    EXPECT_EQ(pasteboard_.writeCount(), 0);
+    const QString failedPrefix = Localizer::string(QStringLiteral("uploadFailedPrefix")) + u' ';
+    const struct {
+        const char* name;
+        std::optional<UploadTestServer::Reply> reply; // none: nothing listens
+        std::optional<QString> reason;
+    } cases[] = {
+        { "server error", UploadTestServer::Reply { 500, "disk full", {} },
+            UploadError::server(500, "disk full").description() },
+        { "an answer without a link", UploadTestServer::Reply { 200, R"({"status":"ok"})", {} }, std::nullopt },
+        { "nothing listens", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history_.clear();
+        toasts_.clear();
+        auto server = std::make_unique<UploadTestServer>(
+            UploadTestServer::Options {}, [reply = c.reply](const UploadTestServer::Request&) { return *reply; });
+        useCustomProvider(server->port());
+        if (!c.reply) {
+            server.reset();
+        }
+        manager_->upload(image());
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_EQ(history_.size(), 1u);
+        EXPECT_EQ(history_[0].first, QSize(40, 30));
+        EXPECT_FALSE(history_[0].second);
+        ASSERT_EQ(toasts_.size(), 1u);
+        if (c.reason) {
+            EXPECT_EQ(toasts_[0].message, failedPrefix + *c.reason);
+        } else {
+            EXPECT_TRUE(toasts_[0].message.startsWith(failedPrefix)) << toasts_[0].message.toStdString();
+            EXPECT_GT(toasts_[0].message.size(), failedPrefix.size() + 1) << "no reason given";
+        }
+        EXPECT_EQ(pasteboard_.writeCount(), 0);
+    }
 }
 
 TEST_F(UploadManagerTest, AnImageWithoutPixelsIsRecordedAndReported)
