@@ -220,16 +220,28 @@ TEST(RecordingRecoveryTest, OnlyWhatDecodesIsSavedCutBackToItsLastWholeFragment)
     }
 }
 
-TEST(RecordingRecoveryTest, OnlyRecordingsNoRunningRecordingHoldsAreTaken)
-{
+// A session whose recording folder holds a whole recording a killed run left.
+class KilledRecordingRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(samples.isValid());
+        killed = writeKilledRecording(samples.path());
+        scenario.SetUp();
+        left = scenario.leave(killed.bytes);
+    }
+    void TearDown() override { scenario.TearDown(); }
+
     QTemporaryDir samples;
-    ASSERT_TRUE(samples.isValid());
-    const KilledRecording killed = writeKilledRecording(samples.path());
-    // One left behind by a killed run, one just begun (still empty) and a
-    // file of another naming.
+    KilledRecording killed;
     RecoveryScenario scenario;
-    scenario.SetUp();
-    const QString left = scenario.leave(killed.bytes);
+    QString left;
+};
+
+TEST_F(KilledRecordingRecoveryTest, OnlyRecordingsNoRunningRecordingHoldsAreTaken)
+{
+    // Beside the one left behind by a killed run, one just begun (still
+    // empty) and a file of another naming.
     auto running = RecordingTemporaryFile::create(scenario.folder.path(), QDateTime::currentDateTime());
     ASSERT_TRUE(running);
     QFile other(scenario.folder.filePath(QStringLiteral("notes.mp4")));
@@ -246,20 +258,13 @@ TEST(RecordingRecoveryTest, OnlyRecordingsNoRunningRecordingHoldsAreTaken)
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_TRUE(QFile::exists(running->path()));
     EXPECT_TRUE(QFile::exists(other.fileName()));
-    scenario.TearDown();
 }
 
 // A recording folder that cannot be used keeps the recovered recording
 // where it is, shows it and names the folder; the next start, with the
 // folder usable again, saves it once.
-TEST(RecordingRecoveryTest, ARecordingThatCannotBePlacedStaysShownAndIsSavedAtTheNextStart)
+TEST_F(KilledRecordingRecoveryTest, ARecordingThatCannotBePlacedStaysShownAndIsSavedAtTheNextStart)
 {
-    QTemporaryDir samples;
-    ASSERT_TRUE(samples.isValid());
-    const KilledRecording killed = writeKilledRecording(samples.path());
-    RecoveryScenario scenario;
-    scenario.SetUp();
-    const QString left = scenario.leave(killed.bytes);
     const QString blocker = scenario.home.filePath(QStringLiteral("Videos"));
     QFile block(blocker);
     ASSERT_TRUE(block.open(QIODevice::WriteOnly) && block.write("the user's") == 10);
@@ -283,7 +288,6 @@ TEST(RecordingRecoveryTest, ARecordingThatCannotBePlacedStaysShownAndIsSavedAtTh
     EXPECT_TRUE(contentsOf(scenario.history.front()) == killed.bytes);
     ASSERT_TRUE(scenario.recover());
     EXPECT_EQ(scenario.history.size(), 1u) << "recovered twice";
-    scenario.TearDown();
 }
 
 } // namespace

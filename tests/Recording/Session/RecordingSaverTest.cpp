@@ -35,12 +35,15 @@ protected:
     }
     void TearDown() override { qputenv("HOME", savedHome); }
 
-    std::unique_ptr<RecordingSaver> saver(bool withPrompt = false)
+    using ReaderMaker = std::function<std::unique_ptr<VideoFrameReader>()>;
+
+    std::unique_ptr<RecordingSaver> saver(
+        bool withPrompt = false, ReaderMaker makeReader = [] { return std::make_unique<FFmpegVideoFrameReader>(); })
     {
         RecordingSaverServices services;
         services.workspace = &workspace;
         services.addToHistory = [this](const QString& path) { history.push_back(path); };
-        services.makeFrameReader = [] { return std::make_unique<FFmpegVideoFrameReader>(); };
+        services.makeFrameReader = std::move(makeReader);
         services.showToast = [this](const QString& text, double) { toasts.push_back(text); };
         services.dismissToast = [this] { ++dismissed; };
         if (!withPrompt) {
@@ -289,20 +292,14 @@ TEST_F(RecordingSaverTest, QuitFinishesAnExportThatEndsInTimeAndCancelsTheRest)
     EXPECT_FALSE(QFile::exists(quick));
     EXPECT_EQ(toasts.back(), savedToast());
 
-    RecordingSaverServices endless;
-    endless.workspace = &workspace;
-    endless.addToHistory = [this](const QString& path) { history.push_back(path); };
-    endless.makeFrameReader = [] { return std::make_unique<EndlessFrames>(); };
-    endless.showToast = [this](const QString& text, double) { toasts.push_back(text); };
-    endless.dismissToast = [this] { ++dismissed; };
-    RecordingSaver slow(endless);
+    const auto slow = saver(false, [] { return std::make_unique<EndlessFrames>(); });
     toasts.clear();
     workspace.revealed.clear();
     const QString source = recording(QStringLiteral("long.mp4"));
-    slow.saveRecording(source, folder() + QStringLiteral("/long.gif"), ScreenRecordingFormat::gif);
+    slow->saveRecording(source, folder() + QStringLiteral("/long.gif"), ScreenRecordingFormat::gif);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return saved().size() == 2; })) << "the export wrote nothing";
-    slow.finishExportsBeforeQuit(std::chrono::milliseconds(100));
-    EXPECT_EQ(slow.pendingExports(), 0);
+    slow->finishExportsBeforeQuit(std::chrono::milliseconds(100));
+    EXPECT_EQ(slow->pendingExports(), 0);
     EXPECT_EQ(saved(), QStringList { QStringLiteral("quick.gif") });
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_EQ(toasts, QStringList { Localizer::string(QStringLiteral("recordingExportingGIF")) })
