@@ -1865,6 +1865,7 @@ TEST_F(SavingRoadX11, ARecordingWhoseFolderCannotBeMadeIsKeptShownAndTheFolderNa
     screenshotHotKey();
 
     EXPECT_TRUE(toastSays(QStringLiteral("~/blocker/rec")));
+    TestSupport::keepRootScreenshot(QStringLiteral("app-recording-folder-unusable"), QRect(1200, 440, 1440, 200));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !fileManager.shownItems.isEmpty(); }))
         << "the kept recording is not shown";
     ASSERT_TRUE(QFileInfo(recording).isFile()) << "the recording was deleted";
@@ -1921,6 +1922,7 @@ TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
     EXPECT_TRUE(filesIn(folder, QStringLiteral("*.part")).isEmpty()) << "a half-written GIF stays";
     const QStringList gifs = filesIn(folder, QStringLiteral("*.gif"));
     const QStringList sources = filesIn(recordingsInProgress());
+    RecordProperty("exportFinishedAtQuit", int(gifs.size()));
     // Either the export was finished as a save, or only its source is left.
     EXPECT_EQ(gifs.size() + sources.size(), 1)
         << "GIFs: " << gifs.join(' ').toStdString() << "; sources: " << sources.join(' ').toStdString();
