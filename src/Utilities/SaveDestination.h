@@ -32,6 +32,10 @@ QString writeNewFile(const QString& path, const QByteArray& data);
 // the source stays where it was, nothing is left in the folder, and it throws.
 QString moveNewFile(const QString& source, const QString& path);
 
+// Removes the copies a move across file systems left in folder when the
+// program was killed during it; how many went.
+int removeAbandonedMoves(const QString& folder);
+
 // Writes data over the file at path, chosen by the user in a save dialog
 // that asked before replacing: the folder (and its parents) is made when
 // missing, and the file is replaced in one step, so that a failure leaves

@@ -1,12 +1,13 @@
 #include "Utilities/SaveDestination.h"
 
+#include "Utilities/HiddenPartFiles.h"
+
 #include "Platform/FileDescriptorIO.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/FileNameBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,8 @@
 namespace SaveDestination {
 
 namespace {
+
+const QString kMovePartKind = QStringLiteral("move");
 
 // Bounds the retries when other writers keep taking the names we pick.
 constexpr int kMaxMoveAttempts = 1100;
@@ -68,8 +71,7 @@ QString copyBeside(const QString& source, const QString& folder)
     if (!in.isValid()) {
         throwError(errno, "cannot read the file", source);
     }
-    const QString suffix = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)).left(12);
-    const QString copy = folder + QStringLiteral("/.vistel-move-") + suffix + QStringLiteral(".part");
+    const QString copy = HiddenPartFiles::freshPath(folder, kMovePartKind);
     const QByteArray nativeCopy = FileNameBytes::encode(copy);
     UniqueFd out(::open(nativeCopy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out.isValid()) {
@@ -141,6 +143,11 @@ QString moveNewFile(const QString& source, const QString& path)
         ::unlink(FileNameBytes::encode(from).constData());
     }
     throwError(EEXIST, "no free file name", path);
+}
+
+int removeAbandonedMoves(const QString& folder)
+{
+    return HiddenPartFiles::removeAbandoned(folder, kMovePartKind);
 }
 
 } // namespace SaveDestination

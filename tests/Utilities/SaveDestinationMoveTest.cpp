@@ -1,7 +1,10 @@
 #include "Utilities/SaveDestination.h"
 
+#include "Utilities/HiddenPartFiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,31 @@ TEST(SaveDestinationMoveTest, AMissingSourceThrowsAndLeavesNothing)
                      target.filePath(QStringLiteral("gone.mp4")), target.filePath(QStringLiteral("sub/rec.mp4"))),
         std::filesystem::filesystem_error);
     EXPECT_TRUE(filesIn(target.filePath(QStringLiteral("sub"))).isEmpty());
+}
+
+TEST(SaveDestinationMoveTest, OnlyTheCopiesOfMovesAKilledProgramLeftAreSwept)
+{
+    QTemporaryDir folder;
+    const QString leftByAMove = HiddenPartFiles::freshPath(folder.path(), QStringLiteral("move"));
+    const QString leftByAnExport = HiddenPartFiles::freshPath(folder.path(), QStringLiteral("gif"));
+    ASSERT_NE(leftByAMove, HiddenPartFiles::freshPath(folder.path(), QStringLiteral("move")));
+    const QStringList kept { QFileInfo(leftByAnExport).fileName(), QStringLiteral(".vistel-move-notes.part"),
+        QStringLiteral(".vistel-move-0123456789AB.part"), QStringLiteral("film.part"), QStringLiteral("take.mp4"),
+        QStringLiteral("target") };
+    write(leftByAMove, "half a recording");
+    for (const QString& name : kept) {
+        write(folder.filePath(name), "theirs");
+    }
+    // Named as ours, but a link: it and its target stay.
+    ASSERT_TRUE(QFile::link(
+        folder.filePath(QStringLiteral("target")), folder.filePath(QStringLiteral(".vistel-move-aaaaaaaaaaaa.part"))));
+
+    EXPECT_EQ(SaveDestination::removeAbandonedMoves(folder.path()), 1);
+    QStringList expected = kept + QStringList { QStringLiteral(".vistel-move-aaaaaaaaaaaa.part") };
+    expected.sort();
+    EXPECT_EQ(filesIn(folder.path()), expected);
+    EXPECT_EQ(read(folder.filePath(QStringLiteral("target"))), QByteArray("theirs"));
+    EXPECT_EQ(SaveDestination::removeAbandonedMoves(folder.filePath(QStringLiteral("missing"))), 0);
 }
 
 } // namespace

@@ -4,15 +4,12 @@
 #include "Platform/VideoFrameReader.h"
 #include "Recording/Engine/GIFEncoder.h"
 #include "Recording/Engine/RecordingExportError.h"
+#include "Utilities/HiddenPartFiles.h"
 #include "Utilities/SaveDestination.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <cmath>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RecordingExporter {
@@ -21,17 +18,7 @@ namespace {
 
 constexpr int kFallbackSourceFPS = 30;
 
-const QString kTemporaryPrefix = QStringLiteral(".vistel-gif-");
-const QString kTemporarySuffix = QStringLiteral(".part");
-constexpr int kTemporaryIdLength = 12;
-
-QString temporaryPathBeside(const QString& to)
-{
-    const QString id = QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
-                           .remove(QLatin1Char('-'))
-                           .left(kTemporaryIdLength);
-    return QFileInfo(to).path() + QLatin1Char('/') + kTemporaryPrefix + id + kTemporarySuffix;
-}
+const QString kTemporaryKind = QStringLiteral("gif");
 
 } // namespace
 
@@ -52,7 +39,7 @@ QString exportGIFNow(
         throw RecordingExportError(RecordingExportError::Kind::missingVideoTrack);
     }
     const int sourceFPS = estimatedSourceFPS(track->nominalFrameRate);
-    const QString temporary = temporaryPathBeside(to);
+    const QString temporary = HiddenPartFiles::freshPath(QFileInfo(to).path(), kTemporaryKind);
     const QByteArray nativeTemporary = FileNameBytes::encode(temporary);
     try {
         GIFEncoder encoder(temporary, fps, sourceFPS);
@@ -107,25 +94,7 @@ QString describe(std::exception_ptr error)
 
 int removeAbandonedExports(const QString& folder)
 {
-    static const QRegularExpression ours(QStringLiteral("^%1[0-9a-f]{%2}%3$")
-                                             .arg(QRegularExpression::escape(kTemporaryPrefix))
-                                             .arg(kTemporaryIdLength)
-                                             .arg(QRegularExpression::escape(kTemporarySuffix)));
-    const QDir dir(folder);
-    int removed = 0;
-    for (const QString& name : dir.entryList({ kTemporaryPrefix + QLatin1Char('*') + kTemporarySuffix },
-             QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
-        if (!ours.match(name).hasMatch()) {
-            continue;
-        }
-        const QByteArray path = FileNameBytes::encode(dir.filePath(name));
-        struct stat info { };
-        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-            && ::unlink(path.constData()) == 0) {
-            ++removed;
-        }
-    }
-    return removed;
+    return HiddenPartFiles::removeAbandoned(folder, kTemporaryKind);
 }
 
 } // namespace RecordingExporter

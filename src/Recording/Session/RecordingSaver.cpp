@@ -147,7 +147,9 @@ void RecordingSaver::finishExportsBeforeQuit(std::chrono::milliseconds limit)
 
 void RecordingSaver::removeAbandonedExports()
 {
-    RecordingExporter::removeAbandonedExports(Defaults::recordingSaveDirectory());
+    const QString folder = Defaults::recordingSaveDirectory();
+    RecordingExporter::removeAbandonedExports(folder);
+    SaveDestination::removeAbandonedMoves(folder);
 }
 
 std::optional<QString> RecordingSaver::placeInRecordingFolder(const QString& recording, const QString& fileName)

@@ -44,8 +44,8 @@ public:
     // part of a GIF behind, and their recordings stay to be recovered once at
     // the next start.
     void finishExportsBeforeQuit(std::chrono::milliseconds limit);
-    // At start: what exports cut short by a killed program left in the
-    // recording folder goes.
+    // At start: what exports and moves cut short by a killed program left
+    // in the recording folder goes.
     void removeAbandonedExports();
 
     // GIF exports and recoveries still running.
