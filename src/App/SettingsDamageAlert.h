@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Tells the user, once each time it is found, that the settings file cannot
-// be read: where, why, and what the program does about it.
+// Tells the user, once each time it is found, that the settings file or one
+// of its entries cannot be read: where, why, and what the program does about
+// it. At most one such alert is on screen; later damage updates it.
 namespace SettingsDamageAlert {
 
 QString body(const UserDefaults::Damage& damage);

@@ -32,6 +32,13 @@ namespace {
 // How long a read trusts the cached document before it looks at the file's
 // identity again. Writes from this process update the cache directly.
 constexpr auto kRecheckInterval = std::chrono::milliseconds(50);
+// A file rewritten in place (cut to nothing, then written, as editors and a
+// shell's ">" do) reads as damaged until its writer is done. Such a file is
+// read again each time it changes, and called damaged only once it has
+// rested (restBeforeDamage), or once this much time went by.
+constexpr auto kLongestSettle = std::chrono::milliseconds(3000);
+// An entry quoted to the user is cut to this many characters.
+constexpr qsizetype kQuotedEntryLength = 120;
 // Settings are a few kilobytes; far more is no settings file.
 constexpr qint64 maxFileBytes = 16LL << 20;
 
@@ -243,6 +250,42 @@ DecodedEntry decodeEntry(const QJsonValue& json)
     return {};
 }
 
+QString kindDescription(UserDefaults::Kind kind)
+{
+    switch (kind) {
+    case UserDefaults::Kind::boolean:
+        return QStringLiteral("true or false");
+    case UserDefaults::Kind::integer:
+        return QStringLiteral("a whole number");
+    case UserDefaults::Kind::number:
+        return QStringLiteral("a number");
+    case UserDefaults::Kind::string:
+        return QStringLiteral("a text");
+    case UserDefaults::Kind::strings:
+        return QStringLiteral("a list of texts");
+    case UserDefaults::Kind::data:
+        return QStringLiteral("data");
+    case UserDefaults::Kind::map:
+        return QStringLiteral("lists of texts by name");
+    case UserDefaults::Kind::date:
+        return QStringLiteral("a date");
+    }
+    return {};
+}
+
+// An entry as the file holds it, on one line and cut short.
+QString quotedEntry(const QString& key, const QJsonValue& entry)
+{
+    QJsonObject wrapper;
+    wrapper.insert(key, entry);
+    QString text = QString::fromUtf8(QJsonDocument(wrapper).toJson(QJsonDocument::Compact));
+    text = text.mid(1, text.size() - 2);
+    if (text.size() > kQuotedEntryLength) {
+        text = text.left(kQuotedEntryLength) + QChar(0x2026);
+    }
+    return text;
+}
+
 // "line 3, column 12" of a byte offset into the text.
 QString placeOf(const QByteArray& bytes, int offset)
 {
@@ -257,6 +300,7 @@ QString placeOf(const QByteArray& bytes, int offset)
 struct JsonFileUserDefaults::State {
     QString path;
     std::chrono::milliseconds lockWait { 0 };
+    std::chrono::milliseconds restBeforeDamage { 0 };
     mutable std::mutex mutex;
     // Changes of this process not yet in the file (the lock was busy, or the
     // file is damaged): the new value, or nothing for a removed key. Applied
@@ -287,6 +331,11 @@ struct JsonFileUserDefaults::State {
     mutable QString keptAsidePath;
     // Damage is told once each time it appears.
     mutable bool damaged = false;
+    // The file as it was when it was last found damaged after resting: it is
+    // not waited for again.
+    mutable FileIdentity restedDamage;
+    // Entries told as no value of their key's kind, as they were quoted.
+    mutable QHash<QString, QString> toldEntries;
     mutable std::optional<Damage> untold;
     std::function<void(const Damage&)> damageHandler;
 
@@ -343,7 +392,7 @@ struct JsonFileUserDefaults::State {
             noteDamage();
             return;
         }
-        const Damage damage { path, fileDamage, keptAsidePath };
+        const Damage damage { path, fileDamage, keptAsidePath, {} };
         setAsideAtStart = true;
         load();
         tell(damage);
@@ -368,7 +417,7 @@ struct JsonFileUserDefaults::State {
             tell({ path,
                 fileDamage.isEmpty() ? QStringLiteral("entries that cannot be read: %1").arg(sortedDamagedKeys())
                                      : fileDamage,
-                {} });
+                {}, {} });
         }
         damaged = now;
     }
@@ -385,30 +434,39 @@ struct JsonFileUserDefaults::State {
     // why in `fileDamage`. Must hold `mutex`.
     void load() const
     {
-        notAFile = false;
-        loaded = identityOf(path);
-        if (!loaded.exists) {
-            take({}, {}, {});
-            known = known || !setAsideAtStart;
-            return;
-        }
-        const auto bytes = FileDescriptorIO::readRegularFile(FileNameBytes::encode(path), maxFileBytes);
-        if (!bytes) {
-            const int why = errno;
-            notAFile = why == EINVAL || why == EFBIG;
-            fileDamage = why == EINVAL ? QStringLiteral("it is no regular file")
-                : why == EFBIG         ? QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes)
-                                       : QString::fromLocal8Bit(std::strerror(why));
-            // At start such a path is moved aside, and told so then.
-            if (!(notAFile && starting)) {
-                noteDamage();
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            notAFile = false;
+            loaded = identityOf(path);
+            if (!loaded.exists) {
+                take({}, {}, {});
+                known = known || !setAsideAtStart;
+                return;
             }
-            return;
-        }
-        QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-        const QJsonValue root = doc.object().value(QStringLiteral("values"));
-        if (error.error != QJsonParseError::NoError || !doc.isObject() || !root.isObject()) {
+            const auto bytes = FileDescriptorIO::readRegularFile(FileNameBytes::encode(path), maxFileBytes);
+            if (!bytes) {
+                const int why = errno;
+                notAFile = why == EINVAL || why == EFBIG;
+                fileDamage = why == EINVAL ? QStringLiteral("it is no regular file")
+                    : why == EFBIG         ? QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes)
+                                           : QString::fromLocal8Bit(std::strerror(why));
+                // At start such a path is moved aside, and told so then.
+                if (!(notAFile && starting)) {
+                    noteDamage();
+                }
+                return;
+            }
+            QJsonParseError error {};
+            const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+            const QJsonValue root = doc.object().value(QStringLiteral("values"));
+            if (error.error == QJsonParseError::NoError && doc.isObject() && root.isObject()) {
+                takeEntries(root.toObject());
+                return;
+            }
+            if (changesBeforeResting(began)) {
+                continue;
+            }
+            restedDamage = loaded;
             fileDamage = bytes->isEmpty() ? QStringLiteral("it is empty")
                 : error.error != QJsonParseError::NoError
                 ? placeOf(*bytes, error.offset) + QStringLiteral(": ") + error.errorString()
@@ -416,10 +474,31 @@ struct JsonFileUserDefaults::State {
             noteDamage();
             return;
         }
+    }
+
+    // Whether the file read last changes before it has rested (then it is
+    // read again); false at once for a damaged file that rested before.
+    bool changesBeforeResting(std::chrono::steady_clock::time_point began) const
+    {
+        if (loaded == restedDamage) {
+            return false;
+        }
+        const auto restingSince = std::chrono::steady_clock::now();
+        for (auto now = restingSince; now - restingSince < restBeforeDamage && now - began < kLongestSettle;
+             now = std::chrono::steady_clock::now()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (identityOf(path) != loaded) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void takeEntries(const QJsonObject& entries) const
+    {
         QHash<QString, Value> read;
         QJsonObject unknown;
         QSet<QString> unreadable;
-        const QJsonObject entries = root.toObject();
         for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
             DecodedEntry entry = decodeEntry(it.value());
             if (entry.value) {
@@ -539,12 +618,46 @@ struct JsonFileUserDefaults::State {
         flush(lockWait);
     }
 
+    // An entry that cannot be read (a damaged one among them) stays in
+    // `foreign`, and with it in the file.
     bool canRead(const QString& key) const
     {
         if (pending.contains(key)) {
             return true;
         }
-        return known && !damagedKeys.contains(key);
+        return known && !foreign.contains(key);
+    }
+
+    bool canReadAs(const QString& key, Kind kind) const
+    {
+        if (pending.contains(key) || !known) {
+            return canRead(key);
+        }
+        if (damagedKeys.contains(key)) {
+            return false; // told with the rest of the file's damage
+        }
+        QJsonValue entry;
+        if (foreign.contains(key)) {
+            entry = foreign.value(key);
+        } else if (const auto it = values.constFind(key); it != values.constEnd() && kindOf(*it) != kind) {
+            entry = encodeValue(*it);
+        } else {
+            toldEntries.remove(key);
+            return true;
+        }
+        tellEntry(key, entry, kind);
+        return false;
+    }
+
+    // Tells once of an entry that reads, but not as its key's kind.
+    void tellEntry(const QString& key, const QJsonValue& entry, Kind kind) const
+    {
+        const QString quoted = quotedEntry(key, entry);
+        if (toldEntries.value(key) == quoted) {
+            return;
+        }
+        toldEntries.insert(key, quoted);
+        tell({ path, QStringLiteral("%1 is not %2").arg(quoted, kindDescription(kind)), {}, key });
     }
 
     // Hands damage not told yet to the handler. Called without `mutex`.
@@ -564,11 +677,13 @@ struct JsonFileUserDefaults::State {
     }
 };
 
-JsonFileUserDefaults::JsonFileUserDefaults(const QString& path, std::chrono::milliseconds lockWait)
+JsonFileUserDefaults::JsonFileUserDefaults(
+    const QString& path, std::chrono::milliseconds lockWait, std::chrono::milliseconds restBeforeDamage)
     : state_(std::make_unique<State>())
 {
     state_->path = path;
     state_->lockWait = lockWait;
+    state_->restBeforeDamage = restBeforeDamage;
     std::lock_guard guard(state_->mutex);
     state_->load();
     state_->setAsideWhatIsNoFile();
@@ -607,6 +722,18 @@ bool JsonFileUserDefaults::canRead(const QString& key) const
         std::lock_guard guard(state_->mutex);
         state_->refreshIfChanged();
         readable = state_->canRead(key);
+    }
+    state_->tellHandler();
+    return readable;
+}
+
+bool JsonFileUserDefaults::canReadAs(const QString& key, Kind kind) const
+{
+    bool readable = false;
+    {
+        std::lock_guard guard(state_->mutex);
+        state_->refreshIfChanged();
+        readable = state_->canReadAs(key, kind);
     }
     state_->tellHandler();
     return readable;

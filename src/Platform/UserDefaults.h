@@ -30,12 +30,30 @@ public:
     // Whether what is stored under the key could be read (an absent key
     // counts): false while the settings file cannot be read at all and this
     // process set no value under the key, or while the key's own entry
-    // cannot be read. Its reads then give nothing, and a default stands in
-    // that must not be taken for the user's choice.
+    // cannot be read (a kind or shape this build does not know counts). Its
+    // reads then give nothing, and a default stands in that must not be
+    // taken for the user's choice.
     virtual bool canRead(const QString& key) const
     {
         (void)key;
         return true;
+    }
+
+    // The kinds a value is stored in, in the order of Value's alternatives.
+    enum class Kind { boolean, integer, number, string, strings, data, map, date };
+    static Kind kindOf(const Value& value) { return static_cast<Kind>(value.index()); }
+
+    // Whether the key can be read as a value of its own kind: canRead(), and
+    // what is stored there is of that kind. A value of another kind reads
+    // through the coercions below, but is no choice of the user's that data
+    // may be deleted on.
+    virtual bool canReadAs(const QString& key, Kind kind) const
+    {
+        if (!canRead(key)) {
+            return false;
+        }
+        const auto value = object(key);
+        return !value || kindOf(*value) == kind;
     }
 
     // What keeps stored settings from being read as they are.
@@ -47,6 +65,9 @@ public:
         // Where a path that held no settings file at all was moved; empty
         // when the file is left as it is.
         QString setAsidePath;
+        // The one entry that cannot be read as its setting, while the rest
+        // of the file reads and is written as usual; empty otherwise.
+        QString entry;
     };
     // Called whenever damage is found where there was none, on the thread
     // that found it, never while the database is locked; at once when damage

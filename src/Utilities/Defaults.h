@@ -37,8 +37,12 @@ inline constexpr QLatin1String screenshotSaveQualityKey { "screenshotSaveQuality
 inline constexpr QLatin1String screenshotUploadQualityKey { "screenshotUploadQuality" };
 
 // Whether what is stored under the key could be read: while not (a damaged
-// settings file), its getter gives the default, which is not the user's
-// choice and must not be acted on as one.
+// settings file, an entry of a kind or shape this build does not know), its
+// getter gives the default, which is not the user's choice and must not be
+// acted on as one. The settings whose value decides that stored data is
+// deleted (the history's switches and limits below) also count as unread
+// while they hold a value of another kind than their own, which their
+// getters coerce.
 bool canRead(QLatin1String key);
 
 // General

@@ -206,7 +206,7 @@ void setRecentEmojis(const QStringList& value)
 bool lastBeautifyEnabled()
 {
     UserDefaults& d = db();
-    if (!d.contains(kLastBeautifyEnabled)) {
+    if (isAbsent(kLastBeautifyEnabled)) {
         d.setBool(kLastBeautifyEnabled, d.boolForKey(kBeautifyAutoEnabled));
         d.remove(kBeautifyAutoEnabled);
     }
@@ -222,14 +222,14 @@ void setLastBeautifyEnabled(bool value)
 double lastBeautifyShadowSize()
 {
     UserDefaults& d = db();
-    if (!d.contains(kLastBeautifyShadowSize)) {
+    if (isAbsent(kLastBeautifyShadowSize)) {
         // Only a stored number counts as the old padding.
         const auto legacy = d.object(kLastBeautifyPadding);
         const bool isNumber
             = legacy && (std::holds_alternative<double>(*legacy) || std::holds_alternative<qint64>(*legacy));
         d.setDouble(kLastBeautifyShadowSize, shadowSize(isNumber ? d.doubleForKey(kLastBeautifyPadding) : 24.0));
     }
-    return shadowSize(d.doubleForKey(kLastBeautifyShadowSize));
+    return shadowSize(number(kLastBeautifyShadowSize, 24.0));
 }
 
 void setLastBeautifyShadowSize(double value)

@@ -40,6 +40,12 @@ namespace Defaults {
 
 bool canRead(QLatin1String key)
 {
+    if (key == historyCacheEnabledKey || key == clipboardTextCacheEnabledKey) {
+        return db().canReadAs(key, UserDefaults::Kind::boolean);
+    }
+    if (key == historyCacheLimitKey || key == clipboardTextHistoryLimitKey) {
+        return db().canReadAs(key, UserDefaults::Kind::integer);
+    }
     return db().canRead(key);
 }
 

@@ -15,6 +15,12 @@ UserDefaults& db()
     return UserDefaults::standard();
 }
 
+bool isAbsent(const QString& key)
+{
+    UserDefaults& d = db();
+    return !d.contains(key) && d.canRead(key);
+}
+
 bool flag(const QString& key, bool fallback)
 {
     UserDefaults& d = db();

@@ -13,6 +13,11 @@ namespace Defaults::detail {
 
 UserDefaults& db();
 
+// Nothing is stored under the key, as far as can be told: an entry that
+// cannot be read (a damaged file, a newer version's kind) is no absence that
+// a migration may fill.
+bool isAbsent(const QString& key);
+
 bool flag(const QString& key, bool fallback);
 double number(const QString& key, double fallback);
 qint64 integer(const QString& key, qint64 fallback);

@@ -141,13 +141,15 @@ void migrateLegacySaveHotkeyIfNeeded()
 {
     const QString migratedKey = QStringLiteral("clipboardHotkeyMigrated");
     UserDefaults& d = db();
-    if (d.boolForKey(migratedKey)) {
+    // Whether it ran, or which shortcut is the user's, cannot be told while
+    // those entries cannot be read.
+    if (d.boolForKey(migratedKey) || !d.canRead(migratedKey)) {
         return;
     }
     d.setBool(migratedKey, true);
     const QString saveKeyCode = keyCodeKey("save");
     const QString saveModifiers = modifiersKey("save");
-    if (!d.contains(saveKeyCode) || d.contains(keyCodeKey("clipboard"))) {
+    if (!d.contains(saveKeyCode) || !isAbsent(keyCodeKey("clipboard"))) {
         return;
     }
     d.setInteger(keyCodeKey("clipboard"), d.integerForKey(saveKeyCode));

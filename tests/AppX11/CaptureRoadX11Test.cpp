@@ -20,11 +20,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -94,6 +97,8 @@ protected:
         }
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(bus.isRunning());
+        // A test that reads what the program says sets separate channels.
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const xcb_window_t desktop = server->createWindow(QRect(0, 0, 3840, 1080), kDesktopColour);
         ASSERT_TRUE(startWindowManager());
         ASSERT_TRUE(TestSupport::waitUntil([&] { return isViewable(desktop); }));
@@ -133,7 +138,6 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("VISTEL_PLATFORM"));
         program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(qEnvironmentVariable("VISTEL_BINARY"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
         historyFolder = QDir(root.filePath(QStringLiteral("data/vistel/History")));
@@ -1431,17 +1435,33 @@ TEST_F(OwnWindowsOutOfCapturesX11, NoToastIsInAFullScreenScreenshot)
     }
 }
 
-// Twenty captures kept under a limit of 25, older than any new one.
-void keepTwentyCaptures(const QString& historyPath)
+// History files, older than any new one, each with its name as its content
+// (texts that are all alike would be kept once).
+void keepHistoryFiles(const QString& historyPath, const QStringList& names)
 {
     ASSERT_TRUE(QDir().mkpath(historyPath));
-    for (int i = 0; i < 20; ++i) {
-        QFile file(historyPath + QStringLiteral("/kept-%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < names.size(); ++i) {
+        QFile file(historyPath + QLatin1Char('/') + names[i]);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("not read"), 8);
+        ASSERT_EQ(file.write(names[i].toUtf8()), names[i].toUtf8().size());
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addDays(-1).addSecs(i), QFileDevice::FileModificationTime));
     }
+}
+
+QStringList numberedNames(const QString& pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names.append(pattern.arg(i, 3, 10, QLatin1Char('0')));
+    }
+    return names;
+}
+
+// Twenty captures kept under a limit of 25.
+void keepTwentyCaptures(const QString& historyPath)
+{
+    keepHistoryFiles(historyPath, numberedNames(QStringLiteral("kept-%1.png"), 20));
 }
 
 const QByteArray kLimitOf25 = R"("historyCacheLimit": {"int": 25},)";
@@ -1502,6 +1522,196 @@ TEST_F(CaptureRoadX11, ASettingsFileThatBreaksWhileRunningKeepsTheSettingsAndThe
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), slipped);
     EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The settings that decide what the history deletes, as the user stored
+// them, but for one entry.
+QByteArray historySettings(const QString& key, const QByteArray& entry)
+{
+    const std::pair<const char*, QByteArray> stored[] = {
+        { "historyCacheEnabled", R"({"bool": true})" },
+        { "historyCacheLimit", R"({"int": 25})" },
+        { "clipboardTextCacheEnabled", R"({"bool": true})" },
+        { "clipboardTextHistoryLimit", R"({"int": 150})" },
+    };
+    QByteArray members;
+    for (const auto& [name, own] : stored) {
+        members += '"' + QByteArray(name) + "\": " + (key == QLatin1String(name) ? entry : own) + ", ";
+    }
+    return members;
+}
+
+// One of them slipped into a form the program does not read as its kind.
+struct SlippedEntry {
+    const char* setting;
+    const char* form;
+    QByteArray entry;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlippedEntry& slipped)
+{
+    return out << slipped.setting << " as " << slipped.form << ": " << slipped.entry.constData();
+}
+
+const SlippedEntry kSlippedEntries[] = {
+    { "historyCacheLimit", "an unknown kind", R"({"integer": 25})" },
+    { "historyCacheLimit", "a case slip in the kind", R"({"Int": 25})" },
+    { "historyCacheLimit", "an extra member", R"({"int": 25, "note": "keep 25"})" },
+    { "historyCacheLimit", "no member", R"({})" },
+    { "historyCacheLimit", "another known kind", R"({"strings": ["25"]})" },
+    { "historyCacheLimit", "the right kind with a wrong payload", R"({"int": "25"})" },
+    { "clipboardTextHistoryLimit", "an unknown kind", R"({"integer": 150})" },
+    { "clipboardTextHistoryLimit", "a case slip in the kind", R"({"Int": 150})" },
+    { "clipboardTextHistoryLimit", "an extra member", R"({"int": 150, "note": "keep 150"})" },
+    { "clipboardTextHistoryLimit", "no member", R"({})" },
+    { "clipboardTextHistoryLimit", "another known kind", R"({"strings": ["150"]})" },
+    { "clipboardTextHistoryLimit", "the right kind with a wrong payload", R"({"int": "150"})" },
+    { "historyCacheEnabled", "an unknown kind", R"({"boolean": true})" },
+    { "historyCacheEnabled", "a case slip in the kind", R"({"Bool": true})" },
+    { "historyCacheEnabled", "an extra member", R"({"bool": true, "note": "on"})" },
+    { "historyCacheEnabled", "no member", R"({})" },
+    { "historyCacheEnabled", "another known kind", R"({"string": "on"})" },
+    { "historyCacheEnabled", "the right kind with a wrong payload", R"({"bool": "true"})" },
+    { "clipboardTextCacheEnabled", "an unknown kind", R"({"boolean": true})" },
+    { "clipboardTextCacheEnabled", "a case slip in the kind", R"({"Bool": true})" },
+    { "clipboardTextCacheEnabled", "an extra member", R"({"bool": true, "note": "on"})" },
+    { "clipboardTextCacheEnabled", "no member", R"({})" },
+    { "clipboardTextCacheEnabled", "another known kind", R"({"string": "on"})" },
+    { "clipboardTextCacheEnabled", "the right kind with a wrong payload", R"({"bool": "true"})" },
+};
+
+QJsonValue settingsEntry(const QByteArray& settingsFile, const QString& key)
+{
+    return QJsonDocument::fromJson(settingsFile).object().value(QStringLiteral("values")).toObject().value(key);
+}
+
+// Each slip in each setting that decides deletions, in a history of twenty
+// captures (a recording's copy, a GIF and a colour among them) and 120
+// clipboard texts: the program starts, deletes nothing, leaves the file byte
+// for byte through the start and keeps the entry as it was through its later
+// writes, and tells the user once, naming the entry. A capture then is kept
+// as usual; the program reads a switch of another kind as its typed read
+// makes of it ("on" is no true), so that one is not recorded.
+TEST_F(CaptureRoadX11, ASettingThatDecidesDeletionsInAFormOfAnotherKindDeletesNothingAndIsToldOnce)
+{
+    const QString historyPath = home.filePath(QStringLiteral("data/vistel/History"));
+    QStringList captures = numberedNames(QStringLiteral("kept-%1.png"), 17);
+    captures << QStringLiteral("kept-recording.mp4") << QStringLiteral("kept-animation.gif")
+             << QStringLiteral("kept-colour.color");
+    const QStringList texts = numberedNames(QStringLiteral("text-%1.txt"), 120);
+    const QStringList media { QStringLiteral("*.png"), QStringLiteral("*.mp4"), QStringLiteral("*.gif"),
+        QStringLiteral("*.color") };
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    for (const SlippedEntry& slipped : kSlippedEntries) {
+        SCOPED_TRACE(::testing::PrintToString(slipped));
+        ASSERT_TRUE(QDir(historyPath).removeRecursively());
+        ASSERT_NO_FATAL_FAILURE(keepHistoryFiles(historyPath, captures + texts));
+        const QString key = QString::fromLatin1(slipped.setting);
+        const QByteArray file = settingsFile(historySettings(key, slipped.entry));
+        ASSERT_NO_FATAL_FAILURE(launchWithSettingsFile(file));
+
+        ASSERT_TRUE(
+            TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 30000));
+        EXPECT_EQ(pngBytes(settingsPath()), file) << "written over at start";
+
+        // A capture: the program counts the trigger in its settings.
+        doubleTapControl();
+        ASSERT_TRUE(overlayShowsWithKeyboard());
+        ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(QRect(300, 300, 200, 150)));
+        QGuiApplication::clipboard()->clear();
+        tap(kReturn);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !clipboardPng().isEmpty(); })) << "Return did not copy";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+        const bool recorded = slipped.entry != R"({"string": "on"})" || key != QLatin1String("historyCacheEnabled");
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return historyFolder.entryList(media, QDir::Files).size() == (recorded ? 21 : 20); }, 30000))
+            << historyFolder.entryList(media, QDir::Files).size();
+
+        const QStringList left = historyFolder.entryList(QDir::Files);
+        for (const QString& name : captures + texts) {
+            EXPECT_TRUE(left.contains(name)) << name.toStdString() << " was deleted";
+        }
+        EXPECT_EQ(historyFolder.entryList({ QStringLiteral("*.txt") }, QDir::Files).size(), texts.size());
+        const QByteArray after = pngBytes(settingsPath());
+        EXPECT_EQ(settingsEntry(after, key), settingsEntry(file, key)) << after.constData();
+        EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1) << "told once";
+
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        QList<QByteArray> told = program.readAllStandardError().split('\n');
+        told.removeIf([](const QByteArray& line) { return !line.contains("cannot be read"); });
+        ASSERT_EQ(told.size(), 1) << told.join('\n').constData();
+        EXPECT_TRUE(told.front().contains(slipped.setting)) << told.front().constData();
+    }
+}
+
+// The program counts a double tap of Ctrl by the taps' own times: damage
+// found during the gesture puts up the alert, which takes no keyboard, and
+// the second tap still opens the capture.
+TEST_F(CaptureRoadX11, TheDoubleTapDuringWhichDamageIsFoundStillCompletes)
+{
+    // Time to see the alert between the taps.
+    ASSERT_NO_FATAL_FAILURE(launch(R"("doubleTapInterval": {"double": 4.0},)"));
+    QByteArray slipped = settingsFile(R"("doubleTapInterval": {"double": 4.0},)");
+    slipped.replace("4.0},", "4.0}");
+    ASSERT_TRUE(windowManagerCaughtUp());
+    write(settingsPath(), slipped);
+    tap(kControl);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 3000));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    tap(kControl);
+    EXPECT_TRUE(overlayShowsWithKeyboard()) << "the second tap opened no capture";
+}
+
+// A file rewritten in place while the program reads it (cut to nothing,
+// then written in two parts) is read again once it is whole: no alert, and
+// the trigger the program counts meanwhile lands beside the hand edit. A
+// file a sync tool keeps breaking and mending shows one alert, not one for
+// every time.
+TEST_F(CaptureRoadX11, AnInPlaceRewriteIsNoDamageAndAFileThatKeepsBreakingShowsOneAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(kLimitOf25));
+    const QByteArray edited = settingsFile(R"("historyCacheLimit": {"int": 40}, "note": {"string": "by hand"},)");
+    ASSERT_TRUE(windowManagerCaughtUp());
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    tap(kControl);
+    tap(kControl);
+    QThread::msleep(80);
+    file.write(edited.left(edited.size() / 2));
+    file.flush();
+    QThread::msleep(80);
+    file.write(edited.mid(edited.size() / 2));
+    file.close();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pngBytes(settingsPath()).contains("automaticUpdateCheckShortcutTriggerCount"); }, 10000))
+        << "the program's own write was lost";
+    const QByteArray after = pngBytes(settingsPath());
+    EXPECT_EQ(settingsEntry(after, QStringLiteral("historyCacheLimit")), settingsEntry(edited, "historyCacheLimit"));
+    EXPECT_EQ(settingsEntry(after, QStringLiteral("note")), settingsEntry(edited, "note"));
+    EXPECT_TRUE(visibleWindowsNamed(QStringLiteral("^vistel$")).isEmpty()) << "a file being written told as damaged";
+
+    // A tap of Shift has the program read its settings.
+    for (int flip = 0; flip < 15; ++flip) {
+        QByteArray broken = edited;
+        broken.replace("},", flip % 2 ? "}" : "},,");
+        write(settingsPath(), broken);
+        QThread::msleep(60);
+        tap(kShift);
+        QThread::msleep(500);
+        write(settingsPath(), edited);
+        QThread::msleep(60);
+        tap(kShift);
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(
+        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 10000));
+    QThread::msleep(1000);
+    EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1);
 }
 
 // An update cut short in an earlier run left an archive and an unpacked

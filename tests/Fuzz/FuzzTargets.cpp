@@ -108,8 +108,12 @@ int settingsFile(const std::uint8_t* data, std::size_t size)
     }
     const QStringList keys = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("values")).toObject().keys();
     const QString marker = QStringLiteral("fuzz.marker");
+    const UserDefaults::Kind kinds[] = { UserDefaults::Kind::boolean, UserDefaults::Kind::integer,
+        UserDefaults::Kind::number, UserDefaults::Kind::string, UserDefaults::Kind::strings, UserDefaults::Kind::data,
+        UserDefaults::Kind::map, UserDefaults::Kind::date };
 
-    JsonFileUserDefaults first(path);
+    // Nothing is written while the file rests: it is not waited for.
+    JsonFileUserDefaults first(path, JsonFileUserDefaults::defaultLockWait, std::chrono::milliseconds(0));
     for (const QString& key : keys) {
         (void)first.boolForKey(key);
         (void)first.integerForKey(key);
@@ -119,13 +123,29 @@ int settingsFile(const std::uint8_t* data, std::size_t size)
         (void)first.dataForKey(key);
         (void)first.stringListMapForKey(key);
         (void)first.dateForKey(key);
+        const auto value = first.object(key);
+        for (const UserDefaults::Kind kind : kinds) {
+            // Only a value of the kind asked for counts as read in it.
+            require(!first.canReadAs(key, kind) || !value || UserDefaults::kindOf(*value) == kind);
+        }
     }
-    // Writing one key keeps every other key as it was read.
+    // A file that does not read as settings is never written over; one that
+    // does keeps every other key, and every entry it could not read, through
+    // a write.
+    const bool fileReads = first.canRead(marker);
     first.setBool(marker, true);
-    JsonFileUserDefaults second(path);
+    require(first.boolForKey(marker));
+    if (first.hasUnwrittenChanges()) {
+        QFile file(path);
+        require(file.open(QIODevice::ReadOnly) && file.readAll() == bytes);
+        return 0;
+    }
+    require(fileReads || keys.contains(marker));
+    JsonFileUserDefaults second(path, JsonFileUserDefaults::defaultLockWait, std::chrono::milliseconds(0));
     require(second.boolForKey(marker));
     for (const QString& key : keys) {
-        require(key == marker || sameValue(first.object(key), second.object(key)));
+        require(key == marker
+            || (sameValue(first.object(key), second.object(key)) && first.canRead(key) == second.canRead(key)));
     }
     return 0;
 }

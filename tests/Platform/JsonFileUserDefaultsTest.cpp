@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -582,4 +583,125 @@ TEST_F(JsonFileUserDefaultsTest, ABusyLockKeepsTheChangeInMemoryUntilTheNextChan
         holder.release();
     }
     EXPECT_TRUE(JsonFileUserDefaults(path()).boolForKey(QStringLiteral("late")));
+}
+
+namespace {
+
+QJsonValue entryInFile(const QByteArray& file, const QString& key)
+{
+    return QJsonDocument::fromJson(file).object().value(QStringLiteral("values")).toObject().value(key);
+}
+
+} // namespace
+
+// An entry that a hand edit or a newer version left in a kind or shape that
+// is not its key's own: the key cannot be read in its kind, which is told
+// once, naming the entry; the entry stays in the file through every write,
+// and the other settings are written as usual.
+TEST_F(JsonFileUserDefaultsTest, AnEntryNotOfItsKeysKindIsToldOnceAndKeptThroughWrites)
+{
+    const struct {
+        const char* name;
+        const char* entry;
+        // Whether it reads as a value at all (of another kind).
+        bool readsAsValue;
+    } forms[] = {
+        { "an unknown kind", R"({"integer": 30})", false },
+        { "a case slip in the kind", R"({"Int": 25})", false },
+        { "an extra member", R"({"int": 25, "note": "keep 25"})", false },
+        { "no member", R"({})", false },
+        { "another known kind", R"({"strings": ["25"]})", true },
+        { "a text for a number", R"({"string": "25"})", true },
+    };
+    const QString key = QStringLiteral("historyCacheLimit");
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const QByteArray file
+            = QByteArray(R"({"version": 1, "values": {"other": {"string": "x"}, "historyCacheLimit": )") + form.entry
+            + "}}";
+        writeRaw(file);
+        const QJsonValue entry = entryInFile(file, key);
+        QList<UserDefaults::Damage> told;
+        JsonFileUserDefaults defaults(path());
+        defaults.setDamageHandler([&told](const UserDefaults::Damage& d) { told.append(d); });
+        EXPECT_EQ(defaults.contains(key), form.readsAsValue);
+        EXPECT_EQ(defaults.canRead(key), form.readsAsValue);
+        EXPECT_TRUE(told.isEmpty()) << "told before the key was asked for in its kind";
+        EXPECT_FALSE(defaults.canReadAs(key, UserDefaults::Kind::integer));
+        EXPECT_FALSE(defaults.canReadAs(key, UserDefaults::Kind::integer));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.front().entry, key);
+        EXPECT_EQ(told.front().path, path());
+        EXPECT_TRUE(told.front().detail.contains(QStringLiteral("a whole number")))
+            << told.front().detail.toStdString();
+        EXPECT_TRUE(defaults.canReadAs(QStringLiteral("other"), UserDefaults::Kind::string));
+
+        defaults.setInteger(QStringLiteral("fresh"), 7);
+        EXPECT_FALSE(defaults.hasUnwrittenChanges());
+        EXPECT_EQ(entryInFile(readRaw(path()), key), entry);
+        JsonFileUserDefaults reader(path());
+        EXPECT_EQ(reader.integerForKey(QStringLiteral("fresh")), 7);
+        EXPECT_EQ(reader.stringForKey(QStringLiteral("other")), QStringLiteral("x"));
+        EXPECT_FALSE(reader.canReadAs(key, UserDefaults::Kind::integer));
+        EXPECT_EQ(told.size(), 1);
+
+        // Set anew by the user, the key is theirs again.
+        defaults.setInteger(key, 30);
+        EXPECT_TRUE(defaults.canReadAs(key, UserDefaults::Kind::integer));
+        EXPECT_EQ(JsonFileUserDefaults(path()).integerForKey(key), 30);
+        QFile::remove(path());
+    }
+}
+
+// An editor or a shell's ">" rewrites the file in place: cut to nothing,
+// then written, here in two parts. Caught in between, it is read again once
+// its writer is done: no damage is told, the new values are read, and a
+// change this process makes meanwhile is written over the finished file.
+TEST_F(JsonFileUserDefaultsTest, AFileCaughtInTheMiddleOfAnInPlaceRewriteIsReadAgainBeforeItIsCalledDamaged)
+{
+    writeRaw(R"({"version": 1, "values": {"historyCacheLimit": {"int": 25}}})");
+    JsonFileUserDefaults defaults(path());
+    int told = 0;
+    defaults.setDamageHandler([&told](const UserDefaults::Damage&) { ++told; });
+    ASSERT_EQ(defaults.integerForKey(QStringLiteral("historyCacheLimit")), 25);
+
+    const QByteArray rewritten = R"({"version": 1, "values": {"historyCacheLimit": {"int": 40},
+        "other": {"string": "by hand"}}})";
+    std::atomic<bool> cut = false;
+    std::atomic<bool> done = false;
+    std::thread editor([&] {
+        QFile file(path());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return;
+        }
+        file.flush();
+        cut = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        file.write(rewritten.left(rewritten.size() / 2));
+        file.flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        file.write(rewritten.mid(rewritten.size() / 2));
+        file.close();
+        done = true;
+    });
+    while (!cut) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    defaults.setBool(QStringLiteral("mine"), true);
+    while (!done) {
+        (void)defaults.integerForKey(QStringLiteral("historyCacheLimit"));
+    }
+    editor.join();
+
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return defaults.integerForKey("historyCacheLimit") == 40; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        (void)defaults.contains(QStringLiteral("other"));
+        return !defaults.hasUnwrittenChanges();
+    }));
+    EXPECT_EQ(told, 0);
+    JsonFileUserDefaults reader(path());
+    EXPECT_EQ(reader.integerForKey(QStringLiteral("historyCacheLimit")), 40);
+    EXPECT_EQ(reader.stringForKey(QStringLiteral("other")), QStringLiteral("by hand"));
+    EXPECT_TRUE(reader.boolForKey(QStringLiteral("mine")));
 }

@@ -766,3 +766,74 @@ TEST(Defaults, TextFontCountsOnlyWhileTheFamilyIsInstalled)
 }
 
 } // namespace
+
+namespace {
+
+// The switches and limits that decide which captures the history deletes
+// count as unread while they hold a value of another kind, even where their
+// getters make something of it; every other key only while it cannot be
+// read at all.
+TEST(Defaults, TheSettingsThatDecideDeletionsCountAsUnreadInAnotherKind)
+{
+    const struct {
+        QLatin1String key;
+        UserDefaults::Value own;
+        std::vector<UserDefaults::Value> others;
+    } settings[] = {
+        { Defaults::historyCacheEnabledKey, true, { u"on"_qs, qint64(1), QStringList { u"true"_qs } } },
+        { Defaults::clipboardTextCacheEnabledKey, true, { u"yes"_qs, 1.0 } },
+        { Defaults::historyCacheLimitKey, qint64(25), { u"25"_qs, 25.0, true, QStringList { u"25"_qs } } },
+        { Defaults::clipboardTextHistoryLimitKey, qint64(150), { u"150"_qs, 150.0 } },
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.key.data());
+        TestSupport::ScopedDefaults defaults;
+        EXPECT_TRUE(Defaults::canRead(setting.key)) << "absent: the default is the user's";
+        defaults.db().set(setting.key, setting.own);
+        EXPECT_TRUE(Defaults::canRead(setting.key));
+        for (const UserDefaults::Value& other : setting.others) {
+            defaults.db().set(setting.key, other);
+            EXPECT_FALSE(Defaults::canRead(setting.key)) << "stored kind " << other.index();
+        }
+        defaults.db().makeUnreadable(setting.key);
+        EXPECT_FALSE(Defaults::canRead(setting.key));
+    }
+    TestSupport::ScopedDefaults defaults;
+    defaults.db().setString(u"countdownSeconds"_qs, u"5"_qs);
+    EXPECT_TRUE(Defaults::canRead(QLatin1String("countdownSeconds")));
+}
+
+// A migration fills a key that is absent; one that cannot be read is not
+// absent: nothing is written over it, and its getter gives the default.
+TEST(Defaults, MigrationsLeaveAKeyThatCannotBeReadAlone)
+{
+    TestSupport::ScopedDefaults defaults;
+    auto& db = defaults.db();
+    db.setBool(u"beautifyAutoEnabled"_qs, true);
+    db.setDouble(u"lastBeautifyPadding"_qs, 40);
+    db.setInteger(u"saveHotkeyKeyCode"_qs, 8);
+    db.setInteger(u"saveHotkeyModifiers"_qs, 256);
+    for (const QString& key :
+        { u"lastBeautifyEnabled"_qs, u"lastBeautifyShadowSize"_qs, u"clipboardHotkeyMigrated"_qs }) {
+        db.makeUnreadable(key);
+    }
+    const QStringList before = db.keys();
+
+    EXPECT_FALSE(Defaults::lastBeautifyEnabled());
+    EXPECT_EQ(Defaults::lastBeautifyShadowSize(), 24);
+    EXPECT_FALSE(Defaults::hasCustomClipboardHotkey());
+    EXPECT_EQ(db.keys(), before);
+    for (const QString& key :
+        { u"lastBeautifyEnabled"_qs, u"lastBeautifyShadowSize"_qs, u"clipboardHotkeyMigrated"_qs }) {
+        EXPECT_FALSE(db.canRead(key)) << key.toStdString();
+    }
+
+    // Nor is a clipboard shortcut that cannot be read replaced by the legacy one.
+    db.remove(u"clipboardHotkeyMigrated"_qs);
+    db.makeUnreadable(u"clipboardHotkeyKeyCode"_qs);
+    Defaults::migrateLegacySaveHotkeyIfNeeded();
+    EXPECT_FALSE(db.canRead(u"clipboardHotkeyKeyCode"_qs));
+    EXPECT_EQ(db.integerForKey(u"saveHotkeyKeyCode"_qs), 8);
+}
+
+} // namespace

@@ -503,9 +503,13 @@ int HistoryManager::pruneFileReferences()
 
 bool HistoryManager::isKnownOff(Setting setting) const
 {
-    const bool on = setting == Setting::historyCacheEnabled ? settings_->historyCacheEnabled()
-                                                            : settings_->clipboardTextCacheEnabled();
-    return !on && settings_->isReadable(setting);
+    // Asked first, also of a switch that reads as on: an entry that cannot
+    // be read is then told at once.
+    if (!settings_->isReadable(setting)) {
+        return false;
+    }
+    return setting == Setting::historyCacheEnabled ? !settings_->historyCacheEnabled()
+                                                   : !settings_->clipboardTextCacheEnabled();
 }
 
 int HistoryManager::pruneToLimits()
