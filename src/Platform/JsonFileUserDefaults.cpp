@@ -630,8 +630,12 @@ struct JsonFileUserDefaults::State {
 
     bool canReadAs(const QString& key, Kind kind) const
     {
-        if (pending.contains(key) || !known) {
-            return canRead(key);
+        if (pending.contains(key)) {
+            toldEntries.remove(key);
+            return true;
+        }
+        if (!known) {
+            return false; // told with the file's damage
         }
         if (damagedKeys.contains(key)) {
             return false; // told with the rest of the file's damage

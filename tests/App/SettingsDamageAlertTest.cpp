@@ -59,11 +59,12 @@ TEST(SettingsDamageAlert, OneAlertAtATimeShowsTheLatestDamage)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front()->informativeText(), SettingsDamageAlert::body(last));
 
-    const UserDefaults::Damage entry { last.path, QStringLiteral(R"("historyCacheLimit":{"Int":25} is not a whole number)"),
-        {}, QStringLiteral("historyCacheLimit") };
+    const UserDefaults::Damage entry { last.path,
+        QStringLiteral(R"("historyCacheLimit":{"Int":25} is not a whole number)"), {},
+        QStringLiteral("historyCacheLimit") };
     defaults.tell(entry);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return alerts.front()->informativeText() == SettingsDamageAlert::body(entry); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return alerts.front()->informativeText() == SettingsDamageAlert::body(entry); }));
     EXPECT_EQ(shownAlerts().size(), 1u);
     EXPECT_EQ(alerts.front()->text(), Localizer::string(QStringLiteral("settingsEntryUnreadableTitle")));
     EXPECT_TRUE(SettingsDamageAlert::body(entry).contains(QStringLiteral("\"historyCacheLimit\"")));

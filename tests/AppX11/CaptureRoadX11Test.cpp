@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1632,8 +1633,12 @@ TEST_F(CaptureRoadX11, ASettingThatDecidesDeletionsInAFormOfAnotherKindDeletesNo
             EXPECT_TRUE(left.contains(name)) << name.toStdString() << " was deleted";
         }
         EXPECT_EQ(historyFolder.entryList({ QStringLiteral("*.txt") }, QDir::Files).size(), texts.size());
+        // A damaged payload holds every write back until it is mended; any
+        // other form lets the program's own writes through.
         const QByteArray after = pngBytes(settingsPath());
         EXPECT_EQ(settingsEntry(after, key), settingsEntry(file, key)) << after.constData();
+        EXPECT_EQ(after.contains("automaticUpdateCheckShortcutTriggerCount"),
+            std::string_view(slipped.form) != "the right kind with a wrong payload");
         EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1) << "told once";
 
         program.terminate();

@@ -12,8 +12,9 @@ public:
     virtual int clipboardTextHistoryLimit() const = 0;
 
     enum class Setting { historyCacheEnabled, clipboardTextCacheEnabled, historyCacheLimit, clipboardTextHistoryLimit };
-    // False while what is stored for the setting cannot be read (a damaged
-    // settings file): its getter then gives the default, and nothing is
+    // False while what is stored for the setting cannot be read as its own
+    // kind (a damaged settings file, an entry of another kind or shape): its
+    // getter then gives the default or a coerced value, and nothing is
     // removed on the strength of that.
     virtual bool isReadable(Setting setting) const
     {
