@@ -1525,19 +1525,37 @@ TEST_F(CaptureRoadX11, ASettingsFileThatBreaksWhileRunningKeepsTheSettingsAndThe
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-// The settings that decide what the history deletes, as the user stored
-// them, but for one entry.
+// The settings that decide what the history deletes: each with its kind and
+// the value the user stored, and the slips of other forms that fit it.
+struct DecidingSetting {
+    const char* key;
+    QByteArray kind;
+    QByteArray value;
+    QByteArray unknownKind;
+    QByteArray otherKnownKind;
+    QByteArray wrongPayload;
+
+    QByteArray entry(const QByteArray& kindName, const QByteArray& payload, const QByteArray& more = {}) const
+    {
+        return "{\"" + kindName + "\": " + payload + more + "}";
+    }
+    QByteArray ownEntry() const { return entry(kind, value); }
+};
+
+const DecidingSetting kDecidingSettings[] = {
+    { "historyCacheLimit", "int", "25", "integer", R"({"strings": ["25"]})", R"("25")" },
+    { "clipboardTextHistoryLimit", "int", "150", "integer", R"({"strings": ["150"]})", R"("150")" },
+    { "historyCacheEnabled", "bool", "true", "boolean", R"({"string": "on"})", R"("true")" },
+    { "clipboardTextCacheEnabled", "bool", "true", "boolean", R"({"string": "on"})", R"("true")" },
+};
+
+// The settings as the user stored them, but for one entry.
 QByteArray historySettings(const QString& key, const QByteArray& entry)
 {
-    const std::pair<const char*, QByteArray> stored[] = {
-        { "historyCacheEnabled", R"({"bool": true})" },
-        { "historyCacheLimit", R"({"int": 25})" },
-        { "clipboardTextCacheEnabled", R"({"bool": true})" },
-        { "clipboardTextHistoryLimit", R"({"int": 150})" },
-    };
     QByteArray members;
-    for (const auto& [name, own] : stored) {
-        members += '"' + QByteArray(name) + "\": " + (key == QLatin1String(name) ? entry : own) + ", ";
+    for (const DecidingSetting& setting : kDecidingSettings) {
+        members += '"' + QByteArray(setting.key)
+            + "\": " + (key == QLatin1String(setting.key) ? entry : setting.ownEntry()) + ", ";
     }
     return members;
 }
@@ -1554,32 +1572,22 @@ std::ostream& operator<<(std::ostream& out, const SlippedEntry& slipped)
     return out << slipped.setting << " as " << slipped.form << ": " << slipped.entry.constData();
 }
 
-const SlippedEntry kSlippedEntries[] = {
-    { "historyCacheLimit", "an unknown kind", R"({"integer": 25})" },
-    { "historyCacheLimit", "a case slip in the kind", R"({"Int": 25})" },
-    { "historyCacheLimit", "an extra member", R"({"int": 25, "note": "keep 25"})" },
-    { "historyCacheLimit", "no member", R"({})" },
-    { "historyCacheLimit", "another known kind", R"({"strings": ["25"]})" },
-    { "historyCacheLimit", "the right kind with a wrong payload", R"({"int": "25"})" },
-    { "clipboardTextHistoryLimit", "an unknown kind", R"({"integer": 150})" },
-    { "clipboardTextHistoryLimit", "a case slip in the kind", R"({"Int": 150})" },
-    { "clipboardTextHistoryLimit", "an extra member", R"({"int": 150, "note": "keep 150"})" },
-    { "clipboardTextHistoryLimit", "no member", R"({})" },
-    { "clipboardTextHistoryLimit", "another known kind", R"({"strings": ["150"]})" },
-    { "clipboardTextHistoryLimit", "the right kind with a wrong payload", R"({"int": "150"})" },
-    { "historyCacheEnabled", "an unknown kind", R"({"boolean": true})" },
-    { "historyCacheEnabled", "a case slip in the kind", R"({"Bool": true})" },
-    { "historyCacheEnabled", "an extra member", R"({"bool": true, "note": "on"})" },
-    { "historyCacheEnabled", "no member", R"({})" },
-    { "historyCacheEnabled", "another known kind", R"({"string": "on"})" },
-    { "historyCacheEnabled", "the right kind with a wrong payload", R"({"bool": "true"})" },
-    { "clipboardTextCacheEnabled", "an unknown kind", R"({"boolean": true})" },
-    { "clipboardTextCacheEnabled", "a case slip in the kind", R"({"Bool": true})" },
-    { "clipboardTextCacheEnabled", "an extra member", R"({"bool": true, "note": "on"})" },
-    { "clipboardTextCacheEnabled", "no member", R"({})" },
-    { "clipboardTextCacheEnabled", "another known kind", R"({"string": "on"})" },
-    { "clipboardTextCacheEnabled", "the right kind with a wrong payload", R"({"bool": "true"})" },
-};
+constexpr const char* kWrongPayload = "the right kind with a wrong payload";
+
+std::vector<SlippedEntry> slippedEntries()
+{
+    std::vector<SlippedEntry> slips;
+    for (const DecidingSetting& s : kDecidingSettings) {
+        const QByteArray caseSlip = s.kind.left(1).toUpper() + s.kind.mid(1);
+        slips.push_back({ s.key, "an unknown kind", s.entry(s.unknownKind, s.value) });
+        slips.push_back({ s.key, "a case slip in the kind", s.entry(caseSlip, s.value) });
+        slips.push_back({ s.key, "an extra member", s.entry(s.kind, s.value, R"(, "note": "keep")") });
+        slips.push_back({ s.key, "no member", "{}" });
+        slips.push_back({ s.key, "another known kind", s.otherKnownKind });
+        slips.push_back({ s.key, kWrongPayload, s.entry(s.kind, s.wrongPayload) });
+    }
+    return slips;
+}
 
 QJsonValue settingsEntry(const QByteArray& settingsFile, const QString& key)
 {
@@ -1603,7 +1611,7 @@ TEST_F(CaptureRoadX11, ASettingThatDecidesDeletionsInAFormOfAnotherKindDeletesNo
     const QStringList media { QStringLiteral("*.png"), QStringLiteral("*.mp4"), QStringLiteral("*.gif"),
         QStringLiteral("*.color") };
     program.setProcessChannelMode(QProcess::SeparateChannels);
-    for (const SlippedEntry& slipped : kSlippedEntries) {
+    for (const SlippedEntry& slipped : slippedEntries()) {
         SCOPED_TRACE(::testing::PrintToString(slipped));
         ASSERT_TRUE(QDir(historyPath).removeRecursively());
         ASSERT_NO_FATAL_FAILURE(keepHistoryFiles(historyPath, captures + texts));
@@ -1638,7 +1646,7 @@ TEST_F(CaptureRoadX11, ASettingThatDecidesDeletionsInAFormOfAnotherKindDeletesNo
         const QByteArray after = pngBytes(settingsPath());
         EXPECT_EQ(settingsEntry(after, key), settingsEntry(file, key)) << after.constData();
         EXPECT_EQ(after.contains("automaticUpdateCheckShortcutTriggerCount"),
-            std::string_view(slipped.form) != "the right kind with a wrong payload");
+            std::string_view(slipped.form) != kWrongPayload);
         EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1) << "told once";
 
         program.terminate();
