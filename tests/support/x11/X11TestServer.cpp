@@ -30,6 +30,9 @@ X11TestServer::~X11TestServer()
         return;
     }
     destroyWindows();
+    if (firstScreenSize_) {
+        setScreenSize(*firstScreenSize_);
+    }
     for (xcb_atom_t name : monitors_) {
         xcb_randr_delete_monitor(connection_, root(), name);
     }
@@ -116,6 +119,78 @@ std::vector<QRect> X11TestServer::monitorRects() const
         }
     }
     return rects;
+}
+
+bool X11TestServer::setScreenSize(QSize size)
+{
+    XcbReply<xcb_randr_get_screen_resources_reply_t> resources(xcb_randr_get_screen_resources_reply(
+        connection_, xcb_randr_get_screen_resources(connection_, root()), nullptr));
+    if (!resources || resources->num_outputs == 0 || resources->num_crtcs == 0) {
+        return false;
+    }
+    xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(resources.get())[0];
+    const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_crtcs(resources.get())[0];
+    if (!firstScreenSize_) {
+        firstScreenSize_ = QSize(screen_->width_in_pixels, screen_->height_in_pixels);
+    }
+    // The output's own mode, else one of that size made for it.
+    xcb_randr_mode_t mode = 0;
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_modes(resources.get());
+    for (int i = 0; i < resources->num_modes; ++i) {
+        if (modes[i].width == size.width() && modes[i].height == size.height()) {
+            mode = modes[i].id;
+        }
+    }
+    if (!mode) {
+        const QByteArray name
+            = QByteArray("vistel-") + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        xcb_randr_mode_info_t info {};
+        info.width = uint16_t(size.width());
+        info.height = uint16_t(size.height());
+        info.dot_clock = 148500000;
+        info.hsync_start = info.width + 8;
+        info.hsync_end = info.width + 16;
+        info.htotal = info.width + 32;
+        info.vsync_start = info.height + 1;
+        info.vsync_end = info.height + 2;
+        info.vtotal = info.height + 10;
+        info.name_len = uint16_t(name.size());
+        XcbReply<xcb_randr_create_mode_reply_t> made(xcb_randr_create_mode_reply(connection_,
+            xcb_randr_create_mode(connection_, root(), info, uint32_t(name.size()), name.constData()), nullptr));
+        if (!made) {
+            return false;
+        }
+        mode = made->mode;
+        XcbReply<xcb_generic_error_t>(
+            xcb_request_check(connection_, xcb_randr_add_output_mode_checked(connection_, output, mode)));
+    }
+    XcbReply<xcb_get_geometry_reply_t> rootNow(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root()), nullptr));
+    if (!rootNow) {
+        return false;
+    }
+    // The output's mode always lies within the screen: a larger screen comes
+    // before its mode, a smaller one after.
+    const auto resizeScreen = [&] {
+        // At 96 dots per inch.
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_,
+            xcb_randr_set_screen_size_checked(connection_, root(), uint16_t(size.width()), uint16_t(size.height()),
+                uint32_t(size.width() * 254 / 960), uint32_t(size.height() * 254 / 960))));
+        return !error;
+    };
+    const bool grows = size.width() > rootNow->width || size.height() > rootNow->height;
+    if (grows && !resizeScreen()) {
+        return false;
+    }
+    XcbReply<xcb_randr_set_crtc_config_reply_t> set(xcb_randr_set_crtc_config_reply(connection_,
+        xcb_randr_set_crtc_config(connection_, crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, mode,
+            XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+        nullptr));
+    if (!set || set->status != XCB_RANDR_SET_CONFIG_SUCCESS || (!grows && !resizeScreen())) {
+        return false;
+    }
+    sync();
+    return true;
 }
 
 xcb_window_t X11TestServer::createWindow(QRect r, quint32 rgb, WindowOptions options)

@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QSize>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace TestSupport {
@@ -43,6 +45,10 @@ public:
     bool setUpTwoMonitors();
     // The monitors the server has now, in root coordinates.
     std::vector<QRect> monitorRects() const;
+    // Shrinks or grows the screen as xrandr --fb does, once the output's mode
+    // is made to fit: the output shows a mode of that size at the top left.
+    // The screen gets its first size back when this connection closes.
+    bool setScreenSize(QSize size);
 
     struct WindowOptions {
         bool overrideRedirect = false;
@@ -68,6 +74,8 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     std::vector<xcb_atom_t> monitors_;
+    // The screen's size before setScreenSize changed it.
+    std::optional<QSize> firstScreenSize_;
     std::vector<xcb_window_t> windows_;
 };
 
