@@ -8,6 +8,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QScreen;
 class WindowCapturePreparation;
 
 // What a capture session needs of the in-place editor it builds over a
@@ -22,6 +23,13 @@ public:
     virtual void show() = 0;
     // The selection was moved or resized: lay the editor out again.
     virtual void updateLayout(const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect)
+        = 0;
+    // The host view now covers another display (the editor's went away) and
+    // the selection stands there: lay the editor out at it. Once the selection
+    // is no longer where it was captured, the picture stops following the
+    // screen behind it and keeps what it shows.
+    virtual void moveToDisplay(
+        QScreen* screen, const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect)
         = 0;
     // Removes the editor's chrome from the host view, ends any window-capture
     // wait, scroll capture or crop and leaves the editor inert; never calls

@@ -85,6 +85,15 @@ const QByteArray kTextPinKey
 const xcb_keycode_t kT = keyAt(0x11);
 constexpr uint16_t kControlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
+std::string describe(const std::vector<QRect>& rects)
+{
+    std::string text;
+    for (const QRect& r : rects) {
+        text += QStringLiteral("(%1, %2, %3 x %4) ").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    }
+    return text;
+}
+
 // The program as a user starts it: its own home, runtime folder and session
 // bus, the launch gate passed (autostart entry present), Return stored as the
 // shortcut that copies the edit.
@@ -185,6 +194,15 @@ protected:
 
     bool overlayShows() const { return !overlayPanels().empty(); }
 
+    std::vector<QRect> overlayPanelFrames() const
+    {
+        std::vector<QRect> frames;
+        for (const Panel& panel : overlayPanels()) {
+            frames.push_back(panel.geometry);
+        }
+        return frames;
+    }
+
     bool overlayShowsAt(const QRect& geometry) const
     {
         const std::vector<Panel> panels = overlayPanels();
@@ -209,10 +227,11 @@ protected:
 
     enum class Mapped { only, orNot };
 
-    // The program's override-redirect windows of a monitor's size or more.
+    // The program's override-redirect windows of a monitor's size or more
+    // (the narrowest monitor of a test is 1280 wide).
     std::vector<Panel> panels(Mapped mapped) const
     {
-        return programWindows(mapped, [](QSize size) { return size.width() >= 1920 && size.height() >= 1080; });
+        return programWindows(mapped, [](QSize size) { return size.width() >= 1280 && size.height() >= 1080; });
     }
 
     // The program's override-redirect windows of a size that fits.
@@ -278,17 +297,17 @@ protected:
     }
 
     // The editor's main toolbar: a long light strip (the frozen desktop has
-    // nothing that light, the loupe's card is far shorter).
-    bool editorToolbarShows() const
+    // nothing that light, the loupe's card is far shorter), within the area.
+    bool editorToolbarShows(const QRect& area = QRect(0, 0, kDesktopWidth, kDesktopHeight)) const
     {
-        const std::vector<quint32> pixels = desktopPixels();
+        const std::vector<quint32> pixels = rootPixels(area);
         if (pixels.empty()) {
             return false;
         }
-        for (int y = 0; y < kDesktopHeight; ++y) {
+        for (int y = 0; y < area.height(); ++y) {
             int run = 0;
-            for (int x = 0; x < kDesktopWidth; ++x) {
-                run = isChromeLight(pixels[size_t(y * kDesktopWidth + x)]) ? run + 1 : 0;
+            for (int x = 0; x < area.width(); ++x) {
+                run = isChromeLight(pixels[size_t(y * area.width() + x)]) ? run + 1 : 0;
                 if (run >= 600) {
                     return true;
                 }
@@ -443,6 +462,16 @@ protected:
         ASSERT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
     }
 
+    // Return, once the overlay has the keyboard: the copied edit, once one of
+    // that size is on the clipboard (an empty image when none comes).
+    QImage confirmedWithReturn(QSize size) const
+    {
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
+        tap(kReturn);
+        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == size; });
+        return QImage::fromData(clipboardPng(), "PNG");
+    }
+
     QStringList historyFiles() const
     {
         return historyFolder.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name);
@@ -513,16 +542,22 @@ protected:
         }).empty();
     }
 
-    // The program's windows that the window manager lists, where they stand.
-    std::vector<QRect> programClientWindows() const
+    struct ClientWindow {
+        xcb_window_t window;
+        QRect frame;
+    };
+
+    // The program's windows that the window manager lists, as they stand,
+    // in root coordinates.
+    std::vector<ClientWindow> programClients() const
     {
-        std::vector<QRect> sizes;
+        std::vector<ClientWindow> clients;
         xcb_connection_t* c = server->connection();
         TestSupport::XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(c,
             xcb_get_property(c, 0, server->root(), server->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
             nullptr));
         if (!list) {
-            return sizes;
+            return clients;
         }
         const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
         for (int i = 0; i < xcb_get_property_value_length(list.get()) / 4; ++i) {
@@ -534,10 +569,20 @@ protected:
                 c, xcb_translate_coordinates(c, windows[i], server->root(), 0, 0), nullptr));
             if (pid && geometry && origin && isViewable(windows[i]) && xcb_get_property_value_length(pid.get()) == 4
                 && *static_cast<const quint32*>(xcb_get_property_value(pid.get())) == quint32(program.processId())) {
-                sizes.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+                clients.push_back(
+                    { windows[i], QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height) });
             }
         }
-        return sizes;
+        return clients;
+    }
+
+    std::vector<QRect> programClientWindows() const
+    {
+        std::vector<QRect> frames;
+        for (const ClientWindow& client : programClients()) {
+            frames.push_back(client.frame);
+        }
+        return frames;
     }
 
     // A figure of the program's /proc status (VmRSS, VmHWM, …) in MiB.
@@ -656,13 +701,56 @@ TEST_F(CaptureRoadX11, AMonitorChangeCancelsASelectionButLeavesAnEditorOpen)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editorToolbarShows(); }));
     // The window manager moves the keyboard away as the monitor goes; the
     // editor's panel takes it back.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return overlayHasKeyboardFocus(); }));
-    tap(kReturn);
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return QImage::fromData(clipboardPng(), "PNG").size() == selection.size(); }));
-    const QImage image = QImage::fromData(clipboardPng(), "PNG");
+    const QImage image = confirmedWithReturn(selection.size());
+    ASSERT_EQ(image.size(), selection.size());
     EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kDesktopColour);
     EXPECT_EQ(image.pixel(290, 190) & 0xffffff, kDesktopColour);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+}
+
+TEST_F(CaptureRoadX11, AnEditorWhoseMonitorGoesAwayComesOntoTheNearestOneAndStillConfirms)
+{
+    // Three monitors side by side, the primary (with the output) in the middle.
+    const QRect left(0, 0, 1280, 1080);
+    const QRect middle(1280, 0, 1280, 1080);
+    const QRect right(2560, 0, 1280, 1080);
+    ASSERT_TRUE(server->setMonitor("VistelPrimary", true, middle, server->firstOutput()));
+    ASSERT_TRUE(server->setMonitor("VistelLeft", false, left));
+    ASSERT_TRUE(server->setMonitor("VistelRight", false, right));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    constexpr quint32 kMagenta = 0xff00ff;
+    server->createWindow(
+        QRect(2600, 100, 1200, 800), kMagenta, TestSupport::X11TestServer::WindowOptions { true, false, true });
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitForPanelAt(right));
+
+    fake(XCB_MOTION_NOTIFY, 0, 3000, 500);
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard(right));
+    const QRect selection(2800, 300, 400, 260);
+    ASSERT_NO_FATAL_FAILURE(selectAndWaitForEditor(selection));
+    tap(kR);
+    drag(QPoint(2850, 350), QPoint(3000, 450));
+
+    // The right monitor goes away and the screen shrinks to the other two.
+    xcb_randr_delete_monitor(server->connection(), server->root(), server->atom("VistelRight"));
+    ASSERT_TRUE(server->setScreenSize(QSize(2560, 1080)));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 2; }));
+
+    // The editor comes onto the monitor beside it, toolbar and all, and takes
+    // the keyboard back.
+    // (The panel covers the desktop window's light title bar there.)
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return overlayShowsAt(middle) && editorToolbarShows(middle); }))
+        << describe(overlayPanelFrames());
+    TestSupport::keepRootScreenshot(QStringLiteral("app-editor-after-its-monitor-went"));
+    // Its edit confirms as before: the capture of the monitor that went, with
+    // the rectangle drawn on it.
+    const QImage image = confirmedWithReturn(selection.size());
+    ASSERT_EQ(image.size(), selection.size());
+    EXPECT_EQ(image.pixel(10, 10) & 0xffffff, kMagenta);
+    EXPECT_EQ(image.pixel(390, 250) & 0xffffff, kMagenta);
+    EXPECT_EQ(image.pixel(120, 100) & 0xffffff, kMagenta) << "inside the rectangle";
+    EXPECT_NE(image.pixel(50, 100) & 0xffffff, kMagenta) << "no rectangle edge at its left side";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 }
 

@@ -109,8 +109,15 @@ void OverlayWindowController::screenParametersDidChange()
         cancel();
         return;
     }
+    if (!editController_ || sessionEnded_ || !activeSelectionView_) {
+        return;
+    }
+    // A moved editor takes the keyboard back itself.
+    if (keepEditorOnADisplay()) {
+        return;
+    }
     // The panel of a display that went away may have held the keyboard.
-    if (editController_ && !sessionEnded_ && activeSelectionView_ && activeSelectionView_->window()->isVisible()) {
+    if (activeSelectionView_->window()->isVisible()) {
         takeKeyboardFocus(activeSelectionView_, FocusHold::throughRetries);
     }
 }

@@ -243,6 +243,13 @@ private:
     void revealPanelsWithSnapshots();
     void retireEditor();
 
+    // Display changes. Nothing moves our panels for us: the editor's panel
+    // goes with its editor to where its display went, or onto the display
+    // nearest to where it was when that went away. True when it moved.
+    bool keepEditorOnADisplay();
+    // The frozen picture the session has of a display; nothing without one.
+    std::optional<PointImage> frozenPicture(const QScreen* screen) const;
+
     // Aspect ratios.
     bool cycleSelectionAspectRatioFromKeyboard(const QKeyEvent& event);
 

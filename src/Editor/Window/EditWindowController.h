@@ -56,6 +56,8 @@ public:
     // --- The session's interface ---
     void show() override;
     void updateLayout(const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect) override;
+    void moveToDisplay(QScreen* screen, const QRectF& selectionRect, const QRectF& selectionViewRect,
+        const QRectF& captureRect) override;
     void tearDown() override;
     bool isWindowCapture() const override { return isWindowCapture_; }
     void setIsWindowCapture(bool value) override { isWindowCapture_ = value; }
@@ -233,6 +235,9 @@ private:
     SelectionView* host() const;
     QRectF hostBounds() const;
     void placeInHost(QWidget* widget, const QRectF& viewRect) const;
+    // The picture stops following the screen behind the selection: what it
+    // shows becomes its own image. False when there is no picture.
+    bool keepPictureApartFromScreen();
     const std::optional<PointImage>& editedOverrideImage() const;
 
     // Building and layout
@@ -241,6 +246,8 @@ private:
     void wireToolbarCallbacks(ToolbarView& strip);
     void repositionFloatingChrome();
     void placeCanvas();
+    // The canvas, its frame and the chrome go where the selection now is.
+    void layOutAtSelection();
     void resizeCanvas(QSizeF contentSize);
     void updateCaptureActionAvailability();
     void updateEditorInteractionState();

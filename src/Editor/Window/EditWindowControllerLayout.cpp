@@ -75,6 +75,11 @@ void EditWindowController::updateLayout(
         resizeCanvas(contentSize);
     }
     canvas_->setCaptureRect(captureRect);
+    layOutAtSelection();
+}
+
+void EditWindowController::layOutAtSelection()
+{
     if (isBeautifyActive_) {
         updateBeautifyBaseImage();
     }
@@ -82,6 +87,62 @@ void EditWindowController::updateLayout(
     placeCanvas();
     updateCaptureActionAvailability();
     repositionFloatingChrome();
+}
+
+void EditWindowController::moveToDisplay(
+    QScreen* screen, const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect)
+{
+    setup_.screen = screen;
+    const QPointF shift = selectionViewRect.topLeft() - selectionViewRect_.topLeft();
+    const bool moved = selectionRect != selectionRect_;
+    const bool wasApart = overrideBaseImage_.has_value() || (canvas_ != nullptr && canvas_->hasPreviewImage());
+    selectionRect_ = selectionRect;
+    selectionViewRect_ = selectionViewRect;
+    if (canvas_ == nullptr) {
+        captureRect_ = captureRect;
+        repositionFloatingChrome();
+        return;
+    }
+    closePopovers();
+    dismissQRCodeOverlay();
+    if (moved) {
+        // The area of a scrolling capture is no longer on the screen.
+        stopScrollCapture(true);
+    }
+    if (moved && keepPictureApartFromScreen()) {
+        // The selection now lies where the picture was never on the screen:
+        // it may still be cropped, never moved off the picture.
+        captureRect_ = captureRect;
+        canvas_->setCaptureRect(captureRect_);
+        if (SelectionView* view = host()) {
+            const std::optional<QRectF> bounds = view->selectionAdjustmentBounds();
+            view->setSelectionAdjustmentBounds(wasApart && bounds
+                    ? std::optional<QRectF>(bounds->translated(shift).intersected(view->viewBounds()))
+                    : std::optional<QRectF>(selectionViewRect));
+        }
+    }
+    layOutAtSelection();
+    updateEditorInteractionState();
+    bringEditorToFront(KeyboardFocusReturn::Hold::whileSettling);
+}
+
+bool EditWindowController::keepPictureApartFromScreen()
+{
+    if (canvas_ == nullptr) {
+        return false;
+    }
+    if (overrideBaseImage_ || canvas_->hasPreviewImage()) {
+        return true;
+    }
+    const auto base = canvas_->resolveBaseImageForEditing();
+    if (!base) {
+        return false;
+    }
+    overrideBaseImage_ = base;
+    croppedOverrideBaseImage_ = base;
+    overrideBaseImageCropRect_ = QRectF(QPointF(0, 0), base->pointSize);
+    canvas_->setOverrideBaseImage(base);
+    return true;
 }
 
 void EditWindowController::resizeCanvas(QSizeF contentSize)

@@ -44,17 +44,10 @@ void EditWindowController::rotateImage(bool clockwise)
     }
     canvas_->commitActiveTextEditing();
     dismissQRCodeOverlay();
-    if (!overrideBaseImage_ && !canvas_->hasPreviewImage()) {
-        // From the first turn on, the image no longer follows the screen
-        // behind the selection.
-        const auto base = canvas_->resolveBaseImageForEditing();
-        if (!base) {
-            return;
-        }
-        overrideBaseImage_ = base;
-        croppedOverrideBaseImage_ = base;
-        overrideBaseImageCropRect_ = QRectF(QPointF(0, 0), base->pointSize);
-        canvas_->setOverrideBaseImage(base);
+    // From the first turn on, the image no longer follows the screen behind
+    // the selection.
+    if (!keepPictureApartFromScreen()) {
+        return;
     }
     canvas_->rotateImage(clockwise);
 }

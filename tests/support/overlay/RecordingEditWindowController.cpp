@@ -47,6 +47,16 @@ void RecordingEditWindowController::updateLayout(
     record("updateLayout");
 }
 
+void RecordingEditWindowController::moveToDisplay(
+    QScreen* screen, const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect)
+{
+    setup_.screen = screen;
+    setup_.selectionRect = selectionRect;
+    setup_.selectionViewRect = selectionViewRect;
+    setup_.captureRect = captureRect;
+    record("moveToDisplay");
+}
+
 void RecordingEditWindowController::tearDown()
 {
     tornDown = true;

@@ -32,6 +32,8 @@ public:
 
     void show() override;
     void updateLayout(const QRectF& selectionRect, const QRectF& selectionViewRect, const QRectF& captureRect) override;
+    void moveToDisplay(QScreen* screen, const QRectF& selectionRect, const QRectF& selectionViewRect,
+        const QRectF& captureRect) override;
     void tearDown() override;
     bool isWindowCapture() const override { return windowCapture; }
     void setIsWindowCapture(bool value) override { windowCapture = value; }
