@@ -194,6 +194,9 @@ void AppDelegate::applicationDidChangeScreenParameters()
     if (services_.renewCaptureForDisplays) {
         services_.renewCaptureForDisplays();
     }
+    if (services_.keepPinsOnDisplays) {
+        services_.keepPinsOnDisplays();
+    }
 }
 
 bool AppDelegate::isRecording() const

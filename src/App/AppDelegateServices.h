@@ -85,6 +85,9 @@ struct AppDelegateServices {
     std::function<void()> pinSelectedImages;
     std::function<void()> pinClipboardImage;
     std::function<void()> pinClipboardText;
+    // After a change of the displays: pins go along with their display, or
+    // onto the nearest one when theirs went away.
+    std::function<void()> keepPinsOnDisplays;
     // The tray item opens an empty merge; the hot key starts from the selected
     // or copied images.
     std::function<void()> openImageMerge;

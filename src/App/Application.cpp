@@ -280,6 +280,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     appServices.pinSelectedImages = [] { PinLauncher::pinSelectedImagesIfAvailable(); };
     appServices.pinClipboardImage = [] { PinLauncher::pinClipboardImageIfAvailable(); };
     appServices.pinClipboardText = [] { PinLauncher::pinClipboardTextIfAvailable(); };
+    appServices.keepPinsOnDisplays = [] { PinWindowManager::shared().keepOnDisplays(); };
     // Drag files a crashed run left behind go now, not at the first drag.
     PinImageDragPayload::defaultTemporaryDirectory();
     OCRTranslatePanelPresenter recognitionPanel(services.inputMonitor.get());

@@ -61,6 +61,7 @@ protected:
         s.pinClipboardImage = [this] { ++clipboardPins_; };
         s.prewarmCapture = [this] { ++captureWarmups_; };
         s.renewCaptureForDisplays = [this] { ++captureRenewals_; };
+        s.keepPinsOnDisplays = [this] { ++pinPlacements_; };
         s.statusItem = false;
         s.countdownTickMs = 40;
         return s;
@@ -118,6 +119,7 @@ protected:
     int focusRestores_ = 0;
     int captureWarmups_ = 0;
     int captureRenewals_ = 0;
+    int pinPlacements_ = 0;
     std::vector<HistoryAdd> history_;
     std::vector<Toast> toasts_;
     QStringList dismissedToasts_;

@@ -121,7 +121,7 @@ TEST_F(TriggerRoutingTest, APinnedImageEditClosesThePinOnlyOnceTheEditorIsOpen)
     EXPECT_TRUE(hasToast("pinnedImageEditBusy", 1.5));
 }
 
-TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorAndRenewsTheCaptureCaches)
+TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorRenewsTheCaptureCachesAndPlacesThePins)
 {
     // Before the launch gate passed nothing is warm, so nothing is renewed.
     gatePasses_ = false;
@@ -129,6 +129,7 @@ TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorAndRenew
     app.applicationDidChangeScreenParameters();
     EXPECT_EQ(captureWarmups_, 0);
     EXPECT_EQ(captureRenewals_, 0);
+    EXPECT_EQ(pinPlacements_, 0);
     app.launchFromStartupDialog();
     EXPECT_EQ(captureWarmups_, 1);
 
@@ -136,6 +137,7 @@ TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorAndRenew
     app.applicationDidChangeScreenParameters();
     EXPECT_EQ(app.overlayController(), nullptr);
     EXPECT_EQ(captureRenewals_, 1);
+    EXPECT_EQ(pinPlacements_, 1);
 
     app.handleTrigger(false, std::nullopt);
     sessions_.last().openEditor();
@@ -143,6 +145,7 @@ TEST_F(TriggerRoutingTest, ADisplayChangeCancelsASelectionButNotAnEditorAndRenew
     EXPECT_NE(app.overlayController(), nullptr);
     EXPECT_EQ(sessions_.made.back().log->screenChanges, 1);
     EXPECT_EQ(captureRenewals_, 2);
+    EXPECT_EQ(pinPlacements_, 2);
     EXPECT_EQ(captureWarmups_, 1);
 }
 

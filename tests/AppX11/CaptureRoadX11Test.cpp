@@ -754,6 +754,70 @@ TEST_F(CaptureRoadX11, AnEditorWhoseMonitorGoesAwayComesOntoTheNearestOneAndStil
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
 }
 
+TEST_F(CaptureRoadX11, PinsOfAMonitorThatGoesAwayComeWholeOntoAnotherAndTheOthersStayPut)
+{
+    ASSERT_TRUE(server->setUpTwoMonitors());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    const QRect left(0, 0, 1920, 1080);
+    const QRect primary(1920, 0, 1920, 1080);
+    ASSERT_NO_FATAL_FAILURE(launch(kTextPinKey));
+    ASSERT_TRUE(waitForPanelAt(left));
+    ASSERT_NO_FATAL_FAILURE(copyWithXclip("a pin on each monitor"));
+    // A text pin comes in the middle of the monitor under the pointer.
+    fake(XCB_MOTION_NOTIFY, 0, 900, 500);
+    ASSERT_TRUE(hotKeyTaken(kT));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return programClientWindows().size() == 1; }, 30000));
+    fake(XCB_MOTION_NOTIFY, 0, 2800, 500);
+    controlShift(kT);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return programClientWindows().size() == 2; }, 30000));
+    const auto pinOn = [&](const QRect& monitor) -> std::optional<QRect> {
+        for (const QRect& pin : programClientWindows()) {
+            if (monitor.contains(pin.center())) {
+                return pin;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<QRect> created = pinOn(primary);
+    ASSERT_TRUE(created && pinOn(left));
+    // The user moves the primary's pin elsewhere on it (the window manager
+    // carries out the move).
+    for (const ClientWindow& client : programClients()) {
+        if (client.frame == *created) {
+            const uint32_t to[] = { uint32_t(created->x() + 200), uint32_t(created->y() + 160) };
+            xcb_configure_window(server->connection(), client.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+            server->sync();
+        }
+    }
+    const QRect onPrimary = created->translated(200, 160);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pinOn(primary) == onPrimary; }))
+        << describe(programClientWindows());
+
+    // The left monitor goes away: its pin comes whole onto the primary, whose
+    // own pin stays where it was.
+    xcb_randr_delete_monitor(server->connection(), server->root(), server->atom("VistelLeft"));
+    server->sync();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    const auto allWithin = [&](const QRect& monitor) {
+        const std::vector<QRect> pins = programClientWindows();
+        return pins.size() == 2
+            && std::all_of(pins.begin(), pins.end(), [&](const QRect& pin) { return monitor.contains(pin); });
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return allWithin(primary); })) << describe(programClientWindows());
+    const std::vector<QRect> pins = programClientWindows();
+    EXPECT_NE(std::find(pins.begin(), pins.end(), onPrimary), pins.end()) << "the primary's own pin moved";
+
+    // Undocked: the primary moves to the left and the screen shrinks to it.
+    xcb_randr_delete_monitor(server->connection(), server->root(), server->atom("VistelPrimary"));
+    ASSERT_TRUE(server->setMonitor("VistelPrimary", true, left, server->firstOutput()));
+    ASSERT_TRUE(server->setScreenSize(QSize(1920, 1080)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::qtScreensAreTheMonitors(*server); }));
+    // (Where on it depends on who moves first: the window manager keeps a
+    // strip of each pin in view, and a pin seen there has lost its place.)
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return allWithin(left); })) << describe(programClientWindows());
+    TestSupport::keepRootScreenshot(QStringLiteral("app-pins-after-undocking"));
+}
+
 TEST_F(CaptureRoadX11, WhileRecordingOnlyTheScreenshotKeyIsHeldItStopsAndClicksPassTheBorder)
 {
     const QString folder = home.filePath(QStringLiteral("rec"));
