@@ -58,14 +58,15 @@ TEST(NearestDisplay, AWindowFollowsItsDisplayOrComesWholeOntoTheNearest)
 {
     // A laptop right of an external monitor, then undocked: the
     // laptop moves to the left and the screen shrinks to it.
-    const NearestDisplay::Layout docked { display("eDP-1", QRect(1920, 0, 1920, 1080)), display("HDMI-1", QRect(0, 0, 1920, 1080)) };
+    const NearestDisplay::Layout docked { display("eDP-1", QRect(1920, 0, 1920, 1080)),
+        display("HDMI-1", QRect(0, 0, 1920, 1080)) };
     const NearestDisplay::Layout undocked { display("eDP-1", QRect(0, 0, 1920, 1080)) };
     const NearestDisplay::Layout externalGone { display("eDP-1", QRect(1920, 0, 1920, 1080)) };
     const std::vector<FollowCase> cases {
         { "stays on its unchanged display", QRect(2500, 300, 200, 100), docked, externalGone,
             QRect(2500, 300, 200, 100) },
-        { "partly off its unchanged display, as the user left it", QRect(3700, 300, 200, 100), docked,
-            externalGone, QRect(3700, 300, 200, 100) },
+        { "partly off its unchanged display, as the user left it", QRect(3700, 300, 200, 100), docked, externalGone,
+            QRect(3700, 300, 200, 100) },
         { "its display went: whole onto the nearest, no further", QRect(900, 300, 200, 100), docked, externalGone,
             QRect(1920, 300, 200, 100) },
         { "goes along with its display", QRect(2500, 300, 200, 100), docked, undocked, QRect(580, 300, 200, 100) },
@@ -73,15 +74,18 @@ TEST(NearestDisplay, AWindowFollowsItsDisplayOrComesWholeOntoTheNearest)
         // still on the laptop's old place.
         { "a strip the window manager kept", QRect(1898, 300, 200, 100), externalGone, undocked,
             QRect(0, 300, 200, 100) },
-        { "past the end of a display that shrank", QRect(1800, 1000, 200, 100), { display("eDP-1", QRect(0, 0, 2560, 1440)) },
-            { display("eDP-1", QRect(0, 0, 1920, 1080)) }, QRect(1720, 980, 200, 100) },
-        { "into the usable part, below the panel", QRect(900, -80, 200, 100), { display("HDMI-1", QRect(0, 0, 1920, 1080)) },
-            { display("eDP-1", QRect(0, 0, 1920, 1080), 30) }, QRect(900, 30, 200, 100) },
-        { "larger than the display: its top left", QRect(100, 100, 2500, 1200), { display("eDP-1", QRect(0, 0, 2560, 1440)) },
-            { display("eDP-1", QRect(0, 0, 1920, 1080)) }, QRect(0, 0, 2500, 1200) },
+        { "past the end of a display that shrank", QRect(1800, 1000, 200, 100),
+            { display("eDP-1", QRect(0, 0, 2560, 1440)) }, { display("eDP-1", QRect(0, 0, 1920, 1080)) },
+            QRect(1720, 980, 200, 100) },
+        { "into the usable part, below the panel", QRect(900, -80, 200, 100),
+            { display("HDMI-1", QRect(0, 0, 1920, 1080)) }, { display("eDP-1", QRect(0, 0, 1920, 1080), 30) },
+            QRect(900, 30, 200, 100) },
+        { "larger than the display: its top left", QRect(100, 100, 2500, 1200),
+            { display("eDP-1", QRect(0, 0, 2560, 1440)) }, { display("eDP-1", QRect(0, 0, 1920, 1080)) },
+            QRect(0, 0, 2500, 1200) },
         // A display without a name is never taken for another.
-        { "nothing known before, middle on no display", QRect(2500, 300, 200, 100), { display("", QRect(1920, 0, 1920, 1080)) },
-            undocked, QRect(1720, 300, 200, 100) },
+        { "nothing known before, middle on no display", QRect(2500, 300, 200, 100),
+            { display("", QRect(1920, 0, 1920, 1080)) }, undocked, QRect(1720, 300, 200, 100) },
         { "no display left", QRect(2500, 300, 200, 100), docked, {}, QRect(2500, 300, 200, 100) },
     };
     for (const FollowCase& c : cases) {

@@ -29,10 +29,8 @@ bool OverlayWindowController::keepEditorOnADisplay()
         view->setBackgroundSnapshot(*picture);
     }
     const QRectF bounds = view->viewBounds();
-    const QRectF rect = SelectionView::moveClamped(
-        QRectF(selection->x(), bounds.height() - fromTop - selection->height(), selection->width(),
-            selection->height()),
-        bounds);
+    const QPointF place(selection->x(), bounds.height() - fromTop - selection->height());
+    const QRectF rect = SelectionView::moveClamped(QRectF(place, selection->size()), bounds);
     view->updateSelectionRect(rect);
 
     activeScreen_ = screen;
