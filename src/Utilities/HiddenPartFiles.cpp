@@ -38,8 +38,8 @@ int removeAbandoned(const QString& folder, const QString& kind)
                                       .arg(QRegularExpression::escape(kSuffix)));
     const QDir dir(folder);
     int removed = 0;
-    for (const QString& name : dir.entryList(
-             { prefix(kind) + QLatin1Char('*') + kSuffix }, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+    for (const QString& name : dir.entryList({ prefix(kind) + QLatin1Char('*') + kSuffix },
+             QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
         if (!ours.match(name).hasMatch()) {
             continue;
         }
