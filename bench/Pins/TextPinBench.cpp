@@ -1,15 +1,16 @@
 // Text pins of a large clipboard text, as when a log file is copied from an
 // editor: 3, 30 and 300 MB of log lines, held by this program or by another
 // one (xclip, under an X server). Measured from the pin request to the card
-// drawn, all on the interface thread, and the peak resident memory above
-// what the process held before the pin (VmHWM, reset before each pin).
+// drawn (another program's text is read off the interface thread, which the
+// measure waits for), and the peak resident memory above what the process
+// held before the pin (VmHWM, reset before each pin).
 // Goals: under 100 ms, and a peak that does not grow with the text.
 // Run under an X server for the other program's text: scripts/xvfb.
 #include "Pins/PinLauncher.h"
 #include "Pins/PinWindow.h"
 #include "Pins/PinWindowManager.h"
 #include "Platform/QtPasteboard.h"
-#include "Platform/X11/X11ClipboardTextReader.h"
+#include "Platform/X11/X11ClipboardReader.h"
 #include "support/RunBenchmarks.h"
 #include "support/ProcessMemory.h"
 
@@ -37,7 +38,7 @@ qsizetype lineCount(qsizetype megabytes)
 }
 
 // Set by main when an X server is there.
-X11ClipboardTextReader* reader = nullptr;
+X11ClipboardReader* reader = nullptr;
 
 void closeAll()
 {
@@ -59,6 +60,10 @@ void pinRepeatedly(benchmark::State& state)
         ProcessMemory::resetPeak();
         state.ResumeTiming();
         const bool pinned = PinLauncher::pinClipboardTextIfAvailable();
+        const QDeadlineTimer read(10000);
+        while (pinned && PinWindowManager::shared().windows().empty() && !read.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         const auto windows = PinWindowManager::shared().windows();
         if (!pinned || windows.empty()) {
             state.SkipWithError("nothing was pinned");
@@ -140,7 +145,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the program does: the start of another program's text is read alone.
     if (display) {
-        auto x11 = std::make_unique<X11ClipboardTextReader>();
+        auto x11 = std::make_unique<X11ClipboardReader>();
         reader = x11.get();
         Pasteboard::setGeneral(std::make_unique<QtPasteboard>(std::move(x11)));
     }

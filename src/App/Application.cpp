@@ -222,6 +222,7 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
             [](const QString& text) { HistoryManager::shared().addText(text); },
             [](const QString& hex) { HistoryManager::shared().addColor(hex); },
             [](const QList<QUrl>& urls) { HistoryManager::shared().addFileReferences(urls); },
+            HistoryManager::maximumTextEntryBytes,
         },
         ClipboardHistorySettings::fromDefaults(), NotificationCenter::defaultCenter());
     appServices.clipboardTextHistoryMonitor = &clipboardMonitor;

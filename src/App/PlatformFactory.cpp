@@ -1,6 +1,6 @@
 #include "App/PlatformFactory.h"
 
-#include "Platform/ClipboardTextReader.h"
+#include "Platform/ClipboardReader.h"
 #include "Platform/ExtendedAttributes.h"
 #include "Platform/Fakes/FakeExtendedAttributes.h"
 #include "Platform/Fakes/FakeLoginItem.h"
@@ -35,9 +35,9 @@ PlatformServices make(PlatformChoice::Implementations implementations)
         services.inputMonitor = std::make_unique<FakeGlobalInputMonitor>();
         services.foregroundWindows = std::make_unique<FakeForegroundWindows>();
     } else {
-        services.pasteboard = std::make_unique<QtPasteboard>();
-        // The pins read the start of a long text only.
-        Pasteboard::setGeneral(std::make_unique<QtPasteboard>(ClipboardTextReaderFactory::make()));
+        // Another program's content is read without waiting for it.
+        services.pasteboard = std::make_unique<QtPasteboard>(ClipboardReaderFactory::make());
+        Pasteboard::setGeneral(std::make_unique<QtPasteboard>(ClipboardReaderFactory::make()));
         UserDefaults::setStandard(std::make_unique<JsonFileUserDefaults>(JsonFileUserDefaults::defaultPath()));
         ExtendedAttributes::setStandard(std::make_unique<XattrExtendedAttributes>());
         services.loginItem = LoginItem::mainApplication();

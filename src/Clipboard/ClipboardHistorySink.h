@@ -12,6 +12,9 @@ struct ClipboardHistorySink {
     std::function<void(const QString& text)> addText;
     std::function<void(const QString& hex)> addColor;
     std::function<void(const QList<QUrl>& fileURLs)> addFileReferences;
+    // The most bytes of UTF-8 a text entry may hold: a longer copied text is
+    // passed over, and no more than that is read of it.
+    qsizetype maxTextBytes = 1024 * 1024;
 };
 
 // The two settings the monitor follows, read at each use.

@@ -8,6 +8,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <iterator>
 
 bool ClipboardImageSource::isImageFile(const QUrl& fileURL)
 {
@@ -28,21 +29,24 @@ bool ClipboardImageSource::isImageFile(const QUrl& fileURL)
         [](const QString& name) { return name.startsWith(QLatin1String("image/")); });
 }
 
-QList<QUrl> ClipboardImageSource::currentImageFileURLs(const Pasteboard& pasteboard)
+QList<QUrl> ClipboardImageSource::imageFiles(const QList<QUrl>& fileURLs)
 {
     QList<QUrl> result;
-    for (const QUrl& url : PasteboardFileURLs::read(pasteboard)) {
-        if (isImageFile(url)) {
-            result.append(url);
-        }
-    }
+    std::copy_if(fileURLs.begin(), fileURLs.end(), std::back_inserter(result), isImageFile);
     return result;
 }
 
-ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Pasteboard& pasteboard)
+QList<QUrl> ClipboardImageSource::currentImageFileURLs(const Pasteboard& pasteboard)
 {
-    PendingImage pending;
-    const QList<QUrl> files = currentImageFileURLs(pasteboard);
+    return imageFiles(PasteboardFileURLs::read(pasteboard));
+}
+
+namespace {
+
+// The clipboard's image files, else its image data in the order tried.
+ClipboardImageSource::PendingImage pendingOf(const QList<QUrl>& files, QList<QByteArray> data)
+{
+    ClipboardImageSource::PendingImage pending;
     // Several files: which image was meant is unclear.
     if (!files.isEmpty()) {
         if (files.size() == 1) {
@@ -50,16 +54,52 @@ ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Past
         }
         return pending;
     }
+    pending.data = std::move(data);
+    return pending;
+}
+
+} // namespace
+
+ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Pasteboard& pasteboard)
+{
+    const QList<QUrl> files = currentImageFileURLs(pasteboard);
+    QList<QByteArray> data;
     const QStringList offered = pasteboard.types();
     for (const QString& type : bitmapPasteboardTypes) {
-        if (!offered.contains(type)) {
+        if (!files.isEmpty() || !offered.contains(type)) {
             continue;
         }
         if (auto bytes = pasteboard.data(type)) {
-            pending.data << std::move(*bytes);
+            data << std::move(*bytes);
         }
     }
-    return pending;
+    return pendingOf(files, std::move(data));
+}
+
+void ClipboardImageSource::readPendingImage(
+    const Pasteboard& pasteboard, QObject* context, std::function<void(PendingImage)> handler)
+{
+    std::vector<PasteboardRequest::Wanted> wanted { { PasteboardType::uriList, PasteboardFileURLs::maxListBytes },
+        { PasteboardType::gnomeCopiedFiles, PasteboardFileURLs::maxListBytes } };
+    for (const QString& type : bitmapPasteboardTypes) {
+        wanted.push_back({ type, UntrustedImageInput::maxFileBytes + 1 });
+    }
+    pasteboard.read(PasteboardRequest::of(std::move(wanted), imageReadTimeoutMs), context,
+        [context, handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
+            const auto list = PasteboardFileURLs::fileList(snapshot);
+            QList<QByteArray> data;
+            for (const QString& type : bitmapPasteboardTypes) {
+                if (const PasteboardSnapshot::Data* bytes = snapshot.find(type); bytes && !bytes->bytes.isEmpty()) {
+                    data << bytes->bytes;
+                }
+            }
+            if (!list || list->urls.isEmpty()) {
+                handler(pendingOf({}, std::move(data)));
+                return;
+            }
+            BackgroundDelivery::run<PendingImage>(
+                context, [names = list->urls, data] { return pendingOf(imageFiles(names), data); }, handler);
+        });
 }
 
 namespace {

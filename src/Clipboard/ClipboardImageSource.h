@@ -14,12 +14,18 @@ class QObject;
 
 namespace ClipboardImageSource {
 
+// How long the program that copied an image has to send it.
+inline constexpr int imageReadTimeoutMs = 10000;
+
 // The types tried for image data, in order.
 inline const QStringList bitmapPasteboardTypes = { PasteboardType::png, PasteboardType::tiff, PasteboardType::jpeg,
     PasteboardType::heic, PasteboardType::heif, PasteboardType::webp };
 
 // Whether the file is a regular file whose type, by its name, is an image.
 bool isImageFile(const QUrl& fileURL);
+// The image files among the URLs, in order. Looks at each file: for a long
+// list, off the main thread.
+QList<QUrl> imageFiles(const QList<QUrl>& fileURLs);
 // The image files on the clipboard, in clipboard order.
 QList<QUrl> currentImageFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
 // What decoding the clipboard's image gave.
@@ -40,6 +46,12 @@ struct PendingImage {
     DecodedImage decode() const;
 };
 PendingImage pendingImage(const Pasteboard& pasteboard = Pasteboard::general());
+// The same without waiting for the program that copied: the list and the
+// data are read within bounds (image data up to one byte past what outside
+// images may hold, which then counts as too large), the names are looked at
+// off the main thread, and the handler gets the result on the main thread,
+// unless the context (a main-thread object) is gone by then.
+void readPendingImage(const Pasteboard& pasteboard, QObject* context, std::function<void(PendingImage)> handler);
 // Decodes off the main thread and hands the result to the handler on the main
 // thread, unless the context (a main-thread object) is gone by then.
 void decodeAsync(PendingImage pending, QObject* context, std::function<void(DecodedImage)> handler);

@@ -17,6 +17,36 @@ const QStringList promisedFileTypes = {
     QStringLiteral("com.apple.NSFilesPromisePboardType"),
 };
 
+// A password manager's hint is one word.
+constexpr qsizetype hintBytes = 64;
+
+bool isMarkedSecret(const PasteboardSnapshot& snapshot)
+{
+    const PasteboardSnapshot::Data* hint = snapshot.find(PasteboardType::passwordManagerHint);
+    return hint && hint->bytes.trimmed() == "secret";
+}
+
+// What a poll reads: nothing of the program's own copies, and the text only
+// up to one byte past what an entry may hold.
+PasteboardRequest pollRequest(qsizetype maxTextBytes)
+{
+    PasteboardRequest request;
+    request.choose = [maxTextBytes](const QStringList& offered) -> std::vector<PasteboardRequest::Wanted> {
+        if (offered.contains(skipClipboardHistoryPasteboardType)) {
+            return {};
+        }
+        std::vector<PasteboardRequest::Wanted> wanted { { PasteboardType::passwordManagerHint, hintBytes },
+            { PasteboardType::uriList, PasteboardFileURLs::maxListBytes },
+            { PasteboardType::gnomeCopiedFiles, PasteboardFileURLs::maxListBytes } };
+        // The names of a file copy are not wanted as text.
+        if (!offered.contains(PasteboardType::gnomeCopiedFiles)) {
+            wanted.push_back({ PasteboardType::plainText, maxTextBytes + 1 });
+        }
+        return wanted;
+    };
+    return request;
+}
+
 } // namespace
 
 ClipboardTextHistoryMonitor::ClipboardTextHistoryMonitor(Pasteboard& pasteboard, ClipboardHistorySink sink,
@@ -56,6 +86,7 @@ void ClipboardTextHistoryMonitor::stop()
     isStarted_ = false;
     settingObserver_.reset();
     timer_.reset();
+    reads_ = std::make_unique<QObject>();
 }
 
 void ClipboardTextHistoryMonitor::cacheSettingChanged()
@@ -86,15 +117,6 @@ void ClipboardTextHistoryMonitor::startTimer()
     timer_->start();
 }
 
-bool ClipboardTextHistoryMonitor::isMarkedSecret() const
-{
-    if (!pasteboard_.hasType(PasteboardType::passwordManagerHint)) {
-        return false;
-    }
-    const auto hint = pasteboard_.data(PasteboardType::passwordManagerHint);
-    return hint && hint->trimmed() == "secret";
-}
-
 void ClipboardTextHistoryMonitor::pollPasteboard()
 {
     const qint64 reference = pasteboard_.changeCount();
@@ -105,39 +127,43 @@ void ClipboardTextHistoryMonitor::pollPasteboard()
     if (!settings_.clipboardTextCacheEnabled()) {
         return;
     }
-    const QStringList types = pasteboard_.types();
-    if (types.contains(skipClipboardHistoryPasteboardType)) {
+    pasteboard_.read(pollRequest(sink_.maxTextBytes), reads_.get(),
+        [this, reference](const PasteboardSnapshot& snapshot) { record(snapshot, reference); });
+}
+
+void ClipboardTextHistoryMonitor::record(const PasteboardSnapshot& snapshot, qint64 reference)
+{
+    // Replaced while it was being read: the next poll reads the new content.
+    if (pasteboard_.changeCount() != reference || !settings_.clipboardTextCacheEnabled() || !snapshot.answered) {
         return;
     }
-    if (isMarkedSecret()) {
+    if (snapshot.offers(skipClipboardHistoryPasteboardType) || isMarkedSecret(snapshot)) {
         return;
     }
-    if (PasteboardFileURLs::hasFileList(pasteboard_)) {
-        const QList<QUrl> urls = PasteboardFileURLs::read(pasteboard_);
-        if (pasteboard_.changeCount() == reference) {
-            sink_.addFileReferences(urls);
+    if (const auto files = PasteboardFileURLs::fileList(snapshot)) {
+        // A list cut short is not the list that was copied.
+        if (files->isComplete) {
+            sink_.addFileReferences(files->urls);
         }
         // The names that come with a file copy are never recorded as text.
         return;
     }
     for (const QString& type : promisedFileTypes) {
-        if (types.contains(type)) {
+        if (snapshot.offers(type)) {
             return;
         }
     }
-    const auto text = pasteboard_.string();
-    if (!text || text->isEmpty()) {
+    // Empty, longer than an entry may hold, or not sent whole in time.
+    const PasteboardSnapshot::Data* data = snapshot.find(PasteboardType::plainText);
+    if (!data || !data->isComplete || data->bytes.isEmpty() || data->bytes.size() > sink_.maxTextBytes) {
         return;
     }
-    // Replaced while it was being read: the next poll sees the new content.
-    if (pasteboard_.changeCount() != reference) {
-        return;
-    }
+    const QString text = QString::fromUtf8(data->bytes);
     if (settings_.historyCacheEnabled()) {
-        if (const auto hex = ClipboardColorParser::normalizedHex(*text)) {
+        if (const auto hex = ClipboardColorParser::normalizedHex(text)) {
             sink_.addColor(*hex);
             return;
         }
     }
-    sink_.addText(*text);
+    sink_.addText(text);
 }

@@ -14,6 +14,16 @@ QList<QUrl> currentSelectionURLs(const Pasteboard& pasteboard)
 
 } // namespace
 
+void FinderSelection::readSelectionURLs(
+    const Pasteboard& pasteboard, QObject* context, std::function<void(QList<QUrl>)> handler)
+{
+    pasteboard.read(
+        PasteboardFileURLs::request(), context, [handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
+            const auto list = PasteboardFileURLs::fileList(snapshot);
+            handler(list ? list->urls : QList<QUrl>());
+        });
+}
+
 QList<QUrl> FinderSelection::currentFileURLs(const Pasteboard& pasteboard)
 {
     QList<QUrl> result;

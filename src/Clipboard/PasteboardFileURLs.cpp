@@ -40,36 +40,43 @@ QList<QUrl> PasteboardFileURLs::fromGnomeCopiedFiles(const QByteArray& bytes)
     return fileURLsFromLines(lines);
 }
 
-bool PasteboardFileURLs::hasFileList(const Pasteboard& pasteboard)
+PasteboardRequest PasteboardFileURLs::request()
 {
-    const QStringList types = pasteboard.types();
-    if (types.contains(PasteboardType::gnomeCopiedFiles)) {
-        return true;
+    return PasteboardRequest::of(
+        { { PasteboardType::uriList, maxListBytes }, { PasteboardType::gnomeCopiedFiles, maxListBytes } });
+}
+
+namespace {
+
+// The bytes up to the last line break of a list that did not come whole.
+QByteArray wholeLines(const PasteboardSnapshot::Data& list)
+{
+    return list.isComplete ? list.bytes : list.bytes.left(list.bytes.lastIndexOf('\n') + 1);
+}
+
+} // namespace
+
+std::optional<PasteboardFileURLs::FileList> PasteboardFileURLs::fileList(const PasteboardSnapshot& snapshot)
+{
+    if (const PasteboardSnapshot::Data* uriList = snapshot.find(PasteboardType::uriList)) {
+        if (QList<QUrl> urls = fromUriList(wholeLines(*uriList)); !urls.isEmpty()) {
+            return FileList { std::move(urls), uriList->isComplete };
+        }
     }
-    if (!types.contains(PasteboardType::uriList)) {
-        return false;
+    if (!snapshot.offers(PasteboardType::gnomeCopiedFiles)) {
+        return std::nullopt;
     }
-    const auto bytes = pasteboard.data(PasteboardType::uriList);
-    return bytes && !fromUriList(*bytes).isEmpty();
+    const PasteboardSnapshot::Data* gnome = snapshot.find(PasteboardType::gnomeCopiedFiles);
+    if (!gnome) {
+        return FileList { {}, false };
+    }
+    return FileList { fromGnomeCopiedFiles(wholeLines(*gnome)), gnome->isComplete };
 }
 
 QList<QUrl> PasteboardFileURLs::read(const Pasteboard& pasteboard)
 {
-    const QStringList types = pasteboard.types();
-    if (types.contains(PasteboardType::uriList)) {
-        if (const auto bytes = pasteboard.data(PasteboardType::uriList)) {
-            const QList<QUrl> urls = fromUriList(*bytes);
-            if (!urls.isEmpty()) {
-                return urls;
-            }
-        }
-    }
-    if (types.contains(PasteboardType::gnomeCopiedFiles)) {
-        if (const auto bytes = pasteboard.data(PasteboardType::gnomeCopiedFiles)) {
-            return fromGnomeCopiedFiles(*bytes);
-        }
-    }
-    return {};
+    const auto list = fileList(pasteboard.snapshotAtHand(request()));
+    return list ? list->urls : QList<QUrl>();
 }
 
 PasteboardContent PasteboardFileURLs::contentFor(const QList<QUrl>& fileURLs)

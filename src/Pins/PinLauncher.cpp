@@ -10,6 +10,7 @@
 #include "Pins/PinWindowManager.h"
 #include "Pins/TextPinContentView.h"
 #include "Pins/TextPinLayout.h"
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/UserDefaults.h"
 #include "UI/ToastWindow.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace PinLauncher {
 
@@ -250,19 +253,25 @@ PinWindow* pin(const TextPinLayout::Excerpt& excerpt, std::optional<QPointF> at,
     return makeTextWindow(preview, size, origin, source, excerpt.notice);
 }
 
-bool pinSelectedImagesIfAvailable()
+namespace {
+
+// What a read answers: before this returns when the content is at hand,
+// otherwise later, and until then the read under way counts as an answer.
+bool answerNowOrLater(const std::function<void(std::function<void(bool)>)>& read)
 {
-    Pasteboard& pasteboard = Pasteboard::general();
-    const qint64 changeCount = pasteboard.changeCount();
-    const QList<QUrl> files = FinderSelection::currentImageFileURLs(pasteboard);
-    if (files.isEmpty()) {
-        toast("selectedImagePinNoImage");
-        return false;
-    }
-    // Untrusted: regular files only, bounded in number and pixels, decoded
-    // with limits and off the main thread.
-    UntrustedImageBatch::decodeAsync(
-        files, QCoreApplication::instance(), [changeCount](UntrustedImageBatch::Result decoded) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    read([answer](bool found) { *answer = found; });
+    return answer->value_or(true);
+}
+
+// Untrusted: regular image files only, bounded in number and pixels, looked
+// at and decoded with limits off the main thread.
+void pinImageFiles(const QList<QUrl>& names, qint64 changeCount)
+{
+    BackgroundDelivery::run<UntrustedImageBatch::Result>(
+        QCoreApplication::instance(),
+        [names] { return UntrustedImageBatch::decode(ClipboardImageSource::imageFiles(names)); },
+        [changeCount](UntrustedImageBatch::Result decoded) {
             std::vector<PointImage> images;
             for (auto& file : decoded.images) {
                 images.push_back(std::move(file.image));
@@ -274,19 +283,15 @@ bool pinSelectedImagesIfAvailable()
             rememberSource(pin(images, PinSource::finder), changeCount);
             toast(decoded.refused > 0 ? "selectedImagePinTooMany" : "pinFromFinderHint");
         });
-    return true;
 }
 
-bool pinClipboardImageIfAvailable()
+// A file or data from outside: decoded off the main thread.
+bool pinPendingImage(const ClipboardImageSource::PendingImage& pending, qint64 changeCount)
 {
-    Pasteboard& pasteboard = Pasteboard::general();
-    const qint64 changeCount = pasteboard.changeCount();
-    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage(pasteboard);
     if (pending.isEmpty()) {
         toast("clipboardImagePinNoImage");
         return false;
     }
-    // A file or data from outside: decoded off the main thread.
     ClipboardImageSource::decodeAsync(
         pending, QCoreApplication::instance(), [changeCount](ClipboardImageSource::DecodedImage decoded) {
             const std::optional<PointImage>& image = decoded.image;
@@ -304,18 +309,19 @@ bool pinClipboardImageIfAvailable()
     return true;
 }
 
-bool pinClipboardTextIfAvailable()
+bool pinTextRead(const ClipboardTextSource::TextRead& read, qint64 changeCount)
 {
-    Pasteboard& pasteboard = Pasteboard::general();
-    const qint64 changeCount = pasteboard.changeCount();
-    // Laid out on the interface thread: only the start of a long text is
-    // read and shown.
-    const auto text = ClipboardTextSource::currentTextPrefix(pasteboard, TextPinLayout::readCharacters);
-    if (!text) {
+    switch (read.status) {
+    case ClipboardTextSource::TextRead::Status::noText:
         toast("clipboardTextPinNoText");
         return false;
+    case ClipboardTextSource::TextRead::Status::unreadable:
+        toast("clipboardTextPinUnreadable");
+        return false;
+    case ClipboardTextSource::TextRead::Status::text:
+        break;
     }
-    const TextPinLayout::Excerpt excerpt = TextPinLayout::excerpt(*text);
+    const TextPinLayout::Excerpt excerpt = TextPinLayout::excerpt(read.prefix, read.arrivedLate);
     PinWindow* window = pin(excerpt, std::nullopt, PinSource::clipboardText);
     // A pin that took only the start of the text leaves the whole of it on
     // the clipboard when it is consumed.
@@ -324,6 +330,51 @@ bool pinClipboardTextIfAvailable()
     }
     toast("pinFromClipboardTextHint");
     return true;
+}
+
+} // namespace
+
+// Each entry point reads without waiting for the program that copied: what
+// it sends comes within bounds, later, on the main thread.
+bool pinSelectedImagesIfAvailable()
+{
+    const Pasteboard& pasteboard = Pasteboard::general();
+    const qint64 changeCount = pasteboard.changeCount();
+    return answerNowOrLater([&](std::function<void(bool)> answer) {
+        FinderSelection::readSelectionURLs(
+            pasteboard, QCoreApplication::instance(), [changeCount, answer](const QList<QUrl>& names) {
+                answer(!names.isEmpty());
+                if (names.isEmpty()) {
+                    toast("selectedImagePinNoImage");
+                    return;
+                }
+                pinImageFiles(names, changeCount);
+            });
+    });
+}
+
+bool pinClipboardImageIfAvailable()
+{
+    const Pasteboard& pasteboard = Pasteboard::general();
+    const qint64 changeCount = pasteboard.changeCount();
+    return answerNowOrLater([&](std::function<void(bool)> answer) {
+        ClipboardImageSource::readPendingImage(pasteboard, QCoreApplication::instance(),
+            [changeCount, answer](
+                const ClipboardImageSource::PendingImage& pending) { answer(pinPendingImage(pending, changeCount)); });
+    });
+}
+
+bool pinClipboardTextIfAvailable()
+{
+    const Pasteboard& pasteboard = Pasteboard::general();
+    const qint64 changeCount = pasteboard.changeCount();
+    // Laid out on the interface thread: only the start of a long text is
+    // read and shown.
+    return answerNowOrLater([&](std::function<void(bool)> answer) {
+        ClipboardTextSource::readTextPrefix(pasteboard, TextPinLayout::readCharacters, QCoreApplication::instance(),
+            [changeCount, answer](
+                const ClipboardTextSource::TextRead& read) { answer(pinTextRead(read, changeCount)); });
+    });
 }
 
 } // namespace PinLauncher

@@ -70,7 +70,7 @@ void TextPinContentView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     TextPinLayout::drawBackground(painter, QRectF(rect()));
     if (notice_ != TextPinLayout::Notice::none) {
-        TextPinLayout::drawNotice(painter, noticeRect(size()));
+        TextPinLayout::drawNotice(painter, noticeRect(size()), notice_);
     }
 }
 
@@ -295,7 +295,7 @@ QImage TextPinContentView::renderCard(double devicePixelRatio) const
     QPainter painter(&image);
     TextPinLayout::drawBackground(painter, QRectF(QPointF(0, 0), size));
     if (notice_ != TextPinLayout::Notice::none) {
-        TextPinLayout::drawNotice(painter, noticeRect(size));
+        TextPinLayout::drawNotice(painter, noticeRect(size), notice_);
     }
     const QRectF text = textRect(size);
     QTextDocument document;

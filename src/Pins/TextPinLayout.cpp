@@ -49,15 +49,16 @@ const QFont& noticeFont()
     return instance;
 }
 
-QString noticeText()
+QString noticeText(Notice notice)
 {
-    return Localizer::string(QStringLiteral("textPinCut"));
+    return Localizer::string(
+        notice == Notice::unfinished ? QStringLiteral("textPinUnfinished") : QStringLiteral("textPinCut"));
 }
 
-QRectF noticeTextRect(double width)
+QRectF noticeTextRect(Notice notice, double width)
 {
     return QFontMetricsF(noticeFont())
-        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::TextWordWrap, noticeText());
+        .boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e6), Qt::TextWordWrap, noticeText(notice));
 }
 
 } // namespace
@@ -89,13 +90,18 @@ Excerpt excerpt(const QString& text)
     return excerpt(Pasteboard::TextPrefix { text, true });
 }
 
-Excerpt excerpt(const Pasteboard::TextPrefix& start)
+Excerpt excerpt(const Pasteboard::TextPrefix& start, bool arrivedLate)
 {
-    Pasteboard::TextPrefix shown = Pasteboard::prefixOf(start.text, maxCharacters);
+    Pasteboard::TextPrefix shown = PasteboardText::prefixOf(start.text, maxCharacters);
     const QStringView rest = QStringView(start.text).mid(shown.text.size());
     const bool onlySpaceLeftOut
         = start.isComplete && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isSpace(); });
-    return { std::move(shown.text), onlySpaceLeftOut ? Notice::none : Notice::cut };
+    if (onlySpaceLeftOut) {
+        return { std::move(shown.text), Notice::none };
+    }
+    // All that came is shown, and it stopped coming before the bound.
+    const Notice notice = arrivedLate && shown.isComplete ? Notice::unfinished : Notice::cut;
+    return { std::move(shown.text), notice };
 }
 
 void layOut(QTextDocument& document, const QString& text, double textWidth)
@@ -126,15 +132,16 @@ double noticeHeight(Notice notice, double cardWidth)
     if (notice == Notice::none) {
         return 0;
     }
-    return noticeGap + std::ceil(noticeTextRect(cardWidth - 2 * padding).height());
+    return noticeGap + std::ceil(noticeTextRect(notice, cardWidth - 2 * padding).height());
 }
 
-void drawNotice(QPainter& painter, const QRectF& band)
+void drawNotice(QPainter& painter, const QRectF& band, Notice notice)
 {
     painter.save();
     painter.setFont(noticeFont());
     painter.setPen(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 1.0f));
-    painter.drawText(band.adjusted(0, noticeGap, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, noticeText());
+    painter.drawText(
+        band.adjusted(0, noticeGap, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, noticeText(notice));
     painter.restore();
 }
 

@@ -29,8 +29,9 @@ inline constexpr double cornerRadius = 10;
 inline constexpr qsizetype maxCharacters = 20000;
 inline constexpr qsizetype readCharacters = maxCharacters + 4096;
 
-// Whether the card says that its text was cut.
-enum class Notice { none, cut };
+// Whether the card says that its text was cut: at the bound, or where the
+// program that copied it stopped sending in time.
+enum class Notice { none, cut, unfinished };
 
 // What a pin shows of a text: its start, at most maxCharacters, never half
 // a character; `notice` is cut when more than white space was left out.
@@ -39,8 +40,9 @@ struct Excerpt {
     Notice notice = Notice::none;
 };
 Excerpt excerpt(const QString& text);
-// The same from the start of a text, which may have gone on.
-Excerpt excerpt(const Pasteboard::TextPrefix& start);
+// The same from the start of a text, which may have gone on; when it
+// arrived late, all of it is shown and the notice is unfinished.
+Excerpt excerpt(const Pasteboard::TextPrefix& start, bool arrivedLate = false);
 
 const QFont& font();
 QColor textColor();
@@ -53,7 +55,7 @@ QSizeF size(const QString& text, double maxWidth, Notice notice = Notice::none);
 // The band under the text that holds the notice, for a card width: its
 // height, and the notice drawn into it (widget coordinates).
 double noticeHeight(Notice notice, double cardWidth);
-void drawNotice(QPainter& painter, const QRectF& band);
+void drawNotice(QPainter& painter, const QRectF& band, Notice notice);
 // The greatest card width on a visible frame of that width.
 double maxWidth(double visibleWidth);
 // Puts the text into a text view with the card's font, colour and spacing,

@@ -2,8 +2,6 @@
 
 #include "Platform/QtPasteboard.h"
 
-#include <algorithm>
-
 namespace {
 
 std::unique_ptr<Pasteboard>& generalInstance()
@@ -28,23 +26,28 @@ void Pasteboard::setGeneral(std::unique_ptr<Pasteboard> pasteboard)
     generalInstance() = std::move(pasteboard);
 }
 
-std::optional<Pasteboard::TextPrefix> Pasteboard::stringPrefix(qsizetype maxCharacters) const
+void Pasteboard::read(const PasteboardRequest& request, QObject*, ReadHandler handler) const
 {
-    const auto text = string();
-    if (!text) {
-        return std::nullopt;
-    }
-    return prefixOf(*text, maxCharacters);
+    handler(snapshotAtHand(request));
 }
 
-Pasteboard::TextPrefix Pasteboard::prefixOf(const QString& text, qsizetype maxCharacters)
+PasteboardSnapshot Pasteboard::snapshotAtHand(const PasteboardRequest& request) const
 {
-    if (text.size() <= maxCharacters) {
-        return { text, true };
+    PasteboardSnapshot snapshot;
+    snapshot.answered = true;
+    snapshot.types = types();
+    for (const PasteboardRequest::Wanted& wanted : request.choose(snapshot.types)) {
+        if (!snapshot.offers(wanted.type)) {
+            continue;
+        }
+        // The text as it is held: a long one is not converted whole.
+        if (wanted.type == PasteboardType::plainText) {
+            if (const auto text = string()) {
+                snapshot.data.insert(wanted.type, PasteboardText::utf8Prefix(*text, wanted.maxBytes));
+            }
+        } else if (const auto bytes = data(wanted.type)) {
+            snapshot.data.insert(wanted.type, { bytes->left(wanted.maxBytes), bytes->size() <= wanted.maxBytes });
+        }
     }
-    qsizetype end = std::max<qsizetype>(maxCharacters, 0);
-    if (end > 0 && text.at(end - 1).isHighSurrogate()) {
-        --end;
-    }
-    return { text.left(end), false };
+    return snapshot;
 }

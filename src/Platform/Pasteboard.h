@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Platform/PasteboardRead.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,16 +33,15 @@ inline const QString passwordManagerHint = QStringLiteral("x-kde-passwordManager
 // The whole content of one write: (type, bytes) in the order they are offered.
 using PasteboardContent = std::vector<std::pair<QString, QByteArray>>;
 
+class QObject;
+
 // The system clipboard. The change count advances whenever the content changes,
 // whoever changed it. A write replaces everything that was there, in one step:
 // a write that is refused leaves the previous content in place.
 class Pasteboard {
 public:
-    // The start of a text, and whether the text went on past it.
-    struct TextPrefix {
-        QString text;
-        bool isComplete = true;
-    };
+    using TextPrefix = PasteboardText::Prefix;
+    using ReadHandler = std::function<void(const PasteboardSnapshot&)>;
 
     virtual ~Pasteboard() = default;
 
@@ -50,10 +52,14 @@ public:
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
     // The plain text on offer, decoded; nothing when there is no text.
     virtual std::optional<QString> string() const = 0;
-    // The start of the plain text on offer: at most maxCharacters UTF-16
-    // units, never half a character. Where it can, it takes no more than
-    // that from the clipboard's owner. Nothing when there is no text.
-    virtual std::optional<TextPrefix> stringPrefix(qsizetype maxCharacters) const;
+    // Reads what the request chooses without waiting for another program:
+    // content at hand (our own, an in-memory clipboard) is handed to the
+    // handler before this returns; another program's content later, on the
+    // main thread, unless the context (a main-thread object) is gone by then.
+    // Main thread only.
+    virtual void read(const PasteboardRequest& request, QObject* context, ReadHandler handler) const;
+    // The request answered from the content at hand, at once.
+    PasteboardSnapshot snapshotAtHand(const PasteboardRequest& request) const;
     // Replaces the content. An empty content is refused. Returns whether the
     // clipboard now holds exactly this content.
     virtual bool write(const PasteboardContent& content) = 0;
@@ -61,8 +67,6 @@ public:
     virtual void clearContents() = 0;
 
     bool hasType(const QString& type) const { return types().contains(type); }
-    // At most maxCharacters of the text, never half a character.
-    static TextPrefix prefixOf(const QString& text, qsizetype maxCharacters);
 
     // The process-wide clipboard; until one is installed, the first call
     // creates the Qt one (which needs a QGuiApplication).

@@ -6,10 +6,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-QtPasteboard::QtPasteboard(std::unique_ptr<ClipboardTextReader> textReader, QObject* parent)
+QtPasteboard::QtPasteboard(std::unique_ptr<ClipboardReader> reader, QObject* parent)
     : QObject(parent)
     , clipboard_(QGuiApplication::clipboard())
-    , textReader_(std::move(textReader))
+    , reader_(std::move(reader))
 {
     // Qt reports both our own writes and other clients taking the clipboard.
     connect(clipboard_, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
@@ -46,26 +46,16 @@ std::optional<QString> QtPasteboard::string() const
     return mime->text();
 }
 
-std::optional<Pasteboard::TextPrefix> QtPasteboard::stringPrefix(qsizetype maxCharacters) const
+void QtPasteboard::read(const PasteboardRequest& request, QObject* context, ReadHandler handler) const
 {
-    MainThread::check("QtPasteboard::stringPrefix");
-    // Our own text is at hand; another program's would come whole through Qt.
-    if (textReader_ && !clipboard_->ownsClipboard()) {
-        // A UTF-16 unit takes at most three bytes of UTF-8.
-        const ClipboardTextReader::Result read = textReader_->read(3 * maxCharacters);
-        switch (read.status) {
-        case ClipboardTextReader::Result::Status::read: {
-            TextPrefix prefix = prefixOf(read.text, maxCharacters);
-            prefix.isComplete = prefix.isComplete && read.isComplete;
-            return prefix;
-        }
-        case ClipboardTextReader::Result::Status::failed:
-            return std::nullopt;
-        case ClipboardTextReader::Result::Status::notOffered:
-            break;
-        }
+    MainThread::check("QtPasteboard::read");
+    // Our own content is at hand; another program's would come through Qt,
+    // which waits for that program on this thread.
+    if (reader_ && !clipboard_->ownsClipboard()) {
+        reader_->read(request, context, std::move(handler));
+        return;
     }
-    return Pasteboard::stringPrefix(maxCharacters);
+    Pasteboard::read(request, context, std::move(handler));
 }
 
 bool QtPasteboard::write(const PasteboardContent& content)

@@ -6,6 +6,7 @@
 #include "support/dbus/FakeFileManager.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/x11/RootScreenshot.h"
+#include "support/x11/SlowClipboardOwner.h"
 #include "support/x11/X11DesktopTest.h"
 #include "support/x11/XdoTool.h"
 
@@ -2587,6 +2588,139 @@ TEST_F(SettingsDuringRecordingRoadX11, SettingsAskedForWhileTheWholeDisplayIsRec
     EXPECT_TRUE(TestSupport::waitUntil([&] { return settingsWindow().has_value(); }, 30000))
         << "not opened after the recording";
     expectOnlyTheDesktop(recording);
+}
+
+// Another program owns the clipboard and sends its text in slow pieces for
+// ever, stops half-way, or never answers, as a clipboard bridge on a slow
+// link or a hung program does. The program keeps answering while it reads,
+// pins what came in time or says that nothing could be read, keeps no
+// half-read text, and quits while the owner is still sending.
+class HostileClipboardOwnerX11 : public HistoryPanelRoadX11 {
+protected:
+    using Owner = TestSupport::SlowClipboardOwner;
+
+    void launchReading() { launch(kTextPinKey + R"("clipboardTextCacheEnabled": {"bool": true},)"); }
+
+    std::unique_ptr<Owner> takeClipboard(Owner::Behaviour behaviour)
+    {
+        auto owner = std::make_unique<Owner>(std::move(behaviour));
+        EXPECT_TRUE(owner->ownsClipboard());
+        return owner;
+    }
+
+    // A call on the session bus that the program answers on its interface
+    // thread (a hand-off without a file, which does nothing); false when no
+    // answer came. The bus library itself answers some calls on a thread of
+    // its own: those would pass while the interface hangs.
+    bool busAnswers()
+    {
+        if (!caller) {
+            caller = bus.connect(QStringLiteral("hostile-owner-test"));
+        }
+        QDBusMessage handoff = QDBusMessage::createMethodCall(QStringLiteral("local.morvek.vistel"),
+            QStringLiteral("/local/morvek/vistel"), QStringLiteral("local.morvek.vistel"),
+            QStringLiteral("ShareHandoff"));
+        handoff << QString();
+        const QDBusPendingCall call = caller->asyncCall(handoff, 20000);
+        return TestSupport::waitUntil([&] { return call.isFinished(); }, 25000) && !call.isError();
+    }
+
+    bool pinShows() const { return !programClientWindows().empty(); }
+
+    // The tray menu's last item.
+    void quitFromTheTrayMenu()
+    {
+        ASSERT_TRUE(openTrayMenu(150)) << "no tray menu";
+        tap(keyAt(KeyMapping::kVK_UpArrow));
+        tap(kReturn);
+    }
+
+    std::optional<QDBusConnection> caller;
+};
+
+TEST_F(HostileClipboardOwnerX11, AnOwnerSendingSlowlyForeverFreezesNothingAndQuittingLeavesItSending)
+{
+    ASSERT_TRUE(startTray());
+    ASSERT_NO_FATAL_FAILURE(launchReading());
+    const auto owner
+        = takeClipboard({ .text = "a slow link ", .pieceBytes = 64, .pieceIntervalMs = 500, .endless = true });
+    // The history reads the new copy.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->textRequests() >= 1; }));
+    EXPECT_TRUE(busAnswers()) << "the bus went unanswered while the history read the copy";
+
+    // The pin reads it too: while the owner sends, the bus is answered, and
+    // that before the pin comes, which waits for the owner.
+    ASSERT_TRUE(hotKeyTaken(kT));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->textRequests() >= 2; }));
+    const int sent = owner->piecesSent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->piecesSent() >= sent + 2; }));
+    ASSERT_TRUE(busAnswers()) << "the bus went unanswered while the pin read the copy";
+    EXPECT_FALSE(pinShows()) << "the read did not wait for the owner";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pinShows(); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("app-slow-owner-text-pin"));
+
+    // The owner goes on sending what nobody reads; a capture still starts.
+    const int later = owner->piecesSent();
+    doubleTapControl();
+    ASSERT_TRUE(overlayShowsWithKeyboard());
+    tap(kEscape);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->piecesSent() > later; }));
+
+    ASSERT_NO_FATAL_FAILURE(quitFromTheTrayMenu());
+    EXPECT_TRUE(program.waitForFinished(15000)) << "the program stays after quitting";
+    EXPECT_EQ(owner->transfersFinished(), 0);
+    EXPECT_TRUE(historyEntries(QStringLiteral("txt")).isEmpty()) << "a text cut short was kept";
+}
+
+// The pin takes the start of a long text at once; the owner then sends the
+// rest slowly for ever, which the program takes and drops until it quits.
+TEST_F(HostileClipboardOwnerX11, QuittingEndsTheProgramWhileTheOwnerStillSendsTheRestOfAPinnedText)
+{
+    ASSERT_TRUE(startTray());
+    ASSERT_NO_FATAL_FAILURE(launch(kTextPinKey));
+    const auto owner = takeClipboard({ .text = "a long log line\n",
+        .pieceBytes = 4096,
+        .pieceIntervalMs = 1000,
+        .fastPieces = 40,
+        .endless = true });
+    ASSERT_TRUE(hotKeyTaken(kT));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pinShows(); }));
+    const int sent = owner->piecesSent();
+    ASSERT_GE(sent, 18) << "the pin did not take the start of the text";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->piecesSent() > sent; }));
+
+    ASSERT_NO_FATAL_FAILURE(quitFromTheTrayMenu());
+    EXPECT_TRUE(program.waitForFinished(15000)) << "the program stays after quitting";
+    EXPECT_EQ(owner->transfersFinished(), 0);
+}
+
+TEST_F(HostileClipboardOwnerX11, WhatCameBeforeAnOwnerStoppedIsPinnedAndAnOwnerThatNeverAnswersGetsAToast)
+{
+    ASSERT_NO_FATAL_FAILURE(launchReading());
+    auto owner = takeClipboard(
+        { .text = "a hung program ", .pieceBytes = 64, .pieceIntervalMs = 50, .piecesBeforeStop = 5, .endless = true });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->textRequests() >= 1; }));
+    EXPECT_TRUE(busAnswers());
+    ASSERT_TRUE(hotKeyTaken(kT));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pinShows(); }));
+    EXPECT_EQ(programClientWindows().size(), 1u);
+    TestSupport::keepRootScreenshot(QStringLiteral("app-stopped-owner-text-pin"));
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return !historyEntries(QStringLiteral("txt")).isEmpty(); }, 5000))
+        << "a text cut short was kept";
+
+    // An owner that answers nothing at all, not even what it offers.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !toastShows(); }));
+    owner.reset();
+    owner = takeClipboard({ .text = "never", .silent = true });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->requests() >= 1; }));
+    controlShift(kT);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->requests() >= 2; }));
+    ASSERT_TRUE(busAnswers());
+    EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
+    EXPECT_EQ(programClientWindows().size(), 1u) << "no second pin";
+    EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 } // namespace

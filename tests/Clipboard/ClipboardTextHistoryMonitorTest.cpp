@@ -5,7 +5,10 @@
 #include "Utilities/NotificationNames.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,76 @@ TEST_F(MonitorTest, EachKindOfCopyIsRecordedOrPassedOver)
         EXPECT_EQ(recorded.colors, c.colors) << c.name;
         EXPECT_EQ(recorded.fileLists, c.fileLists) << c.name;
     }
+}
+
+// An entry holds at most 1 MiB: no more is read, and a longer text, or one
+// that did not come whole in time, is passed over; so is a file list cut
+// short and a clipboard whose owner did not answer.
+TEST_F(MonitorTest, NothingLongerThanAnEntryOrCutShortIsRecorded)
+{
+    const qsizetype bound = ClipboardHistorySink().maxTextBytes;
+    ASSERT_EQ(bound, 1024 * 1024);
+    const QString plain = PasteboardType::plainText;
+    const QByteArray files = "file:///home/u/a.txt\r\nfile:///home/u/b%20c.png\r\n";
+    struct Case {
+        const char* name;
+        std::optional<PasteboardSnapshot> foreign;
+        PasteboardContent atHand;
+        QStringList texts;
+        QList<QList<QUrl>> fileLists;
+    };
+    const Case cases[] = {
+        { "an entry's worth", {}, { { plain, QByteArray(bound, 'x') } }, { QString(bound, 'x') }, {} },
+        { "a byte more", {}, { { plain, QByteArray(bound + 1, 'x') } }, {}, {} },
+        { "a character across the bound", {}, { { plain, QByteArray(bound - 1, 'x') + "\xC3\xA9" } }, {}, {} },
+        { "another program's text whole", PasteboardSnapshot { true, { plain }, { { plain, { "whole", true } } } }, {},
+            { "whole" }, {} },
+        { "another program's text that stopped coming",
+            PasteboardSnapshot { true, { plain }, { { plain, { "the start", false } } } }, {}, {}, {} },
+        { "another program's file list whole",
+            PasteboardSnapshot {
+                true, { PasteboardType::uriList, plain }, { { PasteboardType::uriList, { files, true } } } },
+            {}, {}, { { fileA, fileB } } },
+        { "another program's file list cut short",
+            PasteboardSnapshot { true, { PasteboardType::uriList, plain },
+                { { PasteboardType::uriList, { files, false } }, { plain, { "/home/u/a.txt", true } } } },
+            {}, {}, {} },
+        { "no answer", PasteboardSnapshot {}, {}, {}, {} },
+    };
+    monitor.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded = {};
+        pasteboard.setForeignSnapshot(c.foreign);
+        pasteboard.replaceContent(c.atHand.empty() ? PasteboardContent { { plain, "at hand" } } : c.atHand);
+        monitor.pollPasteboard();
+        if (c.foreign) {
+            // Another program's answer comes on a later pass of the loop.
+            EXPECT_TRUE(recorded.empty());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(recorded.texts, c.texts);
+        EXPECT_EQ(recorded.fileLists, c.fileLists);
+    }
+}
+
+// A copy that comes while another program's answer is on its way, or a stop
+// meanwhile: the late answer is dropped.
+TEST_F(MonitorTest, ALateAnswerIsDroppedWhenTheClipboardChangedOrTheMonitorStopped)
+{
+    monitor.start();
+    pasteboard.setForeignSnapshot(PasteboardSnapshot {
+        true, { PasteboardType::plainText }, { { PasteboardType::plainText, { "late", true } } } });
+    copyText("first");
+    monitor.pollPasteboard();
+    copyText("second");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorded.empty());
+
+    monitor.pollPasteboard();
+    monitor.stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorded.empty());
 }
 
 TEST_F(MonitorTest, TheSameTextCopiedTwiceIsRecordedTwice)

@@ -88,7 +88,6 @@ TEST(PasteboardFileURLs, ParsesBothListFormats)
     const QList<QUrl> files = { QUrl::fromLocalFile("/tmp/ä b"), QUrl::fromLocalFile("/tmp/%25") };
     FakePasteboard pasteboard;
     pasteboard.replaceContent(PasteboardFileURLs::contentFor(files));
-    EXPECT_TRUE(PasteboardFileURLs::hasFileList(pasteboard));
     EXPECT_EQ(PasteboardFileURLs::read(pasteboard), files);
     // Only the GNOME list, as some file managers offer it.
     pasteboard.replaceContent({ { PasteboardType::gnomeCopiedFiles, "copy\nfile:///tmp/x" } });

@@ -3,8 +3,10 @@
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Clipboard/ClipboardTextHistoryMonitor.h"
 #include "Platform/QtPasteboard.h"
-#include "Platform/X11/X11ClipboardTextReader.h"
+#include "Clipboard/ClipboardTextSource.h"
+#include "Platform/X11/X11ClipboardReader.h"
 #include "support/TestSupport.h"
+#include "support/x11/SlowClipboardOwner.h"
 #include "support/x11/X11DesktopTest.h"
 
 #include <QBuffer>
@@ -15,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Runs against the private Xvfb, with xclip as the other X client.
@@ -79,7 +86,8 @@ protected:
         return process.readAllStandardOutput();
     }
 
-    QtPasteboard pasteboard;
+    // Reads another client's content as the program does.
+    QtPasteboard pasteboard { std::make_unique<X11ClipboardReader>() };
 
 private:
     std::vector<std::unique_ptr<QProcess>> processes_;
@@ -191,60 +199,197 @@ TEST_F(ClipboardX11Test, ImagesAndTextFromOtherClientsAreRead)
     EXPECT_FALSE(ClipboardImageSource::currentImage(pasteboard));
 }
 
+// Work that must end: one that hangs ends the test program with a failure
+// instead of holding it until the suite's time-out.
+template <class Result> Result endsWithin(int ms, std::function<Result()> work)
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    if (done.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready) {
+        ADD_FAILURE() << "did not end";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
+
+PasteboardRequest textRequest(qsizetype maxBytes, int timeoutMs = PasteboardRequest::defaultTimeoutMs)
+{
+    return PasteboardRequest::of({ { PasteboardType::plainText, maxBytes } }, timeoutMs);
+}
+
 // The start of another client's text, read without taking the whole of it:
-// a short text whole, a longer one cut at the bound and at a whole
-// character, one sent in pieces too; the owner finishes every transfer and
-// serves the whole text to the next client.
+// a short text whole, a longer one cut at the bound, one sent in pieces too;
+// the owner finishes every transfer and serves the whole text to the next
+// client.
 TEST_F(ClipboardX11Test, TheStartOfAnotherClientsTextIsReadWithoutTheWholeOfIt)
 {
-    X11ClipboardTextReader reader;
+    X11ClipboardReader reader;
     const QByteArray line = "2024-05-01 12:00:00.123 INFO r\xC3\xA9ponse servie en 12 ms\n";
     struct Case {
         const char* name;
         QByteArray text;
         qsizetype maxBytes;
-        qsizetype expectedBytes;
+        QByteArray expected;
         bool complete;
     };
     const Case cases[] = {
-        { "short", "  plain \xC3\xBC  ", 1000, 12, true },
-        { "longer than asked", line.repeated(100), 1000, 1000, false },
-        { "cut inside a character", QByteArray(999, 'a') + "\xC3\xA9" + "b", 1000, 999, false },
+        { "short", "  plain \xC3\xBC  ", 1000, "  plain \xC3\xBC  ", true },
+        { "longer than asked", line.repeated(100), 1000, line.repeated(100).left(1000), false },
+        { "cut inside a character", QByteArray(999, 'a') + "\xC3\xA9" + "b", 1000, QByteArray(999, 'a'), false },
         // xclip sends what is larger than its chunk (about 1 MB here) in pieces.
-        { "in pieces", line.repeated(4 * 1000 * 1000 / line.size()), 60000, 60000, false },
+        { "in pieces", line.repeated(4 * 1000 * 1000 / line.size()), 60000,
+            line.repeated(4 * 1000 * 1000 / line.size()).left(60000), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(offerFromOtherClient(c.text));
-        const ClipboardTextReader::Result read = reader.read(c.maxBytes);
-        ASSERT_EQ(read.status, ClipboardTextReader::Result::Status::read);
-        EXPECT_EQ(read.isComplete, c.complete);
-        EXPECT_EQ(read.text, QString::fromUtf8(c.text.left(c.expectedBytes)));
+        const PasteboardSnapshot read = reader.readNow(textRequest(c.maxBytes));
+        ASSERT_TRUE(read.answered);
+        EXPECT_TRUE(read.offers(PasteboardType::plainText));
+        const PasteboardSnapshot::Data* text = read.find(PasteboardType::plainText);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->isComplete, c.complete);
+        EXPECT_LE(text->bytes.size(), c.maxBytes);
+        EXPECT_EQ(PasteboardText::decodeWholeCharacters(text->bytes), QString::fromUtf8(c.expected));
         reader.waitUntilDrained();
         EXPECT_EQ(readFromOtherClient(QStringLiteral("UTF8_STRING")), c.text);
     }
 }
 
-// Through the pasteboard: another client's text through the reader, cut at
-// whole characters; our own text without asking the X server, which would
-// wait for our own answer.
-TEST_F(ClipboardX11Test, APasteboardWithTheReaderGivesTheStartOfAnyText)
+// Owners that send slowly for ever, stop half-way or never answer: the read
+// ends at its bound with what came, and says so.
+TEST_F(ClipboardX11Test, AReadEndsAtItsBoundWhateverTheOwnerDoes)
 {
-    QtPasteboard reading(std::make_unique<X11ClipboardTextReader>());
-    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-    offerFromOtherClient((QStringLiteral("ab") + smile + QStringLiteral("cd")).toUtf8());
-    auto prefix = reading.stringPrefix(3);
-    ASSERT_TRUE(prefix);
-    EXPECT_EQ(prefix->text, QStringLiteral("ab"));
-    EXPECT_FALSE(prefix->isComplete);
-    prefix = reading.stringPrefix(100);
-    ASSERT_TRUE(prefix);
-    EXPECT_EQ(prefix->text, QStringLiteral("ab") + smile + QStringLiteral("cd"));
-    EXPECT_TRUE(prefix->isComplete);
+    using Owner = TestSupport::SlowClipboardOwner;
+    struct Case {
+        const char* name;
+        Owner::Behaviour owner;
+        bool answered;
+        // Pieces of 64 bytes that came: exactly, or at least.
+        int pieces;
+        bool exactly;
+    };
+    const Case cases[] = {
+        { "slow for ever", { .text = "slow ", .pieceBytes = 64, .pieceIntervalMs = 150, .endless = true }, true, 2,
+            false },
+        { "stops after three pieces",
+            { .text = "stuck ", .pieceBytes = 64, .pieceIntervalMs = 10, .piecesBeforeStop = 3, .endless = true }, true,
+            3, true },
+        { "never answers", { .text = "silent", .silent = true }, false, 0, true },
+    };
+    X11ClipboardReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = pasteboard.changeCount();
+        Owner owner(c.owner);
+        ASSERT_TRUE(owner.ownsClipboard());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return pasteboard.changeCount() > before; }));
+        const PasteboardSnapshot read
+            = endsWithin<PasteboardSnapshot>(20000, [&] { return reader.readNow(textRequest(1024 * 1024, 1500)); });
+        EXPECT_EQ(read.answered, c.answered);
+        if (!c.answered) {
+            EXPECT_TRUE(read.data.isEmpty());
+            continue;
+        }
+        const PasteboardSnapshot::Data* text = read.find(PasteboardType::plainText);
+        ASSERT_TRUE(text);
+        EXPECT_FALSE(text->isComplete);
+        EXPECT_EQ(text->bytes.size() % 64, 0);
+        if (c.exactly) {
+            EXPECT_EQ(text->bytes.size(), c.pieces * 64);
+        } else {
+            EXPECT_GE(text->bytes.size(), c.pieces * 64);
+        }
+        EXPECT_TRUE(text->bytes.startsWith(c.owner.text));
+    }
+}
+
+// What an owner still sends after a read is taken and dropped, until the
+// reader goes: then it is left at once, still sending.
+TEST_F(ClipboardX11Test, DestroyingTheReaderLeavesAnOwnerThatNeverStopsSending)
+{
+    TestSupport::SlowClipboardOwner owner(
+        { .text = "for ever ", .pieceBytes = 256, .pieceIntervalMs = 20, .endless = true });
+    ASSERT_TRUE(owner.ownsClipboard());
+    auto reader = std::make_unique<X11ClipboardReader>();
+    const PasteboardSnapshot read = reader->readNow(textRequest(1000));
+    const PasteboardSnapshot::Data* text = read.find(PasteboardType::plainText);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->isComplete);
+    const int sent = owner.piecesSent();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.piecesSent() > sent + 5; })) << "nothing drains the rest";
+    EXPECT_TRUE(endsWithin<bool>(10000, [&] {
+        reader.reset();
+        return true;
+    })) << "the reader waits for the owner";
+    EXPECT_EQ(owner.transfersFinished(), 0);
+}
+
+// Through the pasteboard: our own content at once, without asking the X
+// server (which would wait for our own answer); another client's later, on
+// the main thread, whether it answers or not.
+TEST_F(ClipboardX11Test, APasteboardWithTheReaderAnswersOwnContentAtOnceAndNeverWaitsForAnotherClient)
+{
+    QtPasteboard reading(std::make_unique<X11ClipboardReader>());
+    QObject context;
+    std::optional<PasteboardSnapshot> answer;
+    const auto read = [&] {
+        answer.reset();
+        reading.read(textRequest(3), &context, [&](const PasteboardSnapshot& snapshot) { answer = snapshot; });
+    };
 
     ASSERT_TRUE(reading.write({ { PasteboardType::plainText, "our own words" } }));
-    prefix = reading.stringPrefix(3);
-    ASSERT_TRUE(prefix);
-    EXPECT_EQ(prefix->text, QStringLiteral("our"));
-    EXPECT_FALSE(prefix->isComplete);
+    read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "our");
+
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    offerFromOtherClient((QStringLiteral("a") + smile + QStringLiteral("cd")).toUtf8());
+    read();
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(ClipboardTextSource::textRead(*answer, 3).prefix.text, QStringLiteral("a"));
+
+    const qint64 before = reading.changeCount();
+    TestSupport::SlowClipboardOwner silent({ .text = "never", .silent = true });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reading.changeCount() > before; }));
+    read();
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->answered);
+    EXPECT_EQ(ClipboardTextSource::textRead(*answer, 3).status, ClipboardTextSource::TextRead::Status::unreadable);
+}
+
+// The history reads at most what an entry may hold: a longer copied text is
+// passed over, and so is an owner that never answers; the next copy counts.
+TEST_F(ClipboardX11Test, TheMonitorPassesOverTextsLongerThanAnEntryAndOwnersThatDoNotAnswer)
+{
+    QStringList texts;
+    NotificationCenter center;
+    ClipboardTextHistoryMonitor monitor(pasteboard,
+        ClipboardHistorySink {
+            [&](const QString& text) { texts << text; }, [](const QString&) {}, [](const QList<QUrl>&) {}, 1000 },
+        ClipboardHistorySettings { [] { return true; }, [] { return false; } }, center);
+    monitor.start();
+
+    offerFromOtherClient(QByteArray(1000, 'a'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return texts.size() == 1; }));
+    {
+        const qint64 before = pasteboard.changeCount();
+        TestSupport::SlowClipboardOwner longer({ .text = QByteArray(1001, 'b'), .pieceBytes = 4096 });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return pasteboard.changeCount() > before; }));
+        monitor.pollPasteboard();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return longer.textRequests() >= 1; }));
+    }
+    {
+        const qint64 before = pasteboard.changeCount();
+        TestSupport::SlowClipboardOwner silent({ .text = "never", .silent = true });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return pasteboard.changeCount() > before; }));
+        monitor.pollPasteboard();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return silent.requests() >= 1; }));
+    }
+    offerFromOtherClient("after them");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return texts.size() == 2; }));
+    EXPECT_EQ(texts, (QStringList { QString(1000, 'a'), "after them" }));
+    monitor.stop();
 }

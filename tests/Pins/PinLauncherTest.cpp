@@ -199,6 +199,65 @@ TEST_F(PinLauncherTest, TheClipboardTextIsPinnedAsACardWithoutHistory)
     EXPECT_EQ(toastMessage(), text("clipboardTextPinNoText"));
 }
 
+// Another program's text comes later, as far as it came within the read's
+// bounds: a pin of what came says where and why it stops, and a text that
+// did not come at all is told in a toast.
+TEST_F(PinLauncherTest, AnotherProgramsTextIsPinnedAsFarAsItCameOrAToastSaysItCouldNotBeRead)
+{
+    using TextPinLayout::Notice;
+    const QString plain = PasteboardType::plainText;
+    const qsizetype bound = 3 * TextPinLayout::readCharacters;
+    const QByteArray longText = QByteArray("a line of a long log\n").repeated(bound / 21 + 1).left(bound);
+    struct Case {
+        const char* name;
+        PasteboardSnapshot snapshot;
+        // The card's text and notice, or no pin and the toast.
+        QString shown;
+        Notice notice;
+        const char* toast;
+    };
+    const Case cases[] = {
+        { "whole", { true, { plain }, { { plain, { "all of it", true } } } }, "all of it", Notice::none,
+            "pinFromClipboardTextHint" },
+        { "stopped coming", { true, { plain }, { { plain, { "the start \xC3", false } } } }, "the start",
+            Notice::unfinished, "pinFromClipboardTextHint" },
+        { "up to the bound", { true, { plain }, { { plain, { longText, false } } } },
+            TextPinLayout::previewText(QString::fromLatin1(longText.left(TextPinLayout::maxCharacters))), Notice::cut,
+            "pinFromClipboardTextHint" },
+        { "no answer", {}, {}, Notice::none, "clipboardTextPinUnreadable" },
+        { "nothing came", { true, { plain }, { { plain, { "", false } } } }, {}, Notice::none,
+            "clipboardTextPinUnreadable" },
+        { "only blanks came", { true, { plain }, { { plain, { "  \n", false } } } }, {}, Notice::none,
+            "clipboardTextPinUnreadable" },
+        { "no text offered", { true, { PasteboardType::png }, {} }, {}, Notice::none, "clipboardTextPinNoText" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard->replaceContent({ { plain, "what we would read at once" } });
+        pasteboard->setForeignSnapshot(c.snapshot);
+        ToastWindow::dismissForCaptureIfNeeded();
+        // The answer is still coming: a read under way counts.
+        EXPECT_TRUE(PinLauncher::pinClipboardTextIfAvailable());
+        EXPECT_TRUE(PinWindowManager::shared().windows().empty());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return toastMessage() == text(c.toast); }))
+            << toastMessage().toStdString();
+        const auto windows = PinWindowManager::shared().windows();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(windows.empty());
+        } else {
+            ASSERT_EQ(windows.size(), 1u);
+            auto* card = qobject_cast<TextPinContentView*>(windows.front()->contentView());
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->text(), c.shown);
+            EXPECT_EQ(card->notice(), c.notice);
+        }
+        TearDown();
+        SetUp();
+    }
+    EXPECT_NE(text("clipboardTextPinUnreadable"), QStringLiteral("clipboardTextPinUnreadable")) << "the key has a text";
+    EXPECT_NE(text("textPinUnfinished"), QStringLiteral("textPinUnfinished")) << "the key has a text";
+}
+
 // X empties the clipboard only while it still holds what the pin took, and
 // never with Ctrl, Alt or Super held; Escape closes without consuming.
 TEST_F(PinLauncherTest, KeysCloseAndConsumeOnlyWhatThePinTook)

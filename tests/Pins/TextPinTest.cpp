@@ -82,11 +82,18 @@ TEST(TextPinLayout, AnExcerptKeepsTheStartOfALongTextAndTellsWhenMoreWasLeftOut)
         EXPECT_EQ(excerpt.text, c.shown) << c.name;
         EXPECT_EQ(excerpt.notice, c.notice) << c.name;
     }
-    // Only the start was read: whatever followed it was left out.
+    // Only the start was read: whatever followed it was left out, at the
+    // bound, or where the text stopped coming in time.
     const TextPinLayout::Excerpt start
         = TextPinLayout::excerpt(Pasteboard::TextPrefix { QStringLiteral("abc"), false });
     EXPECT_EQ(start.text, QStringLiteral("abc"));
     EXPECT_EQ(start.notice, Notice::cut);
+    EXPECT_EQ(TextPinLayout::excerpt(Pasteboard::TextPrefix { QStringLiteral("abc"), false }, true).notice,
+        Notice::unfinished);
+    const TextPinLayout::Excerpt lateAndLong
+        = TextPinLayout::excerpt(Pasteboard::TextPrefix { full + QStringLiteral("b"), false }, true);
+    EXPECT_EQ(lateAndLong.text, full);
+    EXPECT_EQ(lateAndLong.notice, Notice::cut);
 }
 
 class TextPinTest : public PinTest {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr qint64 maximumTextEntryBytes = 1048576;
 constexpr qint64 maximumTextTotalBytes = 20971520;
 
 template <typename Service> Service& required(Service* service, const char* what)

@@ -50,6 +50,9 @@ public:
     // (a recording on a volume without a usable trash): they stay listed.
     using RemovalCompletion = std::function<void(int removed, int keptFavorites, int notRemoved)>;
 
+    // The most bytes of UTF-8 a text entry holds; a longer text is not kept.
+    static constexpr qint64 maximumTextEntryBytes = 1048576;
+
     static inline const QString favoriteAttribute = QStringLiteral("com.vistel.favorite");
     static inline const QString cloudURLAttribute = QStringLiteral("com.vistel.cloudURL");
     static inline const QString promotionsFileName = QStringLiteral(".copied-entry-promotions.plist");

@@ -1,5 +1,7 @@
 #include "Platform/Fakes/FakePasteboard.h"
 
+#include "Platform/MainThread.h"
+
 QStringList FakePasteboard::types() const
 {
     ++readCount_;
@@ -33,6 +35,15 @@ std::optional<QString> FakePasteboard::string() const
         return std::nullopt;
     }
     return QString::fromUtf8(*bytes);
+}
+
+void FakePasteboard::read(const PasteboardRequest& request, QObject* context, ReadHandler handler) const
+{
+    if (!foreign_) {
+        Pasteboard::read(request, context, std::move(handler));
+        return;
+    }
+    MainThread::post(context, [handler = std::move(handler), snapshot = *foreign_] { handler(snapshot); });
 }
 
 bool FakePasteboard::write(const PasteboardContent& content)

@@ -12,6 +12,7 @@ public:
     QStringList types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
     std::optional<QString> string() const override;
+    void read(const PasteboardRequest& request, QObject* context, ReadHandler handler) const override;
     bool write(const PasteboardContent& content) override;
     void clearContents() override { replaceContent({}); }
 
@@ -25,6 +26,10 @@ public:
     // Counts every types/data/string query.
     int readCount() const { return readCount_; }
 
+    // While set, reads answer with this, on a later pass of the main loop, as
+    // they do for another program's content (what came of it in time).
+    void setForeignSnapshot(std::optional<PasteboardSnapshot> snapshot) { foreign_ = std::move(snapshot); }
+
     // Runs once, during the next read of the data under `type`: lets a test
     // change the clipboard while its content is being read.
     void setOnNextDataRead(const QString& type, std::function<void()> action);
@@ -35,6 +40,7 @@ private:
     bool refusesWrites_ = false;
     int writeCount_ = 0;
     mutable int readCount_ = 0;
+    std::optional<PasteboardSnapshot> foreign_;
     QString hookType_;
     mutable std::function<void()> hook_;
 };
