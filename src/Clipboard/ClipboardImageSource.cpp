@@ -86,19 +86,24 @@ void ClipboardImageSource::readPendingImage(
     }
     pasteboard.read(PasteboardRequest::of(std::move(wanted), imageReadTimeoutMs), context,
         [context, handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
-            const auto list = PasteboardFileURLs::fileList(snapshot);
             QList<QByteArray> data;
             for (const QString& type : bitmapPasteboardTypes) {
                 if (const PasteboardSnapshot::Data* bytes = snapshot.find(type); bytes && !bytes->bytes.isEmpty()) {
                     data << bytes->bytes;
                 }
             }
-            if (!list || list->urls.isEmpty()) {
+            if (!snapshot.offers(PasteboardType::uriList) && !snapshot.offers(PasteboardType::gnomeCopiedFiles)) {
                 handler(pendingOf({}, std::move(data)));
                 return;
             }
+            // The names are parsed and looked at off the main thread.
             BackgroundDelivery::run<PendingImage>(
-                context, [names = list->urls, data] { return pendingOf(imageFiles(names), data); }, handler);
+                context,
+                [snapshot, data] {
+                    const auto list = PasteboardFileURLs::fileList(snapshot);
+                    return pendingOf(list ? imageFiles(list->urls) : QList<QUrl>(), data);
+                },
+                handler);
         });
 }
 

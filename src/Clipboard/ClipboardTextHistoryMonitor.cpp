@@ -131,23 +131,42 @@ void ClipboardTextHistoryMonitor::pollPasteboard()
         [this, reference](const PasteboardSnapshot& snapshot) { record(snapshot, reference); });
 }
 
-void ClipboardTextHistoryMonitor::record(const PasteboardSnapshot& snapshot, qint64 reference)
+bool ClipboardTextHistoryMonitor::isCurrent(qint64 reference) const
 {
     // Replaced while it was being read: the next poll reads the new content.
-    if (pasteboard_.changeCount() != reference || !settings_.clipboardTextCacheEnabled() || !snapshot.answered) {
+    return pasteboard_.changeCount() == reference && settings_.clipboardTextCacheEnabled();
+}
+
+void ClipboardTextHistoryMonitor::record(const PasteboardSnapshot& snapshot, qint64 reference)
+{
+    if (!isCurrent(reference) || !snapshot.answered) {
         return;
     }
     if (snapshot.offers(skipClipboardHistoryPasteboardType) || isMarkedSecret(snapshot)) {
         return;
     }
-    if (const auto files = PasteboardFileURLs::fileList(snapshot)) {
-        // A list cut short is not the list that was copied.
-        if (files->isComplete) {
-            sink_.addFileReferences(files->urls);
-        }
-        // The names that come with a file copy are never recorded as text.
+    if (snapshot.offers(PasteboardType::uriList) || snapshot.offers(PasteboardType::gnomeCopiedFiles)) {
+        PasteboardFileURLs::fileListAsync(snapshot, reads_.get(),
+            [this, snapshot, reference](const std::optional<PasteboardFileURLs::FileList>& files) {
+                if (!isCurrent(reference)) {
+                    return;
+                }
+                // A list of web links is text.
+                if (!files) {
+                    recordText(snapshot);
+                } else if (files->isComplete) {
+                    // The names that come with a file copy are never recorded
+                    // as text, and a list cut short is not the list that was copied.
+                    sink_.addFileReferences(files->urls);
+                }
+            });
         return;
     }
+    recordText(snapshot);
+}
+
+void ClipboardTextHistoryMonitor::recordText(const PasteboardSnapshot& snapshot)
+{
     for (const QString& type : promisedFileTypes) {
         if (snapshot.offers(type)) {
             return;

@@ -42,7 +42,9 @@ public:
 
 private:
     void startTimer();
+    bool isCurrent(qint64 reference) const;
     void record(const PasteboardSnapshot& snapshot, qint64 reference);
+    void recordText(const PasteboardSnapshot& snapshot);
 
     Pasteboard& pasteboard_;
     ClipboardHistorySink sink_;

@@ -17,10 +17,12 @@ QList<QUrl> currentSelectionURLs(const Pasteboard& pasteboard)
 void FinderSelection::readSelectionURLs(
     const Pasteboard& pasteboard, QObject* context, std::function<void(QList<QUrl>)> handler)
 {
-    pasteboard.read(
-        PasteboardFileURLs::request(), context, [handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
-            const auto list = PasteboardFileURLs::fileList(snapshot);
-            handler(list ? list->urls : QList<QUrl>());
+    pasteboard.read(PasteboardFileURLs::request(), context,
+        [context, handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
+            PasteboardFileURLs::fileListAsync(snapshot, context,
+                [handler](const std::optional<PasteboardFileURLs::FileList>& list) {
+                    handler(list ? list->urls : QList<QUrl>());
+                });
         });
 }
 

@@ -1,5 +1,6 @@
 #include "Clipboard/PasteboardFileURLs.h"
 
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/FileNameBytes.h"
 
 namespace {
@@ -71,6 +72,24 @@ std::optional<PasteboardFileURLs::FileList> PasteboardFileURLs::fileList(const P
         return FileList { {}, false };
     }
     return FileList { fromGnomeCopiedFiles(wholeLines(*gnome)), gnome->isComplete };
+}
+
+void PasteboardFileURLs::fileListAsync(const PasteboardSnapshot& snapshot, QObject* context,
+    std::function<void(const std::optional<FileList>&)> handler)
+{
+    // Some thousand names: parsed in a moment.
+    constexpr qsizetype shortListBytes = 256 * 1024;
+    const auto bytesOf = [&](const QString& type) {
+        const PasteboardSnapshot::Data* list = snapshot.find(type);
+        return list ? list->bytes.size() : 0;
+    };
+    if (bytesOf(PasteboardType::uriList) + bytesOf(PasteboardType::gnomeCopiedFiles) <= shortListBytes) {
+        handler(fileList(snapshot));
+        return;
+    }
+    BackgroundDelivery::run<std::optional<FileList>>(
+        context, [snapshot] { return fileList(snapshot); },
+        [handler = std::move(handler)](std::optional<FileList> list) { handler(list); });
 }
 
 QList<QUrl> PasteboardFileURLs::read(const Pasteboard& pasteboard)

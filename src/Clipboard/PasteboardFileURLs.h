@@ -5,7 +5,10 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // File lists on the clipboard: text/uri-list, and the GNOME-style
 // x-special/gnome-copied-files that some file managers offer instead.
@@ -30,6 +33,10 @@ struct FileList {
 // none, the GNOME list. Nothing when the clipboard holds no file list (a
 // list of web links, say).
 std::optional<FileList> fileList(const PasteboardSnapshot& snapshot);
+// The same for the handler on the main thread: a short list at once, a long
+// one parsed off the main thread (unless the context is gone by then).
+void fileListAsync(const PasteboardSnapshot& snapshot, QObject* context,
+    std::function<void(const std::optional<FileList>&)> handler);
 // The same of the clipboard's own content, read at once.
 QList<QUrl> read(const Pasteboard& pasteboard);
 

@@ -261,6 +261,30 @@ TEST_F(MonitorTest, ALateAnswerIsDroppedWhenTheClipboardChangedOrTheMonitorStopp
     EXPECT_TRUE(recorded.empty());
 }
 
+// A list of thousands of names is parsed off the interface thread: it is
+// recorded whole, later, unless the clipboard changed meanwhile.
+TEST_F(MonitorTest, ALongFileListIsRecordedWholeOnceParsed)
+{
+    QList<QUrl> names;
+    for (int i = 0; i < 8000; ++i) {
+        names << QUrl::fromLocalFile(QStringLiteral("/home/u/photos/IMG_%1.jpg").arg(i));
+    }
+    PasteboardContent copy = PasteboardFileURLs::contentFor(names);
+    copy.push_back({ PasteboardType::plainText, "/home/u/photos/IMG_0.jpg" });
+    monitor.start();
+
+    pasteboard.replaceContent(copy);
+    monitor.pollPasteboard();
+    copyText("newer");
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return !recorded.fileLists.isEmpty(); }, 1000));
+
+    pasteboard.replaceContent(copy);
+    monitor.pollPasteboard();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recorded.fileLists.isEmpty(); }));
+    EXPECT_EQ(recorded.fileLists, QList<QList<QUrl>> { names });
+    EXPECT_FALSE(recorded.texts.contains(QStringLiteral("/home/u/photos/IMG_0.jpg")));
+}
+
 TEST_F(MonitorTest, TheSameTextCopiedTwiceIsRecordedTwice)
 {
     monitor.start();
