@@ -116,8 +116,8 @@ void measureCopy(benchmark::State& state, const QString& path, const QString& ty
         state.ResumeTiming();
         recording = true;
         monitor.pollPasteboard();
-        const bool done = waitFor(
-            [&] { return pasteboard.answered() > answered && (!keeps || fileLists > kept); }, 60000);
+        const bool done
+            = waitFor([&] { return pasteboard.answered() > answered && (!keeps || fileLists > kept); }, 60000);
         state.PauseTiming();
         watch.stop();
         longestGapMs = std::max(longestGapMs, watch.longestMs());

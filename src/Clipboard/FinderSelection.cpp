@@ -19,8 +19,8 @@ void FinderSelection::readSelectionURLs(
 {
     pasteboard.read(PasteboardFileURLs::request(), context,
         [context, handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
-            PasteboardFileURLs::fileListAsync(snapshot, context,
-                [handler](const std::optional<PasteboardFileURLs::FileList>& list) {
+            PasteboardFileURLs::fileListAsync(
+                snapshot, context, [handler](const std::optional<PasteboardFileURLs::FileList>& list) {
                     handler(list ? list->urls : QList<QUrl>());
                 });
         });

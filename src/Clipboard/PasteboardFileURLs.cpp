@@ -74,8 +74,8 @@ std::optional<PasteboardFileURLs::FileList> PasteboardFileURLs::fileList(const P
     return FileList { fromGnomeCopiedFiles(wholeLines(*gnome)), gnome->isComplete };
 }
 
-void PasteboardFileURLs::fileListAsync(const PasteboardSnapshot& snapshot, QObject* context,
-    std::function<void(const std::optional<FileList>&)> handler)
+void PasteboardFileURLs::fileListAsync(
+    const PasteboardSnapshot& snapshot, QObject* context, std::function<void(const std::optional<FileList>&)> handler)
 {
     // Some thousand names: parsed in a moment.
     constexpr qsizetype shortListBytes = 256 * 1024;

@@ -35,8 +35,8 @@ struct FileList {
 std::optional<FileList> fileList(const PasteboardSnapshot& snapshot);
 // The same for the handler on the main thread: a short list at once, a long
 // one parsed off the main thread (unless the context is gone by then).
-void fileListAsync(const PasteboardSnapshot& snapshot, QObject* context,
-    std::function<void(const std::optional<FileList>&)> handler);
+void fileListAsync(
+    const PasteboardSnapshot& snapshot, QObject* context, std::function<void(const std::optional<FileList>&)> handler);
 // The same of the clipboard's own content, read at once.
 QList<QUrl> read(const Pasteboard& pasteboard);
 
