@@ -111,6 +111,11 @@ private:
     };
     EditorOpening editorOpening(CaptureSession::PresetSource source, const QString& failureKey);
     void openFileInEditor(const QString& path, EditorOpening opening);
+    // The first copied image file (the file manager's selection), or the
+    // clipboard's one image: read without waiting for the program that
+    // copied it, and an opening until then.
+    enum class ClipboardSource { copiedImageFile, clipboardImage };
+    void openClipboardInEditor(ClipboardSource source, EditorOpening opening);
     void decodeInEditor(std::function<std::optional<PointImage>()> decode, EditorOpening opening);
     bool presentInEditor(const PointImage& image, const EditorOpening& opening);
     void runNeighbour(const std::function<void()>& hook, bool blockedByCountdown);

@@ -1,7 +1,6 @@
 #include "App/AppDelegate.h"
 
 #include "Clipboard/ClipboardImageSource.h"
-#include "Clipboard/FinderSelection.h"
 #include "Platform/FileNameBytes.h"
 #include "Platform/UserDefaults.h"
 #include "UI/CountdownWindow.h"
@@ -148,16 +147,8 @@ void AppDelegate::handleSelectedImageEditTrigger()
     if (isBusy() || isOpeningImage()) {
         return;
     }
-    EditorOpening opening
-        = editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("selectedImageEditNoImage"));
-    const QList<QUrl> images
-        = services_.pasteboard ? FinderSelection::currentImageFileURLs(*services_.pasteboard) : QList<QUrl>();
-    if (images.isEmpty()) {
-        showToast(opening.failureKey, nullptr, 1.5);
-        return;
-    }
-    // Read and decoded off the main thread, from a private copy.
-    openFileInEditor(FileNameBytes::localPath(images.front()), std::move(opening));
+    openClipboardInEditor(ClipboardSource::copiedImageFile,
+        editorOpening(CaptureSession::PresetSource::finder, QStringLiteral("selectedImageEditNoImage")));
 }
 
 void AppDelegate::handleClipboardImageEditTrigger()
@@ -165,17 +156,36 @@ void AppDelegate::handleClipboardImageEditTrigger()
     if (isBusy() || isOpeningImage()) {
         return;
     }
-    EditorOpening opening
-        = editorOpening(CaptureSession::PresetSource::clipboard, QStringLiteral("clipboardImageEditNoImage"));
-    // Read here, where the clipboard lives; decoded off the main thread, with limits.
-    ClipboardImageSource::PendingImage pending = services_.pasteboard
-        ? ClipboardImageSource::pendingImage(*services_.pasteboard)
-        : ClipboardImageSource::PendingImage {};
-    if (pending.isEmpty()) {
+    openClipboardInEditor(ClipboardSource::clipboardImage,
+        editorOpening(CaptureSession::PresetSource::clipboard, QStringLiteral("clipboardImageEditNoImage")));
+}
+
+void AppDelegate::openClipboardInEditor(ClipboardSource source, EditorOpening opening)
+{
+    if (!services_.pasteboard) {
         showToast(opening.failureKey, nullptr, 1.5);
         return;
     }
-    decodeInEditor([pending = std::move(pending)] { return pending.decode().image; }, std::move(opening));
+    const quint64 generation = ++openGeneration_;
+    const auto reading = source == ClipboardSource::copiedImageFile ? ClipboardImageSource::Reading::filesOnly
+                                                                    : ClipboardImageSource::Reading::filesAndData;
+    ClipboardImageSource::readImages(*services_.pasteboard, reading, this,
+        [this, source, generation, opening = std::move(opening)](ClipboardImageSource::Images images) mutable {
+            if (generation != openGeneration_) {
+                return;
+            }
+            if (source == ClipboardSource::copiedImageFile && !images.files.isEmpty()) {
+                // Read and decoded off the main thread, from a private copy.
+                openFileInEditor(FileNameBytes::localPath(images.files.front()), std::move(opening));
+            } else if (source == ClipboardSource::clipboardImage && !images.pending.isEmpty()) {
+                // Decoded off the main thread, with limits.
+                decodeInEditor(
+                    [pending = std::move(images.pending)] { return pending.decode().image; }, std::move(opening));
+            } else {
+                finishedOpenGeneration_ = generation;
+                showToast(opening.failureKey, nullptr, 1.5);
+            }
+        });
 }
 
 void AppDelegate::handleImageMergeMenuTrigger()

@@ -401,7 +401,9 @@ int runApplication(int argc, char** argv, PlatformChoice::Implementations implem
     // A cancelled open panel gives the focus back to the window it came over.
     FinderUploadLauncher::shared().captureFrontmostApplication = appServices.captureFrontmostApplication;
     appServices.uploadFiles = [&services] {
-        FinderUploadLauncher::shared().handleTrigger(FinderSelection::currentFileURLs(*services.pasteboard));
+        // Read without waiting for the program that copied; looked at off the main thread.
+        FinderSelection::readFileURLs(*services.pasteboard, &FinderUploadLauncher::shared(),
+            [](const QList<QUrl>& files) { FinderUploadLauncher::shared().handleTrigger(files); });
     };
     appServices.openImageMerge = [] { ImageMergeLauncher::shared().openEmpty(); };
     appServices.openImageMergeFromSelection = [] { ImageMergeLauncher::shared().openFromShortcutSources(); };

@@ -76,13 +76,15 @@ ClipboardImageSource::PendingImage ClipboardImageSource::pendingImage(const Past
     return pendingOf(files, std::move(data));
 }
 
-void ClipboardImageSource::readPendingImage(
-    const Pasteboard& pasteboard, QObject* context, std::function<void(PendingImage)> handler)
+void ClipboardImageSource::readImages(
+    const Pasteboard& pasteboard, Reading reading, QObject* context, std::function<void(Images)> handler)
 {
     std::vector<PasteboardRequest::Wanted> wanted { { PasteboardType::uriList, PasteboardFileURLs::maxListBytes },
         { PasteboardType::gnomeCopiedFiles, PasteboardFileURLs::maxListBytes } };
-    for (const QString& type : bitmapPasteboardTypes) {
-        wanted.push_back({ type, UntrustedImageInput::maxFileBytes + 1 });
+    if (reading == Reading::filesAndData) {
+        for (const QString& type : bitmapPasteboardTypes) {
+            wanted.push_back({ type, UntrustedImageInput::maxFileBytes + 1 });
+        }
     }
     pasteboard.read(PasteboardRequest::of(std::move(wanted), imageReadTimeoutMs), context,
         [context, handler = std::move(handler)](const PasteboardSnapshot& snapshot) {
@@ -93,18 +95,27 @@ void ClipboardImageSource::readPendingImage(
                 }
             }
             if (!snapshot.offers(PasteboardType::uriList) && !snapshot.offers(PasteboardType::gnomeCopiedFiles)) {
-                handler(pendingOf({}, std::move(data)));
+                handler({ {}, pendingOf({}, std::move(data)) });
                 return;
             }
             // The names are parsed and looked at off the main thread.
-            BackgroundDelivery::run<PendingImage>(
+            BackgroundDelivery::run<Images>(
                 context,
                 [snapshot, data] {
                     const auto list = PasteboardFileURLs::fileList(snapshot);
-                    return pendingOf(list ? imageFiles(list->urls) : QList<QUrl>(), data);
+                    QList<QUrl> files = list ? imageFiles(list->urls) : QList<QUrl>();
+                    PendingImage pending = pendingOf(files, data);
+                    return Images { std::move(files), std::move(pending) };
                 },
                 handler);
         });
+}
+
+void ClipboardImageSource::readPendingImage(
+    const Pasteboard& pasteboard, QObject* context, std::function<void(PendingImage)> handler)
+{
+    readImages(pasteboard, Reading::filesAndData, context,
+        [handler = std::move(handler)](Images images) { handler(std::move(images.pending)); });
 }
 
 namespace {

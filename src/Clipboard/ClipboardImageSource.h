@@ -15,7 +15,7 @@ class QObject;
 namespace ClipboardImageSource {
 
 // How long the program that copied an image has to send it.
-inline constexpr int imageReadTimeoutMs = 10000;
+inline constexpr int imageReadTimeoutMs = 5000;
 
 // The types tried for image data, in order.
 inline const QStringList bitmapPasteboardTypes = { PasteboardType::png, PasteboardType::tiff, PasteboardType::jpeg,
@@ -46,11 +46,20 @@ struct PendingImage {
     DecodedImage decode() const;
 };
 PendingImage pendingImage(const Pasteboard& pasteboard = Pasteboard::general());
+// What the clipboard offers as images: the image files among its copied
+// names, in order, and the one image made of them or of its image data.
+struct Images {
+    QList<QUrl> files;
+    PendingImage pending;
+};
+enum class Reading { filesOnly, filesAndData };
 // The same without waiting for the program that copied: the list and the
 // data are read within bounds (image data up to one byte past what outside
 // images may hold, which then counts as too large), the names are looked at
-// off the main thread, and the handler gets the result on the main thread,
-// unless the context (a main-thread object) is gone by then.
+// off the main thread, and the handler gets the result on the main thread
+// (at once when nothing needs looking at), unless the context (a main-thread
+// object) is gone by then.
+void readImages(const Pasteboard& pasteboard, Reading reading, QObject* context, std::function<void(Images)> handler);
 void readPendingImage(const Pasteboard& pasteboard, QObject* context, std::function<void(PendingImage)> handler);
 // Decodes off the main thread and hands the result to the handler on the main
 // thread, unless the context (a main-thread object) is gone by then.

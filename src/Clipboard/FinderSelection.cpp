@@ -3,7 +3,11 @@
 #include "Clipboard/ClipboardImageSource.h"
 #include "Clipboard/PasteboardFileURLs.h"
 #include "ImageOutput/UntrustedImageInput.h"
+#include "Platform/BackgroundDelivery.h"
 #include "Platform/FileNameBytes.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -26,15 +30,34 @@ void FinderSelection::readSelectionURLs(
         });
 }
 
-QList<QUrl> FinderSelection::currentFileURLs(const Pasteboard& pasteboard)
+namespace {
+
+QList<QUrl> regularFiles(const QList<QUrl>& urls)
 {
     QList<QUrl> result;
-    for (const QUrl& url : currentSelectionURLs(pasteboard)) {
-        if (UntrustedImageInput::isRegularFile(FileNameBytes::localPath(url))) {
-            result.append(url);
-        }
-    }
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(result),
+        [](const QUrl& url) { return UntrustedImageInput::isRegularFile(FileNameBytes::localPath(url)); });
     return result;
+}
+
+} // namespace
+
+void FinderSelection::readFileURLs(
+    const Pasteboard& pasteboard, QObject* context, std::function<void(QList<QUrl>)> handler)
+{
+    readSelectionURLs(pasteboard, context, [context, handler = std::move(handler)](const QList<QUrl>& urls) {
+        if (urls.isEmpty()) {
+            handler({});
+            return;
+        }
+        BackgroundDelivery::run<QList<QUrl>>(
+            context, [urls] { return regularFiles(urls); }, handler);
+    });
+}
+
+QList<QUrl> FinderSelection::currentFileURLs(const Pasteboard& pasteboard)
+{
+    return regularFiles(currentSelectionURLs(pasteboard));
 }
 
 QList<QUrl> FinderSelection::currentImageFileURLs(const Pasteboard& pasteboard)

@@ -21,6 +21,9 @@ namespace FinderSelection {
 // Pasteboard::read). No file is looked at: for a long list that is work for
 // another thread (ClipboardImageSource::imageFiles).
 void readSelectionURLs(const Pasteboard& pasteboard, QObject* context, std::function<void(QList<QUrl>)> handler);
+// The selected items that are regular files, in order, read in the same way
+// and looked at off the main thread.
+void readFileURLs(const Pasteboard& pasteboard, QObject* context, std::function<void(QList<QUrl>)> handler);
 // The selected items that are regular files, in order.
 QList<QUrl> currentFileURLs(const Pasteboard& pasteboard = Pasteboard::general());
 // The selected items that are image files, in order.

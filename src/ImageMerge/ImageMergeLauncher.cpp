@@ -1,7 +1,6 @@
 #include "ImageMerge/ImageMergeLauncher.h"
 
 #include "Clipboard/ClipboardImageSource.h"
-#include "Clipboard/FinderSelection.h"
 #include "ImageMerge/ImageMergeDocument.h"
 #include "ImageMerge/ImageMergeWindowController.h"
 
@@ -46,25 +45,27 @@ void ImageMergeLauncher::openFromShortcutSources()
         windowController_->show();
         return;
     }
-    const Pasteboard& pasteboard = *services_.pasteboard;
-    if (const QList<QUrl> selected = FinderSelection::currentImageFileURLs(pasteboard); !selected.isEmpty()) {
-        open(selected);
-        return;
-    }
-    if (const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard); !files.isEmpty()) {
-        open(files);
-        return;
-    }
-    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage(pasteboard);
-    if (pending.isEmpty()) {
-        openEmpty();
-        return;
-    }
+    // The copied image files (the file manager's selection), else the
+    // clipboard's image: read without waiting for the program that copied.
     ++pendingLoads_;
-    ImageMergeDocument::loadClipboardImageAsync(pending, this, [this](ImageMergeDocument::LoadedItems loaded) {
-        --pendingLoads_;
-        openLoaded(std::move(loaded));
-    });
+    ClipboardImageSource::readImages(*services_.pasteboard, ClipboardImageSource::Reading::filesAndData, this,
+        [this](const ClipboardImageSource::Images& images) {
+            --pendingLoads_;
+            if (!images.files.isEmpty()) {
+                open(images.files);
+                return;
+            }
+            if (images.pending.isEmpty()) {
+                openEmpty();
+                return;
+            }
+            ++pendingLoads_;
+            ImageMergeDocument::loadClipboardImageAsync(
+                images.pending, this, [this](ImageMergeDocument::LoadedItems loaded) {
+                    --pendingLoads_;
+                    openLoaded(std::move(loaded));
+                });
+        });
 }
 
 bool ImageMergeLauncher::isLoading() const

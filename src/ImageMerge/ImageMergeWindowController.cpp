@@ -493,31 +493,33 @@ void ImageMergeWindowController::appendItems(ImageMergeDocument::LoadedItems loa
 
 void ImageMergeWindowController::addClipboardClicked()
 {
-    const Pasteboard& pasteboard = *services_.pasteboard;
-    // Image files were meant when there are any: their failure is not covered
-    // up by image data.
-    const QList<QUrl> files = ClipboardImageSource::currentImageFileURLs(pasteboard);
-    const ClipboardImageSource::PendingImage pending
-        = files.isEmpty() ? ClipboardImageSource::pendingImage(pasteboard) : ClipboardImageSource::PendingImage();
-    if (files.isEmpty() && pending.isEmpty()) {
-        toast(QStringLiteral("imageMergeNoClipboardImage"));
-        return;
-    }
+    // Read without waiting for the program that copied.
     ++pendingLoads_;
-    auto added = [this](ImageMergeDocument::LoadedItems loaded) {
-        --pendingLoads_;
-        if (loaded.items.empty()) {
-            toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
-                                     : QStringLiteral("imageMergeNoClipboardImage"));
-            return;
-        }
-        appendItems(std::move(loaded));
-    };
-    if (!files.isEmpty()) {
-        ImageMergeDocument::loadItemsAsync(files, this, std::move(added));
-    } else {
-        ImageMergeDocument::loadClipboardImageAsync(pending, this, std::move(added));
-    }
+    ClipboardImageSource::readImages(*services_.pasteboard, ClipboardImageSource::Reading::filesAndData, this,
+        [this](const ClipboardImageSource::Images& images) {
+            --pendingLoads_;
+            // Image files were meant when there are any: their failure is not
+            // covered up by image data.
+            if (images.files.isEmpty() && images.pending.isEmpty()) {
+                toast(QStringLiteral("imageMergeNoClipboardImage"));
+                return;
+            }
+            ++pendingLoads_;
+            auto added = [this](ImageMergeDocument::LoadedItems loaded) {
+                --pendingLoads_;
+                if (loaded.items.empty()) {
+                    toast(loaded.refused > 0 ? QStringLiteral("imageMergeTooManyImages")
+                                             : QStringLiteral("imageMergeNoClipboardImage"));
+                    return;
+                }
+                appendItems(std::move(loaded));
+            };
+            if (!images.files.isEmpty()) {
+                ImageMergeDocument::loadItemsAsync(images.files, this, std::move(added));
+            } else {
+                ImageMergeDocument::loadClipboardImageAsync(images.pending, this, std::move(added));
+            }
+        });
 }
 
 std::optional<PointImage> ImageMergeWindowController::renderOrToast()

@@ -2599,7 +2599,7 @@ class HostileClipboardOwnerX11 : public HistoryPanelRoadX11 {
 protected:
     using Owner = TestSupport::SlowClipboardOwner;
 
-    void launchReading() { launch(kTextPinKey + R"("clipboardTextCacheEnabled": {"bool": true},)"); }
+    void launchReading() { launch(kTextPinKey + kEditKeys + R"("clipboardTextCacheEnabled": {"bool": true},)"); }
 
     std::unique_ptr<Owner> takeClipboard(Owner::Behaviour behaviour)
     {
@@ -2695,7 +2695,8 @@ TEST_F(HostileClipboardOwnerX11, QuittingEndsTheProgramWhileTheOwnerStillSendsTh
     EXPECT_EQ(owner->transfersFinished(), 0);
 }
 
-TEST_F(HostileClipboardOwnerX11, WhatCameBeforeAnOwnerStoppedIsPinnedAndAnOwnerThatNeverAnswersGetsAToast)
+TEST_F(HostileClipboardOwnerX11,
+    WhatCameBeforeAnOwnerStoppedIsPinnedAndAnOwnerThatNeverAnswersGetsAToastForItsTextAndItsImage)
 {
     ASSERT_NO_FATAL_FAILURE(launchReading());
     auto owner = takeClipboard(
@@ -2720,6 +2721,15 @@ TEST_F(HostileClipboardOwnerX11, WhatCameBeforeAnOwnerStoppedIsPinnedAndAnOwnerT
     EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
     EXPECT_EQ(programClientWindows().size(), 1u) << "no second pin";
+
+    // Its image, for the editor, the same.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !toastShows(); }));
+    controlShift(kE);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->requests() >= 3; }));
+    ASSERT_TRUE(busAnswers());
+    EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
+    EXPECT_FALSE(overlayShows());
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 

@@ -4,6 +4,7 @@
 #include "Clipboard/ClipboardManager.h"
 #include "ImageOutput/UntrustedImageInput.h"
 #include "Platform/Fakes/FakePasteboard.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -181,4 +184,47 @@ TEST_F(ClipboardImageSourceTest, ASymlinkToARegularImageFileCounts)
     const auto image = ClipboardImageSource::currentImage(pasteboard);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelSize(), QSize(5, 4));
+}
+
+// Read without waiting: what is at hand without names to look at answers at
+// once; copied names are looked at off the main thread; another program's
+// image data cut at the bound counts as too large.
+TEST_F(ClipboardImageSourceTest, ReadingTheClipboardsImagesAnswersAtOnceOrOnceTheNamesWereLookedAt)
+{
+    const QByteArray png = encoded(filled(6, 5, Qt::green), "PNG");
+    const QString a = write("a.png", encoded(filled(4, 4, Qt::red), "PNG"));
+    const QString text = write("notes.txt", "hello");
+    QObject context;
+    std::optional<ClipboardImageSource::Images> read;
+    const auto readImages = [&](ClipboardImageSource::Reading reading) {
+        read.reset();
+        ClipboardImageSource::readImages(
+            pasteboard, reading, &context, [&](ClipboardImageSource::Images images) { read = std::move(images); });
+    };
+
+    pasteboard.replaceContent({ { PasteboardType::png, png } });
+    readImages(ClipboardImageSource::Reading::filesAndData);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->files.isEmpty());
+    EXPECT_EQ(read->pending.data, QList<QByteArray> { png });
+    readImages(ClipboardImageSource::Reading::filesOnly);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->pending.isEmpty());
+
+    offerFiles({ text, a }, { { PasteboardType::png, png } });
+    readImages(ClipboardImageSource::Reading::filesAndData);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return read.has_value(); }));
+    EXPECT_EQ(read->files, QList<QUrl> { QUrl::fromLocalFile(a) });
+    EXPECT_EQ(read->pending.file, a);
+    EXPECT_TRUE(read->pending.data.isEmpty());
+
+    const QByteArray cut(UntrustedImageInput::maxFileBytes + 1, '\x89');
+    pasteboard.setForeignSnapshot(
+        PasteboardSnapshot { true, { PasteboardType::png }, { { PasteboardType::png, { cut, false } } } });
+    readImages(ClipboardImageSource::Reading::filesAndData);
+    EXPECT_FALSE(read);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return read.has_value(); }));
+    const ClipboardImageSource::DecodedImage decoded = read->pending.decode();
+    EXPECT_FALSE(decoded.image);
+    EXPECT_TRUE(decoded.tooLarge);
 }

@@ -106,26 +106,35 @@ void EditWindowController::popUpToolbarMenu(QMenu* menu, ToolbarItemID item)
 
 void EditWindowController::insertImageFromClipboard()
 {
-    // A later request replaces one still decoding.
+    // A later request replaces one still reading or decoding.
     const int generation = ++insertImageGeneration_;
-    const ClipboardImageSource::PendingImage pending = ClipboardImageSource::pendingImage();
-    if (pending.isEmpty()) {
-        ToastWindow::show(Localizer::string(QStringLiteral("insertImageNoClipboardImage")), setup_.screen, kInfoToastS);
-        bringEditorToFront();
-        return;
-    }
-    // Data from outside: decoded with limits, off the main thread.
     QPointer<EditWindowController> self(this);
-    ClipboardImageSource::decodeAsync(pending, this, [self, generation](ClipboardImageSource::DecodedImage decoded) {
-        if (!self || self->insertImageGeneration_ != generation) {
-            return;
-        }
-        if (!decoded.image) {
-            const char* key = decoded.tooLarge ? "insertImageTooLarge" : "insertImageNoClipboardImage";
-            ToastWindow::show(Localizer::string(QString::fromLatin1(key)), self->setup_.screen, kInfoToastS);
-        }
-        self->insertDecodedImage(decoded.image);
-    });
+    // Read without waiting for the program that copied; data from outside is
+    // decoded with limits, off the main thread.
+    ClipboardImageSource::readPendingImage(
+        Pasteboard::general(), this, [self, generation](const ClipboardImageSource::PendingImage& pending) {
+            if (!self || self->insertImageGeneration_ != generation) {
+                return;
+            }
+            if (pending.isEmpty()) {
+                ToastWindow::show(
+                    Localizer::string(QStringLiteral("insertImageNoClipboardImage")), self->setup_.screen, kInfoToastS);
+                self->bringEditorToFront();
+                return;
+            }
+            ClipboardImageSource::decodeAsync(
+                pending, self, [self, generation](ClipboardImageSource::DecodedImage decoded) {
+                    if (!self || self->insertImageGeneration_ != generation) {
+                        return;
+                    }
+                    if (!decoded.image) {
+                        const char* key = decoded.tooLarge ? "insertImageTooLarge" : "insertImageNoClipboardImage";
+                        ToastWindow::show(
+                            Localizer::string(QString::fromLatin1(key)), self->setup_.screen, kInfoToastS);
+                    }
+                    self->insertDecodedImage(decoded.image);
+                });
+        });
 }
 
 void EditWindowController::insertImageFromFile()
