@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -199,6 +200,32 @@ void BM_TextPruneWithDigests(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextPruneWithDigests)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A copied list of 500,000 file names handed to the store, as the clipboard
+// history does: the time the caller (the interface thread) is held, and the
+// time until the entry is written.
+void BM_AddFileReferencesOfFiveHundredThousandNames(benchmark::State& state)
+{
+    Store store;
+    store.settings->textEnabled = true;
+    store.open();
+    QList<QUrl> names;
+    for (int i = 0; i < 500000; ++i) {
+        names << QUrl::fromLocalFile(store.dir->path() + QString("/photos/IMG_%1.jpg").arg(i));
+    }
+    double writtenMs = 0;
+    for (auto _ : state) {
+        store.manager->addFileReferences(names);
+        state.PauseTiming();
+        QElapsedTimer written;
+        written.start();
+        store.manager->waitUntilIdle();
+        writtenMs = std::max(writtenMs, double(written.elapsed()));
+        state.ResumeTiming();
+    }
+    state.counters["written_after_ms"] = writtenMs;
+}
+BENCHMARK(BM_AddFileReferencesOfFiveHundredThousandNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

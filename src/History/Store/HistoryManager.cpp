@@ -336,19 +336,7 @@ void HistoryManager::addFileReferences(const QList<QUrl>& urls)
     if (!settings_->clipboardTextCacheEnabled()) {
         return;
     }
-    QList<QUrl> kept;
-    QSet<QString> seen;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) {
-            continue;
-        }
-        const QString key = HistoryFileSystem::standardizedPath(url);
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            kept.append(url);
-        }
-    }
-    if (kept.isEmpty()) {
+    if (urls.isEmpty()) {
         return;
     }
     quint64 generation = 0;
@@ -359,7 +347,7 @@ void HistoryManager::addFileReferences(const QList<QUrl>& urls)
     const HistoryDate captureDate = clock_();
     // Held alive for the whole capture, so that the store cannot go away under it.
     HistoryFileReferences::captureQueue().add(queue_.whileAlive(
-        [this, kept, generation, captureDate] { runFileReferenceCapture(kept, generation, captureDate); }));
+        [this, urls, generation, captureDate] { runFileReferenceCapture(urls, generation, captureDate); }));
 }
 
 void HistoryManager::runFileReferenceCapture(const QList<QUrl>& urls, quint64 generation, HistoryDate captureDate)
@@ -371,10 +359,21 @@ void HistoryManager::runFileReferenceCapture(const QList<QUrl>& urls, quint64 ge
     if (!current()) {
         return;
     }
+    // Here, off the interface thread: a copied list may hold many thousand names.
     std::vector<HistoryFileReferences::Reference> references;
-    references.reserve(size_t(urls.size()));
+    QSet<QString> seen;
     for (const QUrl& url : urls) {
-        references.emplace_back(url);
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QString key = HistoryFileSystem::standardizedPath(url);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            references.emplace_back(url);
+        }
+    }
+    if (references.empty()) {
+        return;
     }
     const QByteArray json = HistoryFileReferences::encode(references);
     QSet<QString> paths;
