@@ -2006,6 +2006,14 @@ protected:
             30000);
     }
 
+    // Quit, the menu's last item.
+    void quitFromTheTrayMenu()
+    {
+        ASSERT_TRUE(openTrayMenu(150)) << "no tray menu";
+        tap(keyAt(KeyMapping::kVK_UpArrow));
+        tap(kReturn);
+    }
+
     // The menu, then the arrow keys go down to the history item and Return chooses it.
     [[nodiscard]] std::optional<ProgramWindow> openHistoryFromTheTrayMenu()
     {
@@ -2289,10 +2297,7 @@ TEST_F(SavingRoadX11, QuitDuringAGIFExportLeavesOneRecordingAndNoHalfFile)
         TestSupport::waitUntil([&] { return !filesIn(folder, QStringLiteral(".vistel-gif-*.part")).isEmpty(); }, 30000))
         << "no export began";
 
-    ASSERT_TRUE(openTrayMenu(150));
-    // Quit is the menu's last item.
-    tap(keyAt(KeyMapping::kVK_UpArrow));
-    tap(kReturn);
+    ASSERT_NO_FATAL_FAILURE(quitFromTheTrayMenu());
     ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(filesIn(folder, QStringLiteral("*.part")).isEmpty()) << "a half-written GIF stays";
@@ -2626,14 +2631,6 @@ protected:
     }
 
     bool pinShows() const { return !programClientWindows().empty(); }
-
-    // The tray menu's last item.
-    void quitFromTheTrayMenu()
-    {
-        ASSERT_TRUE(openTrayMenu(150)) << "no tray menu";
-        tap(keyAt(KeyMapping::kVK_UpArrow));
-        tap(kReturn);
-    }
 
     std::optional<QDBusConnection> caller;
 };
