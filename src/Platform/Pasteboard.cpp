@@ -33,21 +33,6 @@ void Pasteboard::read(const PasteboardRequest& request, QObject*, ReadHandler ha
 
 PasteboardSnapshot Pasteboard::snapshotAtHand(const PasteboardRequest& request) const
 {
-    PasteboardSnapshot snapshot;
-    snapshot.answered = true;
-    snapshot.types = types();
-    for (const PasteboardRequest::Wanted& wanted : request.choose(snapshot.types)) {
-        if (!snapshot.offers(wanted.type)) {
-            continue;
-        }
-        // The text as it is held: a long one is not converted whole.
-        if (wanted.type == PasteboardType::plainText) {
-            if (const auto text = string()) {
-                snapshot.data.insert(wanted.type, PasteboardText::utf8Prefix(*text, wanted.maxBytes));
-            }
-        } else if (const auto bytes = data(wanted.type)) {
-            snapshot.data.insert(wanted.type, { bytes->left(wanted.maxBytes), bytes->size() <= wanted.maxBytes });
-        }
-    }
-    return snapshot;
+    return PasteboardSnapshot::ofContentAtHand(
+        request, types(), [this](const QString& type) { return data(type); }, [this] { return string(); });
 }

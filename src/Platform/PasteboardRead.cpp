@@ -1,5 +1,7 @@
 #include "Platform/PasteboardRead.h"
 
+#include "Platform/Pasteboard.h"
+
 #include <algorithm>
 
 PasteboardRequest PasteboardRequest::of(std::vector<Wanted> wanted, int timeoutMs)
@@ -19,6 +21,28 @@ const PasteboardSnapshot::Data* PasteboardSnapshot::find(const QString& type) co
 {
     const auto found = data.constFind(type);
     return found == data.cend() ? nullptr : &*found;
+}
+
+PasteboardSnapshot PasteboardSnapshot::ofContentAtHand(const PasteboardRequest& request, const QStringList& types,
+    const std::function<std::optional<QByteArray>(const QString& type)>& data,
+    const std::function<std::optional<QString>()>& text)
+{
+    PasteboardSnapshot snapshot;
+    snapshot.answered = true;
+    snapshot.types = types;
+    for (const PasteboardRequest::Wanted& wanted : request.choose(types)) {
+        if (!snapshot.offers(wanted.type)) {
+            continue;
+        }
+        if (wanted.type == PasteboardType::plainText) {
+            if (const auto string = text()) {
+                snapshot.data.insert(wanted.type, PasteboardText::utf8Prefix(*string, wanted.maxBytes));
+            }
+        } else if (const auto bytes = data(wanted.type)) {
+            snapshot.data.insert(wanted.type, { bytes->left(wanted.maxBytes), bytes->size() <= wanted.maxBytes });
+        }
+    }
+    return snapshot;
 }
 
 namespace PasteboardText {

@@ -50,6 +50,12 @@ struct PasteboardSnapshot {
 
     bool offers(const QString& type) const { return types.contains(type); }
     const Data* find(const QString& type) const;
+
+    // The request answered from content at hand: the types on offer, the
+    // bytes under a type, the plain text (a long one is not converted whole).
+    static PasteboardSnapshot ofContentAtHand(const PasteboardRequest& request, const QStringList& types,
+        const std::function<std::optional<QByteArray>(const QString& type)>& data,
+        const std::function<std::optional<QString>()>& text);
 };
 
 namespace PasteboardText {

@@ -49,13 +49,24 @@ std::optional<QString> QtPasteboard::string() const
 void QtPasteboard::read(const PasteboardRequest& request, QObject* context, ReadHandler handler) const
 {
     MainThread::check("QtPasteboard::read");
-    // Our own content is at hand; another program's would come through Qt,
-    // which waits for that program on this thread.
-    if (reader_ && !clipboard_->ownsClipboard()) {
-        reader_->read(request, context, std::move(handler));
+    if (!reader_) {
+        Pasteboard::read(request, context, std::move(handler));
         return;
     }
-    Pasteboard::read(request, context, std::move(handler));
+    // What we wrote is at hand. Through Qt, anything else would be fetched on
+    // this thread, waiting for the program that holds it. Which content Qt
+    // has is asked of the X server, which answers at once; Qt's own belief
+    // that it owns the clipboard may lag behind a program that just took it.
+    const QMimeData* held = clipboard_->mimeData(QClipboard::Clipboard);
+    if (held != nullptr && held == written_) {
+        handler(PasteboardSnapshot::ofContentAtHand(
+            request, held->formats(), [held](const QString& type) { return std::optional(held->data(type)); },
+            [held]() -> std::optional<QString> {
+                return held->hasText() ? std::optional(held->text()) : std::nullopt;
+            }));
+        return;
+    }
+    reader_->read(request, context, std::move(handler));
 }
 
 bool QtPasteboard::write(const PasteboardContent& content)
@@ -75,6 +86,7 @@ bool QtPasteboard::write(const PasteboardContent& content)
     // The clipboard takes the data. Whether we really own the selection now is
     // only known by asking for it back: on X11 the owner is queried.
     clipboard_->setMimeData(mime, QClipboard::Clipboard);
+    written_ = mime;
     return clipboard_->mimeData(QClipboard::Clipboard) == mime;
 }
 

@@ -4,10 +4,12 @@
 #include "Platform/Pasteboard.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class QClipboard;
+class QMimeData;
 
 // The system clipboard through QClipboard (its Clipboard mode, not the X11
 // primary selection). Main thread only. With a reader, reads of another
@@ -28,5 +30,7 @@ public:
 private:
     QClipboard* clipboard_;
     std::unique_ptr<ClipboardReader> reader_;
+    // What this pasteboard last wrote, while the clipboard holds it.
+    QPointer<QMimeData> written_;
     qint64 changeCount_ = 0;
 };

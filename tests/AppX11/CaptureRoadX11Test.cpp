@@ -2717,6 +2717,7 @@ TEST_F(HostileClipboardOwnerX11,
     ASSERT_TRUE(busAnswers());
     EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
+    TestSupport::keepRootScreenshot(QStringLiteral("app-silent-owner-text-toast"));
     EXPECT_EQ(programClientWindows().size(), 1u) << "no second pin";
 
     // Its image, for the editor, the same.

@@ -325,9 +325,8 @@ TEST_F(ClipboardX11Test, DestroyingTheReaderLeavesAnOwnerThatNeverStopsSending)
     EXPECT_EQ(owner.transfersFinished(), 0);
 }
 
-// Through the pasteboard: our own content at once, without asking the X
-// server (which would wait for our own answer); another client's later, on
-// the main thread, whether it answers or not.
+// Through the pasteboard: what it wrote itself at once; anything else later,
+// on the main thread, whether its owner answers or not.
 TEST_F(ClipboardX11Test, APasteboardWithTheReaderAnswersOwnContentAtOnceAndNeverWaitsForAnotherClient)
 {
     QtPasteboard reading(std::make_unique<X11ClipboardReader>());
@@ -342,6 +341,14 @@ TEST_F(ClipboardX11Test, APasteboardWithTheReaderAnswersOwnContentAtOnceAndNever
     read();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "our");
+
+    // Written through another pasteboard of ours: asked of the X server, and
+    // answered by this program's own loop meanwhile.
+    ASSERT_TRUE(pasteboard.write({ { PasteboardType::plainText, "the other's words" } }));
+    read();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->find(PasteboardType::plainText));
+    EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "the");
 
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     offerFromOtherClient((QStringLiteral("a") + smile + QStringLiteral("cd")).toUtf8());
