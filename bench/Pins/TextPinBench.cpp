@@ -83,9 +83,13 @@ void pinRepeatedly(benchmark::State& state)
 
 void BM_PinOwnClipboardText(benchmark::State& state)
 {
-    QGuiApplication::clipboard()->setText(QString::fromLatin1(logLine).repeated(lineCount(state.range(0))));
+    // Copied as the program copies.
+    if (!Pasteboard::general().write({ { PasteboardType::plainText, logLine.repeated(lineCount(state.range(0))) } })) {
+        state.SkipWithError("the text did not reach the clipboard");
+        return;
+    }
     pinRepeatedly(state);
-    QGuiApplication::clipboard()->clear();
+    Pasteboard::general().clearContents();
 }
 BENCHMARK(BM_PinOwnClipboardText)
     ->Arg(3)

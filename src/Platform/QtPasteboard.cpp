@@ -6,6 +6,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+namespace {
+
+// Marks the content this program put on the clipboard, whichever pasteboard wrote it.
+constexpr const char* writtenHere = "vistelWrittenHere";
+
+} // namespace
+
 QtPasteboard::QtPasteboard(std::unique_ptr<ClipboardReader> reader, QObject* parent)
     : QObject(parent)
     , clipboard_(QGuiApplication::clipboard())
@@ -53,12 +60,13 @@ void QtPasteboard::read(const PasteboardRequest& request, QObject* context, Read
         Pasteboard::read(request, context, std::move(handler));
         return;
     }
-    // What we wrote is at hand. Through Qt, anything else would be fetched on
-    // this thread, waiting for the program that holds it. Which content Qt
-    // has is asked of the X server, which answers at once; Qt's own belief
-    // that it owns the clipboard may lag behind a program that just took it.
+    // What this program wrote is at hand. Through Qt, anything else would be
+    // fetched on this thread, waiting for the program that holds it. Which
+    // content Qt has is asked of the X server, which answers at once; Qt's
+    // own belief that it owns the clipboard may lag behind a program that
+    // just took it.
     const QMimeData* held = clipboard_->mimeData(QClipboard::Clipboard);
-    if (held != nullptr && held == written_) {
+    if (held != nullptr && held->property(writtenHere).toBool()) {
         handler(PasteboardSnapshot::ofContentAtHand(
             request, held->formats(), [held](const QString& type) { return std::optional(held->data(type)); },
             [held]() -> std::optional<QString> {
@@ -85,8 +93,8 @@ bool QtPasteboard::write(const PasteboardContent& content)
     }
     // The clipboard takes the data. Whether we really own the selection now is
     // only known by asking for it back: on X11 the owner is queried.
+    mime->setProperty(writtenHere, true);
     clipboard_->setMimeData(mime, QClipboard::Clipboard);
-    written_ = mime;
     return clipboard_->mimeData(QClipboard::Clipboard) == mime;
 }
 

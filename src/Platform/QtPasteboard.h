@@ -4,12 +4,10 @@
 #include "Platform/Pasteboard.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
 class QClipboard;
-class QMimeData;
 
 // The system clipboard through QClipboard (its Clipboard mode, not the X11
 // primary selection). Main thread only. With a reader, reads of another
@@ -30,7 +28,5 @@ public:
 private:
     QClipboard* clipboard_;
     std::unique_ptr<ClipboardReader> reader_;
-    // What this pasteboard last wrote, while the clipboard holds it.
-    QPointer<QMimeData> written_;
     qint64 changeCount_ = 0;
 };

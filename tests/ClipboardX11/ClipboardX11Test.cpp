@@ -10,6 +10,8 @@
 #include "support/x11/X11DesktopTest.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -325,8 +327,8 @@ TEST_F(ClipboardX11Test, DestroyingTheReaderLeavesAnOwnerThatNeverStopsSending)
     EXPECT_EQ(owner.transfersFinished(), 0);
 }
 
-// Through the pasteboard: what it wrote itself at once; anything else later,
-// on the main thread, whether its owner answers or not.
+// Through the pasteboard: what the program wrote at once; anything else
+// later, on the main thread, whether its owner answers or not.
 TEST_F(ClipboardX11Test, APasteboardWithTheReaderAnswersOwnContentAtOnceAndNeverWaitsForAnotherClient)
 {
     QtPasteboard reading(std::make_unique<X11ClipboardReader>());
@@ -342,13 +344,19 @@ TEST_F(ClipboardX11Test, APasteboardWithTheReaderAnswersOwnContentAtOnceAndNever
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "our");
 
-    // Written through another pasteboard of ours: asked of the X server, and
-    // answered by this program's own loop meanwhile.
+    // Written through another pasteboard of ours: at hand too.
     ASSERT_TRUE(pasteboard.write({ { PasteboardType::plainText, "the other's words" } }));
     read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "the");
+    // Put there through Qt alone: asked of the X server, and answered by this
+    // program's own loop meanwhile.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Qt's words"));
+    read();
+    EXPECT_FALSE(answer);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->find(PasteboardType::plainText));
-    EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "the");
+    EXPECT_EQ(answer->find(PasteboardType::plainText)->bytes, "Qt'");
 
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     offerFromOtherClient((QStringLiteral("a") + smile + QStringLiteral("cd")).toUtf8());
