@@ -1,7 +1,6 @@
 #include "ImageOutput/UntrustedImageBatch.h"
 
 #include "ImageOutput/UntrustedImageInput.h"
-#include "Platform/BackgroundDelivery.h"
 #include "Platform/FileNameBytes.h"
 
 namespace UntrustedImageBatch {
@@ -56,12 +55,6 @@ Result decode(const QList<QUrl>& files, const Limits& limits)
         result.images.push_back({ FileNameBytes::localPath(url), std::move(*image) });
     }
     return result;
-}
-
-void decodeAsync(const QList<QUrl>& files, QObject* context, std::function<void(Result)> handler)
-{
-    BackgroundDelivery::run<Result>(
-        context, [files] { return decode(files); }, std::move(handler));
 }
 
 } // namespace UntrustedImageBatch

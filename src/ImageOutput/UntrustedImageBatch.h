@@ -6,15 +6,12 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <vector>
-
-class QObject;
 
 // A list of outside image files (a clipboard file list, files picked in a
 // dialog) decoded as one batch, within bounds on the number of files and on
 // their pixels together: a list naming one huge image many times cannot fill
-// the memory. Decoding happens off the main thread.
+// the memory. Callers decode off the main thread.
 namespace UntrustedImageBatch {
 
 struct Limits {
@@ -40,8 +37,5 @@ struct Result {
 
 // Blocks the calling thread; never call it on the main thread.
 Result decode(const QList<QUrl>& files, const Limits& limits = Limits());
-// Decodes on a background thread and hands the result to the handler on the
-// main thread, unless the context (a main-thread object) is gone by then.
-void decodeAsync(const QList<QUrl>& files, QObject* context, std::function<void(Result)> handler);
 
 } // namespace UntrustedImageBatch

@@ -1,12 +1,9 @@
 #include "ImageOutput/UntrustedImageBatch.h"
 
 #include "support/ClipboardTestImages.h"
-#include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,21 +63,4 @@ TEST_F(UntrustedImageBatchTest, TheSameImageListedAgainAndAgainStopsAtThePixelBo
     ASSERT_EQ(result.images.size(), 2u);
     EXPECT_EQ(result.images[0].path, small.toLocalFile());
     EXPECT_EQ(result.images[1].image.pixelSize(), QSize(100, 100));
-}
-
-TEST_F(UntrustedImageBatchTest, DecodesOffTheMainThreadAndAnswersOnIt)
-{
-    const QUrl image = write("a.png", encoded(filled(30, 20, Qt::green), "PNG"));
-    std::optional<UntrustedImageBatch::Result> result;
-    bool answeredOnMain = false;
-    QObject context;
-    UntrustedImageBatch::decodeAsync({ image, image }, &context, [&](UntrustedImageBatch::Result decoded) {
-        answeredOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
-        result = std::move(decoded);
-    });
-    // Nothing is decoded while the caller still runs.
-    EXPECT_FALSE(result);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
-    EXPECT_TRUE(answeredOnMain);
-    EXPECT_EQ(result->images.size(), 2u);
 }
