@@ -35,7 +35,8 @@ constexpr auto kRecheckInterval = std::chrono::milliseconds(50);
 // A file rewritten in place (cut to nothing, then written, as editors and a
 // shell's ">" do) reads as damaged until its writer is done. Such a file is
 // read again each time it changes, and called damaged only once it has
-// rested (restBeforeDamage), or once this much time went by.
+// rested (restBeforeDamage), or once this much time (or the rest, when
+// longer) went by.
 constexpr auto kLongestSettle = std::chrono::milliseconds(3000);
 // An entry quoted to the user is cut to this many characters.
 constexpr qsizetype kQuotedEntryLength = 120;
@@ -484,7 +485,8 @@ struct JsonFileUserDefaults::State {
             return false;
         }
         const auto restingSince = std::chrono::steady_clock::now();
-        for (auto now = restingSince; now - restingSince < restBeforeDamage && now - began < kLongestSettle;
+        const auto longest = std::max<std::chrono::steady_clock::duration>(kLongestSettle, restBeforeDamage);
+        for (auto now = restingSince; now - restingSince < restBeforeDamage && now - began < longest;
              now = std::chrono::steady_clock::now()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (identityOf(path) != loaded) {

@@ -39,6 +39,9 @@ struct SettingsServices {
     std::function<PermissionState()> probePermissions;
     // How often the shown Permissions tab (or startup dialog) probes again.
     std::chrono::milliseconds permissionRefreshInterval { 1500 };
+    // How long the first settings of a run wait for the permission check,
+    // whose answer picks their tab, before they open without it.
+    std::chrono::milliseconds firstAnswerWait { 1000 };
     LoginItem* loginItem = nullptr;
     // The recording inputs; also what counts as microphone access here
     // (listed on the permission queue as well as on the main thread).

@@ -161,7 +161,7 @@ void SettingsWindowController::showAsSettings(std::optional<bool> focusingPermis
     // Not on a tab the answer may change at once; nor long behind a slow check.
     settingsPending_ = true;
     whenPermissionsAnswered([this] { presentPendingSettings(); });
-    QTimer::singleShot(firstAnswerWaitMs, window_.get(), [this] { presentPendingSettings(); });
+    QTimer::singleShot(services_.firstAnswerWait, window_.get(), [this] { presentPendingSettings(); });
 }
 
 void SettingsWindowController::present()

@@ -18,9 +18,6 @@ public:
     static constexpr int width = 760;
     static constexpr int settingsHeight = 560;
     static constexpr int startupHeight = 600;
-    // How long the first settings wait for the permission check, which picks
-    // their tab, before they open without its answer.
-    static constexpr int firstAnswerWaitMs = 1000;
 
     explicit SettingsWindowController(const SettingsServices& services);
     ~SettingsWindowController();

@@ -39,7 +39,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -48,6 +47,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1816,25 +1818,23 @@ TEST_F(CaptureRoadX11, ASettingThatDecidesDeletionsInAFormOfAnotherKindDeletesNo
 // the second tap still opens the capture.
 TEST_F(CaptureRoadX11, TheDoubleTapDuringWhichDamageIsFoundStillCompletes)
 {
-    // Time to see the alert between the taps.
-    ASSERT_NO_FATAL_FAILURE(launch(R"("doubleTapInterval": {"double": 4.0},)"));
-    QByteArray slipped = settingsFile(R"("doubleTapInterval": {"double": 4.0},)");
-    slipped.replace("4.0},", "4.0}");
+    // Time to see the alert between the taps, however long it takes to come.
+    ASSERT_NO_FATAL_FAILURE(launch(R"("doubleTapInterval": {"double": 120.0},)"));
+    QByteArray slipped = settingsFile(R"("doubleTapInterval": {"double": 120.0},)");
+    slipped.replace("120.0},", "120.0}");
     ASSERT_TRUE(windowManagerCaughtUp());
     write(settingsPath(), slipped);
     tap(kControl);
-    ASSERT_TRUE(
-        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 3000));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }));
     ASSERT_TRUE(windowManagerCaughtUp());
     tap(kControl);
     EXPECT_TRUE(overlayShowsWithKeyboard()) << "the second tap opened no capture";
 }
 
-// A file rewritten in place while the program reads it (cut to nothing,
-// then written in two parts) is read again once it is whole: no alert, and
-// the trigger the program counts meanwhile lands beside the hand edit. A
-// file a sync tool keeps breaking and mending shows one alert, not one for
-// every time.
+// A file rewritten in place while the program reads it (cut, then written
+// in two parts) is read again once it is whole: no alert, and the trigger
+// the program counts meanwhile lands beside the hand edit. A file a sync tool
+// keeps breaking and mending shows one alert, not one for every time.
 TEST_F(CaptureRoadX11, AnInPlaceRewriteIsNoDamageAndAFileThatKeepsBreakingShowsOneAlert)
 {
     ASSERT_NO_FATAL_FAILURE(launch(kLimitOf25));
@@ -1842,20 +1842,28 @@ TEST_F(CaptureRoadX11, AnInPlaceRewriteIsNoDamageAndAFileThatKeepsBreakingShowsO
     ASSERT_TRUE(windowManagerCaughtUp());
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    tap(kControl);
-    tap(kControl);
-    QThread::msleep(80);
     file.write(edited.left(edited.size() / 2));
     file.flush();
-    QThread::msleep(80);
+    // The rest is written as soon as the program has opened the half-written
+    // file: it reads it during the gesture.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(settingsPath()).constData(), IN_OPEN), 0);
+    tap(kControl);
+    tap(kControl);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        alignas(inotify_event) char events[4096];
+        return ::read(watch, events, sizeof events) > 0;
+    })) << "the program never read the settings during the gesture";
+    ::close(watch);
     file.write(edited.mid(edited.size() / 2));
     file.close();
     ASSERT_TRUE(overlayShowsWithKeyboard());
     tap(kEscape);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !overlayShows(); }));
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return pngBytes(settingsPath()).contains("automaticUpdateCheckShortcutTriggerCount"); }, 10000))
-        << "the program's own write was lost";
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return pngBytes(settingsPath()).contains("automaticUpdateCheckShortcutTriggerCount");
+    })) << "the program's own write was lost";
     const QByteArray after = pngBytes(settingsPath());
     EXPECT_EQ(settingsEntry(after, QStringLiteral("historyCacheLimit")), settingsEntry(edited, "historyCacheLimit"));
     EXPECT_EQ(settingsEntry(after, QStringLiteral("note")), settingsEntry(edited, "note"));
@@ -1874,8 +1882,7 @@ TEST_F(CaptureRoadX11, AnInPlaceRewriteIsNoDamageAndAFileThatKeepsBreakingShowsO
         tap(kShift);
         QThread::msleep(100);
     }
-    ASSERT_TRUE(
-        TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return visibleWindowsNamed(QStringLiteral("^vistel$")).size() == 1; }));
     QThread::msleep(1000);
     EXPECT_EQ(visibleWindowsNamed(QStringLiteral("^vistel$")).size(), 1);
 }
@@ -2645,14 +2652,14 @@ TEST_F(HostileClipboardOwnerX11, AnOwnerSendingSlowlyForeverFreezesNothingAndQui
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->textRequests() >= 1; }));
     EXPECT_TRUE(busAnswers()) << "the bus went unanswered while the history read the copy";
 
-    // The pin reads it too: while the owner sends, the bus is answered, and
-    // that before the pin comes, which waits for the owner.
+    // The pin reads it too: while the owner sends, the bus is answered. (That
+    // the interface never waits for the read itself, however short, the
+    // clipboard's own tests show without a race against the read's bound.)
     ASSERT_TRUE(hotKeyTaken(kT));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->textRequests() >= 2; }));
     const int sent = owner->piecesSent();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->piecesSent() >= sent + 2; }));
     ASSERT_TRUE(busAnswers()) << "the bus went unanswered while the pin read the copy";
-    EXPECT_FALSE(pinShows()) << "the read did not wait for the owner";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pinShows(); }));
     TestSupport::keepRootScreenshot(QStringLiteral("app-slow-owner-text-pin"));
 
@@ -2715,7 +2722,6 @@ TEST_F(HostileClipboardOwnerX11,
     controlShift(kT);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->requests() >= 2; }));
     ASSERT_TRUE(busAnswers());
-    EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
     TestSupport::keepRootScreenshot(QStringLiteral("app-silent-owner-text-toast"));
     EXPECT_EQ(programClientWindows().size(), 1u) << "no second pin";
@@ -2725,7 +2731,6 @@ TEST_F(HostileClipboardOwnerX11,
     controlShift(kE);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner->requests() >= 3; }));
     ASSERT_TRUE(busAnswers());
-    EXPECT_FALSE(toastShows()) << "the read did not wait for the owner";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return toastShows(); }));
     EXPECT_FALSE(overlayShows());
     EXPECT_EQ(program.state(), QProcess::Running);

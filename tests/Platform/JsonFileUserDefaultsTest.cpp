@@ -660,7 +660,8 @@ TEST_F(JsonFileUserDefaultsTest, AnEntryNotOfItsKeysKindIsToldOnceAndKeptThrough
 TEST_F(JsonFileUserDefaultsTest, AFileCaughtInTheMiddleOfAnInPlaceRewriteIsReadAgainBeforeItIsCalledDamaged)
 {
     writeRaw(R"({"version": 1, "values": {"historyCacheLimit": {"int": 25}}})");
-    JsonFileUserDefaults defaults(path());
+    // A rest no pause of the writer's reaches, however busy the machine.
+    JsonFileUserDefaults defaults(path(), JsonFileUserDefaults::defaultLockWait, std::chrono::seconds(30));
     int told = 0;
     defaults.setDamageHandler([&told](const UserDefaults::Damage&) { ++told; });
     ASSERT_EQ(defaults.integerForKey(QStringLiteral("historyCacheLimit")), 25);

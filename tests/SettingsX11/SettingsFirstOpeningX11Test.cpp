@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -62,11 +63,14 @@ protected:
         X11DesktopTest::TearDown();
     }
 
-    // A new window asked to open as settings while the check is held.
-    void openWhileTheCheckIsHeld(const PermissionState& state)
+    // A new window asked to open as settings while the check is held; it
+    // waits for the answer at most firstAnswerWait.
+    void openWhileTheCheckIsHeld(const PermissionState& state, std::chrono::milliseconds firstAnswerWait)
     {
         fakes_.permissions->holdAnswering(state);
-        controller_ = std::make_unique<SettingsWindowController>(fakes_.services());
+        SettingsServices services = fakes_.services();
+        services.firstAnswerWait = firstAnswerWait;
+        controller_ = std::make_unique<SettingsWindowController>(services);
         watcher_ = std::make_unique<TabWhenShown>(*controller_);
         controller_->showAsSettings();
     }
@@ -81,8 +85,9 @@ protected:
 
 } // namespace
 
-// The answer comes a moment later: the window opens on the tab the rule picks
-// from it, General with both granted, Permissions while one is missing.
+// The answer comes a moment later, within the wait: the window opens on the
+// tab the rule picks from it, General with both granted, Permissions while one
+// is missing. The wait is one no busy machine reaches.
 TEST_F(SettingsFirstOpeningX11Test, TheFirstSettingsOpenOnTheTabTheAnswerPicks)
 {
     struct Case {
@@ -97,8 +102,9 @@ TEST_F(SettingsFirstOpeningX11Test, TheFirstSettingsOpenOnTheTabTheAnswerPicks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        openWhileTheCheckIsHeld(c.state);
+        openWhileTheCheckIsHeld(c.state, std::chrono::minutes(10));
         QTest::qWait(150);
+        EXPECT_FALSE(controller_->window()->isVisible()) << "shown before the answer";
         fakes_.permissions->release();
         ASSERT_TRUE(TestSupport::waitUntilShown(*controller_->window(), kScreenMs));
         ASSERT_TRUE(watcher_->tab);
@@ -118,7 +124,7 @@ TEST_F(SettingsFirstOpeningX11Test, ACheckThatHangsOpensTheWindowAndItsAnswerSti
 {
     for (const bool userChoosesATab : { false, true }) {
         SCOPED_TRACE(userChoosesATab ? "a tab chosen first" : "no tab chosen");
-        openWhileTheCheckIsHeld({ true, true, {} });
+        openWhileTheCheckIsHeld({ true, true, {} }, std::chrono::milliseconds(1000));
         ASSERT_TRUE(TestSupport::waitUntilShown(*controller_->window(), kScreenMs));
         EXPECT_EQ(fakes_.permissions->blocked(), 1) << "shown before the answer";
         EXPECT_EQ(view().selectedTab(), SettingsTab::permissions);
